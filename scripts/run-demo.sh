@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds the programs (release), prepares a demo folder beside the build with a
+# Conexao.ini that points at the bundled sample ERP on loopback, starts the sample ERP with its demo
+# products, then the programs. Without a display it starts a virtual one (Xvfb :99).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/install-deps.sh"
+build="$root/build/release"
+log="$build/build.log"
+mkdir -p "$build"
+if ! { cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRISVANE_TESTS=OFF -DBRISVANE_BENCH=ON >"$log" 2>&1 &&
+       cmake --build "$build" -j "$(nproc)" >>"$log" 2>&1; }; then
+  tail -n 80 "$log"; echo "build failed (full log: $log)" >&2; exit 1
+fi
+
+demo="$root/demo"
+port=${DEMO_ERP_PORT:-18204}
+mkdir -p "$demo"
+for exe in Brisvane Quelvar ConfigBrisvane sample-erp simulated-terminal; do
+  [ -x "$build/bin/$exe" ] && cp -f "$build/bin/$exe" "$demo/"
+done
+for dir in Report imagens; do
+  [ -d "$root/$dir" ] && cp -rf "$root/$dir" "$demo/"
+done
+if [ ! -f "$demo/Conexao.ini" ]; then
+  printf '[VELMOR]\r\nCNPJ=12.345.678/0001-95\r\nUrlApiVelmor=http://127.0.0.1:%s/\r\n' "$port" >"$demo/Conexao.ini"
+fi
+
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
+trap cleanup EXIT
+
+if [ -z "${DISPLAY:-}" ]; then
+  Xvfb :99 -screen 0 1280x800x24 >/dev/null 2>&1 & pids+=($!)
+  export DISPLAY=:99
+  echo "Sem tela: os programas abrem no Xvfb em DISPLAY=:99."
+fi
+
+if [ -x "$demo/sample-erp" ]; then
+  "$demo/sample-erp" --port "$port" --catalogue "$root/tools/sample-erp/demo-catalogue.json" >"$demo/sample-erp.log" 2>&1 & pids+=($!)
+  echo "ERP de demonstração em http://127.0.0.1:$port/ (registro em $demo/sample-erp.log)"
+fi
+started=""
+if [ -x "$demo/Quelvar" ]; then
+  (cd "$demo" && ./Quelvar >/dev/null 2>&1) & pids+=($!)
+  started="$started Quelvar"
+  echo "Quelvar atende terminais; simule um com: $demo/simulated-terminal 127.0.0.1 7891789000011"
+fi
+if [ -x "$demo/Brisvane" ]; then
+  echo "Iniciados:$started Brisvane (feche a janela principal para encerrar)"
+  (cd "$demo" && ./Brisvane)
+elif [ -x "$demo/ConfigBrisvane" ]; then
+  echo "Iniciados:$started ConfigBrisvane"
+  (cd "$demo" && ./ConfigBrisvane)
+else
+  echo "Compilado em $build; nenhum programa de janela disponível ainda."
+fi

@@ -1,0 +1,14 @@
+#pragma once
+// Number texts with the programs' fixed pt-BR conventions ("1.234,50"), whatever the Linux locale; no
+// program-wide format state.
+#include <QString>
+
+namespace platform {
+
+// `value` rounded half away from zero at `decimals` places, as the decimal text a person would write
+// (15 significant digits first, so 0.285 is 0.29 and not 0.28).
+QString formatFixed(double value, int decimals, QChar decimalSeparator = u',', QChar thousandsSeparator = QChar());
+// "1.234,50"
+inline QString formatMoney(double value, int decimals = 2) { return formatFixed(value, decimals, u',', u'.'); }
+
+} // namespace platform

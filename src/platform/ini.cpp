@@ -1,0 +1,355 @@
+#include "platform/ini.h"
+
+#include "platform/codepage.h"
+#include "platform/error.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string trimBytes(const std::string &s)
+{
+    size_t b = 0, e = s.size();
+    while (b < e && isBlank(s[b]))
+        ++b;
+    while (e > b && isBlank(s[e - 1]))
+        --e;
+    return s.substr(b, e - b);
+}
+
+bool validUtf8(const std::string &bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const size_t n = bytes.size();
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        size_t len;
+        char32_t cp;
+        if (c < 0x80) { ++i; continue; }
+        if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
+        else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
+        else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
+        else return false;
+        if (i + len > n)
+            return false;
+        for (size_t k = 1; k < len; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        static constexpr char32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < minimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+QString osError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+// Holds an exclusive advisory lock on a folder for the lifetime of the object.
+class FolderLock
+{
+public:
+    explicit FolderLock(const QString &dir)
+    {
+        m_fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd >= 0)
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {}
+    }
+    ~FolderLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+std::string readAll(const QString &path, bool &exists)
+{
+    exists = false;
+    std::string bytes;
+    FILE *f = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!f)
+        return bytes;
+    exists = true;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        bytes.append(buf, n);
+    std::fclose(f);
+    return bytes;
+}
+
+void writeWhole(const QString &path, const std::string &bytes)
+{
+    const QString tmp = path + QStringLiteral(".tmp-") + QString::number(::getpid());
+    const QByteArray tmpName = QFile::encodeName(tmp);
+    const QString cannotWrite = QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2");
+    int fd = ::open(tmpName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw FileError(cannotWrite.arg(path, osError(errno)));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            const int err = errno;
+            ::close(fd);
+            ::unlink(tmpName.constData());
+            throw FileError(cannotWrite.arg(path, osError(err)));
+        }
+        done += size_t(w);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(tmpName.constData());
+        throw FileError(cannotWrite.arg(path, osError(err)));
+    }
+    if (::rename(tmpName.constData(), QFile::encodeName(path).constData()) != 0) {
+        const int err = errno;
+        ::unlink(tmpName.constData());
+        throw FileError(cannotWrite.arg(path, osError(err)));
+    }
+}
+
+QString stripValue(QString v)
+{
+    v = v.trimmed();
+    if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
+        v = v.mid(1, v.size() - 2);
+    return v;
+}
+
+} // namespace
+
+IniFile::IniFile(QString path) : m_path(std::move(path))
+{
+    load();
+}
+
+void IniFile::load()
+{
+    bool exists = false;
+    parse(readAll(m_path, exists));
+}
+
+void IniFile::parse(const std::string &bytes)
+{
+    m_lines.clear();
+    m_encoding = validUtf8(bytes) ? Encoding::Utf8 : Encoding::Windows1252;
+    size_t pos = 0;
+    // A UTF-8 byte-order mark is kept as part of the first line's bytes but ignored when matching.
+    while (pos < bytes.size()) {
+        size_t nl = bytes.find('\n', pos);
+        Line line;
+        if (nl == std::string::npos) {
+            line.raw = bytes.substr(pos);
+            pos = bytes.size();
+        } else {
+            line.raw = bytes.substr(pos, nl - pos);
+            line.ending = "\n";
+            pos = nl + 1;
+        }
+        if (!line.raw.empty() && line.raw.back() == '\r') {
+            line.raw.pop_back();
+            line.ending = line.ending.empty() ? "\r" : "\r\n";
+        }
+        m_lines.push_back(std::move(line));
+    }
+}
+
+QString IniFile::decode(const std::string &bytes) const
+{
+    if (m_encoding == Encoding::Windows1252)
+        return fromCodePage(bytes, CodePage::CP1252);
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+}
+
+std::string IniFile::encode(const QString &text) const
+{
+    if (m_encoding == Encoding::Windows1252)
+        return toCodePage(text, CodePage::CP1252);
+    return text.toStdString();
+}
+
+namespace {
+// The section name of a header line "[Name]", or a null string.
+QString headerName(const QString &line)
+{
+    QString t = line.trimmed();
+    if (t.startsWith(QChar(0xFEFF)))
+        t = t.mid(1).trimmed();
+    if (!t.startsWith(u'['))
+        return {};
+    const qsizetype close = t.indexOf(u']');
+    if (close < 0)
+        return {};
+    return t.mid(1, close - 1).trimmed();
+}
+} // namespace
+
+int IniFile::findSection(const QString &section) const
+{
+    const QString wanted = section.trimmed();
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        const QString name = headerName(decode(m_lines[i].raw));
+        if (!name.isNull() && name.compare(wanted, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    return -1;
+}
+
+int IniFile::sectionEnd(int sectionLine) const
+{
+    size_t i = size_t(sectionLine) + 1;
+    while (i < m_lines.size() && headerName(decode(m_lines[i].raw)).isNull())
+        ++i;
+    return int(i);
+}
+
+int IniFile::findKey(int sectionLine, const QString &key) const
+{
+    const QString wanted = key.trimmed();
+    const int end = sectionEnd(sectionLine);
+    for (int i = sectionLine + 1; i < end; ++i) {
+        const QString line = decode(m_lines[size_t(i)].raw);
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0 || line.trimmed().startsWith(u';'))
+            continue;
+        if (line.left(eq).trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const
+{
+    const int s = findSection(section);
+    if (s < 0)
+        return defaultValue;
+    const int k = findKey(s, key);
+    if (k < 0)
+        return defaultValue;
+    const QString line = decode(m_lines[size_t(k)].raw);
+    return stripValue(line.mid(line.indexOf(u'=') + 1));
+}
+
+bool IniFile::sectionExists(const QString &section) const
+{
+    return findSection(section) >= 0;
+}
+
+bool IniFile::valueExists(const QString &section, const QString &key) const
+{
+    const int s = findSection(section);
+    return s >= 0 && findKey(s, key) >= 0;
+}
+
+QStringList IniFile::readSection(const QString &section) const
+{
+    QStringList keys;
+    const int s = findSection(section);
+    if (s < 0)
+        return keys;
+    const int end = sectionEnd(s);
+    for (int i = s + 1; i < end; ++i) {
+        const QString line = decode(m_lines[size_t(i)].raw);
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq >= 0 && !line.trimmed().startsWith(u';'))
+            keys << line.left(eq).trimmed();
+    }
+    return keys;
+}
+
+QStringList IniFile::sections() const
+{
+    QStringList names;
+    for (const Line &l : m_lines) {
+        const QString name = headerName(decode(l.raw));
+        if (!name.isNull())
+            names << name;
+    }
+    return names;
+}
+
+void IniFile::setValue(const QString &section, const QString &key, const QString &rawValue)
+{
+    QString value = rawValue;
+    value.remove(u'\r');
+    value.remove(u'\n');
+    const std::string crlf = "\r\n";
+    int s = findSection(section);
+    if (s < 0) {
+        if (!m_lines.empty() && m_lines.back().ending.empty())
+            m_lines.back().ending = crlf;
+        m_lines.push_back({encode(u'[' + section.trimmed() + u']'), crlf});
+        m_lines.push_back({encode(key.trimmed() + u'=' + value), crlf});
+        return;
+    }
+    const int k = findKey(s, key);
+    if (k >= 0) {
+        Line &line = m_lines[size_t(k)];
+        const QString text = decode(line.raw);
+        const QString keyText = text.left(text.indexOf(u'=')).trimmed();
+        line.raw = encode(keyText + u'=' + value);
+        if (line.ending.empty())
+            line.ending = crlf;
+        return;
+    }
+    // After the last key (or the header) of the section, before any blank lines that close it.
+    int insertAt = s + 1;
+    const int end = sectionEnd(s);
+    for (int i = s + 1; i < end; ++i)
+        if (!trimBytes(m_lines[size_t(i)].raw).empty())
+            insertAt = i + 1;
+    if (m_lines[size_t(insertAt - 1)].ending.empty())
+        m_lines[size_t(insertAt - 1)].ending = crlf;
+    m_lines.insert(m_lines.begin() + insertAt, Line{encode(key.trimmed() + u'=' + value), crlf});
+}
+
+std::string IniFile::serialize() const
+{
+    std::string out;
+    for (const Line &l : m_lines) {
+        out += l.raw;
+        out += l.ending;
+    }
+    return out;
+}
+
+void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    writeStrings(section, {{key, value}});
+}
+
+void IniFile::writeStrings(const QString &section, const std::vector<std::pair<QString, QString>> &values)
+{
+    const QFileInfo info(m_path);
+    const QString dir = info.absolutePath();
+    if (!QFileInfo(dir).isDir())
+        throw FileError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": a pasta não existe.").arg(m_path));
+    FolderLock lock(dir);
+    load(); // what another program wrote since this object read the file is kept
+    for (const auto &[key, value] : values)
+        setValue(section, key, value);
+    writeWhole(info.absoluteFilePath(), serialize());
+}
+
+} // namespace platform

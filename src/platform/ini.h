@@ -1,0 +1,60 @@
+#pragma once
+// Windows profile (INI) files, as the programs and the files in the field expect them: section and key names
+// matched without regard to letter case; a missing file, section or key reads as the caller's default and
+// "Key=" as ""; values trimmed, one pair of enclosing quotes removed. A write changes the one line in place
+// and keeps every other byte; a new key goes after the last key of its section, a new section at the end;
+// written lines end in CR LF. Files are read as UTF-8, or as Windows-1252 when they are not valid UTF-8 (and
+// are then written back in that page). Every write re-reads the file under a lock on its folder and replaces
+// it through a temporary file, so no writer loses another's keys and no reader sees a torn file.
+#include <QString>
+#include <QStringList>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+class IniFile
+{
+public:
+    // Reads the file now; a missing file is an empty one.
+    explicit IniFile(QString path);
+
+    const QString &path() const { return m_path; }
+    QString readString(const QString &section, const QString &key, const QString &defaultValue = {}) const;
+    bool sectionExists(const QString &section) const;
+    bool valueExists(const QString &section, const QString &key) const;
+    QStringList readSection(const QString &section) const; // key names, in file order
+    QStringList sections() const;
+
+    // Writes one key to disk at once (CR and LF are dropped from the value). Throws FileError.
+    void writeString(const QString &section, const QString &key, const QString &value);
+    // Writes several keys of one section in one replacement of the file.
+    void writeStrings(const QString &section, const std::vector<std::pair<QString, QString>> &values);
+
+private:
+    struct Line
+    {
+        std::string raw;    // bytes of the line as read, without its line end
+        std::string ending; // "\r\n", "\n" or "" for a last line without one
+    };
+    enum class Encoding { Utf8, Windows1252 };
+
+    void load();
+    void parse(const std::string &bytes);
+    QString decode(const std::string &bytes) const;
+    std::string encode(const QString &text) const;
+    // Index of the section header line, or -1.
+    int findSection(const QString &section) const;
+    // Index of the key's line within the section starting at header `sectionLine`, or -1.
+    int findKey(int sectionLine, const QString &key) const;
+    int sectionEnd(int sectionLine) const;
+    void setValue(const QString &section, const QString &key, const QString &value);
+    std::string serialize() const;
+
+    QString m_path;
+    std::vector<Line> m_lines;
+    Encoding m_encoding = Encoding::Utf8;
+};
+
+} // namespace platform

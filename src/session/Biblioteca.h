@@ -1,0 +1,27 @@
+#pragma once
+// The routines that the three programs share: settings files beside the executable, HTTP status and error
+// texts, date and text conversions, the keyless password transform and a few single-program helpers.
+#include "platform/datetime.h"
+
+#include <QString>
+
+using platform::TDateTime;
+
+TDateTime JuntaDataHora(TDateTime Data, TDateTime Hora);
+QString ExtrairMensagemErro(const QString &Conteudo);
+void VerificaStatusHttp(int Status);
+QString SomenteNumeros(const QString &Texto);
+bool ValidaNumero(const QString &Texto);
+TDateTime TextoParaData(const QString &Texto);
+QString CodificaSenha(const QString &Senha);
+QString DecodificaSenha(const QString &Texto);
+QString DataHoraTexto(TDateTime Data, TDateTime Hora);
+bool CriaDiretorio(const QString &Caminho);
+QString DataHoraIso(TDateTime DataHora);
+bool TextoParaBoolean(const QString &Texto);
+void GravaIni(const QString &Chave, const QString &Valor, const QString &Secao, const QString &Arquivo);
+void LeIni(const QString &Chave, QString &Valor, const QString &Secao, const QString &Arquivo);
+QString FormataValorPonto(int Decimais, long double Valor);
+bool ValidaCNPJ(const QString &CNPJ);
+QString VersaoArquivo(const QString &Arquivo, const QString &Tipo);
+void AjustaFormatoData();

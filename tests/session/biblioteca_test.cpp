@@ -1,0 +1,160 @@
+#include "platform/error.h"
+#include "session/Biblioteca.h"
+#include "session/ConexaoIni.h"
+#include "testsupport.h"
+
+using platform::encodeDate;
+using platform::encodeTime;
+using testsupport::readFile;
+using testsupport::TempAppDir;
+
+TEST(Biblioteca, SomenteNumerosEValidaNumero)
+{
+    EXPECT_EQ(SomenteNumeros(""), "");
+    EXPECT_EQ(SomenteNumeros("12.345.678/0001-95"), "12345678000195");
+    EXPECT_EQ(SomenteNumeros(QString::fromUtf8("a١2")), "2"); // other scripts' digits are not 0-9
+    EXPECT_TRUE(ValidaNumero(""));
+    EXPECT_TRUE(ValidaNumero("0123"));
+    EXPECT_FALSE(ValidaNumero("12a"));
+    EXPECT_FALSE(ValidaNumero(" 1"));
+}
+
+TEST(Biblioteca, TextoParaData)
+{
+    const double maio = encodeDate(2024, 5, 1);
+    struct Case { const char *text; double date; };
+    const Case cases[] = {
+        {"", 0}, {"0000-00-00", 0}, {"null", 0}, {"NULL", 0}, {"Null", 0},
+        {"2024-05-01", maio}, {"2024-05-01 08:30:00", maio}, {"2024-05-01T08:30:00.000Z", maio},
+        {"01/05/2024", maio}, {"01/05/2024 10:00", maio},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TextoParaData(c.text), c.date) << c.text;
+    for (const char *bad : {"2024-13-01", "2024-02-30", "abcd-05-01", "31/02/2024", "1/5/2024", "2024", "x"})
+        EXPECT_THROW(TextoParaData(bad), platform::ConversionError) << bad;
+}
+
+TEST(Biblioteca, VerificaStatusHttp)
+{
+    for (int ok : {200, 201, 203, 401, 404, 500})
+        EXPECT_NO_THROW(VerificaStatusHttp(ok)) << ok;
+    auto message = [](int status) {
+        try {
+            VerificaStatusHttp(status);
+        } catch (const platform::Exception &e) {
+            return e.message();
+        }
+        return QString("sem erro");
+    };
+    EXPECT_EQ(message(0), QString::fromUtf8("Tempo limite da conexão foi atingido."));
+    EXPECT_EQ(message(503), QString::fromUtf8("Falha na conexão com Servidor."));
+    EXPECT_EQ(message(202), QString::fromUtf8("Código de erro sem tratamento 202"));
+    EXPECT_EQ(message(204), QString::fromUtf8("Código de erro sem tratamento 204"));
+}
+
+TEST(Biblioteca, ExtrairMensagemErro)
+{
+    EXPECT_EQ(ExtrairMensagemErro("Token expired"), "Token expired");
+    EXPECT_EQ(ExtrairMensagemErro(R"({"error":{"message":"Carga não gerada"}})"), QString::fromUtf8("Carga não gerada"));
+    EXPECT_EQ(ExtrairMensagemErro(R"({"error":{"message":""}})"), QString::fromUtf8("Erro não detectado"));
+    for (const char *bad : {"", "token expired", "<html>", "[]", R"({"error":"x"})", R"({"erro":{"message":"x"}})",
+                            R"({"error":{"msg":"x"}})"})
+        EXPECT_THROW(ExtrairMensagemErro(bad), platform::Exception) << bad;
+}
+
+TEST(Biblioteca, SenhaCodificadaEDecodificada)
+{
+    EXPECT_EQ(CodificaSenha(""), "");
+    EXPECT_EQ(DecodificaSenha(""), "");
+    EXPECT_EQ(CodificaSenha("abc"), QString("bc`"));
+    for (const char *text : {"a", "ab", "abc", "senha123", "Ação!", "9", "  x  "}) {
+        const QString t = QString::fromUtf8(text);
+        EXPECT_EQ(DecodificaSenha(CodificaSenha(t)), t) << text;
+    }
+    // Characters at the ends of the 16-bit range wrap and still come back.
+    const QString edge = QString(QChar(0)) + QChar(0xFFFF) + QChar(u'z');
+    EXPECT_EQ(DecodificaSenha(CodificaSenha(edge)), edge);
+    // Stored text is decoded as stored: no upper-casing, no digit filtering.
+    EXPECT_EQ(DecodificaSenha(CodificaSenha("AbC-12")), "AbC-12");
+}
+
+TEST(Biblioteca, DatasEmTexto)
+{
+    const double d = encodeDate(2024, 5, 1);
+    const double h = encodeTime(8, 30, 0, 0);
+    EXPECT_EQ(DataHoraTexto(d + encodeTime(23, 0, 0, 0), h), "2024-05-01 08:30:00");
+    EXPECT_EQ(DataHoraIso(d + h), "2024-05-01T08:30:00");
+    EXPECT_EQ(DataHoraIso(0), "1899-12-30T00:00:00");
+    EXPECT_NEAR(JuntaDataHora(d + 0.75, encodeDate(2000, 1, 1) + h), d + h, 1e-9);
+}
+
+TEST(Biblioteca, TextoParaBooleanEFormataValorPonto)
+{
+    EXPECT_TRUE(TextoParaBoolean("true"));
+    EXPECT_TRUE(TextoParaBoolean("TRUE"));
+    EXPECT_FALSE(TextoParaBoolean("1"));
+    EXPECT_FALSE(TextoParaBoolean(""));
+    EXPECT_EQ(FormataValorPonto(2, 12.5L), "12.50");
+    EXPECT_EQ(FormataValorPonto(2, 0), "0.00");
+    EXPECT_EQ(FormataValorPonto(2, 1234.567L), "1234.57");
+    EXPECT_EQ(FormataValorPonto(0, 2.5L), "3");
+}
+
+TEST(Biblioteca, ValidaCNPJ)
+{
+    struct Case { const char *cnpj; bool valid; };
+    const Case cases[] = {
+        {"12.345.678/0001-95", true}, {"12345678000195", true}, {"12.345.678/0001-96", false},
+        {"00.000.000/0000-00", true}, {"11.222.333/0001-81", true}, {"11.222.333/0001-80", false},
+        {"", false}, {"9", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ValidaCNPJ(c.cnpj), c.valid) << c.cnpj;
+    // A masked entry with unfilled positions, or letters, is not a number.
+    EXPECT_THROW(ValidaCNPJ("12.345.   /    -  "), platform::ConversionError);
+    EXPECT_THROW(ValidaCNPJ("12.345.678/000A-95"), platform::ConversionError);
+}
+
+TEST(Biblioteca, CriaDiretorio)
+{
+    TempAppDir dir;
+    EXPECT_TRUE(CriaDiretorio(dir.path()));
+    EXPECT_TRUE(CriaDiretorio(dir.file("a/b/c")));
+    EXPECT_TRUE(QFileInfo(dir.file("a/b/c")).isDir());
+    testsupport::writeFile(dir.file("arquivo"), "x");
+    EXPECT_FALSE(CriaDiretorio(dir.file("arquivo/sub")));
+    EXPECT_FALSE(CriaDiretorio(""));
+}
+
+TEST(Biblioteca, VersaoArquivo)
+{
+    TempAppDir dir;
+    EXPECT_EQ(VersaoArquivo(dir.file("inexistente"), "V"), "");
+}
+
+TEST(Biblioteca, LeIniEGravaIniNaPastaDoExecutavel)
+{
+    TempAppDir dir;
+    QString valor = "padrão";
+    LeIni("CNPJ", valor, "VELMOR", "Conexao.ini");
+    EXPECT_EQ(valor, QString::fromUtf8("padrão"));
+    GravaIni("CNPJ", "12.345.678/0001-95", "VELMOR", "Conexao.ini");
+    valor.clear();
+    LeIni("cnpj", valor, "velmor", "Conexao.ini");
+    EXPECT_EQ(valor, "12.345.678/0001-95");
+    EXPECT_EQ(readFile(dir.file("Conexao.ini")), "[VELMOR]\r\nCNPJ=12.345.678/0001-95\r\n");
+}
+
+TEST(ConexaoIni, OpcoesSoLigamComTMaiusculo)
+{
+    TempAppDir dir;
+    EXPECT_FALSE(ConexaoIni::LeOpcao(ConexaoIni::ChaveImprimirPreco));
+    ConexaoIni::GravaOpcao(ConexaoIni::ChaveImprimirPreco, true);
+    EXPECT_TRUE(ConexaoIni::LeOpcao(ConexaoIni::ChaveImprimirPreco));
+    ConexaoIni::GravaOpcao(ConexaoIni::ChaveImprimirLocalData, false);
+    EXPECT_EQ(readFile(dir.file("Conexao.ini")), "[Gerais]\r\nImprimirPreco=T\r\nImprimirLocalData=F\r\n");
+    ConexaoIni::Grava(ConexaoIni::SecaoGerais, ConexaoIni::ChaveImprimirPreco, "t");
+    EXPECT_FALSE(ConexaoIni::LeOpcao(ConexaoIni::ChaveImprimirPreco));
+    ConexaoIni::Grava(ConexaoIni::SecaoGerais, ConexaoIni::ChaveAlturaEtq, "linha\r\nquebrada");
+    EXPECT_EQ(ConexaoIni::Le("GERAIS", "alturaetq"), "linhaquebrada");
+}
