@@ -1,0 +1,166 @@
+#include "priceterminal/simterm/SimulatedTerminal.h"
+
+#include "priceterminal/vp/Protocol.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace simterm {
+namespace {
+
+namespace proto = vp::protocol;
+using Clock = std::chrono::steady_clock;
+
+int remainingMs(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? int(left) : 0;
+}
+
+bool resolve(const std::string &host, std::uint16_t port, sockaddr_in &out)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *result = nullptr;
+    if (::getaddrinfo(host.c_str(), nullptr, &hints, &result) != 0 || !result)
+        return false;
+    out = *reinterpret_cast<sockaddr_in *>(result->ai_addr);
+    out.sin_port = htons(port);
+    ::freeaddrinfo(result);
+    return true;
+}
+
+} // namespace
+
+SimulatedTerminal::~SimulatedTerminal()
+{
+    close();
+}
+
+void SimulatedTerminal::close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_number = 0;
+    m_buffer.clear();
+}
+
+bool SimulatedTerminal::connect(const std::string &host, std::uint16_t port, const std::string &localAddress, int timeoutMs)
+{
+    close();
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    sockaddr_in server{};
+    if (!resolve(host, port, server)) {
+        m_error = "endereço desconhecido: " + host;
+        return false;
+    }
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (m_fd < 0) {
+        m_error = std::strerror(errno);
+        return false;
+    }
+    if (!localAddress.empty()) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        if (::inet_pton(AF_INET, localAddress.c_str(), &local.sin_addr) != 1 ||
+            ::bind(m_fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0) {
+            m_error = "não foi possível usar o endereço local " + localAddress;
+            close();
+            return false;
+        }
+    }
+    if (::connect(m_fd, reinterpret_cast<sockaddr *>(&server), sizeof server) != 0 && errno != EINPROGRESS) {
+        m_error = std::strerror(errno);
+        close();
+        return false;
+    }
+    pollfd p{m_fd, POLLOUT, 0};
+    int soError = 0;
+    socklen_t len = sizeof soError;
+    if (::poll(&p, 1, remainingMs(deadline)) != 1 || ::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &soError, &len) != 0 || soError) {
+        m_error = soError ? std::strerror(soError) : "tempo esgotado ao conectar";
+        close();
+        return false;
+    }
+    const int one = 1;
+    ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    const auto hello = readReply(remainingMs(deadline));
+    if (!hello || hello->size() != 2 || (*hello)[0] != proto::Hello) {
+        m_error = hello && !hello->empty() && (*hello)[0] == proto::Busy ? "servidor ocupado (BUSY)" : "o servidor não saudou o terminal";
+        close();
+        return false;
+    }
+    m_number = static_cast<std::uint16_t>(std::stoul((*hello)[1]));
+    return true;
+}
+
+bool SimulatedTerminal::sendRaw(std::string_view bytes)
+{
+    while (!bytes.empty() && m_fd >= 0) {
+        const ssize_t n = ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n > 0) {
+            bytes.remove_prefix(std::size_t(n));
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+            pollfd p{m_fd, POLLOUT, 0};
+            if (::poll(&p, 1, 2000) != 1)
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return bytes.empty();
+}
+
+bool SimulatedTerminal::scan(std::string_view barcode)
+{
+    return sendRaw(proto::line(proto::Scan, {barcode}));
+}
+
+std::optional<std::string> SimulatedTerminal::readLine(int timeoutMs)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const std::size_t lf = m_buffer.find('\n');
+        if (lf != std::string::npos) {
+            std::string text = m_buffer.substr(0, lf);
+            m_buffer.erase(0, lf + 1);
+            if (!text.empty() && text.back() == '\r')
+                text.pop_back();
+            return text;
+        }
+        if (m_fd < 0)
+            return std::nullopt;
+        pollfd p{m_fd, POLLIN, 0};
+        if (::poll(&p, 1, remainingMs(deadline)) != 1)
+            return std::nullopt;
+        char chunk[4096];
+        const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, 0);
+        if (n > 0) {
+            m_buffer.append(chunk, std::size_t(n));
+        } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+}
+
+std::optional<std::vector<std::string>> SimulatedTerminal::readReply(int timeoutMs)
+{
+    auto text = readLine(timeoutMs);
+    if (!text)
+        return std::nullopt;
+    return proto::split(*text);
+}
+
+} // namespace simterm

@@ -1,0 +1,45 @@
+#pragma once
+// A price check terminal in software: connects to the terminal library's server (optionally from a given
+// local address, so several terminals on one machine show different addresses), sends scans and reads the
+// server's lines. Every wait is bounded by the caller's time-out.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace simterm {
+
+class SimulatedTerminal
+{
+public:
+    SimulatedTerminal() = default;
+    ~SimulatedTerminal();
+    SimulatedTerminal(const SimulatedTerminal &) = delete;
+    SimulatedTerminal &operator=(const SimulatedTerminal &) = delete;
+
+    // Connects and reads the server's greeting. False on failure, with the reason in error() (a server
+    // with no free slot answers BUSY and the connection fails).
+    bool connect(const std::string &host, std::uint16_t port, const std::string &localAddress = {}, int timeoutMs = 2000);
+    void close();
+    bool connected() const { return m_fd >= 0; }
+    const std::string &error() const { return m_error; }
+    // The connection number the server greeted us with.
+    std::uint16_t connectionNumber() const { return m_number; }
+
+    bool sendRaw(std::string_view bytes);
+    bool scan(std::string_view barcode);
+    // The next line from the server without its line end; none when the time-out passes or the server
+    // closed the connection (then connected() turns false).
+    std::optional<std::string> readLine(int timeoutMs);
+    // The next line split at TAB.
+    std::optional<std::vector<std::string>> readReply(int timeoutMs);
+
+private:
+    int m_fd = -1;
+    std::uint16_t m_number = 0;
+    std::string m_buffer;
+    std::string m_error;
+};
+
+} // namespace simterm

@@ -1,0 +1,52 @@
+#pragma once
+// The line protocol between the terminal library and the price check terminals (documented in
+// src/priceterminal/PROTOCOL.md). Shared by the server and the simulated terminal so both sides agree on
+// keywords and limits.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vp::protocol {
+
+constexpr std::uint16_t DefaultPort = 7400;
+
+// Longest line, line end excluded, in either direction.
+constexpr std::size_t MaxLineBytes = 256;
+constexpr std::size_t MaxBarcodeBytes = 64;
+// What a reply may carry of the product name and price, and of each display line.
+constexpr std::size_t MaxNameBytes = 160;
+constexpr std::size_t MaxPriceBytes = 32;
+constexpr std::size_t MaxDisplayLineBytes = 20;
+constexpr int MaxDisplaySeconds = 999;
+
+// Scans queued but not yet answered: per terminal and for the whole server. Beyond them a scan gets BUSY.
+constexpr std::size_t MaxPendingPerTerminal = 8;
+constexpr std::size_t MaxQueuedScans = 4096;
+// Replies a terminal has not read yet; beyond this the server drops the connection.
+constexpr std::size_t MaxUnreadReplyBytes = 64 * 1024;
+
+constexpr std::string_view Hello = "HELLO";
+constexpr std::string_view Scan = "SCAN";
+constexpr std::string_view Price = "PRICE";
+constexpr std::string_view NotFound = "NOTFOUND";
+constexpr std::string_view Message = "MSG";
+constexpr std::string_view Busy = "BUSY";
+constexpr std::string_view Error = "ERR";
+
+constexpr std::string_view ErrLong = "LONG";
+constexpr std::string_view ErrCommand = "COMMAND";
+constexpr std::string_view ErrBarcode = "BARCODE";
+
+// A text field: control bytes (below 0x20 and 0x7F, TAB, CR and LF among them) become blanks, then the
+// text is cut to `maxBytes`.
+std::string field(std::string_view text, std::size_t maxBytes);
+// Keyword and fields joined by TAB, ended by LF. The fields must already be clean (see field()).
+std::string line(std::string_view keyword, const std::vector<std::string_view> &fields = {});
+// A line without its end split at TAB.
+std::vector<std::string> split(std::string_view line);
+// 1 to MaxBarcodeBytes printable ASCII characters other than the blank.
+bool validBarcode(std::string_view barcode);
+
+} // namespace vp::protocol

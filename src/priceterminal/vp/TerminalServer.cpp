@@ -1,0 +1,438 @@
+#include "priceterminal/vp/TerminalServer.h"
+
+#include "priceterminal/vp/Protocol.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <deque>
+#include <fcntl.h>
+#include <mutex>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace vp {
+namespace {
+
+namespace proto = vp::protocol;
+
+// Bytes read from one terminal per turn of the loop, so a terminal that floods cannot starve the others.
+constexpr std::size_t ReadChunk = 4096;
+// Connections accepted per turn of the loop.
+constexpr int AcceptsPerTurn = 64;
+
+struct Connection
+{
+    int fd = -1;
+    std::uint16_t number = 0;
+    std::uint32_t ip = 0;
+    std::uint16_t port = 0;
+    std::string in;
+    bool discarding = false; // the rest of an overlong line is being dropped
+    std::string out;
+    std::size_t queued = 0;                 // scans in the server's queue
+    std::deque<std::uint64_t> awaiting;     // scans handed to the caller, oldest first, not answered yet
+    bool dead = false;                      // closed at the next turn of the loop
+};
+
+struct QueuedScan
+{
+    ScannedBarcode scan;
+    int slot = 0;
+    std::uint64_t sequence = 0;
+};
+
+} // namespace
+
+struct TerminalServer::State
+{
+    mutable std::mutex mutex;
+    std::thread thread;
+    std::atomic<bool> stopRequested{false};
+    bool running = false;
+    int listenFd = -1;
+    int wakeFd = -1;
+    std::uint16_t port = 0;
+    std::array<std::unique_ptr<Connection>, TabSockSlots> slots;
+    std::deque<QueuedScan> queue;
+    std::uint64_t nextSequence = 1;
+    std::uint16_t nextNumber = 1;
+
+    void wake() const
+    {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = ::write(wakeFd, &one, sizeof one);
+    }
+
+    // Connection numbers run 1..65535 and skip the ones in use, so a number always names one terminal.
+    std::uint16_t allocateNumber()
+    {
+        for (;;) {
+            const std::uint16_t candidate = nextNumber;
+            nextNumber = nextNumber == 65535 ? 1 : std::uint16_t(nextNumber + 1);
+            const bool used = std::any_of(slots.begin(), slots.end(),
+                                          [&](const auto &c) { return c && c->number == candidate; });
+            if (!used)
+                return candidate;
+        }
+    }
+
+    void append(Connection &c, const std::string &text)
+    {
+        if (c.dead)
+            return;
+        if (c.out.size() + text.size() > proto::MaxUnreadReplyBytes) {
+            c.dead = true; // a terminal that does not read its replies
+            return;
+        }
+        c.out += text;
+    }
+
+    void handleLine(int slot, Connection &c, std::string_view text)
+    {
+        if (!text.empty() && text.back() == '\r')
+            text.remove_suffix(1);
+        if (text.empty())
+            return;
+        if (text.size() > proto::MaxLineBytes) {
+            append(c, proto::line(proto::Error, {proto::ErrLong}));
+            return;
+        }
+        const std::vector<std::string> parts = proto::split(text);
+        if (parts[0] != proto::Scan) {
+            append(c, proto::line(proto::Error, {proto::ErrCommand}));
+            return;
+        }
+        if (parts.size() != 2 || !proto::validBarcode(parts[1])) {
+            append(c, proto::line(proto::Error, {proto::ErrBarcode}));
+            return;
+        }
+        if (c.queued + c.awaiting.size() >= proto::MaxPendingPerTerminal || queue.size() >= proto::MaxQueuedScans) {
+            append(c, proto::line(proto::Busy));
+            return;
+        }
+        queue.push_back({{parts[1], c.ip, c.port, c.number}, slot, nextSequence++});
+        ++c.queued;
+    }
+
+    void handleInput(int slot, Connection &c, const char *data, std::size_t size)
+    {
+        std::string_view rest(data, size);
+        while (!rest.empty()) {
+            const std::size_t lf = rest.find('\n');
+            if (c.discarding) {
+                if (lf == std::string_view::npos)
+                    return;
+                c.discarding = false;
+                rest.remove_prefix(lf + 1);
+                continue;
+            }
+            if (lf == std::string_view::npos) {
+                c.in.append(rest);
+                // One byte of grace for the CR of a CR LF line end.
+                if (c.in.size() > proto::MaxLineBytes + 1) {
+                    append(c, proto::line(proto::Error, {proto::ErrLong}));
+                    c.in.clear();
+                    c.discarding = true;
+                }
+                return;
+            }
+            c.in.append(rest.substr(0, lf));
+            rest.remove_prefix(lf + 1);
+            std::string complete;
+            complete.swap(c.in);
+            handleLine(slot, c, complete);
+        }
+    }
+
+    void closeSlot(int slot)
+    {
+        Connection &c = *slots[slot];
+        ::close(c.fd);
+        // Scans of a terminal that left are not looked up: nobody would see the answer.
+        std::erase_if(queue, [&](const QueuedScan &q) { return q.slot == slot; });
+        slots[slot].reset();
+    }
+
+    void acceptOne(int fd, const sockaddr_in &peer)
+    {
+        const auto free = std::find_if(slots.begin(), slots.end(), [](const auto &c) { return !c; });
+        if (free == slots.end()) {
+            const std::string busy = proto::line(proto::Busy);
+            [[maybe_unused]] ssize_t n = ::send(fd, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            ::close(fd);
+            return;
+        }
+        auto c = std::make_unique<Connection>();
+        c->fd = fd;
+        c->ip = peer.sin_addr.s_addr;
+        c->port = ntohs(peer.sin_port);
+        c->number = allocateNumber();
+        const int flag = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &flag, sizeof flag);
+        append(*c, proto::line(proto::Hello, {std::to_string(c->number)}));
+        *free = std::move(c);
+    }
+
+    void flush(Connection &c)
+    {
+        while (!c.out.empty() && !c.dead) {
+            const ssize_t n = ::send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                c.out.erase(0, std::size_t(n));
+            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                return;
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else {
+                c.dead = true;
+            }
+        }
+    }
+
+    void loop()
+    {
+        std::vector<pollfd> fds;
+        std::vector<int> slotOf;
+        char buffer[ReadChunk];
+        for (;;) {
+            fds.clear();
+            slotOf.clear();
+            {
+                std::lock_guard lock(mutex);
+                fds.push_back({wakeFd, POLLIN, 0});
+                fds.push_back({listenFd, POLLIN, 0});
+                for (int i = 0; i < TabSockSlots; ++i) {
+                    if (!slots[i])
+                        continue;
+                    short events = POLLIN;
+                    if (!slots[i]->out.empty())
+                        events |= POLLOUT;
+                    fds.push_back({slots[i]->fd, events, 0});
+                    slotOf.push_back(i);
+                }
+            }
+            const int ready = ::poll(fds.data(), fds.size(), 1000);
+            if (stopRequested.load())
+                return;
+            if (ready < 0 && errno != EINTR)
+                return;
+            std::lock_guard lock(mutex);
+            if (fds[0].revents & POLLIN) {
+                std::uint64_t count;
+                [[maybe_unused]] ssize_t n = ::read(wakeFd, &count, sizeof count);
+            }
+            if (fds[1].revents & POLLIN) {
+                for (int k = 0; k < AcceptsPerTurn; ++k) {
+                    sockaddr_in peer{};
+                    socklen_t len = sizeof peer;
+                    const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr *>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                    if (fd < 0)
+                        break;
+                    acceptOne(fd, peer);
+                }
+            }
+            for (std::size_t k = 2; k < fds.size(); ++k) {
+                const int slot = slotOf[k - 2];
+                Connection &c = *slots[slot];
+                if (c.dead || !(fds[k].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+                if (n > 0)
+                    handleInput(slot, c, buffer, std::size_t(n));
+                else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+                    c.dead = true;
+            }
+            for (int i = 0; i < TabSockSlots; ++i) {
+                if (!slots[i])
+                    continue;
+                flush(*slots[i]);
+                if (slots[i]->dead)
+                    closeSlot(i);
+            }
+        }
+    }
+
+    Connection *awaitingAt(std::uint32_t ip)
+    {
+        Connection *best = nullptr;
+        Connection *any = nullptr;
+        for (auto &c : slots) {
+            if (!c || c->dead || c->ip != ip)
+                continue;
+            if (!any)
+                any = c.get();
+            if (!c->awaiting.empty() && (!best || c->awaiting.front() < best->awaiting.front()))
+                best = c.get();
+        }
+        if (best) {
+            best->awaiting.pop_front();
+            return best;
+        }
+        return any;
+    }
+};
+
+TerminalServer::TerminalServer() : m_state(std::make_unique<State>()) {}
+
+TerminalServer::~TerminalServer()
+{
+    stop();
+}
+
+bool TerminalServer::start(const std::string &address, std::uint16_t port)
+{
+    State &s = *m_state;
+    std::lock_guard lock(s.mutex);
+    if (s.running)
+        return false;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    if (::inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1)
+        return false;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(fd, 128) != 0) {
+        ::close(fd);
+        return false;
+    }
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
+    const int wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wake < 0) {
+        ::close(fd);
+        return false;
+    }
+    s.listenFd = fd;
+    s.wakeFd = wake;
+    s.port = ntohs(addr.sin_port);
+    s.stopRequested = false;
+    s.running = true;
+    s.thread = std::thread([&s] { s.loop(); });
+    return true;
+}
+
+bool TerminalServer::stop()
+{
+    State &s = *m_state;
+    {
+        std::lock_guard lock(s.mutex);
+        if (!s.running)
+            return true;
+        s.stopRequested = true;
+        s.wake();
+    }
+    s.thread.join();
+    std::lock_guard lock(s.mutex);
+    for (int i = 0; i < TabSockSlots; ++i)
+        if (s.slots[i])
+            s.closeSlot(i);
+    s.queue.clear();
+    ::close(s.listenFd);
+    ::close(s.wakeFd);
+    s.listenFd = s.wakeFd = -1;
+    s.port = 0;
+    s.running = false;
+    return true;
+}
+
+bool TerminalServer::running() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->running;
+}
+
+std::uint16_t TerminalServer::port() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->port;
+}
+
+std::optional<ScannedBarcode> TerminalServer::receive()
+{
+    State &s = *m_state;
+    std::lock_guard lock(s.mutex);
+    while (!s.queue.empty()) {
+        QueuedScan q = std::move(s.queue.front());
+        s.queue.pop_front();
+        Connection *c = s.slots[q.slot].get();
+        if (!c || c->number != q.scan.connection)
+            continue;
+        --c->queued;
+        if (c->dead)
+            continue;
+        c->awaiting.push_back(q.sequence);
+        return std::move(q.scan);
+    }
+    return std::nullopt;
+}
+
+void TerminalServer::sendPrice(std::uint32_t ip, std::string_view name, std::string_view price)
+{
+    State &s = *m_state;
+    std::lock_guard lock(s.mutex);
+    if (!s.running)
+        return;
+    if (Connection *c = s.awaitingAt(ip)) {
+        s.append(*c, proto::line(proto::Price, {proto::field(name, proto::MaxNameBytes), proto::field(price, proto::MaxPriceBytes)}));
+        s.wake();
+    }
+}
+
+void TerminalServer::sendNotFound(std::uint32_t ip)
+{
+    State &s = *m_state;
+    std::lock_guard lock(s.mutex);
+    if (!s.running)
+        return;
+    if (Connection *c = s.awaitingAt(ip)) {
+        s.append(*c, proto::line(proto::NotFound));
+        s.wake();
+    }
+}
+
+void TerminalServer::sendDisplay(std::uint16_t connection, std::string_view line1, std::string_view line2, int seconds)
+{
+    State &s = *m_state;
+    std::lock_guard lock(s.mutex);
+    if (!s.running)
+        return;
+    for (auto &c : s.slots) {
+        if (!c || c->number != connection)
+            continue;
+        const std::string time = std::to_string(std::clamp(seconds, 0, proto::MaxDisplaySeconds));
+        s.append(*c, proto::line(proto::Message, {time, proto::field(line1, proto::MaxDisplayLineBytes),
+                                                  proto::field(line2, proto::MaxDisplayLineBytes)}));
+        s.wake();
+        return;
+    }
+}
+
+void TerminalServer::table(TTABSOCK &out) const
+{
+    const State &s = *m_state;
+    std::lock_guard lock(s.mutex);
+    out = TTABSOCK{};
+    for (int i = 0; i < TabSockSlots; ++i) {
+        const Connection *c = s.slots[i].get();
+        if (!c || c->dead)
+            continue;
+        out.TabSock[i] = c->number;
+        out.TabIP[i] = c->ip;
+        out.NumSockConec = i + 1;
+    }
+}
+
+} // namespace vp

@@ -1,0 +1,39 @@
+#pragma once
+// Helpers for the loopback tests: bounded waits and simulated terminals from distinct loopback addresses.
+#include "priceterminal/simterm/SimulatedTerminal.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace looptest {
+
+// Polls `condition` until it holds or `timeoutMs` passes; the result says which.
+inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Terminal k connects from 127.0.0.(k+2).
+inline std::string terminalAddress(int k)
+{
+    return "127.0.0." + std::to_string(k + 2);
+}
+
+inline std::unique_ptr<simterm::SimulatedTerminal> connectTerminal(std::uint16_t port, const std::string &from)
+{
+    auto t = std::make_unique<simterm::SimulatedTerminal>();
+    if (!t->connect("127.0.0.1", port, from, 3000))
+        return nullptr;
+    return t;
+}
+
+} // namespace looptest

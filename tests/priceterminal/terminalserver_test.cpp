@@ -1,0 +1,346 @@
+// The terminal library over loopback: scans, replies by address, display messages by connection number,
+// the connection table, and clients that misbehave.
+#include "loopback.h"
+#include "priceterminal/vp/Protocol.h"
+#include "priceterminal/vp/TerminalServer.h"
+#include "priceterminal/vp/VP.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <set>
+#include <sys/resource.h>
+
+using looptest::connectTerminal;
+using looptest::terminalAddress;
+using looptest::waitUntil;
+namespace proto = vp::protocol;
+
+namespace {
+
+std::uint32_t ipOf(const std::string &dotted)
+{
+    in_addr a{};
+    inet_pton(AF_INET, dotted.c_str(), &a);
+    return a.s_addr;
+}
+
+int connectedCount(const vp::TerminalServer &server)
+{
+    TTABSOCK tab;
+    server.table(tab);
+    int n = 0;
+    for (int i = 0; i < tab.NumSockConec; ++i)
+        n += tab.TabIP[i] != 0;
+    return n;
+}
+
+class TerminalServerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(server.start("127.0.0.1", 0)); }
+
+    std::optional<vp::ScannedBarcode> waitScan()
+    {
+        std::optional<vp::ScannedBarcode> scan;
+        waitUntil([&] { return (scan = server.receive()).has_value(); });
+        return scan;
+    }
+
+    vp::TerminalServer server;
+};
+
+TEST_F(TerminalServerTest, ScanIsQueuedOnceWithTheTerminalsAddressAndPort)
+{
+    auto t = connectTerminal(server.port(), terminalAddress(0));
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(t->scan("7891000100103"));
+    const auto scan = waitScan();
+    ASSERT_TRUE(scan);
+    EXPECT_EQ(scan->barcode, "7891000100103");
+    EXPECT_EQ(scan->ip, ipOf("127.0.0.2"));
+    EXPECT_NE(scan->port, 0);
+    EXPECT_EQ(scan->connection, t->connectionNumber());
+    EXPECT_FALSE(server.receive());
+}
+
+TEST_F(TerminalServerTest, PriceAndNotFoundRepliesAreSentByteForByte)
+{
+    auto t = connectTerminal(server.port(), terminalAddress(0));
+    ASSERT_TRUE(t);
+    t->scan("1");
+    t->scan("2");
+    ASSERT_TRUE(waitScan());
+    server.sendPrice(ipOf("127.0.0.2"), "CAF\xC9 TORRADO 500G", "R$ 21.90");
+    EXPECT_EQ(t->readLine(3000), "PRICE\tCAF\xC9 TORRADO 500G\tR$ 21.90");
+    ASSERT_TRUE(waitScan());
+    server.sendNotFound(ipOf("127.0.0.2"));
+    EXPECT_EQ(t->readLine(3000), "NOTFOUND");
+}
+
+TEST_F(TerminalServerTest, ReplyTextsAreCleanedAndCut)
+{
+    auto t = connectTerminal(server.port(), terminalAddress(0));
+    ASSERT_TRUE(t);
+    t->scan("1");
+    ASSERT_TRUE(waitScan());
+    server.sendPrice(ipOf("127.0.0.2"), std::string("A\tB\nC") + std::string(300, 'x'), "R$\r1");
+    const auto line = t->readLine(3000);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(*line, "PRICE\tA B C" + std::string(proto::MaxNameBytes - 5, 'x') + "\tR$ 1");
+}
+
+TEST_F(TerminalServerTest, EachTerminalGetsItsOwnAnswer)
+{
+    std::vector<std::unique_ptr<simterm::SimulatedTerminal>> terminals;
+    for (int k = 0; k < 3; ++k) {
+        terminals.push_back(connectTerminal(server.port(), terminalAddress(k)));
+        ASSERT_TRUE(terminals.back());
+        terminals.back()->scan("code" + std::to_string(k));
+        ASSERT_TRUE(waitUntil([&] { return server.receive().has_value(); }));
+    }
+    for (int k = 2; k >= 0; --k)
+        server.sendPrice(ipOf(terminalAddress(k)), "P" + std::to_string(k), "R$ 1.00");
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(terminals[k]->readLine(3000), "PRICE\tP" + std::to_string(k) + "\tR$ 1.00");
+}
+
+TEST_F(TerminalServerTest, DisplayMessageGoesToTheConnectionNumberOnly)
+{
+    auto a = connectTerminal(server.port(), terminalAddress(0));
+    auto b = connectTerminal(server.port(), terminalAddress(1));
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a->connectionNumber(), b->connectionNumber());
+    server.sendDisplay(b->connectionNumber(), "TANCA ", "INFORMATICA COM LINHA LONGA", 4);
+    EXPECT_EQ(b->readLine(3000), "MSG\t4\tTANCA \tINFORMATICA COM LINH");
+    EXPECT_FALSE(a->readLine(100));
+    server.sendDisplay(a->connectionNumber(), "", "", 100000);
+    EXPECT_EQ(a->readLine(3000), "MSG\t999\t\t");
+}
+
+TEST_F(TerminalServerTest, TableShowsTerminalsAsTheyComeAndGo)
+{
+    auto a = connectTerminal(server.port(), terminalAddress(0));
+    auto b = connectTerminal(server.port(), terminalAddress(1));
+    ASSERT_TRUE(a && b);
+    TTABSOCK tab;
+    server.table(tab);
+    ASSERT_EQ(tab.NumSockConec, 2);
+    EXPECT_EQ(tab.TabIP[0], ipOf("127.0.0.2"));
+    EXPECT_EQ(tab.TabSock[0], a->connectionNumber());
+    EXPECT_EQ(tab.TabIP[1], ipOf("127.0.0.3"));
+    EXPECT_EQ(tab.TabSock[1], b->connectionNumber());
+    a->close();
+    ASSERT_TRUE(waitUntil([&] { return connectedCount(server) == 1; }));
+    server.table(tab);
+    EXPECT_EQ(tab.TabIP[0], 0u);
+    EXPECT_EQ(tab.TabSock[0], 0);
+    EXPECT_EQ(tab.NumSockConec, 2);
+    // A newcomer takes the free slot and a number no other connection holds.
+    auto c = connectTerminal(server.port(), terminalAddress(2));
+    ASSERT_TRUE(c);
+    server.table(tab);
+    EXPECT_EQ(tab.TabIP[0], ipOf("127.0.0.4"));
+    EXPECT_NE(tab.TabSock[0], b->connectionNumber());
+    EXPECT_GT(tab.TabSock[0], 0);
+    EXPECT_LE(tab.TabSock[0], 65535);
+}
+
+TEST_F(TerminalServerTest, ScansOfATerminalThatLeftAreDropped)
+{
+    auto a = connectTerminal(server.port(), terminalAddress(0));
+    ASSERT_TRUE(a);
+    a->scan("1");
+    ASSERT_TRUE(waitUntil([&] { return connectedCount(server) == 1; }));
+    // Give the scan time to arrive: the next line proves the server read it (it answers in order).
+    a->sendRaw("BOGUS\n");
+    ASSERT_EQ(a->readLine(3000), "ERR\tCOMMAND");
+    a->close();
+    ASSERT_TRUE(waitUntil([&] { return connectedCount(server) == 0; }));
+    EXPECT_FALSE(server.receive());
+}
+
+struct BadLineCase
+{
+    const char *name;
+    std::string bytes;
+    std::string reply;
+};
+
+class MalformedLineTest : public TerminalServerTest, public ::testing::WithParamInterface<BadLineCase>
+{
+};
+
+TEST_P(MalformedLineTest, RepliesWithAnErrorAndKeepsServing)
+{
+    auto t = connectTerminal(server.port(), terminalAddress(0));
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(t->sendRaw(GetParam().bytes));
+    EXPECT_EQ(t->readLine(3000), GetParam().reply);
+    EXPECT_FALSE(server.receive());
+    ASSERT_TRUE(t->scan("789"));
+    const auto scan = waitScan();
+    ASSERT_TRUE(scan);
+    EXPECT_EQ(scan->barcode, "789");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MalformedLineTest,
+    ::testing::Values(BadLineCase{"unknown_command", "PRICE\tx\ty\n", "ERR\tCOMMAND"},
+                      BadLineCase{"lower_case_keyword", "scan\t1\n", "ERR\tCOMMAND"},
+                      BadLineCase{"scan_without_code", "SCAN\n", "ERR\tBARCODE"},
+                      BadLineCase{"scan_with_blank", "SCAN\t78 91\r\n", "ERR\tBARCODE"},
+                      BadLineCase{"scan_with_two_codes", "SCAN\t1\t2\n", "ERR\tBARCODE"},
+                      BadLineCase{"scan_with_control_byte", std::string("SCAN\t7\x01" "8\n"), "ERR\tBARCODE"},
+                      BadLineCase{"scan_with_high_byte", "SCAN\t7\xE9\n", "ERR\tBARCODE"},
+                      BadLineCase{"code_too_long", "SCAN\t" + std::string(proto::MaxBarcodeBytes + 1, '7') + "\n", "ERR\tBARCODE"},
+                      BadLineCase{"line_too_long_in_one_piece", std::string(proto::MaxLineBytes + 1, 'S') + "\n", "ERR\tLONG"},
+                      BadLineCase{"line_too_long_without_end", "SCAN\t" + std::string(5000, '7') + "\n", "ERR\tLONG"},
+                      BadLineCase{"nul_bytes", std::string("\0\0\0\n", 4), "ERR\tCOMMAND"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(TerminalServerTest, EmptyLinesAreIgnored)
+{
+    auto t = connectTerminal(server.port(), terminalAddress(0));
+    ASSERT_TRUE(t);
+    t->sendRaw("\n\r\n\nSCAN\t5\r\n");
+    const auto scan = waitScan();
+    ASSERT_TRUE(scan);
+    EXPECT_EQ(scan->barcode, "5");
+    EXPECT_FALSE(t->readLine(50));
+}
+
+TEST_F(TerminalServerTest, AFloodingTerminalGetsBusyAndTheOthersAreStillServed)
+{
+    auto flood = connectTerminal(server.port(), terminalAddress(0));
+    auto calm = connectTerminal(server.port(), terminalAddress(1));
+    ASSERT_TRUE(flood && calm);
+    std::string burst;
+    for (int i = 0; i < 200; ++i)
+        burst += "SCAN\t" + std::to_string(i) + "\n";
+    ASSERT_TRUE(flood->sendRaw(burst));
+    for (std::size_t i = 0; i < 200 - proto::MaxPendingPerTerminal; ++i)
+        ASSERT_EQ(flood->readLine(3000), "BUSY");
+    calm->scan("calm");
+    std::vector<std::string> order;
+    ASSERT_TRUE(waitUntil([&] {
+        while (auto s = server.receive())
+            order.push_back(s->barcode);
+        return order.size() == proto::MaxPendingPerTerminal + 1;
+    }));
+    EXPECT_EQ(order.front(), "0");
+    EXPECT_EQ(order.back(), "calm");
+    server.sendPrice(ipOf("127.0.0.3"), "CALMO", "R$ 1.00");
+    EXPECT_EQ(calm->readLine(3000), "PRICE\tCALMO\tR$ 1.00");
+}
+
+TEST_F(TerminalServerTest, ATerminalThatNeverReadsIsDroppedAndTheOthersGoOn)
+{
+    auto junk = connectTerminal(server.port(), terminalAddress(0));
+    auto calm = connectTerminal(server.port(), terminalAddress(1));
+    ASSERT_TRUE(junk && calm);
+    // Every junk line earns an error reply the client never reads; the server gives up on it.
+    std::string lines;
+    for (int i = 0; i < 4096; ++i)
+        lines += "JUNK\n";
+    for (int i = 0; i < 100 && junk->sendRaw(lines); ++i) {
+    }
+    ASSERT_TRUE(waitUntil([&] { return connectedCount(server) == 1; }, 10000));
+    calm->scan("1");
+    const auto scan = waitScan();
+    ASSERT_TRUE(scan);
+    server.sendNotFound(scan->ip);
+    EXPECT_EQ(calm->readLine(3000), "NOTFOUND");
+}
+
+TEST_F(TerminalServerTest, StopClosesTheConnections)
+{
+    auto t = connectTerminal(server.port(), terminalAddress(0));
+    ASSERT_TRUE(t);
+    EXPECT_TRUE(server.stop());
+    EXPECT_FALSE(t->readLine(3000));
+    EXPECT_FALSE(t->connected());
+    EXPECT_TRUE(server.stop());
+    EXPECT_FALSE(server.running());
+}
+
+TEST_F(TerminalServerTest, AFullTableAnswersBusy)
+{
+    rlimit lim{};
+    getrlimit(RLIMIT_NOFILE, &lim);
+    if (lim.rlim_max < 2 * TabSockSlots + 64)
+        GTEST_SKIP() << "limite de arquivos abertos baixo demais";
+    lim.rlim_cur = std::max<rlim_t>(lim.rlim_cur, 2 * TabSockSlots + 64);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lim), 0);
+    std::vector<std::unique_ptr<simterm::SimulatedTerminal>> terminals;
+    std::set<int> numbers;
+    for (int i = 0; i < TabSockSlots; ++i) {
+        terminals.push_back(connectTerminal(server.port(), terminalAddress(i % 200)));
+        ASSERT_TRUE(terminals.back()) << i;
+        numbers.insert(terminals.back()->connectionNumber());
+    }
+    EXPECT_EQ(numbers.size(), std::size_t(TabSockSlots));
+    simterm::SimulatedTerminal extra;
+    EXPECT_FALSE(extra.connect("127.0.0.1", server.port(), "127.0.0.250", 3000));
+    EXPECT_EQ(extra.error(), "servidor ocupado (BUSY)");
+    TTABSOCK tab;
+    server.table(tab);
+    EXPECT_EQ(tab.NumSockConec, TabSockSlots);
+}
+
+TEST(TerminalLibrary, TenOperationsOverTheGlobalServer)
+{
+    vInitialize();
+    EXPECT_NE(std::string(dll_version()).find("n\xE3o controla os terminais reais"), std::string::npos);
+    vp::configureListen("127.0.0.1", 0);
+    ASSERT_EQ(tc_startserver(), 1u);
+    EXPECT_EQ(tc_startserver(), 0u); // already running
+    const std::uint16_t port = vp::listeningPort();
+    ASSERT_NE(port, 0);
+
+    std::uint32_t ip = 1, sock = 1;
+    std::uint16_t p = 1;
+    EXPECT_STREQ(bReceiveBarcode(ip, p, sock), "");
+    EXPECT_EQ(ip, 0u);
+
+    auto t = connectTerminal(port, "127.0.0.9");
+    ASSERT_TRUE(t);
+    t->scan("42");
+    std::string code;
+    ASSERT_TRUE(waitUntil([&] { return !(code = bReceiveBarcode(ip, p, sock)).empty(); }));
+    EXPECT_EQ(code, "42");
+    EXPECT_STREQ(Inet_NtoA(ip), "127.0.0.9");
+    EXPECT_EQ(sock, t->connectionNumber());
+    bSendProdPrice(ip, "ARROZ", "R$ 5.00");
+    EXPECT_EQ(t->readLine(3000), "PRICE\tARROZ\tR$ 5.00");
+
+    bSendDisplayMsg(t->connectionNumber(), u"PROMOÇÃO", u"Ω HOJE", 4);
+    EXPECT_EQ(t->readLine(3000), "MSG\t4\tPROMO\xC7\xC3O\t? HOJE");
+
+    TTABSOCK tab;
+    GetTabConectados(&tab, 1);
+    EXPECT_EQ(tab.NumSockConec, 1);
+    EXPECT_EQ(tab.TabIP[0], ip);
+
+    EXPECT_EQ(bTerminate(), 1);
+    EXPECT_EQ(vp::listeningPort(), 0);
+    EXPECT_EQ(bTerminate(), 1);
+}
+
+TEST(TerminalLibrary, StartFailsWhenThePortIsTaken)
+{
+    vp::TerminalServer other;
+    ASSERT_TRUE(other.start("127.0.0.1", 0));
+    vp::configureListen("127.0.0.1", other.port());
+    EXPECT_EQ(tc_startserver(), 0u);
+    vp::configureListen("não é endereço", 0);
+    EXPECT_EQ(tc_startserver(), 0u);
+}
+
+TEST(TerminalLibrary, InetNtoAReadsTheAddressInNetworkOrder)
+{
+    EXPECT_STREQ(Inet_NtoA(0x0100007Fu), "127.0.0.1");
+    EXPECT_STREQ(Inet_NtoA(0xFE01A8C0u), "192.168.1.254");
+    EXPECT_STREQ(Inet_NtoA(0), "0.0.0.0");
+}
+
+} // namespace

@@ -1,0 +1,123 @@
+// simulated-terminal [--port N] [--from LOCAL_ADDRESS] [--timeout MS] HOST [BARCODE...]
+// Connects to Quelvar's terminal server like a price check terminal, scans each barcode in turn and prints
+// the answer. Without barcodes it stays connected and prints what the server sends (display messages)
+// until the server closes the connection or the program is interrupted.
+#include "platform/codepage.h"
+#include "priceterminal/simterm/SimulatedTerminal.h"
+#include "priceterminal/vp/Protocol.h"
+
+#include <QString>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace proto = vp::protocol;
+
+void usage()
+{
+    std::fprintf(stderr,
+                 "uso: simulated-terminal [--port N] [--from ENDERECO_LOCAL] [--timeout MS] SERVIDOR [CODIGO...]\n"
+                 "  porta padrão %u; tempo de espera padrão 10000 ms por leitura\n",
+                 unsigned(proto::DefaultPort));
+}
+
+// The server's texts are Windows-1252; the console is UTF-8.
+std::string readable(const std::vector<std::string> &fields)
+{
+    QString text;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i)
+            text += QStringLiteral(" | ");
+        text += platform::fromAnsi(fields[i]);
+    }
+    return text.toStdString();
+}
+
+bool isAnswer(const std::vector<std::string> &fields)
+{
+    const std::string &k = fields[0];
+    return k == proto::Price || k == proto::NotFound || k == proto::Busy || k == proto::Error;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    unsigned long port = proto::DefaultPort;
+    std::string from;
+    int timeoutMs = 10000;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if ((arg == "--port" || arg == "--from" || arg == "--timeout") && i + 1 < argc) {
+            const std::string value = argv[++i];
+            char *end = nullptr;
+            if (arg == "--from") {
+                from = value;
+                continue;
+            }
+            const unsigned long n = std::strtoul(value.c_str(), &end, 10);
+            if (!end || *end || value.empty() || (arg == "--port" && (n == 0 || n > 65535))) {
+                usage();
+                return 2;
+            }
+            if (arg == "--port")
+                port = n;
+            else
+                timeoutMs = int(n);
+        } else if (arg == "--help" || arg == "-h" || (arg.size() > 1 && arg[0] == '-')) {
+            usage();
+            return 2;
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (positional.empty()) {
+        usage();
+        return 2;
+    }
+
+    simterm::SimulatedTerminal terminal;
+    if (!terminal.connect(positional[0], std::uint16_t(port), from, timeoutMs)) {
+        std::fprintf(stderr, "falha ao conectar a %s:%lu: %s\n", positional[0].c_str(), port, terminal.error().c_str());
+        return 1;
+    }
+    std::printf("conectado a %s:%lu como terminal %u\n", positional[0].c_str(), port, unsigned(terminal.connectionNumber()));
+    std::fflush(stdout);
+
+    int failures = 0;
+    for (std::size_t i = 1; i < positional.size(); ++i) {
+        const std::string &barcode = positional[i];
+        if (!terminal.scan(barcode)) {
+            std::fprintf(stderr, "%s: conexão perdida\n", barcode.c_str());
+            return 1;
+        }
+        for (;;) {
+            const auto reply = terminal.readReply(timeoutMs);
+            if (!reply) {
+                std::printf("%s: sem resposta\n", barcode.c_str());
+                ++failures;
+                break;
+            }
+            std::printf("%s: %s\n", isAnswer(*reply) ? barcode.c_str() : "mensagem", readable(*reply).c_str());
+            std::fflush(stdout);
+            if (isAnswer(*reply))
+                break;
+        }
+        if (!terminal.connected())
+            return 1;
+    }
+    if (positional.size() == 1) {
+        while (terminal.connected()) {
+            if (const auto reply = terminal.readReply(60000)) {
+                std::printf("%s\n", readable(*reply).c_str());
+                std::fflush(stdout);
+            }
+        }
+        std::printf("conexão encerrada pelo servidor\n");
+    }
+    return failures ? 1 : 0;
+}
