@@ -1,0 +1,383 @@
+#include "priceterminal/UConsulta.h"
+
+#include "platform/codepage.h"
+#include "platform/datetime.h"
+#include "platform/error.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QVBoxLayout>
+
+TFConsulta *FConsulta = nullptr;
+
+namespace {
+
+const QString Iniciar = QStringLiteral("Iniciar");
+const QString Parar = QStringLiteral("Parar");
+const QString ErroServidor = QStringLiteral("Erro inicializando servidor.");
+
+// A whole decimal number as the run-time library converts one; its conversion error otherwise.
+int strToInt(const QString &text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok, 10);
+    if (!ok)
+        throw platform::ConversionError(QStringLiteral("'%1' não é um valor inteiro válido").arg(text));
+    return value;
+}
+
+void setTextColour(QWidget *w, const QColor &colour)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::ButtonText, colour);
+    p.setColor(QPalette::WindowText, colour);
+    w->setPalette(p);
+}
+
+QPushButton *button(const char *name, const QString &caption)
+{
+    auto *b = new QPushButton(caption);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+} // namespace
+
+TFConsulta::TFConsulta(ConsultaServices services, QWidget *parent)
+    : QWidget(parent), m_services(std::move(services)), m_service(*m_services.library, m_services.buscaPreco)
+{
+    setObjectName(QStringLiteral("FConsulta"));
+    if (!m_services.mensagem) {
+        m_services.mensagem = [this](const QString &text) {
+            QMessageBox::information(this, QApplication::applicationName(), text);
+        };
+    }
+    buildLayout();
+    FormCreate();
+}
+
+TFConsulta::~TFConsulta()
+{
+    if (FConsulta == this)
+        FConsulta = nullptr;
+}
+
+void TFConsulta::buildLayout()
+{
+    setWindowTitle(QStringLiteral("Tanca - Servidor de Consulta de Preço Velmor"));
+    resize(689, 445);
+    if (const QScreen *screen = QApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    BtnMonitora = button("BtnMonitora", QStringLiteral("Monitoramento"));
+    BtnMensagens = button("BtnMensagens", QStringLiteral("Mensagens"));
+    BtnProdutos = button("BtnProdutos", QStringLiteral("Produtos"));
+    BtnProdutos->setEnabled(false);
+    auto *logo = new QLabel(QStringLiteral("Velmor"));
+    logo->setAlignment(Qt::AlignCenter);
+    ListTerms = new QListWidget;
+    ListTerms->setObjectName(QStringLiteral("ListTerms"));
+    auto *left = new QVBoxLayout;
+    left->addWidget(BtnMonitora);
+    left->addWidget(BtnMensagens);
+    left->addWidget(BtnProdutos);
+    left->addWidget(logo);
+    left->addWidget(new QLabel(QStringLiteral("Terminais Conectados:")));
+    left->addWidget(ListTerms, 1);
+
+    TabMonitora = new QWidget;
+    TabMonitora->setObjectName(QStringLiteral("TabMonitora"));
+    Label1 = new QLabel(QStringLiteral("Conectado"));
+    Label1->setObjectName(QStringLiteral("Label1"));
+    QFont bold = Label1->font();
+    bold.setBold(true);
+    bold.setPixelSize(16);
+    Label1->setFont(bold);
+    setTextColour(Label1, QColor(0, 0, 255));
+    MemoRecv = new QPlainTextEdit;
+    MemoRecv->setObjectName(QStringLiteral("MemoRecv"));
+    MemoRecv->setReadOnly(true);
+    MemoRecv->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    BtnLimparMemo = button("BtnLimparMemo", QStringLiteral("Limpar"));
+    BtnIniciar = button("BtnIniciar", Iniciar);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BtnLimparMemo);
+    buttons->addWidget(BtnIniciar);
+    auto *monitor = new QVBoxLayout(TabMonitora);
+    monitor->addWidget(Label1);
+    monitor->addWidget(new QLabel(QStringLiteral("Atividade:")));
+    monitor->addWidget(MemoRecv, 1);
+    monitor->addLayout(buttons);
+
+    TabMensagens = new QWidget;
+    TabMensagens->setObjectName(QStringLiteral("TabMensagens"));
+    auto *group = new QGroupBox(QStringLiteral("Mensagem Instantânea"));
+    auto edit = [](const char *name, const QString &text, int maxLength) {
+        auto *e = new QLineEdit(text);
+        e->setObjectName(QString::fromLatin1(name));
+        if (maxLength)
+            e->setMaxLength(maxLength);
+        return e;
+    };
+    EdtLine1 = edit("EdtLine1", QStringLiteral("TANCA "), 20);
+    EdtLine2 = edit("EdtLine2", QStringLiteral("INFORMATICA"), 20);
+    EdtTimeEx = edit("EdtTimeEx", QStringLiteral("4"), 0);
+    BtnMsgSend = button("BtnMsgSend", QStringLiteral("Enviar"));
+    auto *form = new QVBoxLayout(group);
+    form->addWidget(new QLabel(QStringLiteral("Linha 1")));
+    form->addWidget(EdtLine1);
+    form->addWidget(new QLabel(QStringLiteral("Linha 2")));
+    form->addWidget(EdtLine2);
+    form->addWidget(new QLabel(QStringLiteral("Tempo Exib")));
+    form->addWidget(EdtTimeEx);
+    form->addWidget(BtnMsgSend);
+    auto *messages = new QVBoxLayout(TabMensagens);
+    messages->addWidget(group);
+    messages->addStretch();
+
+    // The local product page stays unreachable: its button is never enabled.
+    TabProdutos = new QWidget;
+    TabProdutos->setObjectName(QStringLiteral("TabProdutos"));
+
+    PC = new QStackedWidget;
+    PC->setObjectName(QStringLiteral("PC"));
+    PC->addWidget(TabMonitora);
+    PC->addWidget(TabMensagens);
+    PC->addWidget(TabProdutos);
+
+    auto *root = new QHBoxLayout(this);
+    root->addLayout(left);
+    root->addWidget(PC, 1);
+
+    Timer100ms = new QTimer(this);
+    Timer100ms->setObjectName(QStringLiteral("Timer100ms"));
+    Timer100ms->setInterval(100);
+    Timer3Seg = new QTimer(this);
+    Timer3Seg->setObjectName(QStringLiteral("Timer3Seg"));
+    Timer3Seg->setInterval(3000);
+
+    TrayMenu = new QMenu(this);
+    QAction *parar = TrayMenu->addAction(Parar);
+    QAction *encerrar = TrayMenu->addAction(QStringLiteral("Encerrar"));
+    QAction *iniciar = TrayMenu->addAction(Iniciar);
+    TrayIcon1 = new QSystemTrayIcon(this);
+    TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
+    TrayIcon1->setToolTip(QStringLiteral("Tanca - Servidor de Consulta de Preço"));
+    TrayIcon1->setContextMenu(TrayMenu);
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        TrayIcon1->show();
+
+    auto on = [this](auto *sender, auto signal, void (TFConsulta::*handler)()) {
+        connect(sender, signal, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+    };
+    on(BtnIniciar, &QPushButton::clicked, &TFConsulta::BtnIniciarClick);
+    on(BtnMsgSend, &QPushButton::clicked, &TFConsulta::BtnMsgSendClick);
+    on(BtnMonitora, &QPushButton::clicked, &TFConsulta::BtnMonitoraClick);
+    on(BtnMensagens, &QPushButton::clicked, &TFConsulta::BtnMensagensClick);
+    on(BtnProdutos, &QPushButton::clicked, &TFConsulta::BtnProdutosClick);
+    on(BtnLimparMemo, &QPushButton::clicked, &TFConsulta::BtnLimparMemoClick);
+    on(ListTerms, &QListWidget::itemClicked, &TFConsulta::ListTermsClick);
+    on(Timer100ms, &QTimer::timeout, &TFConsulta::Timer100msTimer);
+    on(Timer3Seg, &QTimer::timeout, &TFConsulta::Timer3SegTimer);
+    on(parar, &QAction::triggered, &TFConsulta::Parar1Click);
+    on(encerrar, &QAction::triggered, &TFConsulta::EncerrarClick);
+    on(iniciar, &QAction::triggered, &TFConsulta::Iniciar1Click);
+    connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::DoubleClick)
+            guarded([this] { TrayIcon1DblClick(); });
+    });
+}
+
+void TFConsulta::guarded(const std::function<void()> &body)
+{
+    try {
+        body();
+    } catch (const platform::Exception &e) {
+        showMessage(e.message());
+    } catch (const std::exception &e) {
+        showMessage(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        showMessage(QStringLiteral("Erro inesperado."));
+    }
+}
+
+void TFConsulta::addMemoLine(const QString &line)
+{
+    MemoRecv->appendPlainText(line);
+}
+
+void TFConsulta::showMessage(const QString &text)
+{
+    m_services.mensagem(text);
+}
+
+void TFConsulta::setServerRunningLook(bool running)
+{
+    BtnIniciar->setText(running ? Parar : Iniciar);
+    setTextColour(BtnMonitora, running ? QColor(0, 128, 0) : QColor(255, 0, 0));
+    BtnMensagens->setEnabled(running);
+}
+
+void TFConsulta::FormCreate()
+{
+    SocketSelecionado = -1;
+    PC->setCurrentIndex(0);
+    ITerminalLibrary &library = m_service.library();
+    library.vInitialize();
+    const char *version = library.dll_version();
+    addMemoLine(QStringLiteral("Versão da DLL: ") + platform::fromAnsi(version ? version : ""));
+    setTextColour(BtnMonitora, QColor(255, 0, 0));
+    BtnMensagens->setEnabled(false);
+    try {
+        m_services.verificaToken();
+        Label1->setText(QStringLiteral("Brisvane Conectado!"));
+        BtnIniciar->click();
+    } catch (...) {
+        Label1->setText(QStringLiteral("Brisvane INATIVO. NÃO Conectado!"));
+        setTextColour(Label1, QColor(255, 0, 0));
+    }
+}
+
+void TFConsulta::BtnIniciarClick()
+{
+    ITerminalLibrary &library = m_service.library();
+    if (BtnIniciar->text() != Parar) {
+        if (library.tc_startserver() != 0) {
+            addMemoLine(QStringLiteral("Servidor inicializado com sucesso."));
+            setServerRunningLook(true);
+            ListTerms->clear();
+            Timer3Seg->start();
+            Timer100ms->start();
+        } else {
+            addMemoLine(ErroServidor);
+            Timer3Seg->stop();
+            Timer100ms->stop();
+            showMessage(ErroServidor);
+        }
+        return;
+    }
+    if (library.bTerminate() == 1) {
+        addMemoLine(QStringLiteral("Servidor interrompido."));
+        Timer3Seg->stop();
+        Timer100ms->stop();
+        setServerRunningLook(false);
+    } else {
+        addMemoLine(ErroServidor);
+        showMessage(ErroServidor);
+    }
+}
+
+void TFConsulta::Timer100msTimer()
+{
+    // The lookup blocks this thread; should anything run the event loop meanwhile, a second tick must not
+    // start a second lookup (replies would leave out of order).
+    if (m_polling)
+        return;
+    m_polling = true;
+    try {
+        if (const auto line = m_service.answerNextScan())
+            addMemoLine(*line);
+    } catch (...) {
+        m_polling = false;
+        throw;
+    }
+    m_polling = false;
+}
+
+void TFConsulta::Timer3SegTimer()
+{
+    try {
+        const PriceCheckService::TerminalRows list = m_service.refreshTerminals(SocketSelecionado);
+        ListTerms->clear();
+        ListTerms->addItems(list.rows);
+        if (list.selectedRow >= 0) {
+            ListTerms->setCurrentRow(list.selectedRow);
+        } else {
+            ListTerms->setCurrentRow(-1);
+            SocketSelecionado = 0;
+        }
+    } catch (...) {
+        addMemoLine(platform::formatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), platform::now()) +
+                    QStringLiteral(" Não existe terminal de consulta ativo no momento!"));
+    }
+}
+
+void TFConsulta::ListTermsClick()
+{
+    SocketSelecionado = m_service.socketOfRow(ListTerms->currentRow());
+}
+
+void TFConsulta::BtnMsgSendClick()
+{
+    const QString linha1 = EdtLine1->text();
+    const QString linha2 = EdtLine2->text();
+    if (ListTerms->currentRow() < 0) {
+        showMessage(QStringLiteral("Selecione um Terminal"));
+        return;
+    }
+    const QString row = ListTerms->currentItem()->text();
+    const qsizetype colon = row.lastIndexOf(u':');
+    stAddress address;
+    address.Ip = row.left(std::max<qsizetype>(colon, 0));
+    address.Socket = static_cast<std::uint16_t>(strToInt(row.mid(colon + 1)));
+    const int tempo = strToInt(EdtTimeEx->text());
+    m_service.library().bSendDisplayMsg(address.Socket, reinterpret_cast<const char16_t *>(linha1.utf16()),
+                                        reinterpret_cast<const char16_t *>(linha2.utf16()), tempo);
+    addMemoLine(address.Ip + u':' + QString::number(address.Socket) + QStringLiteral(" -> Mensagem enviada ao Terminal"));
+}
+
+void TFConsulta::BtnMonitoraClick()
+{
+    PC->setCurrentIndex(0);
+}
+
+void TFConsulta::BtnMensagensClick()
+{
+    PC->setCurrentIndex(1);
+}
+
+void TFConsulta::BtnProdutosClick()
+{
+    PC->setCurrentIndex(2);
+}
+
+void TFConsulta::BtnLimparMemoClick()
+{
+    MemoRecv->clear();
+}
+
+void TFConsulta::Iniciar1Click()
+{
+    if (BtnIniciar->text() == Iniciar)
+        BtnIniciar->click();
+}
+
+void TFConsulta::Parar1Click()
+{
+    if (BtnIniciar->text() == Parar)
+        BtnIniciar->click();
+}
+
+void TFConsulta::EncerrarClick()
+{
+    QApplication::quit();
+}
+
+void TFConsulta::TrayIcon1DblClick()
+{
+    setVisible(!isVisible());
+}

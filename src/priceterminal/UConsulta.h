@@ -1,0 +1,91 @@
+#pragma once
+// Quelvar's window: starts and stops the terminal server, answers scans every 100 ms, refreshes the list
+// of connected terminals every 3 s, sends display messages and logs everything in its activity memo.
+#include "priceterminal/PriceCheckService.h"
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QSystemTrayIcon;
+class QTimer;
+class QMenu;
+
+// A terminal address as parsed from a row of the terminal list.
+struct stAddress
+{
+    QString Ip;
+    std::uint16_t Socket = 0;
+};
+
+// Everything the window calls outside itself.
+struct ConsultaServices
+{
+    ITerminalLibrary *library = nullptr;
+    BuscaPrecoFn buscaPreco;
+    // The web ERP login; throws when it fails.
+    std::function<void()> verificaToken;
+    // Shows a message box; by default a modal box.
+    std::function<void(const QString &)> mensagem;
+};
+
+class TFConsulta : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TFConsulta(ConsultaServices services, QWidget *parent = nullptr);
+    ~TFConsulta() override;
+
+    // Handlers, public so tests can drive them as the events would.
+    void FormCreate();
+    void BtnIniciarClick();
+    void Timer100msTimer();
+    void Timer3SegTimer();
+    void ListTermsClick();
+    void BtnMsgSendClick();
+    void BtnMonitoraClick();
+    void BtnMensagensClick();
+    void BtnProdutosClick();
+    void BtnLimparMemoClick();
+    void Iniciar1Click();
+    void Parar1Click();
+    void EncerrarClick();
+    void TrayIcon1DblClick();
+
+    std::int32_t socketSelecionado() const { return SocketSelecionado; }
+    const TTABSOCK &TabTerms() const { return m_service.TabTerms(); }
+
+    QPushButton *BtnMonitora, *BtnMensagens, *BtnProdutos;
+    QListWidget *ListTerms;
+    QStackedWidget *PC;
+    QWidget *TabMonitora, *TabMensagens, *TabProdutos;
+    QLabel *Label1;
+    QPlainTextEdit *MemoRecv;
+    QPushButton *BtnLimparMemo, *BtnIniciar;
+    QLineEdit *EdtLine1, *EdtLine2, *EdtTimeEx;
+    QPushButton *BtnMsgSend;
+    QTimer *Timer100ms, *Timer3Seg;
+    QSystemTrayIcon *TrayIcon1;
+    QMenu *TrayMenu;
+
+private:
+    void buildLayout();
+    void addMemoLine(const QString &line);
+    void showMessage(const QString &text);
+    void setServerRunningLook(bool running);
+    // Runs a handler body; an error shows its message and the program goes on.
+    void guarded(const std::function<void()> &body);
+
+    ConsultaServices m_services;
+    PriceCheckService m_service;
+    std::int32_t SocketSelecionado = -1;
+    bool m_polling = false;
+};
+
+extern TFConsulta *FConsulta;

@@ -1,0 +1,345 @@
+// Quelvar's window over a fake terminal library and a fake lookup: start and stop, the barcode poll, the
+// terminal list and its selection, display messages.
+#include "fakelibrary.h"
+#include "platform/error.h"
+#include "priceterminal/UConsulta.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+
+namespace {
+
+class ConsultaTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<TFConsulta> open(bool loginOk = true)
+    {
+        ConsultaServices s;
+        s.library = &library;
+        s.buscaPreco = [this](const QString &codigo) -> std::optional<ProdutoConsultado> {
+            lookups.push_back(codigo);
+            if (onLookup)
+                onLookup();
+            if (codigo == QStringLiteral("FALHA"))
+                throw platform::Exception(QStringLiteral("Falha na conexão com Servidor."));
+            const auto it = products.find(codigo);
+            if (it == products.end())
+                return std::nullopt;
+            return it->second;
+        };
+        s.verificaToken = [loginOk] {
+            if (!loginOk)
+                throw platform::Exception(QStringLiteral("Abra o arquivo Conexao.ini"));
+        };
+        s.mensagem = [this](const QString &text) { messages << text; };
+        auto w = std::make_unique<TFConsulta>(std::move(s));
+        library.sent.clear();
+        return w;
+    }
+
+    static QStringList memo(const TFConsulta &w) { return w.MemoRecv->toPlainText().split(u'\n'); }
+    static QStringList rows(const TFConsulta &w)
+    {
+        QStringList out;
+        for (int i = 0; i < w.ListTerms->count(); ++i)
+            out << w.ListTerms->item(i)->text();
+        return out;
+    }
+
+    FakeTerminalLibrary library;
+    std::map<QString, ProdutoConsultado> products;
+    QStringList lookups;
+    QStringList messages;
+    std::function<void()> onLookup;
+};
+
+TEST_F(ConsultaTest, CreationShowsTheVersionLogsInAndStartsTheServer)
+{
+    auto w = open();
+    EXPECT_EQ(memo(*w), QStringList({QStringLiteral("Versão da DLL: Fake VP 9.9 - não controla os terminais reais"),
+                                     QStringLiteral("Servidor inicializado com sucesso.")}));
+    EXPECT_EQ(w->Label1->text(), QStringLiteral("Brisvane Conectado!"));
+    EXPECT_EQ(w->Label1->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    EXPECT_EQ(w->BtnIniciar->text(), QStringLiteral("Parar"));
+    EXPECT_EQ(w->BtnMonitora->palette().color(QPalette::ButtonText), QColor(0, 128, 0));
+    EXPECT_TRUE(w->BtnMensagens->isEnabled());
+    EXPECT_FALSE(w->BtnProdutos->isEnabled());
+    EXPECT_TRUE(w->Timer100ms->isActive());
+    EXPECT_TRUE(w->Timer3Seg->isActive());
+    EXPECT_EQ(w->Timer100ms->interval(), 100);
+    EXPECT_EQ(w->Timer3Seg->interval(), 3000);
+    EXPECT_EQ(w->socketSelecionado(), -1);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Tanca - Servidor de Consulta de Preço Velmor"));
+    EXPECT_EQ(w->EdtLine1->text(), QStringLiteral("TANCA "));
+    EXPECT_EQ(w->EdtLine1->maxLength(), 20);
+    EXPECT_EQ(w->EdtLine2->text(), QStringLiteral("INFORMATICA"));
+    EXPECT_EQ(w->EdtTimeEx->text(), QStringLiteral("4"));
+}
+
+TEST_F(ConsultaTest, AFailedLoginLeavesTheServerStopped)
+{
+    auto w = open(false);
+    EXPECT_EQ(w->Label1->text(), QStringLiteral("Brisvane INATIVO. NÃO Conectado!"));
+    EXPECT_EQ(w->Label1->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_EQ(library.starts, 0);
+    EXPECT_EQ(w->BtnIniciar->text(), QStringLiteral("Iniciar"));
+    EXPECT_EQ(w->BtnMonitora->palette().color(QPalette::ButtonText), QColor(255, 0, 0));
+    EXPECT_FALSE(w->BtnMensagens->isEnabled());
+    EXPECT_FALSE(w->Timer100ms->isActive());
+    // The user can still start it.
+    w->Iniciar1Click();
+    EXPECT_EQ(library.starts, 1);
+    EXPECT_EQ(w->BtnIniciar->text(), QStringLiteral("Parar"));
+}
+
+TEST_F(ConsultaTest, AFailedStartIsLoggedAndShown)
+{
+    library.startResult = 0;
+    auto w = open();
+    EXPECT_EQ(memo(*w).last(), QStringLiteral("Erro inicializando servidor."));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Erro inicializando servidor.")});
+    EXPECT_EQ(w->BtnIniciar->text(), QStringLiteral("Iniciar"));
+    EXPECT_FALSE(w->Timer100ms->isActive());
+    EXPECT_FALSE(w->Timer3Seg->isActive());
+}
+
+TEST_F(ConsultaTest, StopAndAFailedStop)
+{
+    auto w = open();
+    library.terminateResult = 0;
+    w->BtnIniciar->click();
+    EXPECT_EQ(memo(*w).last(), QStringLiteral("Erro inicializando servidor."));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Erro inicializando servidor.")});
+    EXPECT_EQ(w->BtnIniciar->text(), QStringLiteral("Parar"));
+    EXPECT_TRUE(w->Timer100ms->isActive());
+
+    library.terminateResult = 1;
+    w->Iniciar1Click(); // running: the pop-up "Iniciar" does nothing
+    EXPECT_EQ(library.stops, 1);
+    w->Parar1Click();
+    EXPECT_EQ(library.stops, 2);
+    EXPECT_EQ(memo(*w).last(), QStringLiteral("Servidor interrompido."));
+    EXPECT_EQ(w->BtnIniciar->text(), QStringLiteral("Iniciar"));
+    EXPECT_EQ(w->BtnMonitora->palette().color(QPalette::ButtonText), QColor(255, 0, 0));
+    EXPECT_FALSE(w->BtnMensagens->isEnabled());
+    EXPECT_FALSE(w->Timer100ms->isActive());
+    EXPECT_FALSE(w->Timer3Seg->isActive());
+    w->Parar1Click(); // stopped: the pop-up "Parar" does nothing
+    EXPECT_EQ(library.stops, 2);
+}
+
+struct PollCase
+{
+    const char *name;
+    std::string barcode;
+    std::optional<ProdutoConsultado> product;
+    std::string sent;
+    QString memoLine;
+};
+
+class PollTest : public ConsultaTest, public ::testing::WithParamInterface<PollCase>
+{
+};
+
+TEST_P(PollTest, AnswersTheTerminalAndLogsTheLine)
+{
+    const PollCase &c = GetParam();
+    if (c.product)
+        products[QString::fromStdString(c.barcode)] = *c.product;
+    auto w = open();
+    const qsizetype before = memo(*w).size();
+    library.scans.push_back({c.barcode, "192.168.0.31", 50123});
+    w->Timer100msTimer();
+    EXPECT_EQ(library.sent, std::vector<std::string>{c.sent});
+    EXPECT_EQ(memo(*w).size(), before + 1);
+    EXPECT_EQ(memo(*w).last(), c.memoLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PollTest,
+    ::testing::Values(
+        PollCase{"found", "7891000100103", ProdutoConsultado{QStringLiteral("CAFÉ TORRADO 500G"), 21.9},
+                 "PRICE 192.168.0.31|CAF\xC9 TORRADO 500G|R$ 21.90",
+                 QStringLiteral("192.168.0.31:50123 -> 7891000100103|CAFÉ TORRADO 500G|R$ 21.90")},
+        PollCase{"no_thousands_separator", "1", ProdutoConsultado{QStringLiteral("TV"), 1234.5},
+                 "PRICE 192.168.0.31|TV|R$ 1234.50", QStringLiteral("192.168.0.31:50123 -> 1|TV|R$ 1234.50")},
+        PollCase{"rounded_price", "2", ProdutoConsultado{QStringLiteral("X"), 0.285},
+                 "PRICE 192.168.0.31|X|R$ 0.29", QStringLiteral("192.168.0.31:50123 -> 2|X|R$ 0.29")},
+        PollCase{"outside_the_code_page", "3", ProdutoConsultado{QStringLiteral("Ω CHÁ 漢"), 2},
+                 "PRICE 192.168.0.31|? CH\xC1 ?|R$ 2.00", QStringLiteral("192.168.0.31:50123 -> 3|? CHÁ ?|R$ 2.00")},
+        PollCase{"empty_name_is_still_found", "4", ProdutoConsultado{QString(), 0},
+                 "PRICE 192.168.0.31||R$ 0.00", QStringLiteral("192.168.0.31:50123 -> 4||R$ 0.00")},
+        PollCase{"not_found", "789", std::nullopt, "NOTFOUND 192.168.0.31",
+                 QStringLiteral("192.168.0.31:50123 -> 789|PRODUTO NAO ENCONTRADO")},
+        PollCase{"lookup_failed", "FALHA", std::nullopt, "NOTFOUND 192.168.0.31",
+                 QStringLiteral("192.168.0.31:50123 -> FALHA|PRODUTO NAO ENCONTRADO")}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ConsultaTest, NoScanSendsNothing)
+{
+    auto w = open();
+    const QStringList before = memo(*w);
+    w->Timer100msTimer();
+    EXPECT_TRUE(library.sent.empty());
+    EXPECT_TRUE(lookups.isEmpty());
+    EXPECT_EQ(memo(*w), before);
+}
+
+TEST_F(ConsultaTest, OneBarcodePerTickInArrivalOrder)
+{
+    products[QStringLiteral("A")] = {QStringLiteral("PRIMEIRO"), 1};
+    auto w = open();
+    library.scans.push_back({"A", "127.0.0.2", 1});
+    library.scans.push_back({"B", "127.0.0.3", 2});
+    w->Timer100msTimer();
+    EXPECT_EQ(library.sent, std::vector<std::string>{"PRICE 127.0.0.2|PRIMEIRO|R$ 1.00"});
+    w->Timer100msTimer();
+    EXPECT_EQ(library.sent, (std::vector<std::string>{"PRICE 127.0.0.2|PRIMEIRO|R$ 1.00", "NOTFOUND 127.0.0.3"}));
+    EXPECT_EQ(lookups, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+}
+
+TEST_F(ConsultaTest, ATickDuringALookupDoesNotStartAnother)
+{
+    auto w = open();
+    library.scans.push_back({"A", "127.0.0.2", 1});
+    library.scans.push_back({"B", "127.0.0.2", 1});
+    onLookup = [&] { w->Timer100msTimer(); };
+    w->Timer100msTimer();
+    EXPECT_EQ(lookups, QStringList{QStringLiteral("A")});
+    EXPECT_EQ(library.sent, std::vector<std::string>{"NOTFOUND 127.0.0.2"});
+    EXPECT_EQ(library.scans.size(), 1u);
+}
+
+TEST_F(ConsultaTest, RefreshListsOccupiedSlotsAndDropsAMissingSelection)
+{
+    auto w = open();
+    library.setSlot(0, "127.0.0.2", 5);
+    library.setSlot(1, "", 0);
+    library.setSlot(2, "127.0.0.3", 9);
+    w->Timer3SegTimer();
+    EXPECT_EQ(rows(*w), (QStringList{QStringLiteral("127.0.0.2:5"), QStringLiteral("127.0.0.3:9")}));
+    EXPECT_EQ(w->ListTerms->currentRow(), -1);
+    EXPECT_EQ(w->socketSelecionado(), 0);
+    EXPECT_EQ(std::memcmp(&w->TabTerms(), &library.table, sizeof(TTABSOCK)), 0);
+
+    // The selection follows its terminal when the row moves.
+    w->ListTerms->setCurrentRow(1);
+    w->ListTermsClick();
+    EXPECT_EQ(w->socketSelecionado(), 9);
+    library.setSlot(0, "", 0);
+    library.setSlot(3, "127.0.0.4", 11);
+    w->Timer3SegTimer();
+    EXPECT_EQ(rows(*w), (QStringList{QStringLiteral("127.0.0.3:9"), QStringLiteral("127.0.0.4:11")}));
+    EXPECT_EQ(w->ListTerms->currentRow(), 0);
+    EXPECT_EQ(w->socketSelecionado(), 9);
+
+    // A terminal that leaves loses the selection.
+    library.setSlot(2, "", 0);
+    w->Timer3SegTimer();
+    EXPECT_EQ(rows(*w), QStringList{QStringLiteral("127.0.0.4:11")});
+    EXPECT_EQ(w->ListTerms->currentRow(), -1);
+    EXPECT_EQ(w->socketSelecionado(), 0);
+}
+
+TEST_F(ConsultaTest, ClickingARowSelectsTheSocketOfThatSlot)
+{
+    auto w = open();
+    library.setSlot(0, "", 0);
+    library.setSlot(4, "10.0.0.7", 300);
+    library.setSlot(7, "10.0.0.8", 301);
+    w->Timer3SegTimer();
+    w->ListTerms->setCurrentRow(1);
+    w->ListTermsClick();
+    EXPECT_EQ(w->socketSelecionado(), 301);
+    w->ListTerms->setCurrentRow(-1);
+    w->ListTermsClick();
+    EXPECT_EQ(w->socketSelecionado(), 0);
+}
+
+TEST_F(ConsultaTest, TableSlotCountIsClampedToTheTable)
+{
+    auto w = open();
+    struct Case
+    {
+        std::int32_t count;
+        qsizetype rows;
+    };
+    for (int i = 0; i < TabSockSlots; ++i)
+        library.setSlot(i, "127.0.0.2", i + 1);
+    for (const Case c : {Case{0, 0}, Case{-5, 0}, Case{3, 3}, Case{TabSockSlots, TabSockSlots}, Case{1 << 30, TabSockSlots}}) {
+        library.table.NumSockConec = c.count;
+        w->Timer3SegTimer();
+        EXPECT_EQ(w->ListTerms->count(), c.rows) << c.count;
+        EXPECT_EQ(w->socketSelecionado(), 0);
+    }
+}
+
+TEST_F(ConsultaTest, AFailedRefreshLogsTheLineAndKeepsTheRows)
+{
+    auto w = open();
+    library.setSlot(0, "127.0.0.2", 5);
+    w->Timer3SegTimer();
+    library.tableFails = true;
+    w->Timer3SegTimer();
+    EXPECT_EQ(rows(*w), QStringList{QStringLiteral("127.0.0.2:5")});
+    const QRegularExpression line(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d Não existe terminal de consulta ativo no momento!$"));
+    EXPECT_TRUE(line.match(memo(*w).last()).hasMatch()) << memo(*w).last().toStdString();
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(ConsultaTest, DisplayMessageGoesToTheSelectedSocket)
+{
+    auto w = open();
+    library.setSlot(0, "127.0.0.2", 5);
+    library.setSlot(1, "127.0.0.3", 65535);
+    w->Timer3SegTimer();
+    w->BtnMsgSend->click();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Selecione um Terminal")});
+    EXPECT_TRUE(library.sent.empty());
+
+    w->ListTerms->setCurrentRow(1);
+    w->EdtLine1->setText(QStringLiteral("PROMOÇÃO"));
+    w->EdtTimeEx->setText(QStringLiteral("7"));
+    w->BtnMsgSend->click();
+    EXPECT_EQ(library.sent, std::vector<std::string>{"MSG 65535|PROMOÇÃO|INFORMATICA|7"});
+    EXPECT_EQ(memo(*w).last(), QStringLiteral("127.0.0.3:65535 -> Mensagem enviada ao Terminal"));
+}
+
+TEST_F(ConsultaTest, DisplayMessageWithATimeThatIsNotANumberSendsNothing)
+{
+    auto w = open();
+    library.setSlot(0, "127.0.0.2", 5);
+    w->Timer3SegTimer();
+    w->ListTerms->setCurrentRow(0);
+    w->EdtTimeEx->setText(QStringLiteral("4s"));
+    w->BtnMsgSend->click();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("'4s' não é um valor inteiro válido")});
+    EXPECT_TRUE(library.sent.empty());
+}
+
+TEST_F(ConsultaTest, PagesAndMemo)
+{
+    auto w = open();
+    w->BtnMensagens->click();
+    EXPECT_EQ(w->PC->currentWidget(), w->TabMensagens);
+    w->BtnMonitora->click();
+    EXPECT_EQ(w->PC->currentWidget(), w->TabMonitora);
+    w->BtnLimparMemo->click();
+    EXPECT_TRUE(w->MemoRecv->toPlainText().isEmpty());
+    w->show();
+    w->TrayIcon1DblClick();
+    EXPECT_FALSE(w->isVisible());
+    w->TrayIcon1DblClick();
+    EXPECT_TRUE(w->isVisible());
+}
+
+} // namespace
