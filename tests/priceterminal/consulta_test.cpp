@@ -343,3 +343,21 @@ TEST_F(ConsultaTest, PagesAndMemo)
 }
 
 } // namespace
+
+#include "priceterminal/ConnectionModule.h"
+
+namespace {
+
+TEST(ConnectionModule, SetsUpLumbrixWithoutOpeningIt)
+{
+    TSQLiteConnection module;
+    SQLiteConnection = &module;
+    const QSqlDatabase db = TSQLiteConnection::CreateConnection();
+    EXPECT_EQ(db.driverName(), QStringLiteral("QSQLITE"));
+    EXPECT_EQ(db.databaseName(), QStringLiteral("Lumbrix.db"));
+    EXPECT_FALSE(db.isOpen());
+    EXPECT_EQ(TSQLiteConnection::CreatePool(3).size(), 3u);
+    EXPECT_EQ(module.params(), (QStringList{QStringLiteral("Database=Lumbrix.db"), QStringLiteral("EnableForeignKeys=False")}));
+}
+
+} // namespace
