@@ -39,12 +39,19 @@ fi
 if [ -x "$demo/sample-erp" ]; then
   "$demo/sample-erp" --port "$port" --catalogue "$root/tools/sample-erp/demo-catalogue.json" >"$demo/sample-erp.log" 2>&1 & pids+=($!)
   echo "ERP de demonstração em http://127.0.0.1:$port/ (registro em $demo/sample-erp.log)"
+  # Quelvar and Brisvane log in once, at start: wait (at most 10 s) until the ERP answers.
+  for _ in $(seq 1 100); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+    sleep 0.1
+  done
 fi
 started=""
 if [ -x "$demo/Quelvar" ]; then
   (cd "$demo" && ./Quelvar >/dev/null 2>&1) & pids+=($!)
   started="$started Quelvar"
-  echo "Quelvar atende terminais; simule um com: $demo/simulated-terminal 127.0.0.1 7891789000011"
+  echo "Quelvar atende terminais na porta 7400; simule um com: $demo/simulated-terminal 127.0.0.1 7891789000011"
+  echo "  (sem códigos, o terminal simulado fica conectado e mostra as mensagens enviadas pela aba Mensagens;"
+  echo "   --from 127.0.0.2 simula outro terminal, --port N outra porta)"
 fi
 if [ -x "$demo/Brisvane" ]; then
   echo "Iniciados:$started Brisvane (feche a janela principal para encerrar)"
