@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <deque>
 #include <fcntl.h>
 #include <mutex>
@@ -65,6 +66,7 @@ struct TerminalServer::State
     std::deque<QueuedScan> queue;
     std::uint64_t nextSequence = 1;
     std::uint16_t nextNumber = 1;
+    std::chrono::steady_clock::time_point acceptPausedUntil{};
 
     void wake() const
     {
@@ -209,7 +211,10 @@ struct TerminalServer::State
             {
                 std::lock_guard lock(mutex);
                 fds.push_back({wakeFd, POLLIN, 0});
-                fds.push_back({listenFd, POLLIN, 0});
+                // Out of descriptors: leave waiting connections in the backlog for a moment instead of
+                // spinning on a listener that stays readable.
+                const bool acceptPaused = std::chrono::steady_clock::now() < acceptPausedUntil;
+                fds.push_back({acceptPaused ? -1 : listenFd, POLLIN, 0});
                 for (int i = 0; i < TabSockSlots; ++i) {
                     if (!slots[i])
                         continue;
@@ -220,11 +225,14 @@ struct TerminalServer::State
                     slotOf.push_back(i);
                 }
             }
-            const int ready = ::poll(fds.data(), fds.size(), 1000);
+            const int ready = ::poll(fds.data(), fds.size(), 100);
             if (stopRequested.load())
                 return;
-            if (ready < 0 && errno != EINTR)
-                return;
+            if (ready < 0) {
+                if (errno != EINTR)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                continue;
+            }
             std::lock_guard lock(mutex);
             if (fds[0].revents & POLLIN) {
                 std::uint64_t count;
@@ -235,8 +243,11 @@ struct TerminalServer::State
                     sockaddr_in peer{};
                     socklen_t len = sizeof peer;
                     const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr *>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
-                    if (fd < 0)
+                    if (fd < 0) {
+                        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                            acceptPausedUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
                         break;
+                    }
                     acceptOne(fd, peer);
                 }
             }
