@@ -1,48 +1,76 @@
-// Quelvar's window over the real terminal library on loopback, with simulated terminals on their own
-// loopback addresses. Timers run for real; every wait is bounded.
+// Quelvar's window over the real terminal library, the real login and ERP client and the sample ERP, all on
+// loopback, with simulated terminals on their own loopback addresses. Timers run for real; every wait is
+// bounded.
 #include "loopback.h"
+#include "platform/http/RestClient.h"
+#include "priceterminal/ConferidorDePrecoController.h"
 #include "priceterminal/UConsulta.h"
 #include "priceterminal/vp/VP.h"
+#include "sample-erp/SampleErp.h"
+#include "session/CarregaDadosToken.h"
+#include "session/ConexaoIni.h"
+#include "testsupport.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
-#include <map>
 
 using looptest::terminalAddress;
 using looptest::waitUntil;
 
 namespace {
 
+const char *const Catalogo = R"({
+  "contas": [{
+    "Cnpj": "12345678000195", "Id": 77, "IdPapel": 2, "Acesso": "Total", "IdEmpresa": 3, "IdHolding": 9,
+    "IdClienteDalvix": 501, "Usr": "loja.teste", "NomeBanco": "lojateste", "Uri": "https://lojateste.velmor.com.br",
+    "Dominio": "Mercado", "IdContador": 1, "IdDivulgador": "4", "Empresa": "Mercado Ltda", "Authorization": "tok"
+  }],
+  "produtos": [
+    {"Id": 1, "Nome": "CAFÉ TORRADO 500G", "Codigo": "1001", "Gtin": "7891000100103", "ValorVenda": 21.9, "IdEmpresa": 3},
+    {"Id": 2, "Nome": "ARROZ TIPO 1 5KG", "Codigo": "1002", "Gtin": "7891000200200", "ValorVenda": "27,45", "IdEmpresa": 3},
+    {"Id": 3, "Nome": "FEIJÃO CARIOCA 1KG", "Codigo": "1003", "Gtin": "7891000300307", "ValorVenda": 8, "IdEmpresa": 3},
+    {"Id": 4, "Nome": "DE OUTRA LOJA", "Codigo": "4004", "Gtin": "7891000400404", "ValorVenda": 1, "IdEmpresa": 8}
+  ]
+})";
+
+const std::string ProdutoPorCodigo = "/cad/lojateste/produtos/ProdutoPorCodigo";
+
 class EndToEndTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        erp.start();
+        VariaveisSessao = TVariaveisSessao{};
+        platform::http::setTestSettings({3000, {}, 0});
+        ConexaoIni::Grava(ConexaoIni::SecaoVelmor, ConexaoIni::ChaveCNPJ, QStringLiteral("12.345.678/0001-95"));
+        if (loginWorks())
+            ConexaoIni::Grava(ConexaoIni::SecaoVelmor, ConexaoIni::ChaveUrlApiVelmor, QString::fromStdString(erp.baseUrl()));
         vp::configureListen("127.0.0.1", 0);
         ConsultaServices s;
         s.library = &library;
-        s.buscaPreco = [this](const QString &codigo) -> std::optional<ProdutoConsultado> {
-            const auto it = catalogue.find(codigo);
-            if (it == catalogue.end())
-                return std::nullopt;
-            return it->second;
-        };
-        s.verificaToken = [] {};
+        s.buscaPreco = buscaPrecoNoErp;
+        s.verificaToken = [] { TCarregaDadosToken::VerificaToken(); };
         s.mensagem = [this](const QString &text) { messages << text; };
         window = std::make_unique<TFConsulta>(std::move(s));
         port = vp::listeningPort();
-        ASSERT_NE(port, 0);
     }
 
     void TearDown() override
     {
         window.reset();
         ::bTerminate();
+        erp.stop();
+        VariaveisSessao = TVariaveisSessao{};
+        platform::http::setTestSettings({});
     }
+
+    virtual bool loginWorks() const { return true; }
 
     std::unique_ptr<simterm::SimulatedTerminal> terminal(int k)
     {
@@ -69,12 +97,9 @@ protected:
         return out;
     }
 
+    testsupport::TempAppDir app;
+    sampleerp::SampleErp erp{sampleerp::Catalogue::fromJson(Catalogo)};
     TVPLibrary library;
-    std::map<QString, ProdutoConsultado> catalogue{
-        {QStringLiteral("7891000100103"), {QStringLiteral("CAFÉ TORRADO 500G"), 21.9}},
-        {QStringLiteral("7891000200200"), {QStringLiteral("ARROZ TIPO 1 5KG"), 27.45}},
-        {QStringLiteral("7891000300307"), {QStringLiteral("FEIJÃO CARIOCA 1KG"), 8}},
-    };
     QStringList messages;
     std::unique_ptr<TFConsulta> window;
     std::uint16_t port = 0;
@@ -82,7 +107,9 @@ protected:
 
 TEST_F(EndToEndTest, EachTerminalGetsItsOwnAnswer)
 {
-    const std::vector<std::string> codes{"7891000100103", "7891000200200", "0000", "7891000300307"};
+    ASSERT_EQ(window->Label1->text(), QStringLiteral("Brisvane Conectado!"));
+    ASSERT_NE(port, 0);
+    const std::vector<std::string> codes{"7891000100103", "7891000200200", "7891000400404", "7891000300307"};
     const std::vector<std::string> expected{"PRICE\tCAF\xC9 TORRADO 500G\tR$ 21.90", "PRICE\tARROZ TIPO 1 5KG\tR$ 27.45",
                                             "NOTFOUND", "PRICE\tFEIJ\xC3O CARIOCA 1KG\tR$ 8.00"};
     std::vector<std::unique_ptr<simterm::SimulatedTerminal>> terminals;
@@ -98,7 +125,7 @@ TEST_F(EndToEndTest, EachTerminalGetsItsOwnAnswer)
         EXPECT_FALSE(t->readLine(20));
     const QString memo = window->MemoRecv->toPlainText();
     EXPECT_TRUE(memo.contains(QStringLiteral("127.0.0.3:")));
-    EXPECT_TRUE(memo.contains(QStringLiteral(" -> 0000|PRODUTO NAO ENCONTRADO")));
+    EXPECT_TRUE(memo.contains(QStringLiteral(" -> 7891000400404|PRODUTO NAO ENCONTRADO")));
     EXPECT_TRUE(memo.contains(QStringLiteral(" -> 7891000100103|CAFÉ TORRADO 500G|R$ 21.90")));
 }
 
@@ -159,6 +186,76 @@ TEST_F(EndToEndTest, MisbehavingClientsDoNotStopTheServerAnsweringOthers)
     ASSERT_TRUE(calm->scan("0000"));
     EXPECT_EQ(answer(*calm, 10000), "NOTFOUND");
     EXPECT_EQ(rowsAfterRefresh().size(), 4);
+}
+
+struct ErpFault
+{
+    const char *name;
+    sampleerp::RouteScript script;
+};
+
+class ErpFaultTest : public EndToEndTest, public ::testing::WithParamInterface<ErpFault>
+{
+};
+
+TEST_P(ErpFaultTest, AFailedLookupIsAnsweredNotFoundAndTheNextScanWorks)
+{
+    auto t = terminal(0);
+    ASSERT_TRUE(t);
+    sampleerp::RouteScript script = GetParam().script;
+    script.times = 1;
+    erp.script(ProdutoPorCodigo, script);
+    ASSERT_TRUE(t->scan("7891000100103"));
+    EXPECT_EQ(answer(*t, 10000), "NOTFOUND");
+    EXPECT_TRUE(window->MemoRecv->toPlainText().endsWith(QStringLiteral(" -> 7891000100103|PRODUTO NAO ENCONTRADO")));
+    ASSERT_TRUE(t->scan("7891000100103"));
+    EXPECT_EQ(answer(*t, 10000), "PRICE\tCAF\xC9 TORRADO 500G\tR$ 21.90");
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ErpFaultTest,
+    ::testing::Values(ErpFault{"server_error", sampleerp::RouteScript::withStatus(500, "{}")},
+                      ErpFault{"html_page", sampleerp::RouteScript::html(404)},
+                      ErpFault{"malformed_json", sampleerp::RouteScript::malformed()},
+                      ErpFault{"null_price", sampleerp::RouteScript::withBody(R"({"Id":1,"Nome":"X","Codigo":"1","Gtin":"2","ValorVenda":null})")},
+                      ErpFault{"no_reply_in_time", [] {
+                                   sampleerp::RouteScript s;
+                                   s.neverReply = true;
+                                   return s;
+                               }()}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(EndToEndTest, TheLookupAsksTheErpForTheScannedCode)
+{
+    auto t = terminal(0);
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(t->scan("7891000300307"));
+    EXPECT_EQ(answer(*t), "PRICE\tFEIJ\xC3O CARIOCA 1KG\tR$ 8.00");
+    const auto requests = erp.requestsTo(ProdutoPorCodigo);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].queryValue("Codigo"), "7891000300307");
+    EXPECT_EQ(requests[0].header("Authorization"), "Bearer tok");
+}
+
+class WithoutLoginTest : public EndToEndTest
+{
+protected:
+    bool loginWorks() const override { return false; }
+};
+
+TEST_F(WithoutLoginTest, TheServerStaysStoppedUntilStartedByHand)
+{
+    EXPECT_EQ(window->Label1->text(), QStringLiteral("Brisvane INATIVO. NÃO Conectado!"));
+    EXPECT_EQ(vp::listeningPort(), 0);
+    window->BtnIniciar->click();
+    port = vp::listeningPort();
+    ASSERT_NE(port, 0);
+    // Without a session every lookup fails before sending anything: the terminal is told not found.
+    auto t = terminal(0);
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(t->scan("7891000100103"));
+    EXPECT_EQ(answer(*t), "NOTFOUND");
 }
 
 } // namespace

@@ -1,0 +1,28 @@
+// Quelvar: answers the shop's price check terminals with each scanned product's name and price from the
+// web ERP.
+#include "priceterminal/ConferidorDePrecoController.h"
+#include "priceterminal/ConnectionModule.h"
+#include "priceterminal/UConsulta.h"
+#include "session/CarregaDadosToken.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tanca - Servidor de Consulta de Preço"));
+
+    TVPLibrary library;
+    ConsultaServices services;
+    services.library = &library;
+    services.buscaPreco = buscaPrecoNoErp;
+    services.verificaToken = [] { TCarregaDadosToken::VerificaToken(); };
+    FConsulta = new TFConsulta(std::move(services));
+    SQLiteConnection = new TSQLiteConnection;
+
+    FConsulta->showMinimized();
+    const int result = app.exec();
+    delete SQLiteConnection;
+    delete FConsulta;
+    return result;
+}
