@@ -1,23 +1,25 @@
 // Scan-to-answer latency: simulated terminals on their own loopback addresses scan at once; Quelvar's
-// window (real timers, real terminal library) looks each code up in an ERP that answers after 20 ms and
-// replies. Reports the median and 99th percentile of the time from sending a scan to reading its answer,
+// window (real timers, real terminal library, real login and ERP client) looks each code up in the sample
+// ERP, which answers each product query after 20 ms, and replies. Reports the median and 99th percentile of the time from sending a scan to reading its answer,
 // and the scans lost (never answered).
 //
 // Run from a release build: build/release/bench/quelvar/bench_quelvar
+#include "platform/paths.h"
+#include "priceterminal/ConferidorDePrecoController.h"
 #include "priceterminal/UConsulta.h"
 #include "priceterminal/simterm/SimulatedTerminal.h"
 #include "priceterminal/vp/VP.h"
+#include "sample-erp/SampleErp.h"
+#include "session/CarregaDadosToken.h"
+#include "session/ConexaoIni.h"
 
 #include <QApplication>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
 #include <barrier>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <curl/curl.h>
-#include <httplib.h>
 #include <random>
 #include <thread>
 
@@ -25,57 +27,28 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int ErpDelayMs = 20;
+constexpr int MaxTerminals = 20;
 
-// A stand-in ERP: every product query answers one product after ErpDelayMs.
-class SlowErp
+// One account and one product per terminal, so each terminal's answer names its own product.
+QByteArray catalogue()
 {
-public:
-    SlowErp()
-    {
-        m_server.Get(R"(/cad/.*/produtos/ProdutoPorCodigo)", [](const httplib::Request &req, httplib::Response &res) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(ErpDelayMs));
-            const std::string code = req.get_param_value("Codigo");
-            res.set_content(R"({"Id":1,"Nome":"PRODUTO )" + code + R"(","ValorVenda":"12.5"})", "application/json");
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    QByteArray json = R"({"contas": [{"Cnpj": "12345678000195", "Id": 1, "IdPapel": 1, "Acesso": "Total", "IdEmpresa": 3,
+        "IdHolding": 1, "IdClienteDalvix": 1, "Usr": "bench", "NomeBanco": "bench", "Uri": "", "Dominio": "Bench",
+        "IdContador": 1, "IdDivulgador": "1", "Empresa": "Bench", "Authorization": "tok"}], "produtos": [)";
+    for (int k = 0; k < MaxTerminals; ++k) {
+        json += (k ? "," : "") + QByteArray(R"({"Id": )") + QByteArray::number(k + 1) + R"(, "Nome": "PRODUTO )" +
+                QByteArray::number(k) + R"(", "Gtin": "789100)" + QByteArray::number(k) + R"(", "ValorVenda": 12.5, "IdEmpresa": 3})";
     }
-    ~SlowErp()
-    {
-        m_server.stop();
-        m_thread.join();
-    }
-    int port() const { return m_port; }
+    return json + "]}";
+}
 
-private:
-    httplib::Server m_server;
-    int m_port = 0;
-    std::thread m_thread;
+// Conexao.ini of the run lives in a temporary folder standing in for the executable's.
+struct TempProgramFolder
+{
+    TempProgramFolder() { platform::setAppDirOverride(dir.path()); }
+    ~TempProgramFolder() { platform::setAppDirOverride({}); }
+    QTemporaryDir dir;
 };
-
-std::size_t collect(char *data, std::size_t size, std::size_t count, void *out)
-{
-    static_cast<std::string *>(out)->append(data, size * count);
-    return size * count;
-}
-
-// The product lookup as the ERP client makes it: one blocking GET per scan.
-std::optional<ProdutoConsultado> lookUp(int erpPort, const QString &code)
-{
-    CURL *curl = curl_easy_init();
-    std::string body;
-    const std::string url = "http://127.0.0.1:" + std::to_string(erpPort) + "/cad/demo/produtos/ProdutoPorCodigo?Codigo=" + code.toStdString();
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 300000L);
-    const CURLcode rc = curl_easy_perform(curl);
-    curl_easy_cleanup(curl);
-    if (rc != CURLE_OK || body.empty())
-        return std::nullopt;
-    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
-    return ProdutoConsultado{o.value(QStringLiteral("Nome")).toString(), o.value(QStringLiteral("ValorVenda")).toString().toDouble()};
-}
 
 double percentile(std::vector<double> v, double p)
 {
@@ -89,13 +62,22 @@ double percentile(std::vector<double> v, double p)
 void BM_ScanToAnswer(benchmark::State &state)
 {
     const int terminals = int(state.range(0));
-    SlowErp erp;
+    TempProgramFolder folder;
+    sampleerp::SampleErp erp(sampleerp::Catalogue::fromJson(catalogue()));
+    erp.start();
+    sampleerp::RouteScript slow;
+    slow.delay = std::chrono::milliseconds(ErpDelayMs);
+    erp.script("/cad/bench/produtos/ProdutoPorCodigo", slow);
+    ConexaoIni::Grava(ConexaoIni::SecaoVelmor, ConexaoIni::ChaveCNPJ, QStringLiteral("12345678000195"));
+    ConexaoIni::Grava(ConexaoIni::SecaoVelmor, ConexaoIni::ChaveUrlApiVelmor, QString::fromStdString(erp.baseUrl()));
+    VariaveisSessao = TVariaveisSessao{};
+
     TVPLibrary library;
     vp::configureListen("127.0.0.1", 0);
     ConsultaServices services;
     services.library = &library;
-    services.buscaPreco = [&](const QString &code) { return lookUp(erp.port(), code); };
-    services.verificaToken = [] {};
+    services.buscaPreco = buscaPrecoNoErp;
+    services.verificaToken = [] { TCarregaDadosToken::VerificaToken(); };
     services.mensagem = [](const QString &) {};
     TFConsulta window(std::move(services));
     const std::uint16_t port = vp::listeningPort();
@@ -152,6 +134,7 @@ void BM_ScanToAnswer(benchmark::State &state)
     for (auto &t : threads)
         t.join();
     ::bTerminate();
+    erp.stop();
 
     state.counters["median_ms"] = percentile(latenciesMs, 0.5);
     state.counters["p99_ms"] = percentile(latenciesMs, 0.99);
@@ -170,10 +153,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    curl_global_init(CURL_GLOBAL_DEFAULT);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    curl_global_cleanup();
     return 0;
 }

@@ -166,6 +166,8 @@ void TFConsulta::buildLayout()
     Timer100ms = new QTimer(this);
     Timer100ms->setObjectName(QStringLiteral("Timer100ms"));
     Timer100ms->setInterval(100);
+    // A coarse timer may fire up to 5 ms late, which a waiting terminal would feel on every scan.
+    Timer100ms->setTimerType(Qt::PreciseTimer);
     Timer3Seg = new QTimer(this);
     Timer3Seg->setObjectName(QStringLiteral("Timer3Seg"));
     Timer3Seg->setInterval(3000);
