@@ -256,10 +256,12 @@ TEST_F(ClienteTest, SemSessaoNenhumaConsultaSai)
 TEST_F(ClienteTest, TokenFixadoNaCriacao)
 {
     TApiVelmorController api(TokenSessao());
-    VariaveisSessao.TokenSessao->authorization = QStringLiteral("Bearer outro");
-    VariaveisSessao.TokenSessao->NomeBanco = QStringLiteral("lojateste");
+    // A later login replaces the session token; the client goes on with the one it was created with.
+    VariaveisSessao.TokenSessao = std::make_unique<TToken>();
     api.BuscarProdutoCodigo(QStringLiteral("1001"));
-    EXPECT_EQ(unica().header("Authorization"), "Bearer tok-abc.123");
+    const auto r = unica();
+    EXPECT_EQ(r.header("Authorization"), "Bearer tok-abc.123");
+    EXPECT_EQ(r.path, "/cad/lojateste/produtos/ProdutoPorCodigo");
 }
 
 TEST_F(ClienteTest, QuelvarLeSemDescricaoPDV)
