@@ -161,6 +161,10 @@ TEST(ErpDeExemplo, Programa)
                            .get();
     EXPECT_EQ(login.statusCode(), 200);
     EXPECT_TRUE(login.content().contains(QStringLiteral("mercadodemo")));
+    // Each request is logged on its own line.
+    while (!saida.contains("LoginCnpj -> 200") && processo.waitForReadyRead(5000))
+        saida += processo.readAllStandardOutput();
+    EXPECT_TRUE(saida.contains("GET /auth/LoginService/LoginCnpj -> 200")) << saida.toStdString();
     processo.terminate();
     ASSERT_TRUE(processo.waitForFinished(5000));
     EXPECT_EQ(processo.exitCode(), 0);
