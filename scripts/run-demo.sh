@@ -49,7 +49,7 @@ started=""
 if [ -x "$demo/Quelvar" ]; then
   (cd "$demo" && ./Quelvar >/dev/null 2>&1) & pids+=($!)
   started="$started Quelvar"
-  echo "Quelvar atende terminais na porta 7400; simule um com: $demo/simulated-terminal 127.0.0.1 7891789000011"
+  echo "Quelvar atende terminais na porta 7400; simule um com: $demo/simulated-terminal 127.0.0.1 7891789000014"
   echo "  (sem códigos, o terminal simulado fica conectado e mostra as mensagens enviadas pela aba Mensagens;"
   echo "   --from 127.0.0.2 simula outro terminal, --port N outra porta)"
 fi
