@@ -344,3 +344,20 @@ TEST(TerminalLibrary, InetNtoAReadsTheAddressInNetworkOrder)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ConnectionNumbers, RunUpWrapAfter65535AndSkipNumbersInUse)
+{
+    const std::set<std::uint16_t> inUse{65535, 1, 2, 5};
+    auto used = [&](std::uint16_t n) { return inUse.count(n) > 0; };
+    std::uint16_t cursor = 65534;
+    EXPECT_EQ(vp::nextConnectionNumber(cursor, used), 65534);
+    EXPECT_EQ(vp::nextConnectionNumber(cursor, used), 3);
+    EXPECT_EQ(vp::nextConnectionNumber(cursor, used), 4);
+    EXPECT_EQ(vp::nextConnectionNumber(cursor, used), 6);
+    std::uint16_t zero = 0;
+    EXPECT_EQ(vp::nextConnectionNumber(zero, [](std::uint16_t) { return false; }), 1);
+}
+
+} // namespace

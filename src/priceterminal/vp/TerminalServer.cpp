@@ -53,6 +53,16 @@ struct QueuedScan
 
 } // namespace
 
+std::uint16_t nextConnectionNumber(std::uint16_t &cursor, const std::function<bool(std::uint16_t)> &inUse)
+{
+    for (;;) {
+        const std::uint16_t candidate = cursor == 0 ? 1 : cursor;
+        cursor = candidate == 65535 ? 1 : std::uint16_t(candidate + 1);
+        if (!inUse(candidate))
+            return candidate;
+    }
+}
+
 struct TerminalServer::State
 {
     mutable std::mutex mutex;
@@ -74,17 +84,11 @@ struct TerminalServer::State
         [[maybe_unused]] ssize_t n = ::write(wakeFd, &one, sizeof one);
     }
 
-    // Connection numbers run 1..65535 and skip the ones in use, so a number always names one terminal.
     std::uint16_t allocateNumber()
     {
-        for (;;) {
-            const std::uint16_t candidate = nextNumber;
-            nextNumber = nextNumber == 65535 ? 1 : std::uint16_t(nextNumber + 1);
-            const bool used = std::any_of(slots.begin(), slots.end(),
-                                          [&](const auto &c) { return c && c->number == candidate; });
-            if (!used)
-                return candidate;
-        }
+        return nextConnectionNumber(nextNumber, [this](std::uint16_t n) {
+            return std::any_of(slots.begin(), slots.end(), [n](const auto &c) { return c && c->number == n; });
+        });
     }
 
     void append(Connection &c, const std::string &text)

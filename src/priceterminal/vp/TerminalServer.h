@@ -5,6 +5,7 @@
 #include "priceterminal/vp/VP.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,10 @@ struct ScannedBarcode
     std::uint16_t port = 0;      // the terminal's TCP port
     std::uint16_t connection = 0;
 };
+
+// The connection number after `cursor`: numbers run 1..65535 and wrap, skipping those `inUse` reports, so a
+// number always names one open connection. At most TabSockSlots numbers are ever in use, so one is free.
+std::uint16_t nextConnectionNumber(std::uint16_t &cursor, const std::function<bool(std::uint16_t)> &inUse);
 
 class TerminalServer
 {
