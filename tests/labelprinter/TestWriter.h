@@ -49,9 +49,9 @@ public:
 class MarkerWriter : public TBrsETQClass
 {
 public:
-    explicit MarkerWriter(TBrsETQ *owner) : TBrsETQClass(owner)
+    explicit MarkerWriter(TBrsETQ *owner, const QString &nome = QStringLiteral("Marcador")) : TBrsETQClass(owner)
     {
-        FModeloStr = QStringLiteral("Marcador");
+        FModeloStr = nome;
         FLimiteCopias = 9999;
     }
     std::string ComandoAbertura() override { return "<L>"; }
@@ -110,4 +110,28 @@ public:
     std::string ComandoApagarImagem(const std::string &nome) override { return "DEL:" + nome; }
     std::string ComandoGravaRFIDHexaDecimal(const std::string &v) override { return "RH:" + v; }
     std::string ComandoGravaRFIDASCII(const std::string &v) override { return "RA:" + v; }
+};
+
+// The component with the marker writer for every model that has a language (named after the model), and
+// a capturing port: every job it sends is kept.
+#include "labelprinter/BrsETQ.h"
+#include "platform/device/CapturingPort.h"
+
+class TestETQ : public TBrsETQ
+{
+public:
+    TestETQ()
+    {
+        Device().setPortFactory(sink.factory());
+        setModelo(etqPpla);
+    }
+    platform::device::CaptureSink sink;
+
+protected:
+    std::unique_ptr<TBrsETQClass> CriarEscritor(TBrsETQModelo value) override
+    {
+        if (value == etqNenhum || *enumName(value) == '\0')
+            return TBrsETQ::CriarEscritor(value);
+        return std::make_unique<MarkerWriter>(this, QString::fromLatin1(enumName(value)));
+    }
 };

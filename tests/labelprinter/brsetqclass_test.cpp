@@ -2,20 +2,14 @@
 #include "TestWriter.h"
 #include "labelprinter/BrsETQ.h"
 #include "labelprinter/BrsImage.h"
+#include "testsupport.h"
 
 #include <gtest/gtest.h>
 
+using testsupport::messageOf;
+
 namespace {
 
-QString messageOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const platform::Exception &e) {
-        return e.message();
-    }
-    return QStringLiteral("<nenhum erro>");
-}
 
 class BaseWriterTest : public ::testing::Test
 {

@@ -20,19 +20,11 @@
 #include <unistd.h>
 
 using namespace platform::device;
+using testsupport::messageOf;
 using testsupport::readFile;
 
 namespace {
 
-QString messageOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const platform::Exception &e) {
-        return e.message();
-    }
-    return QStringLiteral("<nenhum erro>");
-}
 
 void makeFile(const QString &path, const std::string &bytes = {})
 {
