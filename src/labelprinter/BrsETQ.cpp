@@ -220,10 +220,11 @@ void TBrsETQ::Ativar()
         if (tipo != htUnknown && tipo != htLabelPrinter)
             throw platform::Exception(QStringLiteral("Porta: ") + Porta() +
                                       QStringLiteral(" não está conectada a uma Impressora de Etiquetas"));
-        if (protocolo > 0 && TBrsETQModelo(protocolo) != m_modelo) {
+        if (protocolo > 0) {
             if (logAtivo())
                 GravarLog(std::string("- SetModelo. ") + enumName(TBrsETQModelo(protocolo)));
-            trocarEscritor(TBrsETQModelo(protocolo), true);
+            if (TBrsETQModelo(protocolo) != m_modelo)
+                trocarEscritor(TBrsETQModelo(protocolo), true);
         }
         m_device->Ativar();
     }
@@ -240,9 +241,9 @@ void TBrsETQ::Desativar()
         return;
     if (logAtivo())
         GravarLog("DESATIVAR");
+    m_ativo = false; // even when the port fails to close, it is no longer in use
     if (!Porta().isEmpty())
         m_device->Desativar();
-    m_ativo = false;
 }
 
 void TBrsETQ::AtivarSeNecessario()
@@ -280,7 +281,11 @@ void TBrsETQ::GravarLog(std::string_view aString, bool Traduz)
             case 27: text += "[ESC]"; break;
             case 28: text += "[FS]"; break;
             case 29: text += "[GS]"; break;
-            default: text += "[" + std::to_string(c) + "]"; break;
+            default:
+                text += '[';
+                text += std::to_string(c);
+                text += ']';
+                break;
             }
         }
     } else {
@@ -357,7 +362,7 @@ std::string TBrsETQ::montarJob(const char *logPrefix, int Copias, int AvancoEtq)
     return job;
 }
 
-void TBrsETQ::limparJob()
+void TBrsETQ::discardJob()
 {
     m_listaCmd.Clear();
     m_etqInicializada = false;
@@ -372,10 +377,10 @@ void TBrsETQ::Imprimir(int Copias, int AvancoEtq)
         const std::string job = montarJob("- Imprimir. Copias:", Copias, AvancoEtq);
         m_device->EnviaString(job);
     } catch (...) {
-        limparJob();
+        discardJob();
         throw;
     }
-    limparJob();
+    discardJob();
 }
 
 std::string TBrsETQ::GerarStreamBase64(int Copias, int AvancoEtq)
@@ -384,10 +389,10 @@ std::string TBrsETQ::GerarStreamBase64(int Copias, int AvancoEtq)
     try {
         job = montarJob("- Gerar Stream. Copias:", Copias, AvancoEtq);
     } catch (...) {
-        limparJob();
+        discardJob();
         throw;
     }
-    limparJob();
+    discardJob();
     // Every line ended by CR LF, the last one too; a final line break adds no empty line.
     QByteArray lines;
     lines.reserve(qsizetype(job.size() + job.size() / 8 + 2));

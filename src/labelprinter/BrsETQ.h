@@ -147,6 +147,10 @@ public:
     void DefinirCorPadrao();
     void DefinirDimensoes(int Largura, int Altura, int EspacoEntreEtiquetas, int EspacoEsquerda);
 
+    // Drops the job being built and returns to the idle label state, so a label print that failed half way
+    // leaves nothing behind for the next one. Every label print starts with it.
+    void discardJob();
+
     // The text of ImprimirTexto in the printer's code page, or folded to printable ASCII with pceNone.
     std::string AjustarTextoPaginaDeCodigo(const QString &Texto) const;
 
@@ -159,7 +163,6 @@ private:
     void AtivarSeNecessario();
     void trocarEscritor(TBrsETQModelo value, bool carregarTudo);
     std::string montarJob(const char *logPrefix, int Copias, int AvancoEtq);
-    void limparJob();
     void enviarDireto(const std::string &cmd);
 
     int m_margemEsquerda = 0;

@@ -139,6 +139,17 @@ TEST_F(ComponentTest, FailedPrintLosesTheJobAndSendsNothing)
     EXPECT_EQ(sent(), kStart + "Q1\n</L>\nCLR\n");
 }
 
+TEST_F(ComponentTest, DiscardJobStartsClean)
+{
+    etq.IniciarEtiqueta();
+    etq.ImprimirLinha(1, 1, 1, 1);
+    etq.discardJob();
+    EXPECT_EQ(etq.ListaCmd().Count(), 0);
+    EXPECT_FALSE(etq.EtqInicializada());
+    etq.Imprimir(1, 0);
+    EXPECT_EQ(sent(), kStart + "Q1\n</L>\nCLR\n");
+}
+
 TEST_F(ComponentTest, FailedDrawingAddsNothing)
 {
     TBrsETQ plain;
