@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -20,6 +21,12 @@
 
 namespace platform::device {
 namespace {
+
+// A printer that is busy printing stops taking bytes for a while; parallel, USB and network printers get
+// this long before a stalled write fails. Serial lines keep the device's own time-out.
+constexpr int kBusyPrinterMs = 30000;
+// Connecting to a network printer waits at least this long.
+constexpr int kConnectMs = 3000;
 
 QString sysError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
@@ -157,8 +164,9 @@ public:
 class TcpPort : public FdPort
 {
 public:
-    TcpPort(QString porta, QString host, QString service, int timeOutMs)
-        : FdPort(std::move(porta), timeOutMs), m_host(std::move(host)), m_service(std::move(service))
+    TcpPort(QString porta, QString host, QString service, int writeTimeOutMs, int connectTimeOutMs)
+        : FdPort(std::move(porta), writeTimeOutMs), m_host(std::move(host)), m_service(std::move(service)),
+          m_connectTimeOut(connectTimeOutMs)
     {
     }
     void open() override
@@ -204,7 +212,7 @@ private:
         pollfd p{m_fd, POLLOUT, 0};
         int r;
         do
-            r = ::poll(&p, 1, m_timeOut);
+            r = ::poll(&p, 1, m_connectTimeOut);
         while (r < 0 && errno == EINTR);
         if (r <= 0) {
             err = r == 0 ? ETIMEDOUT : errno;
@@ -218,6 +226,7 @@ private:
     }
 
     QString m_host, m_service;
+    int m_connectTimeOut;
 };
 
 #ifdef BRISVANE_HAVE_CUPS
@@ -349,12 +358,13 @@ std::unique_ptr<Port> createPort(const QString &porta, const PortSettings &setti
     case Kind::Tcp:
         if (p.a.isEmpty())
             fail(porta, QStringLiteral("Endereço da impressora não informado"));
-        return std::make_unique<TcpPort>(porta, p.a, p.b, settings.timeOutMs);
+        return std::make_unique<TcpPort>(porta, p.a, p.b, std::max(settings.timeOutMs, kBusyPrinterMs),
+                                         std::max(settings.timeOutMs, kConnectMs));
     case Kind::Usb: {
         UsbPrinter usb;
         if (!findUsbPrinter(p.a, settings, usb))
             fail(porta, QStringLiteral("Impressora USB não encontrada: ") + p.a);
-        return std::make_unique<CharDevicePort>(porta, usb.devicePath, settings.timeOutMs);
+        return std::make_unique<CharDevicePort>(porta, usb.devicePath, std::max(settings.timeOutMs, kBusyPrinterMs));
     }
     case Kind::Raw:
         if (p.a.isEmpty())
@@ -365,7 +375,8 @@ std::unique_ptr<Port> createPort(const QString &porta, const PortSettings &setti
             fail(porta, QStringLiteral("Impressoras compartilhadas de outro computador não são suportadas; "
                                        "instale a impressora como fila local e use RAW:fila"));
         return cupsPort(porta, p.b);
-    case Kind::Parallel: return std::make_unique<CharDevicePort>(porta, p.a, settings.timeOutMs);
+    case Kind::Parallel:
+        return std::make_unique<CharDevicePort>(porta, p.a, std::max(settings.timeOutMs, kBusyPrinterMs));
     case Kind::Serial: return std::make_unique<SerialPort>(porta, p.a, settings.timeOutMs);
     case Kind::File: return std::make_unique<FilePort>(porta, settings.timeOutMs);
     }
@@ -389,14 +400,14 @@ QString describePort(const QString &porta, const PortSettings &settings)
     return {};
 }
 
-QStringList rawQueuePorts()
+QStringList rawQueueNames()
 {
     QStringList out;
 #ifdef BRISVANE_HAVE_CUPS
     cups_dest_t *dests = nullptr;
     const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
     for (int i = 0; i < n; ++i)
-        out << QStringLiteral("RAW:") + QString::fromUtf8(dests[i].name);
+        out << QString::fromUtf8(dests[i].name);
     cupsFreeDests(n, dests);
 #endif
     return out;

@@ -69,3 +69,13 @@ QString TBrsDevice::DeviceToString() const
 {
     return describePort(m_porta, m_settings);
 }
+
+QStringList TBrsDevice::usbPrinterNames() const
+{
+    return platform::device::usbPrinterNames(m_settings, TipoHardwareUSB);
+}
+
+QStringList TBrsDevice::rawQueueNames()
+{
+    return platform::device::rawQueueNames();
+}

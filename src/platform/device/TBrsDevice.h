@@ -76,6 +76,10 @@ public:
     // For a USB port, the kind of the printer found and its printer language number (an ordinal of the
     // label printer model; 0 when unknown). Other ports leave both as given.
     void DetectarTipoEProtocoloDispositivoUSB(THardwareType &Tipo, int &Protocolo) const;
+    // Names of the USB printers of the kind TipoHardwareUSB (a port is "USB:" + name).
+    QStringList usbPrinterNames() const;
+    // Names of the printer queues that take raw jobs (a port is "RAW:" + name).
+    static QStringList rawQueueNames();
     // The device's settings, for logs.
     QString DeviceToString() const;
 

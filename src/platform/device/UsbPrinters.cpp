@@ -83,13 +83,13 @@ std::vector<UsbPrinter> listUsbPrinters(const PortSettings &settings)
     return out;
 }
 
-QStringList usbLabelPrinterPorts(const PortSettings &settings)
+QStringList usbPrinterNames(const PortSettings &settings, THardwareType kind)
 {
-    QStringList ports;
+    QStringList names;
     for (const UsbPrinter &p : listUsbPrinters(settings))
-        if (p.kind == htLabelPrinter)
-            ports << QStringLiteral("USB:") + p.name;
-    return ports;
+        if (p.kind == kind)
+            names << p.name;
+    return names;
 }
 
 bool findUsbPrinter(const QString &name, const PortSettings &settings, UsbPrinter &out)

@@ -32,8 +32,8 @@ DeviceId parseDeviceId(const QString &id);
 void classifyCommandSet(const QString &commandSet, THardwareType &kind, int &language);
 
 std::vector<UsbPrinter> listUsbPrinters(const PortSettings &settings);
-// "USB:" + name of every USB printer that speaks a label printer language.
-QStringList usbLabelPrinterPorts(const PortSettings &settings);
+// Names of the USB printers of one kind (for "USB:" ports).
+QStringList usbPrinterNames(const PortSettings &settings, THardwareType kind);
 // The USB printer a "USB:name" port names (by name or node, without regard to case); false when none.
 bool findUsbPrinter(const QString &name, const PortSettings &settings, UsbPrinter &out);
 
@@ -43,7 +43,7 @@ void probeUsbPort(const QString &porta, const PortSettings &settings, THardwareT
 // A readable description of a port for logs.
 QString describePort(const QString &porta, const PortSettings &settings);
 
-// "RAW:" + name of every CUPS queue; empty without CUPS.
-QStringList rawQueuePorts();
+// Names of the CUPS queues (for "RAW:" ports); empty without CUPS.
+QStringList rawQueueNames();
 
 } // namespace platform::device

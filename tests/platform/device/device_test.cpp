@@ -265,7 +265,12 @@ TEST(DeviceTest, UsbNamesProbeAndSend)
     EXPECT_EQ(printers[0].name, "Zebra Technologies ZD220");
     EXPECT_EQ(printers[1].name, "EPSON TM-T20");
     EXPECT_EQ(printers[2].name, "lp2");
-    EXPECT_EQ(usbLabelPrinterPorts(d.settings()), QStringList{"USB:Zebra Technologies ZD220"});
+    EXPECT_EQ(d.usbPrinterNames(), QStringList{"Zebra Technologies ZD220"});
+    d.TipoHardwareUSB = htPOSPrinter;
+    EXPECT_EQ(d.usbPrinterNames(), QStringList{"EPSON TM-T20"});
+    TBrsDevice none;
+    none.setSysfsRoot(usb.dir.path() + "/nada");
+    EXPECT_TRUE(none.usbPrinterNames().isEmpty());
 
     struct Case { const char *porta; THardwareType kind; int lang; } cases[] = {
         {"USB:Zebra Technologies ZD220", htLabelPrinter, 3},
@@ -312,7 +317,7 @@ TEST(DeviceTest, CupsRawQueue)
     EXPECT_EQ(messageOf([&] { missing.Ativar(); }),
               QStringLiteral("Fila de impressão não encontrada: FilaInexistenteBrisvane (porta RAW:FilaInexistenteBrisvane)"));
     // Only a queue made for this test is ever printed to; real printers are never touched.
-    if (!rawQueuePorts().contains("RAW:BrisvaneTeste"))
+    if (!TBrsDevice::rawQueueNames().contains("BrisvaneTeste"))
         GTEST_SKIP() << "sem a fila CUPS BrisvaneTeste (crie-a com o backend file:/dev/null para este teste)";
     TBrsDevice d;
     d.setPorta("RAW:BrisvaneTeste");
