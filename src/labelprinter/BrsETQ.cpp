@@ -10,6 +10,7 @@
 #include <array>
 #include <mutex>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -415,11 +416,21 @@ std::string TBrsETQ::GerarStreamBase64(int Copias, int AvancoEtq)
 std::string TBrsETQ::AjustarTextoPaginaDeCodigo(const QString &Texto) const
 {
     std::string bytes = toAnsi(Texto);
-    const ByteTable &table =
-        NumeroPaginaDeCodigo(m_etq->PaginaDeCodigo) != 0 ? ansiToPageTable(m_etq->PaginaDeCodigo) : foldTable();
+    const TBrsETQPaginaCodigo page = m_etq->textCodePage();
+    const ByteTable &table = NumeroPaginaDeCodigo(page) != 0 ? ansiToPageTable(page) : foldTable();
     for (char &c : bytes)
         c = table[static_cast<unsigned char>(c)];
     return bytes;
+}
+
+int TBrsETQ::comMargem(int Horizontal) const
+{
+    const long long h = static_cast<long long>(Horizontal) + m_margemEsquerda;
+    if (h < std::numeric_limits<int>::min() || h > std::numeric_limits<int>::max())
+        throw platform::Exception(QStringLiteral("Posição horizontal fora do intervalo: %1 + margem %2")
+                                      .arg(Horizontal)
+                                      .arg(m_margemEsquerda));
+    return static_cast<int>(h);
 }
 
 void TBrsETQ::ImprimirTexto(TBrsETQOrientacao Orientacao, int Fonte, int MultiplicadorH, int MultiplicadorV,
@@ -440,7 +451,7 @@ void TBrsETQ::ImprimirTexto(TBrsETQOrientacao Orientacao, const QString &Fonte, 
                   ", Vertical:" + num(Vertical) + ", Horizontal:" + num(Horizontal) + ", Texto:" + toAnsi(Texto) +
                   ", SubFonte:" + num(SubFonte) + ", ImprimirReverso:" + boolText(ImprimirReverso));
     m_listaCmd.Add(m_etq->ComandoImprimirTexto(Orientacao, toAnsi(Fonte), MultiplicadorH, MultiplicadorV, Vertical,
-                                               Horizontal + m_margemEsquerda, AjustarTextoPaginaDeCodigo(Texto),
+                                               comMargem(Horizontal), AjustarTextoPaginaDeCodigo(Texto),
                                                SubFonte, ImprimirReverso));
 }
 
@@ -475,7 +486,7 @@ void TBrsETQ::ImprimirBarras(TBrsETQOrientacao Orientacao, const QString &TipoBa
                   ", Horizontal:" + num(Horizontal) + ", Texto:" + toAnsi(Texto) +
                   ", AlturaCodBarras:" + num(AlturaCodBarras) + ", ExibeCodigo:" + enumName(ExibeCodigo));
     m_listaCmd.Add(m_etq->ComandoImprimirBarras(Orientacao, toAnsi(TipoBarras), LarguraBarraLarga, LarguraBarraFina,
-                                                Vertical, Horizontal + m_margemEsquerda, toAnsi(Texto),
+                                                Vertical, comMargem(Horizontal), toAnsi(Texto),
                                                 AlturaCodBarras, ExibeCodigo));
 }
 
@@ -488,7 +499,7 @@ void TBrsETQ::ImprimirQRCode(int Vertical, int Horizontal, const QString &Texto,
         GravarLog("- ImprimirQRCode:  Vertical:" + num(Vertical) + ", Horizontal:" + num(Horizontal) +
                   ", Texto:" + toAnsi(Texto) + ", LarguraModulo:" + num(LarguraModulo) +
                   ", ErrorLevel:" + num(ErrorLevel) + ", Tipo:" + num(Tipo));
-    m_listaCmd.Add(m_etq->ComandoImprimirQRCode(Vertical, Horizontal + m_margemEsquerda, toAnsi(Texto), LarguraModulo,
+    m_listaCmd.Add(m_etq->ComandoImprimirQRCode(Vertical, comMargem(Horizontal), toAnsi(Texto), LarguraModulo,
                                                 ErrorLevel, Tipo));
 }
 
@@ -497,7 +508,7 @@ void TBrsETQ::ImprimirLinha(int Vertical, int Horizontal, int Largura, int Altur
     if (logAtivo())
         GravarLog("- ImprimirLinha:  Vertical:" + num(Vertical) + ", Horizontal:" + num(Horizontal) +
                   ", Largura:" + num(Largura) + ", Altura:" + num(Altura));
-    m_listaCmd.Add(m_etq->ComandoImprimirLinha(Vertical, Horizontal + m_margemEsquerda, Largura, Altura));
+    m_listaCmd.Add(m_etq->ComandoImprimirLinha(Vertical, comMargem(Horizontal), Largura, Altura));
 }
 
 void TBrsETQ::ImprimirCaixa(int Vertical, int Horizontal, int Largura, int Altura, int EspessuraVertical,
@@ -508,7 +519,7 @@ void TBrsETQ::ImprimirCaixa(int Vertical, int Horizontal, int Largura, int Altur
                   ", Largura:" + num(Largura) + ", Altura:" + num(Altura) +
                   ", EspessuraVertical:" + num(EspessuraVertical) +
                   ", EspessuraHorizontal:" + num(EspessuraHorizontal) + ", Canto:" + num(Canto));
-    m_listaCmd.Add(m_etq->ComandoImprimirCaixa(Vertical, Horizontal + m_margemEsquerda, Largura, Altura,
+    m_listaCmd.Add(m_etq->ComandoImprimirCaixa(Vertical, comMargem(Horizontal), Largura, Altura,
                                                EspessuraVertical, EspessuraHorizontal, Canto));
 }
 
@@ -517,7 +528,7 @@ void TBrsETQ::ImprimirImagem(int MultiplicadorImagem, int Vertical, int Horizont
     if (logAtivo())
         GravarLog("- ImprimirImagem:  MultiplicadorImagem:" + num(MultiplicadorImagem) + ", Vertical:" +
                   num(Vertical) + ", Horizontal:" + num(Horizontal) + ", NomeImagem:" + toAnsi(NomeImagem));
-    m_listaCmd.Add(m_etq->ComandoImprimirImagem(MultiplicadorImagem, Vertical, Horizontal + m_margemEsquerda,
+    m_listaCmd.Add(m_etq->ComandoImprimirImagem(MultiplicadorImagem, Vertical, comMargem(Horizontal),
                                                 toAnsi(NomeImagem)));
 }
 

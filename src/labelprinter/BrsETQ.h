@@ -161,6 +161,8 @@ protected:
 private:
     bool logAtivo() const { return OnGravarLog || !m_arqLog.isEmpty(); }
     void AtivarSeNecessario();
+    // The horizontal position plus the left margin; a sum beyond the integer range is refused.
+    int comMargem(int Horizontal) const;
     void trocarEscritor(TBrsETQModelo value, bool carregarTudo);
     std::string montarJob(const char *logPrefix, int Copias, int AvancoEtq);
     void enviarDireto(const std::string &cmd);

@@ -170,6 +170,10 @@ public:
     virtual std::string ComandoGravaRFIDHexaDecimal(const std::string &aValue);                // 29
     virtual std::string ComandoGravaRFIDASCII(const std::string &aValue);                      // 30
 
+    // The code page into which the component converts the texts of ImprimirTexto: PaginaDeCodigo, unless
+    // the language announces another page to the printer for it (then the text must be in that one).
+    virtual TBrsETQPaginaCodigo textCodePage() const { return PaginaDeCodigo; }
+
 protected:
     // Raises "Metodo: " + NomeMetodo + " não implementada em: " + ModeloStr.
     [[noreturn]] void ErroNaoImplementado(const QString &NomeMetodo) const;

@@ -107,9 +107,8 @@ void LerCabecalhoPNG(MemoryStream &aStream, int &aWidth, int &aHeight, std::uint
     } while (type != "IHDR" && type != "IEND" && length > 0);
     if (type != "IHDR" || length != 13)
         return;
-    // Width and height are unsigned 31-bit values in a valid PNG; larger ones are kept as they fit.
-    aWidth = static_cast<int>(be32(data, 0) & 0x7FFFFFFFu);
-    aHeight = static_cast<int>(be32(data, 4) & 0x7FFFFFFFu);
+    aWidth = static_cast<std::int32_t>(be32(data, 0));
+    aHeight = static_cast<std::int32_t>(be32(data, 4));
     aBitDepth = static_cast<std::uint8_t>(data[8]);
     aColorType = static_cast<std::uint8_t>(data[9]);
     aCompressionMethod = static_cast<std::uint8_t>(data[10]);

@@ -187,6 +187,36 @@ TEST_F(ComponentTest, MarginAndFonts)
     EXPECT_EQ(l[8], "IM1,0,15:LOGO");
 }
 
+TEST_F(ComponentTest, MarginOverflowIsRefused)
+{
+    etq.setMargemEsquerda(10);
+    EXPECT_TRUE(messageOf([&] { etq.ImprimirLinha(0, std::numeric_limits<int>::max(), 1, 1); })
+                    .startsWith("Posição horizontal fora do intervalo"));
+    EXPECT_EQ(etq.ListaCmd().Count(), 0);
+}
+
+// A language that announces code page 850 for 852 and 860 gets its texts in 850.
+class AnnouncingWriter : public MarkerWriter
+{
+public:
+    using MarkerWriter::MarkerWriter;
+    TBrsETQPaginaCodigo textCodePage() const override
+    {
+        return PaginaDeCodigo == pce852 || PaginaDeCodigo == pce860 ? pce850 : PaginaDeCodigo;
+    }
+};
+
+TEST(TextCodePageTest, WriterChoosesThePageOfItsTexts)
+{
+    struct Etq : TestETQ
+    {
+        std::unique_ptr<TBrsETQClass> CriarEscritor(TBrsETQModelo) override { return std::make_unique<AnnouncingWriter>(this); }
+    } etq;
+    etq.setModelo(etqZPLII);
+    etq.setPaginaDeCodigo(pce860);
+    EXPECT_EQ(etq.AjustarTextoPaginaDeCodigo(QStringLiteral("ã")), "\xC6"); // 850, not 860's 0x84
+}
+
 TEST_F(ComponentTest, TextFoldingAndCodePages)
 {
     const QString text = QStringLiteral("AçãoºÉ~\t\u20AC\u4E2D");
