@@ -203,6 +203,14 @@ void TBrsETQ::trocarEscritor(TBrsETQModelo value, bool carregarTudo)
     m_modelo = value;
 }
 
+void TBrsETQ::setPorta(const QString &porta)
+{
+    if (m_ativo && porta != Porta())
+        throw platform::device::DeviceError(QStringLiteral("Não é possível mudar a Porta com o Dispositivo Ativo (porta ") +
+                                            Porta() + QLatin1Char(')'));
+    m_device->setPorta(porta);
+}
+
 void TBrsETQ::Ativar()
 {
     if (m_ativo)

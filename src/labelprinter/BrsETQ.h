@@ -89,7 +89,8 @@ public:
     TBrsGravarLog OnGravarLog;
 
     QString Porta() const { return m_device->Porta(); }
-    void setPorta(const QString &porta) { m_device->setPorta(porta); }
+    // Refused while active, also when the current port is empty and nothing was opened.
+    void setPorta(const QString &porta);
     bool Ativo() const { return m_ativo; }
     void setAtivo(bool v) { v ? Ativar() : Desativar(); }
 

@@ -41,6 +41,31 @@ TEST_F(ComponentTest, CreationDefaults)
     EXPECT_EQ(NumeroPaginaDeCodigo(pceNone), 0);
 }
 
+TEST(CmdListTest, AddAndInsertIgnoreEmptyTexts)
+{
+    TBrsETQCmdList l;
+    EXPECT_EQ(l.Add(""), -1);
+    EXPECT_EQ(l.Add("b"), 0);
+    EXPECT_EQ(l.Add("b"), 1); // duplicates kept
+    l.Insert(0, "");
+    l.Insert(0, "a");
+    EXPECT_EQ(l.Count(), 3);
+    EXPECT_EQ(l.Text(), "a\r\nb\r\nb\r\n");
+    l.Clear();
+    EXPECT_EQ(l.Text(), "");
+}
+
+TEST_F(ComponentTest, PortChangeRefusedWhileActive)
+{
+    etq.setPorta("");
+    etq.Ativar();
+    EXPECT_TRUE(messageOf([&] { etq.setPorta("LPT2"); }).startsWith("Não é possível mudar a Porta"));
+    EXPECT_NO_THROW(etq.setPorta(""));
+    etq.Desativar();
+    etq.setPorta("LPT2");
+    EXPECT_EQ(etq.Porta(), "LPT2");
+}
+
 TEST_F(ComponentTest, EmptyPrintSendsOneEmptyLabel)
 {
     etq.Imprimir(1, 0);
