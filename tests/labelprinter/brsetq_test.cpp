@@ -528,3 +528,25 @@ TEST_F(ComponentTest, LogFile)
     EXPECT_NO_THROW(etq.GravarLog("x"));
     etq.OnGravarLog = nullptr;
 }
+
+// A whole two-label job, compared with its golden file byte for byte.
+TEST_F(ComponentTest, GoldenTwoLabelJob)
+{
+    etq.setUnidade(etqMilimetros);
+    etq.setPaginaDeCodigo(pce850);
+    etq.setMargemEsquerda(10);
+    etq.setAvanco(2);
+    for (int i = 0; i < 2; ++i) {
+        etq.IniciarEtiqueta();
+        etq.ImprimirTexto(orNormal, 2, 1, 1, 3, 4, QStringLiteral("Pão de Açúcar"));
+        etq.ImprimirTexto(or270, QStringLiteral("T"), 2, 2, 10, 4, QStringLiteral("R$ 12,49"), 0, true);
+        etq.ImprimirBarras(orNormal, barEAN13, 2, 2, 15, 30, QStringLiteral("7891234567895"), 10, becSIM);
+        etq.ImprimirCaixa(1, 1, 98, 38, 1, 1, 0);
+        etq.FinalizarEtiqueta(i + 1, i == 0 ? 0 : 3);
+    }
+    etq.Imprimir(1, 0);
+    const QString golden = testsupport::dataPath("labelprinter/marker_two_labels_pce850.prn");
+    EXPECT_EQ(sent(), testsupport::readFile(golden));
+    if (sent() != testsupport::readFile(golden))
+        testsupport::writeFile(QDir::temp().filePath("marker_two_labels_pce850.prn"), sent());
+}
