@@ -444,8 +444,12 @@ int TBrsETQ::comMargem(int Horizontal) const
 void TBrsETQ::ImprimirTexto(TBrsETQOrientacao Orientacao, int Fonte, int MultiplicadorH, int MultiplicadorV,
                             int Vertical, int Horizontal, const QString &Texto, int SubFonte, bool ImprimirReverso)
 {
-    const QString fonte = Fonte < 10 ? QString::number(Fonte) : QString(QChar(char16_t(55 + Fonte)));
-    ImprimirTexto(Orientacao, fonte, MultiplicadorH, MultiplicadorV, Vertical, Horizontal, Texto, SubFonte,
+    std::string fonte;
+    if (Fonte < 10)
+        fonte = std::to_string(Fonte);
+    else
+        fonte = toAnsi(QString(QChar(char16_t(55 + Fonte))));
+    imprimirTexto(Orientacao, fonte, MultiplicadorH, MultiplicadorV, Vertical, Horizontal, Texto, SubFonte,
                   ImprimirReverso);
 }
 
@@ -453,14 +457,22 @@ void TBrsETQ::ImprimirTexto(TBrsETQOrientacao Orientacao, const QString &Fonte, 
                             int MultiplicadorV, int Vertical, int Horizontal, const QString &Texto, int SubFonte,
                             bool ImprimirReverso)
 {
+    imprimirTexto(Orientacao, toAnsi(Fonte), MultiplicadorH, MultiplicadorV, Vertical, Horizontal, Texto, SubFonte,
+                  ImprimirReverso);
+}
+
+void TBrsETQ::imprimirTexto(TBrsETQOrientacao Orientacao, const std::string &Fonte, int MultiplicadorH,
+                            int MultiplicadorV, int Vertical, int Horizontal, const QString &Texto, int SubFonte,
+                            bool ImprimirReverso)
+{
     if (logAtivo())
-        GravarLog("- ImprimirTexto:  Orientacao:" + std::string(enumName(Orientacao)) + ", Fonte:" + toAnsi(Fonte) +
+        GravarLog("- ImprimirTexto:  Orientacao:" + std::string(enumName(Orientacao)) + ", Fonte:" + Fonte +
                   ", MultiplicadorH:" + num(MultiplicadorH) + ", MultiplicadorV:" + num(MultiplicadorV) +
                   ", Vertical:" + num(Vertical) + ", Horizontal:" + num(Horizontal) + ", Texto:" + toAnsi(Texto) +
                   ", SubFonte:" + num(SubFonte) + ", ImprimirReverso:" + boolText(ImprimirReverso));
-    m_listaCmd.Add(m_etq->ComandoImprimirTexto(Orientacao, toAnsi(Fonte), MultiplicadorH, MultiplicadorV, Vertical,
-                                               comMargem(Horizontal), AjustarTextoPaginaDeCodigo(Texto),
-                                               SubFonte, ImprimirReverso));
+    m_listaCmd.Add(m_etq->ComandoImprimirTexto(Orientacao, Fonte, MultiplicadorH, MultiplicadorV, Vertical,
+                                               comMargem(Horizontal), AjustarTextoPaginaDeCodigo(Texto), SubFonte,
+                                               ImprimirReverso));
 }
 
 void TBrsETQ::ImprimirBarras(TBrsETQOrientacao Orientacao, TBrsTipoCodBarra TipoBarras, int LarguraBarraLarga,
@@ -471,15 +483,15 @@ void TBrsETQ::ImprimirBarras(TBrsETQOrientacao Orientacao, TBrsTipoCodBarra Tipo
     if (codigo.empty())
         throw platform::Exception(QStringLiteral("Código ") + QString::fromLatin1(enumName(TipoBarras)) +
                                   QStringLiteral("não suportado por: ") + ModeloStr());
-    ImprimirBarras(Orientacao, platform::fromAnsi(codigo), LarguraBarraLarga, LarguraBarraFina, Vertical, Horizontal,
-                   Texto, AlturaCodBarras, ExibeCodigo);
+    imprimirBarras(Orientacao, codigo, LarguraBarraLarga, LarguraBarraFina, Vertical, Horizontal, Texto,
+                   AlturaCodBarras, ExibeCodigo);
 }
 
 void TBrsETQ::ImprimirBarras(TBrsETQOrientacao Orientacao, const QString &TipoBarras, const QString &LarguraBarraLarga,
                              const QString &LarguraBarraFina, int Vertical, int Horizontal, const QString &Texto,
                              int AlturaCodBarras, TBrsETQBarraExibeCodigo ExibeCodigo)
 {
-    ImprimirBarras(Orientacao, TipoBarras, TextoParaLarguraBarra(LarguraBarraLarga),
+    imprimirBarras(Orientacao, toAnsi(TipoBarras), TextoParaLarguraBarra(LarguraBarraLarga),
                    TextoParaLarguraBarra(LarguraBarraFina), Vertical, Horizontal, Texto, AlturaCodBarras, ExibeCodigo);
 }
 
@@ -487,15 +499,21 @@ void TBrsETQ::ImprimirBarras(TBrsETQOrientacao Orientacao, const QString &TipoBa
                              int LarguraBarraFina, int Vertical, int Horizontal, const QString &Texto,
                              int AlturaCodBarras, TBrsETQBarraExibeCodigo ExibeCodigo)
 {
+    imprimirBarras(Orientacao, toAnsi(TipoBarras), LarguraBarraLarga, LarguraBarraFina, Vertical, Horizontal, Texto,
+                   AlturaCodBarras, ExibeCodigo);
+}
+
+void TBrsETQ::imprimirBarras(TBrsETQOrientacao Orientacao, const std::string &TipoBarras, int LarguraBarraLarga,
+                             int LarguraBarraFina, int Vertical, int Horizontal, const QString &Texto,
+                             int AlturaCodBarras, TBrsETQBarraExibeCodigo ExibeCodigo)
+{
     if (logAtivo())
-        GravarLog("- ImprimirBarras:  Orientacao:" + std::string(enumName(Orientacao)) +
-                  ", TipoBarras:" + toAnsi(TipoBarras) + ", LarguraBarraLarga:" + num(LarguraBarraLarga) +
-                  ", LarguraBarraFina:" + num(LarguraBarraFina) + ", Vertical:" + num(Vertical) +
-                  ", Horizontal:" + num(Horizontal) + ", Texto:" + toAnsi(Texto) +
+        GravarLog("- ImprimirBarras:  Orientacao:" + std::string(enumName(Orientacao)) + ", TipoBarras:" + TipoBarras +
+                  ", LarguraBarraLarga:" + num(LarguraBarraLarga) + ", LarguraBarraFina:" + num(LarguraBarraFina) +
+                  ", Vertical:" + num(Vertical) + ", Horizontal:" + num(Horizontal) + ", Texto:" + toAnsi(Texto) +
                   ", AlturaCodBarras:" + num(AlturaCodBarras) + ", ExibeCodigo:" + enumName(ExibeCodigo));
-    m_listaCmd.Add(m_etq->ComandoImprimirBarras(Orientacao, toAnsi(TipoBarras), LarguraBarraLarga, LarguraBarraFina,
-                                                Vertical, comMargem(Horizontal), toAnsi(Texto),
-                                                AlturaCodBarras, ExibeCodigo));
+    m_listaCmd.Add(m_etq->ComandoImprimirBarras(Orientacao, TipoBarras, LarguraBarraLarga, LarguraBarraFina, Vertical,
+                                                comMargem(Horizontal), toAnsi(Texto), AlturaCodBarras, ExibeCodigo));
 }
 
 void TBrsETQ::ImprimirQRCode(int Vertical, int Horizontal, const QString &Texto, int LarguraModulo, int ErrorLevel,

@@ -164,6 +164,12 @@ private:
     void AtivarSeNecessario();
     // The horizontal position plus the left margin; a sum beyond the integer range is refused.
     int comMargem(int Horizontal) const;
+    // The requests with their font and barcode kind already in host bytes.
+    void imprimirTexto(TBrsETQOrientacao Orientacao, const std::string &Fonte, int MultiplicadorH, int MultiplicadorV,
+                       int Vertical, int Horizontal, const QString &Texto, int SubFonte, bool ImprimirReverso);
+    void imprimirBarras(TBrsETQOrientacao Orientacao, const std::string &TipoBarras, int LarguraBarraLarga,
+                        int LarguraBarraFina, int Vertical, int Horizontal, const QString &Texto, int AlturaCodBarras,
+                        TBrsETQBarraExibeCodigo ExibeCodigo);
     void trocarEscritor(TBrsETQModelo value, bool carregarTudo);
     std::string montarJob(const char *logPrefix, int Copias, int AvancoEtq);
     void enviarDireto(const std::string &cmd);

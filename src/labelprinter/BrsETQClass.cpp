@@ -3,6 +3,7 @@
 #include "labelprinter/BrsImage.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -160,19 +161,24 @@ std::string TBrsETQClass::TratarComandoAntesDeEnviar(const std::string &aCmd)
         }
     if (onlyBlanks)
         return aCmd;
-    std::string out;
-    out.reserve(aCmd.size());
-    const size_t n = aCmd.size();
-    for (size_t i = 0; i < n; ++i) {
-        const char c = aCmd[i];
-        if (c == '\r') {
-            if (i + 1 < n && aCmd[i + 1] == '\n')
-                ++i;
-            out.push_back('\n');
-        } else {
-            out.push_back(c);
-        }
+    // Copies the runs between CRs whole: jobs are long and CRs comparatively rare.
+    std::string out(aCmd.size(), '\0');
+    char *d = out.data();
+    const char *p = aCmd.data();
+    const char *const end = p + aCmd.size();
+    while (p < end) {
+        const char *cr = static_cast<const char *>(std::memchr(p, '\r', size_t(end - p)));
+        const char *runEnd = cr ? cr : end;
+        std::memcpy(d, p, size_t(runEnd - p));
+        d += runEnd - p;
+        if (!cr)
+            break;
+        *d++ = '\n';
+        p = cr + 1;
+        if (p < end && *p == '\n')
+            ++p;
     }
+    out.resize(size_t(d - out.data()));
     return out;
 }
 
