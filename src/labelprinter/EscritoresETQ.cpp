@@ -1,12 +1,13 @@
 // The one place that maps each printer language to its writer. Each language writer adds its line here.
 #include "labelprinter/BrsETQ.h"
+#include "labelprinter/BrsETQPpla.h"
 
 std::unique_ptr<TBrsETQClass> CriarEscritorETQ(TBrsETQModelo Modelo, TBrsETQ *Owner)
 {
     switch (Modelo) {
     case etqNenhum:
         return std::make_unique<TBrsETQClass>(Owner);
-    case etqPpla:
+    case etqPpla: return std::make_unique<TBrsETQPpla>(Owner);
     case etqPplb:
     case etqZPLII:
     case etqEpl2:
