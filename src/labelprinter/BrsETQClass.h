@@ -170,6 +170,10 @@ public:
     virtual std::string ComandoGravaRFIDHexaDecimal(const std::string &aValue);                // 29
     virtual std::string ComandoGravaRFIDASCII(const std::string &aValue);                      // 30
 
+    // The code page into which the component converts the texts of ImprimirTexto: the one the writer
+    // announces to the printer. Languages that announce the page they are given keep this.
+    virtual TBrsETQPaginaCodigo PaginaDeCodigoTexto() const { return PaginaDeCodigo; }
+
 protected:
     // Raises "Metodo: " + NomeMetodo + " não implementada em: " + ModeloStr.
     [[noreturn]] void ErroNaoImplementado(const QString &NomeMetodo) const;
