@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 class CapturedETQ
@@ -34,6 +35,25 @@ public:
     platform::device::CaptureSink sink;
     TBrsETQ etq;
 };
+
+// Tests of one language writer: the component in dots (so positions read as printer dots), its writer,
+// and the last command it added to the job.
+template <TBrsETQModelo Modelo, class Writer>
+class WriterTest : public ::testing::Test
+{
+protected:
+    WriterTest() { c.etq.setUnidade(etqDots); }
+    Writer &w() { return c.template writer<Writer>(); }
+    std::string last() const
+    {
+        const auto &items = c.etq.ListaCmd().items();
+        return items.empty() ? std::string() : items.back();
+    }
+    CapturedETQ c{Modelo};
+};
+
+// What testsupport::messageOf gives when nothing is raised.
+inline const QString kNoError = QStringLiteral("<nenhum erro>");
 
 // Compares a stream with its golden file; BRISVANE_UPDATE_GOLDEN=1 rewrites the file instead (review the
 // difference before committing it).
@@ -71,4 +91,37 @@ inline void printShelfLabel(TBrsETQ &e, TBrsETQDPI dpi)
     e.ImprimirBarras(orNormal, barEAN13, narrow * 3, narrow, 23, 6, QStringLiteral("7891000315507"), 10, becSIM);
     e.FinalizarEtiqueta(3, 0);
     e.Imprimir(1, 0);
+}
+
+// The shelf label at 203, 300 and 600 dpi against <folder>/shelf_label_<dpi>dpi.prn.
+inline void expectShelfLabels(TBrsETQModelo modelo, const char *folder,
+                              const std::function<void(TBrsETQ &)> &setup = {})
+{
+    const struct
+    {
+        TBrsETQDPI dpi;
+        const char *name;
+    } cases[] = {{dpi203, "shelf_label_203dpi.prn"}, {dpi300, "shelf_label_300dpi.prn"}, {dpi600, "shelf_label_600dpi.prn"}};
+    for (const auto &k : cases) {
+        CapturedETQ e(modelo);
+        if (setup)
+            setup(e.etq);
+        printShelfLabel(e.etq, k.dpi);
+        expectGolden(QLatin1String(folder) + QLatin1Char('/') + QLatin1String(k.name), e.take());
+    }
+}
+
+// The label of the language's worked example: a price text at 5 mm down and 10 mm across in font "0" at
+// 30 by 30 dots, an EAN-13 of 10 mm with its digits at 15 mm down, two copies; `extra` draws more.
+inline void printExampleLabel(TBrsETQ &e, const std::function<void()> &extra = {})
+{
+    e.setOrigem(ogTop);
+    e.setPaginaDeCodigo(pce850);
+    e.setUnidade(etqMilimetros);
+    e.IniciarEtiqueta();
+    e.ImprimirTexto(orNormal, QStringLiteral("0"), 30, 30, 5, 10, QStringLiteral("Preço"));
+    e.ImprimirBarras(orNormal, barEAN13, 2, 2, 15, 10, QStringLiteral("7891000315507"), 10, becSIM);
+    if (extra)
+        extra();
+    e.FinalizarEtiqueta(2, 0);
 }

@@ -10,8 +10,6 @@ using testsupport::messageOf;
 
 namespace {
 
-const QString kNoError = QStringLiteral("<nenhum erro>");
-
 // Exposes the writer's own helpers.
 class ZplExposto : public TBrsETQZplII
 {
@@ -24,19 +22,7 @@ public:
     using TBrsETQZplII::ValidarMultiplicadorImagem;
 };
 
-class ZplTest : public ::testing::Test
-{
-protected:
-    ZplTest() { c.etq.setUnidade(etqDots); }
-    TBrsETQZplII &w() { return c.writer<TBrsETQZplII>(); }
-    // The last command the component added to the job.
-    std::string last() const
-    {
-        const auto &items = c.etq.ListaCmd().items();
-        return items.empty() ? std::string() : items.back();
-    }
-    CapturedETQ c{etqZPLII};
-};
+using ZplTest = WriterTest<etqZPLII, TBrsETQZplII>;
 
 } // namespace
 
@@ -55,16 +41,10 @@ TEST_F(ZplTest, WorkedExampleJob)
     e.setLimparMemoria(true);
     e.setTemperatura(10);
     e.setVelocidade(-1);
-    e.setOrigem(ogTop);
-    e.setPaginaDeCodigo(pce850);
     e.setBackFeed(bfNone);
     e.setGuilhotina(false);
-    e.setUnidade(etqMilimetros);
     e.setDPI(dpi203);
-    e.IniciarEtiqueta();
-    e.ImprimirTexto(orNormal, QStringLiteral("0"), 30, 30, 5, 10, QStringLiteral("Preço"));
-    e.ImprimirBarras(orNormal, barEAN13, 2, 2, 15, 10, QStringLiteral("7891000315507"), 10, becSIM);
-    e.FinalizarEtiqueta(2, 0);
+    printExampleLabel(e);
     e.Imprimir(1, 0);
     const std::string label = "^XA\r\n^MMT\r\n^MCY\r\n~SD10\r\n^PON\r\n^CI13\r\n"
                               "^FO80,40^A0N,30,30^FH\\^FDPre\\87o^FS\r\n"
@@ -574,18 +554,5 @@ TEST_F(ZplTest, SmallHelpers)
 
 TEST_F(ZplTest, ShelfLabelAtEachResolution)
 {
-    const struct
-    {
-        TBrsETQDPI dpi;
-        const char *file;
-    } cases[] = {
-        {dpi203, "zpl/shelf_label_203dpi.prn"},
-        {dpi300, "zpl/shelf_label_300dpi.prn"},
-        {dpi600, "zpl/shelf_label_600dpi.prn"},
-    };
-    for (const auto &k : cases) {
-        CapturedETQ e(etqZPLII);
-        printShelfLabel(e.etq, k.dpi);
-        expectGolden(QString::fromLatin1(k.file), e.take());
-    }
+    expectShelfLabels(etqZPLII, "zpl");
 }
