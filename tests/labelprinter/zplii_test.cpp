@@ -556,3 +556,14 @@ TEST_F(ZplTest, ShelfLabelAtEachResolution)
 {
     expectShelfLabels(etqZPLII, "zpl");
 }
+
+TEST_F(ZplTest, Base64StreamIsThePrintedJob)
+{
+    printExampleLabel(c.etq);
+    const std::string b64 = c.etq.GerarStreamBase64(1, 0);
+    EXPECT_EQ(c.take(), "");
+    printExampleLabel(c.etq);
+    c.etq.Imprimir(1, 0);
+    const QByteArray decoded = QByteArray::fromBase64(QByteArray::fromStdString(b64));
+    EXPECT_EQ(decoded.toStdString(), c.take());
+}
