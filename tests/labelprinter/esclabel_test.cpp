@@ -199,8 +199,9 @@ TEST_F(EscLabelTest, UploadImages)
         const QString msg = messageOf([&] { c.etq.CarregarImagem(stream, nome, false, k.tipo); });
         EXPECT_EQ(msg, k.message.isEmpty() ? kNoError : k.message) << k.file << " " << k.nome.toStdString();
         EXPECT_EQ(c.take(), k.sent) << k.file << " " << k.nome.toStdString();
-        if (k.message.isEmpty())
+        if (k.message.isEmpty()) {
             EXPECT_EQ(nome, k.nomeOut);
+        }
     }
 }
 

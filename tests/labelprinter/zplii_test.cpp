@@ -454,10 +454,11 @@ TEST_F(ZplTest, UploadImages)
         }
         EXPECT_EQ(msg, kNoError) << k.file;
         EXPECT_EQ(nome, k.nomeOut) << k.file;
-        if (!k.sent.empty())
+        if (!k.sent.empty()) {
             EXPECT_EQ(sent, k.sent) << k.file;
-        else
+        } else {
             expectGolden(QStringLiteral("zpl/upload_bmp_10x2.prn"), sent);
+        }
     }
     // The image goes to the port at once and leaves the job alone.
     EXPECT_EQ(c.etq.ListaCmd().Count(), 0);
