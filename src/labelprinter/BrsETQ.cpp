@@ -424,8 +424,8 @@ std::string TBrsETQ::GerarStreamBase64(int Copias, int AvancoEtq)
 std::string TBrsETQ::AjustarTextoPaginaDeCodigo(const QString &Texto) const
 {
     std::string bytes = toAnsi(Texto);
-    const TBrsETQPaginaCodigo page = m_etq->textCodePage();
-    const ByteTable &table = NumeroPaginaDeCodigo(page) != 0 ? ansiToPageTable(page) : foldTable();
+    const TBrsETQPaginaCodigo pagina = m_etq->PaginaDeCodigoTexto();
+    const ByteTable &table = NumeroPaginaDeCodigo(pagina) != 0 ? ansiToPageTable(pagina) : foldTable();
     for (char &c : bytes)
         c = table[static_cast<unsigned char>(c)];
     return bytes;

@@ -170,9 +170,9 @@ public:
     virtual std::string ComandoGravaRFIDHexaDecimal(const std::string &aValue);                // 29
     virtual std::string ComandoGravaRFIDASCII(const std::string &aValue);                      // 30
 
-    // The code page into which the component converts the texts of ImprimirTexto: PaginaDeCodigo, unless
-    // the language announces another page to the printer for it (then the text must be in that one).
-    virtual TBrsETQPaginaCodigo textCodePage() const { return PaginaDeCodigo; }
+    // The code page into which the component converts the texts of ImprimirTexto: the one the writer
+    // announces to the printer. Languages that announce the page they are given keep this.
+    virtual TBrsETQPaginaCodigo PaginaDeCodigoTexto() const { return PaginaDeCodigo; }
 
 protected:
     // Raises "Metodo: " + NomeMetodo + " não implementada em: " + ModeloStr.

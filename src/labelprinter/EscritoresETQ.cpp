@@ -1,8 +1,10 @@
-// The one place that maps each printer language to its writer. Each language writer adds its line here.
+// The one place that maps each printer language to its writer.
 #include "labelprinter/BrsETQ.h"
 #include "labelprinter/BrsETQEpl2.h"
+#include "labelprinter/BrsETQEscLabel.h"
 #include "labelprinter/BrsETQPpla.h"
 #include "labelprinter/BrsETQTspl.h"
+#include "labelprinter/BrsETQZplII.h"
 
 std::unique_ptr<TBrsETQClass> CriarEscritorETQ(TBrsETQModelo Modelo, TBrsETQ *Owner)
 {
@@ -14,12 +16,12 @@ std::unique_ptr<TBrsETQClass> CriarEscritorETQ(TBrsETQModelo Modelo, TBrsETQ *Ow
     case etqPplb: // PPLB printers take the EPL 2 commands
     case etqEpl2:
         return std::make_unique<TBrsETQEpl2>(Owner);
+    case etqZPLII:
+        return std::make_unique<TBrsETQZplII>(Owner);
+    case etqEscLabel:
+        return std::make_unique<TBrsETQEscLabel>(Owner);
     case etqTSPL:
         return std::make_unique<TBrsETQTspl>(Owner);
-    case etqZPLII:
-    case etqEscLabel:
-        throw platform::Exception(QStringLiteral("Linguagem de impressora de etiquetas ainda não disponível: ") +
-                                  QString::fromLatin1(enumName(Modelo)));
     }
     // Any value outside the enumeration gets the writer without a language.
     return std::make_unique<TBrsETQClass>(Owner);

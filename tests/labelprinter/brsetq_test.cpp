@@ -225,7 +225,7 @@ class AnnouncingWriter : public MarkerWriter
 {
 public:
     using MarkerWriter::MarkerWriter;
-    TBrsETQPaginaCodigo textCodePage() const override
+    TBrsETQPaginaCodigo PaginaDeCodigoTexto() const override
     {
         return PaginaDeCodigo == pce852 || PaginaDeCodigo == pce860 ? pce850 : PaginaDeCodigo;
     }
