@@ -376,15 +376,17 @@ TEST_F(ComponentTest, ModelSwitch)
     EXPECT_EQ(etq.ModeloStr(), QStringLiteral("Não Definida"));
 }
 
-TEST(WriterFactoryTest, ModelsWithoutWriterYetRaiseAClearError)
+TEST(WriterFactoryTest, EveryLanguageHasItsWriter)
 {
-    TBrsETQ etq;
-    const QString msg = messageOf([&] { etq.setModelo(etqTSPL); });
-    if (msg != QStringLiteral("<nenhum erro>")) {
-        EXPECT_EQ(msg, QStringLiteral("Linguagem de impressora de etiquetas ainda não disponível: etqTSPL"));
-        EXPECT_EQ(etq.Modelo(), etqNenhum);
-    } else {
-        EXPECT_EQ(etq.ModeloStr(), QStringLiteral("TSPL"));
+    const std::pair<TBrsETQModelo, const char *> cases[] = {
+        {etqPpla, "PPLA"}, {etqPplb, "PPLB"}, {etqZPLII, "ZPLII"}, {etqEpl2, "EPL2"}, {etqEscLabel, "EscLabel"}, {etqTSPL, "TSPL"},
+    };
+    for (const auto &[modelo, nome] : cases) {
+        TBrsETQ etq;
+        etq.setModelo(modelo);
+        EXPECT_EQ(etq.Modelo(), modelo);
+        EXPECT_FALSE(etq.ModeloStr().isEmpty()) << nome;
+        EXPECT_NE(etq.ModeloStr(), QStringLiteral("Não Definida")) << nome;
     }
 }
 
