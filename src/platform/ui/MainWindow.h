@@ -7,6 +7,7 @@ namespace platform::ui {
 
 class MainWindow : public QMainWindow
 {
+    Q_OBJECT
 public:
     explicit MainWindow(QWidget *parent = nullptr);
 
