@@ -10,6 +10,8 @@
 
 #include <QAction>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -149,7 +151,9 @@ void TTelaInicial::buildWindow()
     QFont f(QStringLiteral("Segoe UI"));
     f.setPixelSize(12);
     setFont(f);
-    resize(DesignSize);
+    // Where no window manager maximises it, the window at least fits the screen.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    resize(screen ? DesignSize.boundedTo(screen->availableSize()) : DesignSize);
     setWindowState(Qt::WindowMaximized);
 
     m_mainPanel = new QWidget(this);
