@@ -332,7 +332,8 @@ QWidget *TTelaInicial::addTile(QWidget *parent, const QString &baseName, const Q
     }
     auto *hover = new TilePicture(panel);
     hover->setObjectName(hoverName);
-    hover->setPixmap(artwork::hover(QSize(art.width(), panelHeight)));
+    // Drawn at the width it is shown at, so its frame closes inside the panel.
+    hover->setPixmap(artwork::hover(QSize(std::min(art.width(), HoverShownWidth), panelHeight)));
     hover->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     hover->setGeometry(0, 0, HoverHiddenWidth, panelHeight);
     hover->setCursor(Qt::PointingHandCursor);
