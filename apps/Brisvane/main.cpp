@@ -1,5 +1,4 @@
 // Brisvane: shelf labels, posters and scale item files for the shop's web ERP.
-#include "platform/error.h"
 #include "platform/ui/Application.h"
 #include "session/ui/TelaInicial.h"
 
@@ -11,18 +10,13 @@ namespace {
 // here, in this order, before any window exists.
 void registerMappedClasses() {}
 
-void verificaToken()
-{
-    throw platform::Exception(QStringLiteral("Sessão com o ERP indisponível."));
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     registerMappedClasses();
     platform::ui::Application app(argc, argv);
-    QPointer<TTelaInicial> telaInicial = new TTelaInicial(verificaToken);
+    QPointer<TTelaInicial> telaInicial = new TTelaInicial(TCarregaDadosToken::VerificaToken);
     // The label printer settings window that every label print uses is created here, after the main window.
     telaInicial->show();
     const int result = app.exec();

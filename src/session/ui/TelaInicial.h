@@ -2,6 +2,7 @@
 // Brisvane's main window: the label tiles, the menu, the status line that tells whether the web ERP login
 // succeeded, the password button and the tray icon. Its creation logs in to the web ERP.
 #include "platform/ui/MainWindow.h"
+#include "session/CarregaDadosToken.h"
 
 #include <QHash>
 #include <QLabel>
@@ -32,12 +33,14 @@ class TTelaInicial : public platform::ui::MainWindow
 {
     Q_OBJECT
 public:
-    // The login at creation; it raises platform::Exception when the session cannot be opened.
+    // The login at creation (the web ERP login by CNPJ); it raises platform::Exception when the session cannot
+    // be opened. Tests put their own in its place.
     using VerificaSessao = std::function<void()>;
 
     // Sets the global TelaInicial, builds the window and runs FormCreate. `executavel` is the file whose
     // version goes into the caption.
-    explicit TTelaInicial(VerificaSessao verificaToken, QString executavel = {}, QWidget *parent = nullptr);
+    explicit TTelaInicial(VerificaSessao verificaToken = &TCarregaDadosToken::VerificaToken, QString executavel = {},
+                          QWidget *parent = nullptr);
     ~TTelaInicial() override;
 
     void FormCreate();
