@@ -161,6 +161,12 @@ TFTelaPrincipal::TFTelaPrincipal(QString executavel, QWidget *parent)
         move(screen->availableGeometry().center() - rect().center());
 }
 
+TFTelaPrincipal::~TFTelaPrincipal()
+{
+    if (FTelaPrincipal == this)
+        FTelaPrincipal = nullptr;
+}
+
 void TFTelaPrincipal::showEvent(QShowEvent *event)
 {
     platform::ui::MainWindow::showEvent(event);

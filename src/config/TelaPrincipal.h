@@ -13,6 +13,7 @@ class TFTelaPrincipal : public platform::ui::MainWindow
 public:
     // `executavel` is the file whose version goes into the caption (the running executable by default).
     explicit TFTelaPrincipal(QString executavel = {}, QWidget *parent = nullptr);
+    ~TFTelaPrincipal() override;
 
     void FormShow();
     void BtnOKClick();

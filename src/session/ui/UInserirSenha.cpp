@@ -74,6 +74,12 @@ TFCadSenha::TFCadSenha(QWidget *parent) : QDialog(parent)
         move(screen->availableGeometry().center() - rect().center());
 }
 
+TFCadSenha::~TFCadSenha()
+{
+    if (FCadSenha == this)
+        FCadSenha = nullptr;
+}
+
 void TFCadSenha::BitBtn1Click()
 {
     if (edtSenha->text().isEmpty())

@@ -12,6 +12,7 @@ class TFCadSenha : public QDialog
     Q_OBJECT
 public:
     explicit TFCadSenha(QWidget *parent = nullptr);
+    ~TFCadSenha() override;
 
     void BitBtn1Click();
 

@@ -1,5 +1,6 @@
 #include "platform/error.h"
 #include "session/ui/TelaInicial.h"
+#include "session/ui/UInserirSenha.h"
 #include "uisupport.h"
 
 #include "platform/version.h"
@@ -109,14 +110,17 @@ TEST(TelaInicial, TheTrayMenuSwitchesTheStatusText)
 TEST(TelaInicial, EncerrarDestroysTheWindowAndEndsTheProgram)
 {
     RecordingServices services;
-    auto *w = new TTelaInicial(comSessao);
+    auto *w = new TTelaInicial(semSessao);
     QPointer<TTelaInicial> alive(w);
     w->show();
+    w->btnSenha->click(); // the login window belongs to the main window
+    EXPECT_NE(FCadSenha, nullptr);
     w->PopupMenu1->findChild<QAction *>(QStringLiteral("Encerrar"))->trigger();
     EXPECT_EQ(services.terminations, 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
     EXPECT_EQ(TelaInicial, nullptr);
+    EXPECT_EQ(FCadSenha, nullptr);
 }
 
 TEST(TelaInicial, TheHourlyTimerOnlyRearmsItself)
