@@ -2,6 +2,7 @@
 # Installs what is needed, builds the programs (release), prepares a demo folder beside the build with a
 # Conexao.ini that points at the bundled sample ERP on loopback, starts the sample ERP with its demo
 # products, then the programs. Without a display it starts a virtual one (Xvfb :99).
+# `bash scripts/run-demo.sh ConfigBrisvane` starts ConfigBrisvane in place of Brisvane.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
@@ -46,7 +47,10 @@ if [ -x "$demo/Quelvar" ]; then
   started="$started Quelvar"
   echo "Quelvar atende terminais; simule um com: $demo/simulated-terminal 127.0.0.1 7891789000014"
 fi
-if [ -x "$demo/Brisvane" ]; then
+if [ "${1:-}" = ConfigBrisvane ] && [ -x "$demo/ConfigBrisvane" ]; then
+  echo "Iniciados:$started ConfigBrisvane"
+  (cd "$demo" && ./ConfigBrisvane)
+elif [ -x "$demo/Brisvane" ]; then
   echo "Iniciados:$started Brisvane (feche a janela principal para encerrar)"
   (cd "$demo" && ./Brisvane)
 elif [ -x "$demo/ConfigBrisvane" ]; then
