@@ -51,3 +51,12 @@ function(brisvane_test name)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1"
     TIMEOUT 600)
 endfunction()
+
+# brisvane_test_version_section(<test>): gives a test program the version section the programs carry, and
+# its text as BRISVANE_VERSION_TEXT, so tests can read a version back from their own executable.
+function(brisvane_test_version_section name)
+  set(_ver ${CMAKE_CURRENT_BINARY_DIR}/${name}_version.cpp)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/version_section.cpp.in ${_ver} @ONLY)
+  target_sources(${name} PRIVATE ${_ver})
+  target_compile_definitions(${name} PRIVATE BRISVANE_VERSION_TEXT="${PROJECT_VERSION}")
+endfunction()

@@ -2,6 +2,7 @@
 # Installs what is needed, builds the programs (release), prepares a demo folder beside the build with a
 # Conexao.ini that points at the bundled sample ERP on loopback, starts the sample ERP with its demo
 # products, then the programs. Without a display it starts a virtual one (Xvfb :99).
+# `bash scripts/run-demo.sh ConfigBrisvane` starts ConfigBrisvane in place of Brisvane.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
@@ -53,7 +54,10 @@ if [ -x "$demo/Quelvar" ]; then
   echo "  (sem códigos, o terminal simulado fica conectado e mostra as mensagens enviadas pela aba Mensagens;"
   echo "   --from 127.0.0.2 simula outro terminal, --port N outra porta)"
 fi
-if [ -x "$demo/Brisvane" ]; then
+if [ "${1:-}" = ConfigBrisvane ] && [ -x "$demo/ConfigBrisvane" ]; then
+  echo "Iniciados:$started ConfigBrisvane"
+  (cd "$demo" && ./ConfigBrisvane)
+elif [ -x "$demo/Brisvane" ]; then
   echo "Iniciados:$started Brisvane (feche a janela principal para encerrar)"
   (cd "$demo" && ./Brisvane)
 elif [ -x "$demo/ConfigBrisvane" ]; then

@@ -1,5 +1,6 @@
 #pragma once
 // Shared test helpers: a temporary folder standing in for the executable's folder, and file helpers.
+#include "platform/error.h"
 #include "platform/paths.h"
 
 #include <QByteArray>
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 #include <string>
 
 namespace testsupport {
@@ -44,6 +46,17 @@ inline void writeFile(const QString &path, const std::string &bytes)
 inline QString dataPath(const QString &relative)
 {
     return QDir(QStringLiteral(BRISVANE_TEST_DATA)).filePath(relative);
+}
+
+// The message of the platform::Exception that `f` raises, or "<nenhum erro>".
+inline QString messageOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const platform::Exception &e) {
+        return e.message();
+    }
+    return QStringLiteral("<nenhum erro>");
 }
 
 } // namespace testsupport

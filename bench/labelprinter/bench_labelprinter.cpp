@@ -1,0 +1,42 @@
+// A 10,000-label job (three texts with accents, one EAN-13, one box per label) assembled through the label
+// printer component and sent to a capturing port. Reports the time per label.
+#include "TestWriter.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kLabels = 10000;
+
+void BM_Job10000Labels(benchmark::State &state)
+{
+    TestETQ etq; // marker writer, capturing port
+    etq.sink.keepBytes = false;
+    etq.setPorta(QStringLiteral("LPT1"));
+    etq.setPaginaDeCodigo(pce850);
+    etq.setUnidade(etqMilimetros);
+    const QString nome = QStringLiteral("Pão de Açúcar Integral 500g");
+    const QString preco = QStringLiteral("R$ 12,49");
+    const QString rodape = QStringLiteral("Promoção válida até 31/12");
+    const QString ean = QStringLiteral("7891234567895");
+    for (auto _ : state) {
+        for (int i = 0; i < kLabels; ++i) {
+            etq.IniciarEtiqueta();
+            etq.ImprimirTexto(orNormal, 2, 1, 1, 3, 4, nome);
+            etq.ImprimirTexto(orNormal, 4, 2, 2, 10, 4, preco);
+            etq.ImprimirTexto(orNormal, 1, 1, 1, 25, 4, rodape);
+            etq.ImprimirBarras(orNormal, barEAN13, 2, 2, 15, 30, ean, 10, becSIM);
+            etq.ImprimirCaixa(1, 1, 98, 38, 1, 1, 0);
+            etq.FinalizarEtiqueta(1, 0);
+        }
+        etq.Imprimir(1, 0);
+    }
+    state.counters["per_label"] =
+        benchmark::Counter(double(state.iterations()) * kLabels, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["job_bytes"] = double(etq.sink.bytesWritten) / double(state.iterations());
+}
+
+} // namespace
+
+BENCHMARK(BM_Job10000Labels)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,188 @@
+#pragma once
+// The label printer component: the caller picks a printer language (Modelo), sets the printer settings
+// and the port, then describes labels (start, texts, barcodes, boxes, finish with copies) and prints. The
+// commands of the job are collected in a list, asked of the current writer, and sent as one byte stream
+// at Imprimir; image uploads and erasures are sent at once. Positions and sizes are in the writer's unit.
+#include "labelprinter/BrsETQClass.h"
+#include "platform/device/TBrsDevice.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Ordinals are stored in the settings file.
+enum TBrsETQModelo : int { etqNenhum, etqPpla, etqPplb, etqZPLII, etqEpl2, etqEscLabel, etqTSPL };
+const char *enumName(TBrsETQModelo value);
+
+// The writer of a model: the one place that maps each printer language to its writer class. A model
+// without a writer yet raises a clear error; any value outside the enumeration gets the base writer.
+std::unique_ptr<TBrsETQClass> CriarEscritorETQ(TBrsETQModelo Modelo, TBrsETQ *Owner);
+
+// Code page number of a printer code page; 0 for pceNone.
+int NumeroPaginaDeCodigo(TBrsETQPaginaCodigo pagina);
+
+// The commands of the job, one item per request (an item may hold several commands joined by CR LF).
+class TBrsETQCmdList
+{
+public:
+    // An empty text is ignored and gives -1; otherwise the index of the new item.
+    int Add(std::string s);
+    // An empty text is ignored.
+    void Insert(int index, std::string s);
+    void Clear() { m_items.clear(); }
+    int Count() const { return int(m_items.size()); }
+    const std::string &operator[](int i) const { return m_items[size_t(i)]; }
+    // Every item followed by CR LF, the last one too.
+    std::string Text() const;
+    const std::vector<std::string> &items() const { return m_items; }
+
+private:
+    std::vector<std::string> m_items;
+};
+
+// Receives every log line; setting Tratado stops the line from going to the log file.
+using TBrsGravarLog = std::function<void(const QString &ALogLine, bool &Tratado)>;
+
+class TBrsETQ
+{
+public:
+    TBrsETQ();
+    virtual ~TBrsETQ();
+    TBrsETQ(const TBrsETQ &) = delete;
+    TBrsETQ &operator=(const TBrsETQ &) = delete;
+
+    // Settings kept by the current writer.
+    TBrsETQPaginaCodigo PaginaDeCodigo() const { return m_etq->PaginaDeCodigo; }
+    void setPaginaDeCodigo(TBrsETQPaginaCodigo v) { m_etq->PaginaDeCodigo = v; }
+    TBrsETQUnidade Unidade() const { return m_etq->Unidade; }
+    void setUnidade(TBrsETQUnidade v) { m_etq->Unidade = v; }
+    TBrsETQBackFeed BackFeed() const { return m_etq->BackFeed; }
+    void setBackFeed(TBrsETQBackFeed v) { m_etq->BackFeed = v; }
+    bool LimparMemoria() const { return m_etq->LimparMemoria; }
+    void setLimparMemoria(bool v) { m_etq->LimparMemoria = v; }
+    int Temperatura() const { return m_etq->Temperatura; }
+    void setTemperatura(int v) { m_etq->Temperatura = v; }
+    int Velocidade() const { return m_etq->Velocidade; }
+    void setVelocidade(int v) { m_etq->Velocidade = v; }
+    TBrsETQOrigem Origem() const { return m_etq->Origem; }
+    void setOrigem(TBrsETQOrigem v) { m_etq->Origem = v; }
+    TBrsETQDPI DPI() const { return m_etq->DPI; }
+    void setDPI(TBrsETQDPI v) { m_etq->DPI = v; }
+    int Avanco() const { return m_etq->Avanco; }
+    void setAvanco(int v) { m_etq->Avanco = v; }
+    bool Guilhotina() const { return m_etq->Guilhotina; }
+    void setGuilhotina(bool v) { m_etq->Guilhotina = v; }
+    TBrsETQDeteccaoEtiqueta DeteccaoEtiqueta() const { return m_etq->DeteccaoEtiqueta; }
+    void setDeteccaoEtiqueta(TBrsETQDeteccaoEtiqueta v) { m_etq->DeteccaoEtiqueta = v; }
+
+    TBrsETQModelo Modelo() const { return m_modelo; }
+    // Replaces the writer; refused while active. Temperature, memory clearing, advance, unit, resolution
+    // and speed carry over; the other settings return to the new writer's defaults.
+    void setModelo(TBrsETQModelo value);
+
+    int MargemEsquerda() const { return m_margemEsquerda; }
+    void setMargemEsquerda(int v) { m_margemEsquerda = v; }
+    const QString &ArqLOG() const { return m_arqLog; }
+    void setArqLOG(const QString &fileName) { m_arqLog = fileName; }
+    TBrsGravarLog OnGravarLog;
+
+    QString Porta() const { return m_device->Porta(); }
+    // Refused while active, also when the current port is empty and nothing was opened.
+    void setPorta(const QString &porta);
+    bool Ativo() const { return m_ativo; }
+    void setAtivo(bool v) { v ? Ativar() : Desativar(); }
+
+    TBrsDevice &Device() { return *m_device; }
+    TBrsETQClass &ETQ() { return *m_etq; }
+    const TBrsETQCmdList &ListaCmd() const { return m_listaCmd; }
+    const QString &ModeloStr() const { return m_etq->ModeloStr(); }
+    bool EtqFinalizada() const { return m_etqFinalizada; }
+    bool EtqInicializada() const { return m_etqInicializada; }
+
+    void Ativar();
+    void Desativar();
+    // Logs a line (made readable when Traduz: control bytes become "[CR]", "[LF]", "[27]", ...).
+    void GravarLog(std::string_view aString, bool Traduz = false);
+
+    void IniciarEtiqueta();
+    void FinalizarEtiqueta(int Copias = 1, int AvancoEtq = 0);
+    void Imprimir(int Copias = 1, int AvancoEtq = 0);
+    // The job as Imprimir would send it, with CR LF line ends, in Base64; nothing is sent.
+    std::string GerarStreamBase64(int Copias = 1, int AvancoEtq = 0);
+
+    void ImprimirTexto(TBrsETQOrientacao Orientacao, int Fonte, int MultiplicadorH, int MultiplicadorV,
+                       int Vertical, int Horizontal, const QString &Texto, int SubFonte = 0,
+                       bool ImprimirReverso = false);
+    void ImprimirTexto(TBrsETQOrientacao Orientacao, const QString &Fonte, int MultiplicadorH,
+                       int MultiplicadorV, int Vertical, int Horizontal, const QString &Texto, int SubFonte = 0,
+                       bool ImprimirReverso = false);
+    void ImprimirBarras(TBrsETQOrientacao Orientacao, TBrsTipoCodBarra TipoBarras, int LarguraBarraLarga,
+                        int LarguraBarraFina, int Vertical, int Horizontal, const QString &Texto,
+                        int AlturaCodBarras, TBrsETQBarraExibeCodigo ExibeCodigo = becPadrao);
+    void ImprimirBarras(TBrsETQOrientacao Orientacao, const QString &TipoBarras, int LarguraBarraLarga,
+                        int LarguraBarraFina, int Vertical, int Horizontal, const QString &Texto,
+                        int AlturaCodBarras, TBrsETQBarraExibeCodigo ExibeCodigo = becPadrao);
+    void ImprimirBarras(TBrsETQOrientacao Orientacao, const QString &TipoBarras, const QString &LarguraBarraLarga,
+                        const QString &LarguraBarraFina, int Vertical, int Horizontal, const QString &Texto,
+                        int AlturaCodBarras, TBrsETQBarraExibeCodigo ExibeCodigo = becPadrao);
+    void ImprimirQRCode(int Vertical, int Horizontal, const QString &Texto, int LarguraModulo, int ErrorLevel,
+                        int Tipo);
+    void ImprimirLinha(int Vertical, int Horizontal, int Largura, int Altura);
+    void ImprimirCaixa(int Vertical, int Horizontal, int Largura, int Altura, int EspessuraVertical,
+                       int EspessuraHorizontal, int Canto = 0);
+    void ImprimirImagem(int MultiplicadorImagem, int Vertical, int Horizontal, const QString &NomeImagem);
+    void ComandoGravaRFIDHexaDecimal(const QString &aValue);
+    void ComandoGravaRFIDASCII(const QString &aValue);
+
+    void CarregarImagem(MemoryStream &aStream, QString &NomeImagem, bool Flipped, const QString &Tipo);
+    // Tipo is the file's extension with its dot (".bmp").
+    void CarregarImagem(const QString &ArquivoImagem, QString &NomeImagem, bool Flipped);
+    void ApagarImagem(const QString &NomeImagem);
+
+    void DefinirCor(std::uint32_t FrenteCor, std::uint8_t FrenteOpacidade, std::uint32_t FundoCor,
+                    std::uint8_t FundoOpacidade);
+    void DefinirCor(std::uint8_t FrenteR, std::uint8_t FrenteG, std::uint8_t FrenteB, std::uint8_t FrenteOpacidade,
+                    std::uint8_t FundoR, std::uint8_t FundoG, std::uint8_t FundoB, std::uint8_t FundoOpacidade);
+    void DefinirCorPadrao();
+    void DefinirDimensoes(int Largura, int Altura, int EspacoEntreEtiquetas, int EspacoEsquerda);
+
+    // Drops the job being built and returns to the idle label state, so a label print that failed half way
+    // leaves nothing behind for the next one. Every label print starts with it.
+    void discardJob();
+
+    // The text of ImprimirTexto in the printer's code page, or folded to printable ASCII with pceNone.
+    std::string AjustarTextoPaginaDeCodigo(const QString &Texto) const;
+
+protected:
+    // The writer of a model; CriarEscritorETQ unless a test supplies its own writers.
+    virtual std::unique_ptr<TBrsETQClass> CriarEscritor(TBrsETQModelo value) { return CriarEscritorETQ(value, this); }
+
+private:
+    bool logAtivo() const { return OnGravarLog || !m_arqLog.isEmpty(); }
+    void AtivarSeNecessario();
+    // The horizontal position plus the left margin; a sum beyond the integer range is refused.
+    int comMargem(int Horizontal) const;
+    // The requests with their font and barcode kind already in host bytes.
+    void imprimirTexto(TBrsETQOrientacao Orientacao, const std::string &Fonte, int MultiplicadorH, int MultiplicadorV,
+                       int Vertical, int Horizontal, const QString &Texto, int SubFonte, bool ImprimirReverso);
+    void imprimirBarras(TBrsETQOrientacao Orientacao, const std::string &TipoBarras, int LarguraBarraLarga,
+                        int LarguraBarraFina, int Vertical, int Horizontal, const QString &Texto, int AlturaCodBarras,
+                        TBrsETQBarraExibeCodigo ExibeCodigo);
+    void trocarEscritor(TBrsETQModelo value, bool carregarTudo);
+    std::string montarJob(const char *logPrefix, int Copias, int AvancoEtq);
+    void enviarDireto(const std::string &cmd);
+
+    int m_margemEsquerda = 0;
+    bool m_etqFinalizada = false;
+    bool m_etqInicializada = false;
+    int m_copias = 1;
+    int m_avancoEtq = 0;
+    TBrsETQModelo m_modelo = etqNenhum;
+    TBrsETQCmdList m_listaCmd;
+    std::unique_ptr<TBrsDevice> m_device;
+    std::unique_ptr<TBrsETQClass> m_etq;
+    QString m_arqLog;
+    bool m_ativo = false;
+};

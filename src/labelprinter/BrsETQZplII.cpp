@@ -1,0 +1,407 @@
+#include "labelprinter/BrsETQZplII.h"
+
+#include "labelprinter/BrsETQ.h"
+#include "labelprinter/BrsImage.h"
+
+#include <QByteArray>
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+const char kHex[] = "0123456789ABCDEF";
+
+void appendHex(std::string &out, unsigned char b)
+{
+    out.push_back(kHex[b >> 4]);
+    out.push_back(kHex[b & 0x0F]);
+}
+
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool isAsciiAlnum(char c) { return isAsciiDigit(c) || isAsciiUpper(c) || (c >= 'a' && c <= 'z'); }
+char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+// The ASCII letters and digits of a text, at most `max` of them, upper-cased (other bytes are dropped, so
+// no accented letter is upper-cased through a locale and no caret or tilde reaches a command).
+std::string asciiAlnumUpper(const std::string &s, size_t max)
+{
+    std::string out;
+    for (char c : s) {
+        if (out.size() >= max)
+            break;
+        if (isAsciiAlnum(c))
+            out.push_back(asciiUpper(c));
+    }
+    return out;
+}
+
+platform::Exception erro(const char *utf8) { return platform::Exception(QString::fromUtf8(utf8)); }
+
+// Printer commands cannot hold their own command characters or line breaks: a barcode kind code that
+// does, however it starts, is not a kind code.
+bool podeEstarEmComando(const std::string &s)
+{
+    for (unsigned char c : s)
+        if (c == '^' || c == '~' || c < 32 || c > 126)
+            return false;
+    return true;
+}
+
+} // namespace
+
+TBrsETQZplII::TBrsETQZplII(TBrsETQ *AOwner) : TBrsETQClass(AOwner)
+{
+    FModeloStr = QStringLiteral("ZPLII");
+    FLimiteCopias = 999;
+}
+
+std::string TBrsETQZplII::ComandoAbertura() { return "^XA"; }
+
+std::string TBrsETQZplII::ComandoBackFeed()
+{
+    switch (BackFeed) {
+    case bfOn: return "~JSA";
+    case bfOff: return "~JSO";
+    default: return {};
+    }
+}
+
+std::string TBrsETQZplII::ComandoGuilhotina() { return Guilhotina ? "^MMC" : "^MMT"; }
+
+std::string TBrsETQZplII::ComandoUnidade() { return {}; }
+
+std::string TBrsETQZplII::ComandoTemperatura()
+{
+    if (Temperatura < 0 || Temperatura > 30)
+        throw erro("Temperatura deve ser de 0 a 30");
+    std::string out = "~SD";
+    out.push_back(char('0' + Temperatura / 10));
+    out.push_back(char('0' + Temperatura % 10));
+    return out;
+}
+
+std::string TBrsETQZplII::ComandoPaginaDeCodigo()
+{
+    const std::string numero = ConverterPaginaDeCodigo(PaginaDeCodigo);
+    return numero.empty() ? std::string() : "^CI" + numero;
+}
+
+std::string TBrsETQZplII::ComandoResolucao() { return {}; }
+
+std::string TBrsETQZplII::ComandoOrigemCoordenadas() { return Origem == ogBottom ? "^POI" : "^PON"; }
+
+std::string TBrsETQZplII::ComandoVelocidade()
+{
+    if (Velocidade > 12)
+        throw erro("Velocidade deve ser de 2 a 12 ");
+    if (Velocidade <= 0)
+        return {};
+    return "^PR" + std::to_string(std::max(Velocidade, 2));
+}
+
+std::string TBrsETQZplII::TratarComandoAntesDeEnviar(const std::string &aCmd)
+{
+    if (std::all_of(aCmd.begin(), aCmd.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; }))
+        return aCmd;
+    std::string out;
+    out.reserve(aCmd.size() + aCmd.size() / 16);
+    const size_t n = aCmd.size();
+    for (size_t i = 0; i < n; ++i) {
+        const char c = aCmd[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < n && aCmd[i + 1] == '\n')
+                ++i;
+            out += "\r\n";
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::string TBrsETQZplII::ComandoLimparMemoria() { return "^MCY"; }
+
+std::string TBrsETQZplII::ComandoCopias(int NumCopias)
+{
+    ValidarCopias(NumCopias);
+    return "^PQ" + std::to_string(NumCopias);
+}
+
+std::string TBrsETQZplII::ComandoImprimir() { return "^XZ"; }
+
+std::string TBrsETQZplII::ComandoAvancarEtiqueta(int aAvancoEtq) { return aAvancoEtq > 0 ? "^PH" : std::string(); }
+
+std::string TBrsETQZplII::ComandoImprimirTexto(TBrsETQOrientacao aOrientacao, const std::string &aFonte,
+                                               int aMultHorizontal, int aMultVertical, int aVertical, int aHorizontal,
+                                               const std::string &aTexto, int, bool aImprimirReverso)
+{
+    if (aTexto.size() > 255)
+        throw erro("Tamanho máximo para o texto 255 caracteres");
+    return ComandoCoordenadas(aVertical, aHorizontal) +
+           ComandoFonte(aFonte, aMultVertical, aMultHorizontal, aOrientacao) + ComandoReverso(aImprimirReverso) +
+           ComandoCor() + ComandoCampoTexto(aTexto);
+}
+
+std::string TBrsETQZplII::ConverterTipoBarras(TBrsTipoCodBarra TipoBarras)
+{
+    switch (TipoBarras) {
+    case barEAN13: return "E";
+    case barEAN8: return "8";
+    case barSTANDARD: return "J";
+    case barINTERLEAVED: return "2";
+    case barCODE128: return "C";
+    case barCODE39: return "3";
+    case barCODE93: return "A";
+    case barUPCA: return "U";
+    case barCODABAR: return "K";
+    case barMSI: return "M";
+    case barCODE11: return "1";
+    }
+    return {};
+}
+
+std::string TBrsETQZplII::ComandoImprimirBarras(TBrsETQOrientacao aOrientacao, const std::string &aTipoBarras,
+                                                int aBarraLarga, int aBarraFina, int aVertical, int aHorizontal,
+                                                const std::string &aTexto, int aAlturaBarras,
+                                                TBrsETQBarraExibeCodigo aExibeCodigo)
+{
+    return ComandoCoordenadas(aVertical, aHorizontal) + ComandoCor() +
+           ComandoConfigBarras(aBarraFina, aBarraLarga, aAlturaBarras) +
+           ComandoBarras(aTipoBarras, aOrientacao, aAlturaBarras, aExibeCodigo) + ComandoCampoTexto(aTexto);
+}
+
+std::string TBrsETQZplII::ComandoImprimirQRCode(int aVertical, int aHorizontal, const std::string &aTexto,
+                                                int aLarguraModulo, int aErrorLevel, int aTipo)
+{
+    return ComandoCoordenadas(aVertical, aHorizontal) + ComandoCor() + "^BQN," + std::to_string(aTipo) + "," +
+           std::to_string(aLarguraModulo) + "," + ComandoCampoTexto(ConverterErrorLevel(aErrorLevel) + "A," + aTexto);
+}
+
+std::string TBrsETQZplII::ComandoImprimirLinha(int aVertical, int aHorizontal, int aLargura, int aAltura)
+{
+    return ComandoCoordenadas(aVertical, aHorizontal) + ComandoCor() +
+           ComandoCaixa(aAltura, aLargura, std::min(aAltura, aLargura), 0);
+}
+
+std::string TBrsETQZplII::ComandoImprimirCaixa(int aVertical, int aHorizontal, int aLargura, int aAltura,
+                                               int aEspVertical, int aEspHorizontal, int aCanto)
+{
+    return ComandoCoordenadas(aVertical, aHorizontal) + ComandoCor() +
+           ComandoCaixa(aAltura, aLargura, std::max(aEspVertical, aEspHorizontal), aCanto);
+}
+
+std::string TBrsETQZplII::ComandoImprimirImagem(int aMultImagem, int aVertical, int aHorizontal,
+                                                const std::string &aNomeImagem)
+{
+    std::string extensao;
+    const std::string nome = NomeImagemZPL(aNomeImagem, extensao);
+    const std::string mult = ValidarMultiplicadorImagem(aMultImagem);
+    return ComandoCoordenadas(aVertical, aHorizontal) + "^XG" + DispositivoMemoria() + nome + "," + mult + "," +
+           mult + "^FS";
+}
+
+std::string TBrsETQZplII::ComandoCarregarImagem(MemoryStream &aStream, std::string &aNomeImagem, bool,
+                                                const std::string &aTipo)
+{
+    std::string tipo = aTipo;
+    aNomeImagem = NomeImagemZPL(aNomeImagem, tipo);
+    if (tipo != "PCX" && tipo != "BMP" && tipo != "GRF" && tipo != "PNG")
+        throw erro("Formato de Imagem deve ser: PNG, BMP, GRF ou PCX e Monocromática");
+    aStream.seek(0);
+    VerificarFormatoImagem(aStream, tipo);
+
+    const std::string dispositivo = DispositivoMemoria();
+    std::string carga;
+    if (tipo == "GRF") {
+        carga = ComandoBMP2GRF(aStream, aNomeImagem, true);
+    } else if (tipo == "PNG") {
+        const std::string &bytes = aStream.bytes();
+        const QByteArray b64 = QByteArray(bytes.data(), qsizetype(bytes.size())).toBase64();
+        const std::string base64(b64.constData(), size_t(b64.size()));
+        carga = "~DY" + dispositivo + aNomeImagem + ",P,P," + std::to_string(aStream.size() + 6) + ",0,:B64:" +
+                base64 + ":" + CalcularCRC(base64);
+    } else {
+        carga = "~DY" + dispositivo + aNomeImagem + ",B,X," + std::to_string(aStream.size()) + ",0," + aStream.bytes();
+    }
+    return "^ID" + dispositivo + aNomeImagem + "^FS" + carga;
+}
+
+std::string TBrsETQZplII::ComandoBMP2GRF(MemoryStream &aStream, const std::string &aNomeImagem, bool Inverter)
+{
+    int bitsPorLinha = 0;
+    int altura = 0;
+    std::string raster;
+    BMPMonoParaRaster(aStream, Inverter, bitsPorLinha, altura, raster);
+    std::string out = "~DG" + DispositivoMemoria() + aNomeImagem + "," + std::to_string(raster.size()) + "," +
+                      std::to_string(bitsPorLinha / 8) + ",";
+    out.reserve(out.size() + raster.size() * 2);
+    for (unsigned char b : raster)
+        appendHex(out, b);
+    return out;
+}
+
+std::string TBrsETQZplII::ComandoApagarImagem(const std::string &NomeImagem)
+{
+    std::string cmd;
+    if (NomeImagem == "*") {
+        cmd = "^ID" + DispositivoMemoria() + "*.*^FS";
+    } else {
+        std::string extensao;
+        cmd = "^ID" + DispositivoMemoria() + NomeImagemZPL(NomeImagem, extensao) + "^FS";
+    }
+    if (!Owner()->EtqInicializada())
+        cmd = ComandoAbertura() + cmd + ComandoImprimir();
+    return cmd;
+}
+
+// An RFID value is field data like any other: a caret or a tilde in it must not start a command.
+std::string TBrsETQZplII::ComandoGravaRFIDHexaDecimal(const std::string &aValue)
+{
+    return "^RFW,H" + ComandoCampoTexto(aValue);
+}
+
+std::string TBrsETQZplII::ComandoGravaRFIDASCII(const std::string &aValue)
+{
+    return "^RFW,A" + ComandoCampoTexto(aValue);
+}
+
+TBrsETQPaginaCodigo TBrsETQZplII::PaginaDeCodigoTexto() const
+{
+    switch (PaginaDeCodigo) {
+    case pce852:
+    case pce860: return pce850;
+    case pce1250: return pce1252;
+    default: return PaginaDeCodigo;
+    }
+}
+
+std::string TBrsETQZplII::ConverterPaginaDeCodigo(TBrsETQPaginaCodigo aPagina) const
+{
+    switch (aPagina) {
+    case pce437: return "0";
+    case pce850:
+    case pce852:
+    case pce860: return "13";
+    case pce1250:
+    case pce1252: return "27";
+    default: return {};
+    }
+}
+
+std::string TBrsETQZplII::ComandoConfigBarras(int aBarraFina, int, int aAlturaBarras)
+{
+    return "^BY" + std::to_string(aBarraFina) + ",," + std::to_string(ConverterUnidade(etqDots, aAlturaBarras));
+}
+
+std::string TBrsETQZplII::ComandoCoordenadas(int aVertical, int aHorizontal)
+{
+    if (aVertical < 0 || aVertical > 32000)
+        throw erro("Vertical deve estar entre 0 e 32000");
+    if (aHorizontal < 0 || aHorizontal > 32000)
+        throw erro("Horizontal deve estar entre 0 e 32000");
+    return "^FO" + std::to_string(ConverterUnidade(etqDots, aHorizontal)) + "," +
+           std::to_string(ConverterUnidade(etqDots, aVertical));
+}
+
+std::string TBrsETQZplII::ComandoReverso(bool aImprimirReverso) { return aImprimirReverso ? "^FR" : std::string(); }
+
+std::string TBrsETQZplII::ComandoFonte(const std::string &aFonte, int aMultVertical, int aMultHorizontal,
+                                       TBrsETQOrientacao aOrientacao)
+{
+    if (aMultVertical > 32000)
+        throw erro("Multiplicador Vertical deve estar entre 10 e 32000");
+    if (aMultHorizontal > 32000)
+        throw erro("Multiplicador Horizontal deve estar entre 10 e 32000");
+    const char fonte = aFonte.empty() ? 'A' : aFonte[0];
+    if (!isAsciiDigit(fonte) && !isAsciiUpper(fonte))
+        throw erro("Fonte deve \"0\" a \"9\" e \"A\" a \"Z\"");
+    return std::string("^A") + fonte + OrientacaoZPL(aOrientacao) + "," + std::to_string(std::max(aMultVertical, 1)) +
+           "," + std::to_string(std::max(aMultHorizontal, 1));
+}
+
+std::string TBrsETQZplII::ComandoCor() { return {}; }
+
+std::string TBrsETQZplII::ComandoBarras(const std::string &aTipoBarras, TBrsETQOrientacao aOrientacao,
+                                        int aAlturaBarras, TBrsETQBarraExibeCodigo aExibeCodigo)
+{
+    const char tipo = aTipoBarras.empty() ? ' ' : aTipoBarras[0];
+    if ((!isAsciiDigit(tipo) && !isAsciiUpper(tipo)) || !podeEstarEmComando(aTipoBarras))
+        throw erro("Tipo Cod.Barras deve estar \"0\" a \"9\" ou \"A\" a \"Z\"");
+    return "^B" + aTipoBarras + OrientacaoZPL(aOrientacao) + "," +
+           std::to_string(ConverterUnidade(etqDots, aAlturaBarras)) + "," + (aExibeCodigo == becSIM ? "Y" : "N") +
+           ",N";
+}
+
+std::string TBrsETQZplII::ComandoCaixa(int aAltura, int aLargura, int aEspessura, int aCanto)
+{
+    return "^GB" + std::to_string(ConverterUnidade(etqDots, aLargura)) + "," +
+           std::to_string(ConverterUnidade(etqDots, aAltura)) + "," +
+           std::to_string(std::max(ConverterUnidade(etqDots, aEspessura), 1)) + ",B," +
+           std::to_string(std::clamp(aCanto, 0, 8)) + "^FS";
+}
+
+std::string TBrsETQZplII::CalcularCRC(const std::string &aDados)
+{
+    std::uint16_t crc = 0;
+    for (unsigned char b : aDados) {
+        crc ^= std::uint16_t(b << 8);
+        for (int i = 0; i < 8; ++i)
+            crc = (crc & 0x8000) ? std::uint16_t((crc << 1) ^ 0x1021) : std::uint16_t(crc << 1);
+    }
+    std::string out;
+    appendHex(out, static_cast<unsigned char>(crc >> 8));
+    appendHex(out, static_cast<unsigned char>(crc & 0xFF));
+    return out;
+}
+
+std::string TBrsETQZplII::ComandoCampoTexto(const std::string &aTexto)
+{
+    std::string dados;
+    dados.reserve(aTexto.size() + 8);
+    bool escapado = false;
+    for (unsigned char c : aTexto) {
+        if (c == '\\' || c == '^' || c == '~' || c < 32 || c > 127) {
+            dados.push_back('\\');
+            appendHex(dados, c);
+            escapado = true;
+        } else {
+            dados.push_back(char(c));
+        }
+    }
+    return (escapado ? "^FH\\^FD" : "^FD") + dados + "^FS";
+}
+
+std::string TBrsETQZplII::NomeImagemZPL(const std::string &aNome, std::string &aExtensao)
+{
+    std::string base = aNome;
+    const size_t ponto = aNome.rfind('.');
+    if (ponto != std::string::npos) {
+        base = aNome.substr(0, ponto);
+        aExtensao = asciiAlnumUpper(aNome.substr(ponto + 1, 3), 3);
+    } else {
+        aExtensao = aExtensao.empty() ? std::string("GRF") : asciiAlnumUpper(aExtensao, 3);
+    }
+    if (aExtensao == "BMP")
+        aExtensao = "GRF";
+    return asciiAlnumUpper(base, 8) + "." + aExtensao;
+}
+
+std::string TBrsETQZplII::ValidarMultiplicadorImagem(int aMultImagem)
+{
+    if (aMultImagem > 10)
+        throw erro("Multiplicador Imagem deve ser de 1 a 10");
+    return std::to_string(std::max(aMultImagem, 1));
+}
+
+std::string TBrsETQZplII::DispositivoMemoria() const { return LimparMemoria ? "R:" : "E:"; }
+
+std::string TBrsETQZplII::OrientacaoZPL(TBrsETQOrientacao aOrientacao)
+{
+    switch (aOrientacao) {
+    case or270: return "B";
+    case or180: return "I";
+    case or90: return "R";
+    default: return "N";
+    }
+}

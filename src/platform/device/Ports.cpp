@@ -1,0 +1,416 @@
+// The kinds of port a port text can name, and the text-to-port mapping.
+#include "platform/device/TBrsDevice.h"
+#include "platform/device/UsbPrinters.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#ifdef BRISVANE_HAVE_CUPS
+#include <cups/cups.h>
+#endif
+
+namespace platform::device {
+namespace {
+
+// A printer that is busy printing stops taking bytes for a while; parallel, USB and network printers get
+// this long before a stalled write fails. Serial lines keep the device's own time-out.
+constexpr int kBusyPrinterMs = 30000;
+// Connecting to a network printer waits at least this long.
+constexpr int kConnectMs = 3000;
+
+QString sysError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+[[noreturn]] void fail(const QString &porta, const QString &what, int err = 0)
+{
+    QString msg = what + QStringLiteral(" (porta ") + porta + QLatin1Char(')');
+    if (err)
+        msg += QStringLiteral(": ") + sysError(err);
+    throw DeviceError(msg);
+}
+
+// Writes everything, waiting at most timeOutMs for the port to take more bytes each time it stalls.
+void writeAll(int fd, std::string_view bytes, int timeOutMs, const QString &porta)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            fail(porta, QStringLiteral("Erro ao enviar dados para a impressora"), errno);
+        pollfd p{fd, POLLOUT, 0};
+        int r;
+        do
+            r = ::poll(&p, 1, timeOutMs);
+        while (r < 0 && errno == EINTR);
+        if (r == 0)
+            fail(porta, QStringLiteral("Tempo esgotado ao enviar dados para a impressora"));
+        if (r < 0)
+            fail(porta, QStringLiteral("Erro ao enviar dados para a impressora"), errno);
+        if (p.revents & (POLLERR | POLLHUP | POLLNVAL))
+            fail(porta, QStringLiteral("A impressora fechou a conexão"));
+    }
+}
+
+class FdPort : public Port
+{
+public:
+    FdPort(QString porta, int timeOutMs) : m_porta(std::move(porta)), m_timeOut(timeOutMs) {}
+    ~FdPort() override { closeFd(); }
+    void close() override
+    {
+        if (m_fd >= 0 && ::close(m_fd) != 0 && errno != EINTR) {
+            m_fd = -1;
+            fail(m_porta, QStringLiteral("Erro ao fechar a porta"), errno);
+        }
+        m_fd = -1;
+    }
+    void write(std::string_view bytes) override
+    {
+        if (m_fd < 0)
+            fail(m_porta, QStringLiteral("A porta não está aberta"));
+        writeAll(m_fd, bytes, m_timeOut, m_porta);
+    }
+
+protected:
+    void closeFd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+    QString m_porta;
+    int m_timeOut;
+    int m_fd = -1;
+};
+
+// A plain file: created when missing, each send appended.
+class FilePort : public FdPort
+{
+public:
+    FilePort(QString porta, int timeOutMs) : FdPort(std::move(porta), timeOutMs) {}
+    void open() override
+    {
+        m_fd = ::open(QFile::encodeName(m_porta).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (m_fd < 0)
+            fail(m_porta, QStringLiteral("Não foi possível abrir o arquivo de saída"), errno);
+    }
+};
+
+// A character device (parallel or USB printer): never created, written without blocking forever.
+class CharDevicePort : public FdPort
+{
+public:
+    CharDevicePort(QString porta, QString path, int timeOutMs)
+        : FdPort(std::move(porta), timeOutMs), m_path(std::move(path))
+    {
+    }
+    void open() override
+    {
+        m_fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (m_fd < 0)
+            fail(m_porta, QStringLiteral("Não foi possível abrir o dispositivo ") + m_path, errno);
+    }
+
+protected:
+    QString m_path;
+};
+
+// A serial line at 9600 baud, 8 data bits, no parity, 1 stop bit, no flow control.
+class SerialPort : public CharDevicePort
+{
+public:
+    using CharDevicePort::CharDevicePort;
+    void open() override
+    {
+        m_fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (m_fd < 0)
+            fail(m_porta, QStringLiteral("Não foi possível abrir a porta serial ") + m_path, errno);
+        termios tio{};
+        if (::tcgetattr(m_fd, &tio) != 0) {
+            const int err = errno;
+            closeFd();
+            fail(m_porta, QStringLiteral("Não é uma porta serial: ") + m_path, err);
+        }
+        ::cfmakeraw(&tio);
+        tio.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
+        tio.c_cflag |= CS8 | CLOCAL | CREAD;
+        tio.c_iflag &= ~(IXON | IXOFF | IXANY);
+        ::cfsetispeed(&tio, B9600);
+        ::cfsetospeed(&tio, B9600);
+        if (::tcsetattr(m_fd, TCSANOW, &tio) != 0) {
+            const int err = errno;
+            closeFd();
+            fail(m_porta, QStringLiteral("Não foi possível configurar a porta serial ") + m_path, err);
+        }
+    }
+};
+
+// A raw TCP connection (port 9100 unless the text names another).
+class TcpPort : public FdPort
+{
+public:
+    TcpPort(QString porta, QString host, QString service, int writeTimeOutMs, int connectTimeOutMs)
+        : FdPort(std::move(porta), writeTimeOutMs), m_host(std::move(host)), m_service(std::move(service)),
+          m_connectTimeOut(connectTimeOutMs)
+    {
+    }
+    void open() override
+    {
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo *list = nullptr;
+        const int rc = ::getaddrinfo(m_host.toUtf8().constData(), m_service.toUtf8().constData(), &hints, &list);
+        if (rc != 0 || !list)
+            fail(m_porta, QStringLiteral("Endereço não encontrado: ") + m_host);
+        int lastErr = 0;
+        for (addrinfo *ai = list; ai; ai = ai->ai_next) {
+            m_fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
+            if (m_fd < 0) {
+                lastErr = errno;
+                continue;
+            }
+            if (connectWithin(ai, lastErr))
+                break;
+            closeFd();
+        }
+        ::freeaddrinfo(list);
+        if (m_fd < 0)
+            fail(m_porta, QStringLiteral("Não foi possível conectar à impressora"), lastErr ? lastErr : ETIMEDOUT);
+    }
+    void close() override
+    {
+        if (m_fd >= 0)
+            ::shutdown(m_fd, SHUT_WR);
+        FdPort::close();
+    }
+
+private:
+    bool connectWithin(addrinfo *ai, int &err)
+    {
+        if (::connect(m_fd, ai->ai_addr, ai->ai_addrlen) == 0)
+            return true;
+        if (errno != EINPROGRESS) {
+            err = errno;
+            return false;
+        }
+        pollfd p{m_fd, POLLOUT, 0};
+        int r;
+        do
+            r = ::poll(&p, 1, m_connectTimeOut);
+        while (r < 0 && errno == EINTR);
+        if (r <= 0) {
+            err = r == 0 ? ETIMEDOUT : errno;
+            return false;
+        }
+        int soErr = 0;
+        socklen_t len = sizeof soErr;
+        ::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &soErr, &len);
+        err = soErr;
+        return soErr == 0;
+    }
+
+    QString m_host, m_service;
+    int m_connectTimeOut;
+};
+
+#ifdef BRISVANE_HAVE_CUPS
+// Each send becomes one raw job on the queue.
+class CupsPort : public Port
+{
+public:
+    CupsPort(QString porta, QString queue) : m_porta(std::move(porta)), m_queue(std::move(queue)) {}
+    void open() override
+    {
+        cups_dest_t *dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, m_queue.toUtf8().constData(), nullptr);
+        if (!dest)
+            fail(m_porta, QStringLiteral("Fila de impressão não encontrada: ") + m_queue);
+        cupsFreeDests(1, dest);
+    }
+    void close() override {}
+    void write(std::string_view bytes) override
+    {
+        const QByteArray queue = m_queue.toUtf8();
+        const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, queue.constData(), "Brisvane", 0, nullptr);
+        if (job <= 0)
+            fail(m_porta, QStringLiteral("Não foi possível criar o trabalho de impressão: ") +
+                              QString::fromUtf8(cupsLastErrorString()));
+        if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue.constData(), job, "Brisvane", CUPS_FORMAT_RAW, 1) !=
+                HTTP_STATUS_CONTINUE ||
+            cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE ||
+            cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.constData()) != IPP_STATUS_OK) {
+            const QString err = QString::fromUtf8(cupsLastErrorString());
+            cupsCancelJob(queue.constData(), job);
+            fail(m_porta, QStringLiteral("Erro ao enviar o trabalho de impressão: ") + err);
+        }
+    }
+
+private:
+    QString m_porta, m_queue;
+};
+#endif
+
+std::unique_ptr<Port> cupsPort(const QString &porta, const QString &queue)
+{
+#ifdef BRISVANE_HAVE_CUPS
+    return std::make_unique<CupsPort>(porta, queue);
+#else
+    (void)queue;
+    fail(porta, QStringLiteral("Este programa foi compilado sem suporte a filas de impressão (CUPS)"));
+#endif
+}
+
+bool isThisMachine(const QString &host)
+{
+    if (host == QLatin1String(".") || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+        host == QLatin1String("127.0.0.1"))
+        return true;
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0)
+        return false;
+    const QString self = QString::fromLocal8Bit(name);
+    return host.compare(self, Qt::CaseInsensitive) == 0 ||
+           host.compare(self.section(QLatin1Char('.'), 0, 0), Qt::CaseInsensitive) == 0;
+}
+
+enum class Kind { None, Tcp, Usb, Raw, Share, Parallel, Serial, File };
+
+struct Parsed
+{
+    Kind kind = Kind::None;
+    QString a, b; // host and port, queue, device path, share host and share
+};
+
+Parsed parsePort(const QString &porta, const PortSettings &settings)
+{
+    Parsed p;
+    if (porta.isEmpty())
+        return p;
+    static const QRegularExpression lpt(QStringLiteral("^LPT([1-9][0-9]?)$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression com(QStringLiteral("^COM([1-9][0-9]?)$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression share(QStringLiteral("^\\\\\\\\([^\\\\]+)\\\\([^\\\\]+)\\\\?$"));
+    QRegularExpressionMatch m;
+    if (porta.startsWith(QLatin1String("TCP:"), Qt::CaseInsensitive)) {
+        p.kind = Kind::Tcp;
+        QString rest = porta.mid(4).trimmed();
+        QString service = QStringLiteral("9100");
+        if (rest.startsWith(QLatin1Char('['))) { // [IPv6]:port
+            const qsizetype close = rest.indexOf(QLatin1Char(']'));
+            if (close > 0) {
+                if (rest.mid(close + 1).startsWith(QLatin1Char(':')))
+                    service = rest.mid(close + 2);
+                rest = rest.mid(1, close - 1);
+            }
+        } else if (rest.count(QLatin1Char(':')) == 1) {
+            service = rest.section(QLatin1Char(':'), 1);
+            rest = rest.section(QLatin1Char(':'), 0, 0);
+        }
+        p.a = rest;
+        p.b = service.isEmpty() ? QStringLiteral("9100") : service;
+    } else if (porta.startsWith(QLatin1String("USB:"), Qt::CaseInsensitive)) {
+        p.kind = Kind::Usb;
+        p.a = porta.mid(4);
+    } else if (porta.startsWith(QLatin1String("RAW:"), Qt::CaseInsensitive)) {
+        p.kind = Kind::Raw;
+        p.a = porta.mid(4);
+    } else if ((m = share.match(porta)).hasMatch()) {
+        p.kind = Kind::Share;
+        p.a = m.captured(1);
+        p.b = m.captured(2);
+    } else if ((m = lpt.match(porta)).hasMatch()) {
+        p.kind = Kind::Parallel;
+        p.a = settings.devRoot + QStringLiteral("/lp") + QString::number(m.captured(1).toInt() - 1);
+    } else if ((m = com.match(porta)).hasMatch()) {
+        p.kind = Kind::Serial;
+        p.a = settings.devRoot + QStringLiteral("/ttyS") + QString::number(m.captured(1).toInt() - 1);
+    } else if (porta.startsWith(QLatin1String("/dev/tty"))) {
+        p.kind = Kind::Serial;
+        p.a = porta;
+    } else {
+        p.kind = Kind::File;
+        p.a = porta;
+    }
+    return p;
+}
+
+} // namespace
+
+std::unique_ptr<Port> createPort(const QString &porta, const PortSettings &settings)
+{
+    const Parsed p = parsePort(porta, settings);
+    switch (p.kind) {
+    case Kind::None: return nullptr;
+    case Kind::Tcp:
+        if (p.a.isEmpty())
+            fail(porta, QStringLiteral("Endereço da impressora não informado"));
+        return std::make_unique<TcpPort>(porta, p.a, p.b, std::max(settings.timeOutMs, kBusyPrinterMs),
+                                         std::max(settings.timeOutMs, kConnectMs));
+    case Kind::Usb: {
+        UsbPrinter usb;
+        if (!findUsbPrinter(p.a, settings, usb))
+            fail(porta, QStringLiteral("Impressora USB não encontrada: ") + p.a);
+        return std::make_unique<CharDevicePort>(porta, usb.devicePath, std::max(settings.timeOutMs, kBusyPrinterMs));
+    }
+    case Kind::Raw:
+        if (p.a.isEmpty())
+            fail(porta, QStringLiteral("Fila de impressão não informada"));
+        return cupsPort(porta, p.a);
+    case Kind::Share:
+        if (!isThisMachine(p.a))
+            fail(porta, QStringLiteral("Impressoras compartilhadas de outro computador não são suportadas; "
+                                       "instale a impressora como fila local e use RAW:fila"));
+        return cupsPort(porta, p.b);
+    case Kind::Parallel:
+        return std::make_unique<CharDevicePort>(porta, p.a, std::max(settings.timeOutMs, kBusyPrinterMs));
+    case Kind::Serial: return std::make_unique<SerialPort>(porta, p.a, settings.timeOutMs);
+    case Kind::File: return std::make_unique<FilePort>(porta, settings.timeOutMs);
+    }
+    return nullptr;
+}
+
+QString describePort(const QString &porta, const PortSettings &settings)
+{
+    const Parsed p = parsePort(porta, settings);
+    const QString timeOut = QStringLiteral(" - TimeOut: ") + QString::number(settings.timeOutMs);
+    switch (p.kind) {
+    case Kind::None: return QStringLiteral("Nenhum");
+    case Kind::Tcp: return QStringLiteral("TCP: ") + p.a + QLatin1Char(':') + p.b + timeOut;
+    case Kind::Usb: return QStringLiteral("USB: ") + p.a;
+    case Kind::Raw: return QStringLiteral("Fila RAW: ") + p.a;
+    case Kind::Share: return QStringLiteral("Compartilhamento: ") + p.a + QStringLiteral(" fila ") + p.b;
+    case Kind::Parallel: return QStringLiteral("Paralela: ") + p.a;
+    case Kind::Serial: return QStringLiteral("Serial: ") + p.a + QStringLiteral(" 9600,8,N,1") + timeOut;
+    case Kind::File: return QStringLiteral("Arquivo: ") + p.a;
+    }
+    return {};
+}
+
+QStringList rawQueueNames()
+{
+    QStringList out;
+#ifdef BRISVANE_HAVE_CUPS
+    cups_dest_t *dests = nullptr;
+    const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    for (int i = 0; i < n; ++i)
+        out << QString::fromUtf8(dests[i].name);
+    cupsFreeDests(n, dests);
+#endif
+    return out;
+}
+
+} // namespace platform::device

@@ -1,0 +1,45 @@
+#pragma once
+// Everything a window does that would wait for a person or end the program goes through one replaceable
+// service: message boxes, modal runs of dialogs and ending the application. The programs use the standard
+// one; tests install their own, which records the messages, answers the dialogs and never blocks.
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+namespace platform::ui {
+
+enum class MessageIcon { None, Information, Warning, Error };
+
+struct Message
+{
+    QString text;
+    QString caption; // empty: the program's name
+    MessageIcon icon = MessageIcon::None;
+};
+
+class Services
+{
+public:
+    virtual ~Services() = default;
+    // Shows the message and returns once the person has dismissed it.
+    virtual void showMessage(QWidget *parent, const Message &message) = 0;
+    // Runs the dialog modally and returns its result (QDialog::Accepted, QDialog::Rejected or a done() code).
+    virtual int runModal(QDialog &dialog) = 0;
+    // Tells the application to end once the handler that asks for it has returned.
+    virtual void terminate() = 0;
+};
+
+// The service in use: the one installed by setServices, or the standard one.
+Services &services();
+// Installs `replacement` (not owned); nullptr restores the standard service.
+void setServices(Services *replacement);
+
+// Shorthands for the service in use.
+void showMessage(QWidget *parent, const QString &text, MessageIcon icon = MessageIcon::None,
+                 const QString &caption = {});
+void showError(QWidget *parent, const QString &text);
+int runModal(QDialog &dialog);
+void terminate();
+
+} // namespace platform::ui

@@ -1,0 +1,456 @@
+#include "session/ui/TelaInicial.h"
+
+#include "platform/error.h"
+#include "platform/ui/Guard.h"
+#include "platform/ui/KeyFilter.h"
+#include "platform/ui/Services.h"
+#include "platform/version.h"
+#include "session/ui/Artwork.h"
+#include "session/ui/UInserirSenha.h"
+
+#include <QAction>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+TTelaInicial *TelaInicial = nullptr;
+
+namespace {
+
+constexpr QSize DesignSize(1380, 788);
+constexpr int UpperAreaHeight = 449;
+constexpr QSize TallTileSize(163, 321);
+constexpr QSize WideTileSize(289, 115);
+constexpr int TileGap = 8;
+constexpr int HoverShownWidth = 265;
+constexpr int HoverHiddenWidth = 100;
+constexpr int OneHour = 3'600'000;
+
+const QString Conectado = QStringLiteral("Conectado");
+const QString NaoConectado = QStringLiteral("Brisvane INATIVO. NÃO Conectado!");
+const QColor Azul(0, 0, 255);
+const QColor Vermelho(255, 0, 0);
+
+struct TallTile
+{
+    const char *hover;
+    const char *base;
+    const char *title;
+    const char *footer;
+    QColor colour;
+    bool badge;
+};
+
+const TallTile tallTiles[] = {
+    {"Image7", "tallBase1", "100 x 30", "Gôndola", QColor(0x1f, 0x6f, 0xb2), false},
+    {"Image9", "tallBase2", "102 x 25", "Folha A4", QColor(0x2a, 0x9d, 0x8f), true},
+    {"Image32", "tallBase3", "100 x 30", "Atacado", QColor(0xe0, 0x7a, 0x1f), false},
+    {"Image33", "tallBase4", "38 x 21", "Folha A4", QColor(0x6a, 0x4c, 0x93), true},
+    {"Image34", "Image1", "63 x 25", "Folha A4", QColor(0xc2, 0x3b, 0x4e), true},
+    {"Image35", "tallBase6", "A4", "Folha A4", QColor(0x3d, 0x5a, 0x80), true},
+};
+
+struct WideTile
+{
+    const char *hover;
+    const char *base;
+    const char *title;
+};
+
+const WideTile wideTiles[] = {
+    {"Image14", "wideBase1", "Etiq. 5"}, {"Image15", "wideBase2", "Etiq. 6"},
+    {"Image22", "wideBase3", "Etiq. 7"}, {"Image23", "wideBase4", "Etiq. 8"},
+    {"Image25", "wideBase5", "Etiq. 9"}, {"Image27", "wideBase6", "Etiq. 10"},
+    {"Image29", "wideBase7", ""},        {"Image31", "wideBase8", ""},
+};
+
+// The upper area draws its background picture stretched over whatever size the window gives it.
+class UpperArea : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (m_picture.size() != size())
+            m_picture = artwork::background(size());
+        QPainter(this).drawPixmap(0, 0, m_picture);
+    }
+
+private:
+    QPixmap m_picture;
+};
+
+QLabel *picture(QWidget *parent, const QString &name, const QPixmap &pixmap)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setPixmap(pixmap);
+    label->setFixedSize(pixmap.size());
+    return label;
+}
+
+// Scales a control, its children and their fonts by `percent`.
+void scaleBy(QWidget *control, int percent)
+{
+    auto scaled = [percent](int v) { return int(std::lround(v * percent / 100.0)); };
+    const auto children = control->findChildren<QWidget *>();
+    for (QWidget *child : children) {
+        const QRect g = child->geometry();
+        child->setGeometry(scaled(g.x()), scaled(g.y()), scaled(g.width()), scaled(g.height()));
+        QFont f = child->font();
+        if (f.pixelSize() > 0) {
+            f.setPixelSize(std::max(1, scaled(f.pixelSize())));
+            child->setFont(f);
+        }
+    }
+    control->resize(scaled(control->width()), scaled(control->height()));
+}
+
+} // namespace
+
+void TilePicture::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+    QLabel::mouseReleaseEvent(event);
+}
+
+TTelaInicial::TTelaInicial(VerificaSessao verificaToken, QString executavel, QWidget *parent)
+    : platform::ui::MainWindow(parent), m_verificaToken(std::move(verificaToken)),
+      m_executavel(executavel.isEmpty() ? platform::executablePath() : std::move(executavel))
+{
+    TelaInicial = this;
+    buildWindow();
+    FormCreate();
+}
+
+TTelaInicial::~TTelaInicial()
+{
+    if (TelaInicial == this)
+        TelaInicial = nullptr;
+}
+
+void TTelaInicial::buildWindow()
+{
+    setObjectName(QStringLiteral("TelaInicial"));
+    setWindowTitle(QStringLiteral("Brisvane Velmor"));
+    QFont f(QStringLiteral("Segoe UI"));
+    f.setPixelSize(12);
+    setFont(f);
+    // Where no window manager maximises it, the window at least fits the screen.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    resize(screen ? DesignSize.boundedTo(screen->availableSize()) : DesignSize);
+    setWindowState(Qt::WindowMaximized);
+
+    m_mainPanel = new QWidget(this);
+    m_mainPanel->setObjectName(QStringLiteral("mainPanel"));
+    m_mainPanel->installEventFilter(this);
+    auto *layout = new QVBoxLayout(m_mainPanel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(buildUpperArea());
+    layout->addWidget(buildLowerArea(), 1);
+    layout->addWidget(buildStatusLine());
+    setCentralWidget(m_mainPanel);
+
+    auto *menu = menuBar();
+    menu->addAction(QStringLiteral("Etiquetas"))->setObjectName(QStringLiteral("Etiquetas1"));
+    Cartazes1 = menu->addAction(QStringLiteral("Cartazes"));
+    Cartazes1->setObjectName(QStringLiteral("Cartazes1"));
+    Configuraes1 = menu->addAction(QStringLiteral("Configurações"));
+    Configuraes1->setObjectName(QStringLiteral("Configuraes1"));
+    menu->addAction(QStringLiteral("Perfil"))->setObjectName(QStringLiteral("Perfil1"));
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    auto popup = [this](const QString &text, const QString &name, void (TTelaInicial::*handler)()) {
+        QAction *action = PopupMenu1->addAction(text);
+        action->setObjectName(name);
+        if (handler)
+            platform::ui::connectGuarded(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    };
+    popup(QStringLiteral("Parar"), QStringLiteral("Parar1"), &TTelaInicial::Parar1Click);
+    popup(QStringLiteral("Encerrar"), QStringLiteral("Encerrar"), &TTelaInicial::EncerrarClick);
+    popup(QStringLiteral("Reiniciar"), QStringLiteral("Reiniciar1"), nullptr);
+    popup(QStringLiteral("Iniciar"), QStringLiteral("Iniciar1"), &TTelaInicial::Iniciar1Click);
+
+    TrayIcon1 = new QSystemTrayIcon(artwork::trayIcon(), this);
+    TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
+    TrayIcon1->setToolTip(QStringLiteral("Brisvane Velmor"));
+    TrayIcon1->setContextMenu(PopupMenu1);
+    QObject::connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            platform::ui::guard(this, [this] { TrayIcon1Click(); });
+    });
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        TrayIcon1->show();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    platform::ui::connectGuarded(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+
+    new platform::ui::KeyFilter(this, {}, true);
+}
+
+QWidget *TTelaInicial::buildUpperArea()
+{
+    auto *area = new UpperArea(m_mainPanel);
+    area->setObjectName(QStringLiteral("upperArea"));
+    area->setFixedHeight(UpperAreaHeight);
+    auto *layout = new QVBoxLayout(area);
+    layout->setContentsMargins(24, 12, 24, 20);
+    auto *logos = new QHBoxLayout;
+    logos->addWidget(picture(area, QStringLiteral("logoBrisvane"), artwork::logoBrisvane()));
+    logos->addStretch(1);
+    logos->addWidget(picture(area, QStringLiteral("logoVelmor"), artwork::logoVelmor()));
+    layout->addLayout(logos);
+    layout->addStretch(1);
+
+    m_tallTilePanel = new QWidget(area);
+    m_tallTilePanel->setObjectName(QStringLiteral("tallTilePanel"));
+    constexpr int count = int(std::size(tallTiles));
+    m_tallTilePanel->setFixedSize(count * TallTileSize.width() + (count - 1) * TileGap, TallTileSize.height());
+    int x = 0;
+    for (const TallTile &t : tallTiles) {
+        const QPixmap art = artwork::tallTile(TallTileSize, QString::fromUtf8(t.title), QString::fromUtf8(t.footer), t.colour);
+        addTile(m_tallTilePanel, QString::fromLatin1(t.base), QString::fromLatin1(t.hover), art,
+                TallTileSize.height() - 60, t.badge)
+            ->move(x, 0);
+        x += TallTileSize.width() + TileGap;
+    }
+    // Only the panels and hover pictures of the tall tiles follow the mouse; their base pictures stay as drawn,
+    // so no tile's picture shrinks or vanishes when the mouse passes over another one or leaves the window.
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(m_tallTilePanel);
+    row->addStretch(1);
+    layout->addLayout(row);
+    return area;
+}
+
+QWidget *TTelaInicial::buildLowerArea()
+{
+    auto *area = new QWidget(m_mainPanel);
+    area->setObjectName(QStringLiteral("lowerArea"));
+    area->setAutoFillBackground(true);
+    QPalette pal = area->palette();
+    pal.setColor(QPalette::Window, QColor(0xee, 0xf2, 0xf6));
+    area->setPalette(pal);
+    auto *grid = new QGridLayout;
+    grid->setSpacing(14);
+    const QColor colours[] = {QColor(0x1f, 0x6f, 0xb2), QColor(0x13, 0x8a, 0x99), QColor(0x2e, 0x7d, 0x32),
+                              QColor(0x6a, 0x4c, 0x93), QColor(0xc2, 0x3b, 0x4e), QColor(0xe0, 0x7a, 0x1f),
+                              QColor(0x60, 0x7d, 0x8b), QColor(0x45, 0x5a, 0x64)};
+    for (int i = 0; i < int(std::size(wideTiles)); ++i) {
+        const WideTile &t = wideTiles[i];
+        const QString title = QString::fromUtf8(t.title);
+        const QPixmap art = artwork::wideTile(WideTileSize, title, title.isEmpty() ? QString() : QStringLiteral("Etiqueta"),
+                                              colours[i]);
+        grid->addWidget(addTile(area, QString::fromLatin1(t.base), QString::fromLatin1(t.hover), art,
+                                WideTileSize.height() - 30, false),
+                        i / 4, i % 4);
+    }
+    auto *outer = new QGridLayout(area);
+    outer->setColumnStretch(0, 1);
+    outer->setColumnStretch(2, 1);
+    outer->setRowStretch(0, 1);
+    outer->setRowStretch(2, 1);
+    outer->addLayout(grid, 1, 1);
+
+    // The first wide tile's highlight also follows its own picture and the pictures of the second row.
+    QWidget *first = m_tiles.value(QStringLiteral("Image14"));
+    for (const char *base : {"wideBase1", "wideBase5", "wideBase6", "wideBase7", "wideBase8"})
+        bindHover(area->findChild<QWidget *>(QString::fromLatin1(base)), first);
+    return area;
+}
+
+QWidget *TTelaInicial::buildStatusLine()
+{
+    auto *line = new QWidget(m_mainPanel);
+    line->setObjectName(QStringLiteral("statusLine"));
+    line->setFixedHeight(18);
+    auto *layout = new QHBoxLayout(line);
+    layout->setContentsMargins(0, 0, 4, 0);
+    layout->setSpacing(4);
+    Label1 = new QLabel(Conectado, line);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(13);
+    f.setBold(true);
+    Label1->setFont(f);
+    setStatus(Conectado, Azul);
+    btnSenha = new QToolButton(line);
+    btnSenha->setObjectName(QStringLiteral("btnSenha"));
+    btnSenha->setFixedSize(23, 18);
+    btnSenha->setIcon(QIcon(artwork::key(QSize(21, 16))));
+    btnSenha->setIconSize(QSize(21, 16));
+    btnSenha->setAutoRaise(true);
+    btnSenha->setToolTip(QStringLiteral("Cadastro de Senha"));
+    btnSenha->hide();
+    platform::ui::connectGuarded(btnSenha, &QToolButton::clicked, this, [this] { btnSenhaClick(); });
+    layout->addWidget(Label1, 1);
+    layout->addWidget(btnSenha);
+    return line;
+}
+
+QWidget *TTelaInicial::addTile(QWidget *parent, const QString &baseName, const QString &hoverName, const QPixmap &art,
+                               int panelHeight, bool badge)
+{
+    auto *tile = new QWidget(parent);
+    tile->setFixedSize(art.size());
+    picture(tile, baseName, art);
+    auto *panel = new QWidget(tile);
+    panel->setObjectName(hoverName + QStringLiteral("Panel"));
+    panel->setGeometry(0, 0, art.width(), panelHeight);
+    if (badge) {
+        auto *text = new QLabel(QStringLiteral("A4"), panel);
+        text->setObjectName(hoverName + QStringLiteral("Badge"));
+        QFont f(QStringLiteral("Segoe UI"));
+        f.setPixelSize(15);
+        f.setBold(true);
+        text->setFont(f);
+        QPalette pal = text->palette();
+        pal.setColor(QPalette::WindowText, Qt::white);
+        text->setPalette(pal);
+        text->adjustSize();
+        text->move(art.width() - text->width() - 10, 6);
+    }
+    auto *hover = new TilePicture(panel);
+    hover->setObjectName(hoverName);
+    // Drawn at the width it is shown at, so its frame closes inside the panel.
+    hover->setPixmap(artwork::hover(QSize(std::min(art.width(), HoverShownWidth), panelHeight)));
+    hover->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    hover->setGeometry(0, 0, HoverHiddenWidth, panelHeight);
+    hover->setCursor(Qt::PointingHandCursor);
+    hover->hide();
+    m_tiles.insert(hoverName, hover);
+    bindHover(panel, hover);
+    bindHover(hover, hover);
+    return tile;
+}
+
+void TTelaInicial::bindHover(QWidget *source, QWidget *picture)
+{
+    source->setAttribute(Qt::WA_Hover);
+    source->installEventFilter(this);
+    m_hover.insert(source, HoverBinding{picture, true, true});
+}
+
+bool TTelaInicial::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
+        const auto it = m_hover.constFind(watched);
+        if (it != m_hover.constEnd()) {
+            const bool entering = event->type() == QEvent::Enter;
+            if (entering ? it->onEnter : it->onLeave) {
+                it->picture->setVisible(entering);
+                it->picture->resize(entering ? HoverShownWidth : HoverHiddenWidth, it->picture->height());
+            }
+        }
+    }
+    return platform::ui::MainWindow::eventFilter(watched, event);
+}
+
+void TTelaInicial::FormCreate()
+{
+    MakeRounded(m_tallTilePanel);
+    try {
+        m_verificaToken();
+    } catch (...) {
+        // A failed login never stops the program: the window opens not connected.
+        setStatus(NaoConectado, Vermelho);
+        btnSenha->setVisible(true);
+    }
+    setWindowTitle(windowTitle() + QStringLiteral("    -    Versão ") + GetVersaoArquivo(m_executavel));
+    Timer1->setInterval(OneHour);
+    Timer1->start();
+}
+
+QString TTelaInicial::GetVersaoArquivo(const QString &arquivo) const
+{
+    const auto v = platform::readFileVersion(arquivo);
+    if (!v)
+        return QStringLiteral("2.0.0");
+    return QStringLiteral("%1.%2.%3.%4").arg((*v)[0]).arg((*v)[1]).arg((*v)[2]).arg((*v)[3]);
+}
+
+void TTelaInicial::MakeRounded(QWidget *control)
+{
+    const QRect r = control->rect();
+    const int L = r.left(), T = r.top(), R = r.left() + r.width(), B = r.top() + r.height(), H = r.height();
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(L, T, R - L, B + 40 - T), 20, 20);
+    const QRegion corners(rounded.toFillPolygon().toPolygon());
+    const QRegion lowerHalf(QRect(QPoint(L, H / 2), QPoint(R - 1, B - 1)));
+    control->setMask(corners.united(lowerHalf));
+}
+
+void TTelaInicial::btnSenhaClick()
+{
+    FCadSenha = new TFCadSenha(this);
+    platform::ui::runModal(*FCadSenha);
+}
+
+void TTelaInicial::TrayIcon1Click()
+{
+    setVisible(!isVisible());
+}
+
+void TTelaInicial::Parar1Click()
+{
+    setStatus(QStringLiteral("Lumbrix Parado."), Vermelho);
+}
+
+void TTelaInicial::Iniciar1Click()
+{
+    setStatus(QStringLiteral("Lumbrix Ativo."), Azul);
+}
+
+void TTelaInicial::EncerrarClick()
+{
+    // The menu that asked belongs to this window: it goes once the menu's signal has returned.
+    hide();
+    TrayIcon1->hide();
+    deleteLater();
+    platform::ui::terminate();
+}
+
+void TTelaInicial::Timer1Timer()
+{
+    Timer1->stop();
+    Timer1->start();
+}
+
+void TTelaInicial::FormResize()
+{
+    scaleBy(m_mainPanel, int(std::lround(width() / 1024.0 * 100)));
+    scaleBy(m_tallTilePanel, int(std::lround(height() / 768.0 * 100)));
+}
+
+TilePicture *TTelaInicial::tile(const QString &name) const
+{
+    return m_tiles.value(name);
+}
+
+void TTelaInicial::setStatus(const QString &text, const QColor &colour)
+{
+    Label1->setText(text);
+    QPalette pal = Label1->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    Label1->setPalette(pal);
+}

@@ -1,0 +1,99 @@
+#pragma once
+// Brisvane's main window: the label tiles, the menu, the status line that tells whether the web ERP login
+// succeeded, the password button and the tray icon. Its creation logs in to the web ERP.
+#include "platform/ui/MainWindow.h"
+#include "session/CarregaDadosToken.h"
+
+#include <QHash>
+#include <QLabel>
+#include <functional>
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+class QTimer;
+class QToolButton;
+class TFCadSenha;
+
+// A tile's hover picture: the part of a tile that takes the click.
+class TilePicture : public QLabel
+{
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+};
+
+class TTelaInicial : public platform::ui::MainWindow
+{
+    Q_OBJECT
+public:
+    // The login at creation (the web ERP login by CNPJ); it raises platform::Exception when the session cannot
+    // be opened. Tests put their own in its place.
+    using VerificaSessao = std::function<void()>;
+
+    // Sets the global TelaInicial, builds the window and runs FormCreate. `executavel` is the file whose
+    // version goes into the caption.
+    explicit TTelaInicial(VerificaSessao verificaToken = &TCarregaDadosToken::VerificaToken, QString executavel = {},
+                          QWidget *parent = nullptr);
+    ~TTelaInicial() override;
+
+    void FormCreate();
+    void btnSenhaClick();
+    void TrayIcon1Click();
+    void Parar1Click();
+    void Iniciar1Click();
+    void EncerrarClick();
+    void Timer1Timer();
+    // Bound to no event.
+    void FormResize();
+    // Rounds the control's two top corners.
+    static void MakeRounded(QWidget *control);
+
+    // A tile's hover picture by its name ("Image7", "Image14", ...), for the tiles' click handlers.
+    TilePicture *tile(const QString &name) const;
+
+    QLabel *Label1 = nullptr;
+    QToolButton *btnSenha = nullptr;
+    QSystemTrayIcon *TrayIcon1 = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+    QTimer *Timer1 = nullptr;
+    QAction *Cartazes1 = nullptr;
+    QAction *Configuraes1 = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct HoverBinding
+    {
+        QWidget *picture;
+        bool onEnter;
+        bool onLeave;
+    };
+
+    void buildWindow();
+    QWidget *buildUpperArea();
+    QWidget *buildLowerArea();
+    QWidget *buildStatusLine();
+    // A tile: its base picture and, over the upper part, a panel holding the hidden hover picture.
+    QWidget *addTile(QWidget *parent, const QString &baseName, const QString &hoverName, const QPixmap &picture,
+                     int panelHeight, bool badge);
+    void bindHover(QWidget *source, QWidget *picture);
+    void setStatus(const QString &text, const QColor &colour);
+    QString GetVersaoArquivo(const QString &arquivo) const;
+
+    VerificaSessao m_verificaToken;
+    QString m_executavel;
+    QWidget *m_mainPanel = nullptr;
+    QWidget *m_tallTilePanel = nullptr;
+    QHash<QString, TilePicture *> m_tiles;
+    QHash<QObject *, HoverBinding> m_hover;
+};
+
+extern TTelaInicial *TelaInicial;

@@ -1,0 +1,344 @@
+// Printer ports: a temporary file, a loopback TCP sink, a pseudo-terminal as serial line, parallel and USB
+// character devices stood in by files, a fake sysfs tree for USB names and the language probe. No test
+// touches real hardware or any address outside loopback.
+#include "platform/device/CapturingPort.h"
+#include "platform/device/TBrsDevice.h"
+#include "platform/device/UsbPrinters.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <future>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace platform::device;
+using testsupport::messageOf;
+using testsupport::readFile;
+
+namespace {
+
+
+void makeFile(const QString &path, const std::string &bytes = {})
+{
+    QDir().mkpath(QFileInfo(path).path());
+    testsupport::writeFile(path, bytes);
+}
+
+// A fake sysfs with two USB printers: a label printer speaking ZPL and EPL, and a receipt printer.
+struct FakeUsb
+{
+    QTemporaryDir dir;
+    QString sys() const { return dir.path() + "/sys"; }
+    QString dev() const { return dir.path() + "/dev"; }
+    FakeUsb()
+    {
+        makeFile(sys() + "/class/usbmisc/lp0/device/ieee1284_id", "MFG:Zebra Technologies;CMD:ZPL,EPL;MDL:ZD220;CLS:PRINTER;\n");
+        makeFile(sys() + "/class/usbmisc/lp1/device/ieee1284_id", "MANUFACTURER:EPSON;COMMAND SET:ESC/POS;MODEL:TM-T20;");
+        makeFile(sys() + "/class/usbmisc/lp2/device/ieee1284_id", "");
+        makeFile(dev() + "/usb/lp0");
+    }
+    void apply(TBrsDevice &d) const
+    {
+        d.setSysfsRoot(sys());
+        d.setDevRoot(dev());
+    }
+};
+
+} // namespace
+
+TEST(DeviceTest, EmptyPortDiscards)
+{
+    TBrsDevice d;
+    d.Ativar();
+    EXPECT_TRUE(d.Ativo());
+    EXPECT_NO_THROW(d.EnviaString("abc"));
+    d.Desativar();
+    EXPECT_NO_THROW(d.EnviaString("abc"));
+    EXPECT_EQ(d.DeviceToString(), QStringLiteral("Nenhum"));
+}
+
+TEST(DeviceTest, FilePortCreatesAndAppends)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("saida.prn");
+    TBrsDevice d;
+    d.setPorta(path);
+    EXPECT_FALSE(QFile::exists(path));
+    d.Ativar();
+    EXPECT_TRUE(QFile::exists(path));
+    d.EnviaString("^XA\r\n");
+    d.EnviaString(std::string("\x00\xFF", 2));
+    d.Desativar();
+    d.Ativar();
+    d.EnviaString("Z");
+    d.Desativar();
+    EXPECT_EQ(readFile(path), std::string("^XA\r\n\x00\xFFZ", 8));
+    EXPECT_EQ(d.DeviceToString(), QStringLiteral("Arquivo: ") + path);
+}
+
+TEST(DeviceTest, PortChangeRefusedWhileActiveAndSendRefusedWhileInactive)
+{
+    QTemporaryDir dir;
+    TBrsDevice d;
+    d.setPorta(dir.filePath("a.prn"));
+    EXPECT_TRUE(messageOf([&] { d.EnviaString("x"); }).contains("não está ativa"));
+    d.Ativar();
+    EXPECT_TRUE(messageOf([&] { d.setPorta("b.prn"); }).startsWith("Não é possível mudar a Porta"));
+    EXPECT_EQ(d.Porta(), dir.filePath("a.prn"));
+}
+
+TEST(DeviceTest, FileInMissingFolderNamesThePort)
+{
+    TBrsDevice d;
+    d.setPorta("/nonexistent-folder-brisvane/x.prn");
+    const QString msg = messageOf([&] { d.Ativar(); });
+    EXPECT_TRUE(msg.contains("/nonexistent-folder-brisvane/x.prn")) << msg.toStdString();
+    EXPECT_FALSE(d.Ativo());
+}
+
+TEST(DeviceTest, TcpLoopbackSink)
+{
+    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(server, 1), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(server, reinterpret_cast<sockaddr *>(&addr), &len);
+    const int port = ntohs(addr.sin_port);
+
+    // Reads one connection to its end, waiting at most 5 s for each piece.
+    auto received = std::async(std::launch::async, [server] {
+        std::string out;
+        pollfd p{server, POLLIN, 0};
+        if (::poll(&p, 1, 5000) <= 0)
+            return std::string("<sem conexão>");
+        const int c = ::accept(server, nullptr, nullptr);
+        char buf[4096];
+        for (;;) {
+            pollfd q{c, POLLIN, 0};
+            if (::poll(&q, 1, 5000) <= 0)
+                break;
+            const ssize_t n = ::read(c, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            out.append(buf, size_t(n));
+        }
+        ::close(c);
+        return out;
+    });
+
+    TBrsDevice d;
+    d.setPorta(QStringLiteral("TCP:127.0.0.1:%1").arg(port));
+    d.Ativar();
+    std::string big(200000, 'x');
+    d.EnviaString("^XA");
+    d.EnviaString(big);
+    d.Desativar();
+    ASSERT_EQ(received.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(received.get(), "^XA" + big);
+    ::close(server);
+
+    // Nobody listens any more: the refusal names the port.
+    TBrsDevice refused;
+    refused.setPorta(QStringLiteral("TCP:127.0.0.1:%1").arg(port));
+    const QString msg = messageOf([&] { refused.Ativar(); });
+    EXPECT_TRUE(msg.startsWith("Não foi possível conectar à impressora (porta TCP:127.0.0.1:")) << msg.toStdString();
+}
+
+TEST(DeviceTest, TcpDefaultPortInDescription)
+{
+    TBrsDevice d;
+    d.setPorta("TCP:127.0.0.1");
+    EXPECT_EQ(d.DeviceToString(), QStringLiteral("TCP: 127.0.0.1:9100 - TimeOut: 1000"));
+    d.setPorta("tcp:[::1]:9200");
+    EXPECT_EQ(d.DeviceToString(), QStringLiteral("TCP: ::1:9200 - TimeOut: 1000"));
+}
+
+TEST(DeviceTest, SerialThroughPseudoTerminal)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const QString slave = QString::fromLocal8Bit(::ptsname(master));
+    QTemporaryDir dev;
+    ASSERT_TRUE(QFile::link(slave, dev.filePath("ttyS1")));
+
+    TBrsDevice d;
+    d.setDevRoot(dev.path());
+    d.setPorta("COM2");
+    EXPECT_EQ(d.DeviceToString(), QStringLiteral("Serial: ") + dev.filePath("ttyS1") + " 9600,8,N,1 - TimeOut: 1000");
+    d.Ativar();
+    d.EnviaString(std::string("N\r\nA10,10\x80\n", 12));
+
+    // The line is raw 9600 8N1.
+    const int check = ::open(QFile::encodeName(slave).constData(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(check, 0);
+    termios tio{};
+    ASSERT_EQ(::tcgetattr(check, &tio), 0);
+    EXPECT_EQ(::cfgetospeed(&tio), speed_t(B9600));
+    EXPECT_EQ(tio.c_cflag & CSIZE, tcflag_t(CS8));
+    EXPECT_EQ(tio.c_cflag & (PARENB | CSTOPB), tcflag_t(0));
+    EXPECT_EQ(tio.c_oflag & OPOST, tcflag_t(0));
+    ::close(check);
+
+    std::string got;
+    while (got.size() < 12) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 5000) <= 0)
+            break;
+        char buf[64];
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        got.append(buf, size_t(n));
+    }
+    EXPECT_EQ(got, std::string("N\r\nA10,10\x80\n", 12));
+    d.Desativar();
+    ::close(master);
+}
+
+TEST(DeviceTest, SerialRefusesAFileThatIsNoTerminal)
+{
+    QTemporaryDir dev;
+    makeFile(dev.filePath("ttyS0"));
+    TBrsDevice d;
+    d.setDevRoot(dev.path());
+    d.setPorta("COM1");
+    EXPECT_TRUE(messageOf([&] { d.Ativar(); }).startsWith("Não é uma porta serial"));
+}
+
+TEST(DeviceTest, ParallelPortMapsLptToDevice)
+{
+    QTemporaryDir dev;
+    makeFile(dev.filePath("lp1"));
+    TBrsDevice d;
+    d.setDevRoot(dev.path());
+    d.setPorta("LPT2");
+    d.Ativar();
+    d.EnviaString("PPLA");
+    d.Desativar();
+    EXPECT_EQ(readFile(dev.filePath("lp1")), "PPLA");
+    d.setPorta("LPT1"); // /dev/lp0 is never created
+    EXPECT_EQ(messageOf([&] { d.Ativar(); }).left(55),
+              QStringLiteral("Não foi possível abrir o dispositivo ") + dev.filePath("lp0").left(18));
+}
+
+TEST(DeviceTest, UsbDeviceIdParsing)
+{
+    const DeviceId id = parseDeviceId("MFG:Argox;MDL:OS-214 plus;CMD:PPLA,PPLB;CLS:PRINTER;");
+    EXPECT_EQ(id.manufacturer, "Argox");
+    EXPECT_EQ(id.model, "OS-214 plus");
+    EXPECT_EQ(id.commandSet, "PPLA,PPLB");
+    struct Case { const char *cmd; THardwareType kind; int lang; } cases[] = {
+        {"PPLA,PPLB", htLabelPrinter, 1}, {"PPLB", htLabelPrinter, 2}, {"zpl", htLabelPrinter, 3},
+        {"EPL2", htLabelPrinter, 4},      {"ESC/Label", htLabelPrinter, 5}, {"TSPL2", htLabelPrinter, 6},
+        {"ESC/POS", htPOSPrinter, 0},     {"PCL,PJL", htUnknown, 0},        {"", htUnknown, 0},
+    };
+    for (const auto &c : cases) {
+        THardwareType kind;
+        int lang;
+        classifyCommandSet(c.cmd, kind, lang);
+        EXPECT_EQ(kind, c.kind) << c.cmd;
+        EXPECT_EQ(lang, c.lang) << c.cmd;
+    }
+}
+
+TEST(DeviceTest, UsbNamesProbeAndSend)
+{
+    FakeUsb usb;
+    TBrsDevice d;
+    usb.apply(d);
+    const auto printers = listUsbPrinters(d.settings());
+    ASSERT_EQ(printers.size(), 3u);
+    EXPECT_EQ(printers[0].name, "Zebra Technologies ZD220");
+    EXPECT_EQ(printers[1].name, "EPSON TM-T20");
+    EXPECT_EQ(printers[2].name, "lp2");
+    EXPECT_EQ(d.usbPrinterNames(), QStringList{"Zebra Technologies ZD220"});
+    d.TipoHardwareUSB = htPOSPrinter;
+    EXPECT_EQ(d.usbPrinterNames(), QStringList{"EPSON TM-T20"});
+    TBrsDevice none;
+    none.setSysfsRoot(usb.dir.path() + "/nada");
+    EXPECT_TRUE(none.usbPrinterNames().isEmpty());
+
+    struct Case { const char *porta; THardwareType kind; int lang; } cases[] = {
+        {"USB:Zebra Technologies ZD220", htLabelPrinter, 3},
+        {"usb:lp0", htLabelPrinter, 3},
+        {"USB:EPSON TM-T20", htPOSPrinter, 0},
+        {"USB:lp2", htUnknown, 0},
+        {"USB:nenhuma", htLabelPrinter, 0}, // not found: left as given
+        {"COM1", htLabelPrinter, 0},
+    };
+    for (const auto &c : cases) {
+        d.setPorta(c.porta);
+        THardwareType kind = htLabelPrinter;
+        int lang = 0;
+        d.DetectarTipoEProtocoloDispositivoUSB(kind, lang);
+        EXPECT_EQ(kind, c.kind) << c.porta;
+        EXPECT_EQ(lang, c.lang) << c.porta;
+    }
+
+    d.setPorta("USB:Zebra Technologies ZD220");
+    d.Ativar();
+    d.EnviaString("^XA^XZ");
+    d.Desativar();
+    EXPECT_EQ(readFile(usb.dev() + "/usb/lp0"), "^XA^XZ");
+
+    d.setPorta("USB:nenhuma");
+    EXPECT_EQ(messageOf([&] { d.Ativar(); }), QStringLiteral("Impressora USB não encontrada: nenhuma (porta USB:nenhuma)"));
+}
+
+TEST(DeviceTest, ShareOnAnotherMachineIsRefused)
+{
+    TBrsDevice d;
+    d.setPorta("\\\\servidor-remoto-inexistente\\zebra");
+    EXPECT_TRUE(messageOf([&] { d.Ativar(); }).startsWith("Impressoras compartilhadas de outro computador"));
+    EXPECT_EQ(d.DeviceToString(), QStringLiteral("Compartilhamento: servidor-remoto-inexistente fila zebra"));
+}
+
+TEST(DeviceTest, CupsRawQueue)
+{
+#ifndef BRISVANE_HAVE_CUPS
+    GTEST_SKIP() << "compilado sem libcups";
+#else
+    TBrsDevice missing;
+    missing.setPorta("RAW:FilaInexistenteBrisvane");
+    EXPECT_EQ(messageOf([&] { missing.Ativar(); }),
+              QStringLiteral("Fila de impressão não encontrada: FilaInexistenteBrisvane (porta RAW:FilaInexistenteBrisvane)"));
+    // Only a queue made for this test is ever printed to; real printers are never touched.
+    if (!TBrsDevice::rawQueueNames().contains("BrisvaneTeste"))
+        GTEST_SKIP() << "sem a fila CUPS BrisvaneTeste (crie-a com o backend file:/dev/null para este teste)";
+    TBrsDevice d;
+    d.setPorta("RAW:BrisvaneTeste");
+    d.Ativar();
+    EXPECT_NO_THROW(d.EnviaString("^XA^XZ"));
+    d.Desativar();
+#endif
+}
+
+TEST(DeviceTest, CapturingPortKeepsEverySend)
+{
+    CaptureSink sink;
+    TBrsDevice d;
+    d.setPortFactory(sink.factory());
+    d.setPorta("LPT1");
+    d.Ativar();
+    d.EnviaString("a");
+    d.EnviaString("bc");
+    d.Desativar();
+    EXPECT_EQ(sink.writes, (std::vector<std::string>{"a", "bc"}));
+    EXPECT_EQ(sink.opens, 1);
+    EXPECT_EQ(sink.closes, 1);
+    EXPECT_EQ(sink.lastPorta, "LPT1");
+}

@@ -1,0 +1,42 @@
+#include "session/CarregaDadosToken.h"
+#include "session/erp_fixture.h"
+#include "session/ui/TelaInicial.h"
+
+#include <QToolButton>
+
+using erptest::ErpTest;
+
+namespace {
+const QString NaoConectado = QStringLiteral("Brisvane INATIVO. NÃO Conectado!");
+}
+
+TEST_F(ErpTest, AGoodLoginAgainstTheSampleErpKeepsConectado)
+{
+    TTelaInicial w;
+    EXPECT_EQ(w.Label1->text(), QStringLiteral("Conectado"));
+    EXPECT_EQ(w.Label1->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    EXPECT_TRUE(w.btnSenha->isHidden());
+    ASSERT_NE(TokenSessao(), nullptr);
+    EXPECT_EQ(TokenSessao()->authorization, QStringLiteral("Bearer tok-abc.123"));
+    EXPECT_EQ(erp.requestsTo("/auth/LoginService/LoginCnpj").size(), 1u);
+}
+
+TEST_F(ErpTest, ALoginTheErpRefusesOpensTheWindowNotConnected)
+{
+    erp.script("/auth/LoginService/LoginCnpj", sampleerp::RouteScript::withStatus(503));
+    TTelaInicial w;
+    EXPECT_EQ(w.Label1->text(), NaoConectado);
+    EXPECT_FALSE(w.btnSenha->isHidden());
+}
+
+TEST(TelaInicialSemConexaoIni, AMissingSettingsFileOpensTheWindowNotConnectedWithoutAnyRequest)
+{
+    testsupport::TempAppDir dir; // no Conexao.ini
+    VariaveisSessao = TVariaveisSessao{};
+    TTelaInicial w;
+    EXPECT_EQ(w.Label1->text(), NaoConectado);
+    EXPECT_EQ(w.Label1->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_FALSE(w.btnSenha->isHidden());
+    EXPECT_EQ(TokenSessao(), nullptr);
+    VariaveisSessao = TVariaveisSessao{};
+}

@@ -1,0 +1,210 @@
+#include "platform/error.h"
+#include "session/ui/TelaInicial.h"
+#include "session/ui/UInserirSenha.h"
+#include "uisupport.h"
+
+#include "platform/version.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolButton>
+
+using testsupport::RecordingServices;
+
+namespace {
+
+const QString NaoConectado = QStringLiteral("Brisvane INATIVO. NÃO Conectado!");
+
+void semSessao()
+{
+    throw platform::Exception(
+        QStringLiteral("Abra o arquivo Conexao.ini e coloque o CNPJ para o processo de login no servidor Velmor."));
+}
+
+void comSessao() {}
+
+QColor corDe(const QLabel *label)
+{
+    return label->palette().color(QPalette::WindowText);
+}
+
+} // namespace
+
+TEST(TelaInicial, AFailedLoginOpensTheWindowNotConnectedWithThePasswordButton)
+{
+    RecordingServices services;
+    testsupport::TempAppDir dir;
+    TTelaInicial w(semSessao);
+    EXPECT_EQ(TelaInicial, &w);
+    EXPECT_EQ(w.Label1->text(), NaoConectado);
+    EXPECT_EQ(corDe(w.Label1), QColor(Qt::red));
+    EXPECT_FALSE(w.btnSenha->isHidden());
+    EXPECT_TRUE(services.messages.empty()); // the failure is only the status line
+}
+
+TEST(TelaInicial, AGoodLoginKeepsConnected)
+{
+    TTelaInicial w(comSessao);
+    EXPECT_EQ(w.Label1->text(), QStringLiteral("Conectado"));
+    EXPECT_EQ(corDe(w.Label1), QColor(Qt::blue));
+    EXPECT_TRUE(w.btnSenha->isHidden());
+}
+
+TEST(TelaInicial, TheCaptionCarriesTheExecutablesVersionOrTheFallback)
+{
+    testsupport::TempAppDir dir;
+    testsupport::writeFile(dir.file("sem-versao"), "não é um executável");
+    const struct
+    {
+        QString executavel;
+        QString caption;
+    } cases[] = {
+        {platform::executablePath(), QStringLiteral("Brisvane Velmor    -    Versão " BRISVANE_VERSION_TEXT)},
+        {dir.file("sem-versao"), QStringLiteral("Brisvane Velmor    -    Versão 2.0.0")},
+        {dir.file("inexistente"), QStringLiteral("Brisvane Velmor    -    Versão 2.0.0")},
+    };
+    for (const auto &c : cases) {
+        TTelaInicial w(comSessao, c.executavel);
+        EXPECT_EQ(w.windowTitle(), c.caption);
+    }
+    TTelaInicial w(comSessao); // the running executable by default
+    EXPECT_EQ(w.windowTitle(), cases[0].caption);
+}
+
+TEST(TelaInicial, TheTrayIconHidesAndShowsTheWindowWithoutEndingTheProgram)
+{
+    RecordingServices services;
+    TTelaInicial w(comSessao);
+    EXPECT_EQ(w.TrayIcon1->contextMenu(), w.PopupMenu1);
+    w.show();
+    w.TrayIcon1Click();
+    EXPECT_FALSE(w.isVisible());
+    w.TrayIcon1Click();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(services.terminations, 0);
+    w.close();
+    EXPECT_EQ(services.terminations, 1);
+}
+
+TEST(TelaInicial, TheTrayMenuSwitchesTheStatusText)
+{
+    TTelaInicial w(semSessao);
+    QStringList items;
+    for (QAction *a : w.PopupMenu1->actions())
+        items << a->text();
+    EXPECT_EQ(items, QStringList({"Parar", "Encerrar", "Reiniciar", "Iniciar"}));
+    w.PopupMenu1->findChild<QAction *>(QStringLiteral("Parar1"))->trigger();
+    EXPECT_EQ(w.Label1->text(), QStringLiteral("Lumbrix Parado."));
+    EXPECT_EQ(corDe(w.Label1), QColor(Qt::red));
+    w.PopupMenu1->findChild<QAction *>(QStringLiteral("Iniciar1"))->trigger();
+    EXPECT_EQ(w.Label1->text(), QStringLiteral("Lumbrix Ativo."));
+    EXPECT_EQ(corDe(w.Label1), QColor(Qt::blue));
+    w.PopupMenu1->findChild<QAction *>(QStringLiteral("Reiniciar1"))->trigger(); // no action
+    EXPECT_EQ(w.Label1->text(), QStringLiteral("Lumbrix Ativo."));
+    EXPECT_FALSE(w.btnSenha->isHidden()); // the tray menu changes only the text
+}
+
+TEST(TelaInicial, EncerrarDestroysTheWindowAndEndsTheProgram)
+{
+    RecordingServices services;
+    auto *w = new TTelaInicial(semSessao);
+    QPointer<TTelaInicial> alive(w);
+    w->show();
+    w->btnSenha->click(); // the login window belongs to the main window
+    EXPECT_NE(FCadSenha, nullptr);
+    w->PopupMenu1->findChild<QAction *>(QStringLiteral("Encerrar"))->trigger();
+    EXPECT_EQ(services.terminations, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_EQ(TelaInicial, nullptr);
+    EXPECT_EQ(FCadSenha, nullptr);
+}
+
+TEST(TelaInicial, TheHourlyTimerOnlyRearmsItself)
+{
+    TTelaInicial w(comSessao);
+    EXPECT_TRUE(w.Timer1->isActive());
+    EXPECT_EQ(w.Timer1->interval(), 3'600'000);
+    w.Timer1Timer();
+    EXPECT_TRUE(w.Timer1->isActive());
+    EXPECT_EQ(w.Timer1->interval(), 3'600'000);
+}
+
+TEST(TelaInicial, TheTallTilePanelHasOnlyItsTopCornersRounded)
+{
+    TTelaInicial w(comSessao);
+    auto *panel = w.findChild<QWidget *>(QStringLiteral("tallTilePanel"));
+    const QRegion mask = panel->mask();
+    const int W = panel->width(), H = panel->height();
+    EXPECT_FALSE(mask.contains(QPoint(0, 0)));
+    EXPECT_FALSE(mask.contains(QPoint(W - 1, 0)));
+    EXPECT_TRUE(mask.contains(QPoint(W / 2, 0)));
+    EXPECT_TRUE(mask.contains(QPoint(0, 20)));
+    EXPECT_TRUE(mask.contains(QPoint(0, H - 1)));
+    EXPECT_TRUE(mask.contains(QPoint(W - 1, H - 1)));
+}
+
+TEST(TelaInicial, TilesAndMenus)
+{
+    TTelaInicial w(comSessao);
+    QStringList menus;
+    for (QAction *a : w.menuBar()->actions())
+        menus << a->text();
+    EXPECT_EQ(menus, QStringList({"Etiquetas", "Cartazes", "Configurações", "Perfil"}));
+    for (const char *name : {"Image7", "Image9", "Image32", "Image33", "Image34", "Image35", "Image14", "Image15",
+                             "Image22", "Image23", "Image25", "Image27", "Image29", "Image31"}) {
+        TilePicture *tile = w.tile(QString::fromLatin1(name));
+        ASSERT_NE(tile, nullptr) << name;
+        EXPECT_TRUE(tile->isHidden()) << name;
+    }
+    int badges = 0;
+    for (QLabel *l : w.findChildren<QLabel *>())
+        badges += l->text() == QLatin1String("A4");
+    EXPECT_EQ(badges, 4);
+    EXPECT_EQ(w.findChild<QWidget *>(QStringLiteral("Image1"))->size(), QSize(163, 321));
+    EXPECT_EQ(w.findChild<QWidget *>(QStringLiteral("wideBase8"))->size(), QSize(289, 115));
+}
+
+TEST(TelaInicial, TheHoverPictureFollowsTheMouse)
+{
+    TTelaInicial w(comSessao);
+    w.show();
+    TilePicture *image7 = w.tile(QStringLiteral("Image7"));
+    testsupport::sendEnter(w.findChild<QWidget *>(QStringLiteral("Image7Panel")));
+    EXPECT_TRUE(image7->isVisible());
+    EXPECT_EQ(image7->width(), 265);
+    testsupport::sendLeave(image7);
+    EXPECT_FALSE(image7->isVisible());
+    EXPECT_EQ(image7->width(), 100);
+
+    // The first wide tile lights up also for the pictures of the second row.
+    TilePicture *image14 = w.tile(QStringLiteral("Image14"));
+    testsupport::sendEnter(w.findChild<QWidget *>(QStringLiteral("wideBase6")));
+    EXPECT_TRUE(image14->isVisible());
+    testsupport::sendLeave(w.findChild<QWidget *>(QStringLiteral("wideBase6")));
+    EXPECT_FALSE(image14->isVisible());
+    testsupport::sendEnter(w.findChild<QWidget *>(QStringLiteral("wideBase2")));
+    EXPECT_FALSE(w.tile(QStringLiteral("Image15"))->isVisible());
+
+    // Tall tile pictures never shrink or vanish.
+    auto *image1 = w.findChild<QWidget *>(QStringLiteral("Image1"));
+    testsupport::sendEnter(w.findChild<QWidget *>(QStringLiteral("tallBase1")));
+    testsupport::sendLeave(w.findChild<QWidget *>(QStringLiteral("tallBase1")));
+    testsupport::sendLeave(w.centralWidget());
+    EXPECT_TRUE(image1->isVisible());
+    EXPECT_EQ(image1->width(), 163);
+}
+
+TEST(TelaInicial, TheTilesHaveNoActionYet)
+{
+    RecordingServices services;
+    TTelaInicial w(comSessao);
+    emit w.tile(QStringLiteral("Image7"))->clicked();
+    w.Cartazes1->trigger();
+    w.Configuraes1->trigger();
+    EXPECT_TRUE(services.messages.empty());
+    EXPECT_TRUE(services.dialogs.isEmpty());
+}
