@@ -1,15 +1,14 @@
 // Quelvar: answers the shop's price check terminals with each scanned product's name and price from the
 // web ERP.
+#include "platform/ui/Application.h"
 #include "priceterminal/ConferidorDePrecoController.h"
 #include "priceterminal/ConnectionModule.h"
 #include "priceterminal/UConsulta.h"
 #include "session/CarregaDadosToken.h"
 
-#include <QApplication>
-
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    platform::ui::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tanca - Servidor de Consulta de Preço"));
 
     TVPLibrary library;
@@ -17,7 +16,7 @@ int main(int argc, char **argv)
     services.library = &library;
     services.buscaPreco = buscaPrecoNoErp;
     services.verificaToken = [] { TCarregaDadosToken::VerificaToken(); };
-    FConsulta = new TFConsulta(std::move(services));
+    new TFConsulta(std::move(services));
     SQLiteConnection = new TSQLiteConnection;
 
     FConsulta->showMinimized();

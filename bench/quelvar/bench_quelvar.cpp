@@ -78,7 +78,6 @@ void BM_ScanToAnswer(benchmark::State &state)
     services.library = &library;
     services.buscaPreco = buscaPrecoNoErp;
     services.verificaToken = [] { TCarregaDadosToken::VerificaToken(); };
-    services.mensagem = [](const QString &) {};
     TFConsulta window(std::move(services));
     const std::uint16_t port = vp::listeningPort();
 

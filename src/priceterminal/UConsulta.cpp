@@ -3,6 +3,8 @@
 #include "platform/codepage.h"
 #include "platform/datetime.h"
 #include "platform/error.h"
+#include "platform/ui/Guard.h"
+#include "platform/ui/Services.h"
 
 #include <QApplication>
 #include <QFont>
@@ -12,7 +14,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -57,14 +58,10 @@ QPushButton *button(const char *name, const QString &caption)
 } // namespace
 
 TFConsulta::TFConsulta(ConsultaServices services, QWidget *parent)
-    : QWidget(parent), m_services(std::move(services)), m_service(*m_services.library, m_services.buscaPreco)
+    : platform::ui::MainWindow(parent), m_services(std::move(services)), m_service(*m_services.library, m_services.buscaPreco)
 {
     setObjectName(QStringLiteral("FConsulta"));
-    if (!m_services.mensagem) {
-        m_services.mensagem = [this](const QString &text) {
-            QMessageBox::information(this, QApplication::applicationName(), text);
-        };
-    }
+    FConsulta = this;
     buildLayout();
     FormCreate();
 }
@@ -159,7 +156,9 @@ void TFConsulta::buildLayout()
     PC->addWidget(TabMensagens);
     PC->addWidget(TabProdutos);
 
-    auto *root = new QHBoxLayout(this);
+    auto *central = new QWidget;
+    setCentralWidget(central);
+    auto *root = new QHBoxLayout(central);
     root->addLayout(left);
     root->addWidget(PC, 1);
 
@@ -184,7 +183,7 @@ void TFConsulta::buildLayout()
         TrayIcon1->show();
 
     auto on = [this](auto *sender, auto signal, void (TFConsulta::*handler)()) {
-        connect(sender, signal, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+        platform::ui::connectGuarded(sender, signal, this, [this, handler] { (this->*handler)(); });
     };
     on(BtnIniciar, &QPushButton::clicked, &TFConsulta::BtnIniciarClick);
     on(BtnMsgSend, &QPushButton::clicked, &TFConsulta::BtnMsgSendClick);
@@ -200,21 +199,8 @@ void TFConsulta::buildLayout()
     on(iniciar, &QAction::triggered, &TFConsulta::Iniciar1Click);
     connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::DoubleClick)
-            guarded([this] { TrayIcon1DblClick(); });
+            platform::ui::guard(this, [this] { TrayIcon1DblClick(); });
     });
-}
-
-void TFConsulta::guarded(const std::function<void()> &body)
-{
-    try {
-        body();
-    } catch (const platform::Exception &e) {
-        showMessage(e.message());
-    } catch (const std::exception &e) {
-        showMessage(QString::fromLocal8Bit(e.what()));
-    } catch (...) {
-        showMessage(QStringLiteral("Erro inesperado."));
-    }
 }
 
 void TFConsulta::addMemoLine(const QString &line)
@@ -224,7 +210,7 @@ void TFConsulta::addMemoLine(const QString &line)
 
 void TFConsulta::showMessage(const QString &text)
 {
-    m_services.mensagem(text);
+    platform::ui::showMessage(this, text);
 }
 
 void TFConsulta::setServerRunningLook(bool running)
@@ -376,7 +362,7 @@ void TFConsulta::Parar1Click()
 
 void TFConsulta::EncerrarClick()
 {
-    QApplication::quit();
+    platform::ui::terminate();
 }
 
 void TFConsulta::TrayIcon1DblClick()

@@ -1,9 +1,9 @@
 #pragma once
 // Quelvar's window: starts and stops the terminal server, answers scans every 100 ms, refreshes the list
 // of connected terminals every 3 s, sends display messages and logs everything in its activity memo.
+#include "platform/ui/MainWindow.h"
 #include "priceterminal/PriceCheckService.h"
 
-#include <QWidget>
 #include <functional>
 #include <memory>
 
@@ -31,14 +31,13 @@ struct ConsultaServices
     BuscaPrecoFn buscaPreco;
     // The web ERP login; throws when it fails.
     std::function<void()> verificaToken;
-    // Shows a message box; by default a modal box.
-    std::function<void(const QString &)> mensagem;
 };
 
-class TFConsulta : public QWidget
+class TFConsulta : public platform::ui::MainWindow
 {
     Q_OBJECT
 public:
+    // Sets the global FConsulta, builds the window and runs FormCreate.
     explicit TFConsulta(ConsultaServices services, QWidget *parent = nullptr);
     ~TFConsulta() override;
 
@@ -79,8 +78,6 @@ private:
     void addMemoLine(const QString &line);
     void showMessage(const QString &text);
     void setServerRunningLook(bool running);
-    // Runs a handler body; an error shows its message and the program goes on.
-    void guarded(const std::function<void()> &body);
 
     ConsultaServices m_services;
     PriceCheckService m_service;

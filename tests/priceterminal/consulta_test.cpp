@@ -3,6 +3,7 @@
 #include "fakelibrary.h"
 #include "platform/error.h"
 #include "priceterminal/UConsulta.h"
+#include "uisupport.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -40,7 +41,6 @@ protected:
             if (!loginOk)
                 throw platform::Exception(QStringLiteral("Abra o arquivo Conexao.ini"));
         };
-        s.mensagem = [this](const QString &text) { messages << text; };
         auto w = std::make_unique<TFConsulta>(std::move(s));
         library.sent.clear();
         return w;
@@ -58,7 +58,7 @@ protected:
     FakeTerminalLibrary library;
     std::map<QString, ProdutoConsultado> products;
     QStringList lookups;
-    QStringList messages;
+    testsupport::RecordingServices ui;
     std::function<void()> onLookup;
 };
 
@@ -106,7 +106,7 @@ TEST_F(ConsultaTest, AFailedStartIsLoggedAndShown)
     library.startResult = 0;
     auto w = open();
     EXPECT_EQ(memo(*w).last(), QStringLiteral("Erro inicializando servidor."));
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Erro inicializando servidor.")});
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Erro inicializando servidor.")});
     EXPECT_EQ(w->BtnIniciar->text(), QStringLiteral("Iniciar"));
     EXPECT_FALSE(w->Timer100ms->isActive());
     EXPECT_FALSE(w->Timer3Seg->isActive());
@@ -118,7 +118,7 @@ TEST_F(ConsultaTest, StopAndAFailedStop)
     library.terminateResult = 0;
     w->BtnIniciar->click();
     EXPECT_EQ(memo(*w).last(), QStringLiteral("Erro inicializando servidor."));
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Erro inicializando servidor.")});
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Erro inicializando servidor.")});
     EXPECT_EQ(w->BtnIniciar->text(), QStringLiteral("Parar"));
     EXPECT_TRUE(w->Timer100ms->isActive());
 
@@ -293,7 +293,7 @@ TEST_F(ConsultaTest, AFailedRefreshLogsTheLineAndKeepsTheRows)
     EXPECT_EQ(rows(*w), QStringList{QStringLiteral("127.0.0.2:5")});
     const QRegularExpression line(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d Não existe terminal de consulta ativo no momento!$"));
     EXPECT_TRUE(line.match(memo(*w).last()).hasMatch()) << memo(*w).last().toStdString();
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(ui.texts().isEmpty());
 }
 
 TEST_F(ConsultaTest, DisplayMessageGoesToTheSelectedSocket)
@@ -303,7 +303,7 @@ TEST_F(ConsultaTest, DisplayMessageGoesToTheSelectedSocket)
     library.setSlot(1, "127.0.0.3", 65535);
     w->Timer3SegTimer();
     w->BtnMsgSend->click();
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Selecione um Terminal")});
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Selecione um Terminal")});
     EXPECT_TRUE(library.sent.empty());
 
     w->ListTerms->setCurrentRow(1);
@@ -322,7 +322,7 @@ TEST_F(ConsultaTest, DisplayMessageWithATimeThatIsNotANumberSendsNothing)
     w->ListTerms->setCurrentRow(0);
     w->EdtTimeEx->setText(QStringLiteral("4s"));
     w->BtnMsgSend->click();
-    EXPECT_EQ(messages, QStringList{QStringLiteral("'4s' não é um valor inteiro válido")});
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("'4s' não é um valor inteiro válido")});
     EXPECT_TRUE(library.sent.empty());
 }
 
@@ -340,6 +340,11 @@ TEST_F(ConsultaTest, PagesAndMemo)
     EXPECT_FALSE(w->isVisible());
     w->TrayIcon1DblClick();
     EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(FConsulta, w.get());
+    // "Encerrar" ends the program without stopping the server first.
+    w->EncerrarClick();
+    EXPECT_EQ(ui.terminations, 1);
+    EXPECT_EQ(library.stops, 0);
 }
 
 } // namespace

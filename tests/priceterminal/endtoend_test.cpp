@@ -5,6 +5,7 @@
 #include "platform/http/RestClient.h"
 #include "priceterminal/ConferidorDePrecoController.h"
 #include "priceterminal/UConsulta.h"
+#include "uisupport.h"
 #include "priceterminal/vp/VP.h"
 #include "sample-erp/SampleErp.h"
 #include "session/CarregaDadosToken.h"
@@ -56,7 +57,6 @@ protected:
         s.library = &library;
         s.buscaPreco = buscaPrecoNoErp;
         s.verificaToken = [] { TCarregaDadosToken::VerificaToken(); };
-        s.mensagem = [this](const QString &text) { messages << text; };
         window = std::make_unique<TFConsulta>(std::move(s));
         port = vp::listeningPort();
     }
@@ -100,7 +100,7 @@ protected:
     testsupport::TempAppDir app;
     sampleerp::SampleErp erp{sampleerp::Catalogue::fromJson(Catalogo)};
     TVPLibrary library;
-    QStringList messages;
+    testsupport::RecordingServices ui;
     std::unique_ptr<TFConsulta> window;
     std::uint16_t port = 0;
 };
@@ -162,7 +162,7 @@ TEST_F(EndToEndTest, DisplayMessageReachesTheSelectedTerminalOnly)
     window->BtnMsgSend->click();
     EXPECT_EQ(b->readLine(3000), "MSG\t4\tOFERTA\tP\xC3O DE QUEIJO");
     EXPECT_FALSE(a->readLine(100));
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(ui.texts().isEmpty());
 }
 
 TEST_F(EndToEndTest, MisbehavingClientsDoNotStopTheServerAnsweringOthers)
@@ -210,7 +210,7 @@ TEST_P(ErpFaultTest, AFailedLookupIsAnsweredNotFoundAndTheNextScanWorks)
     EXPECT_TRUE(window->MemoRecv->toPlainText().endsWith(QStringLiteral(" -> 7891000100103|PRODUTO NAO ENCONTRADO")));
     ASSERT_TRUE(t->scan("7891000100103"));
     EXPECT_EQ(answer(*t, 10000), "PRICE\tCAF\xC9 TORRADO 500G\tR$ 21.90");
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(ui.texts().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
