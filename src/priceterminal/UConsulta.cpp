@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -48,6 +49,25 @@ void setTextColour(QWidget *w, const QColor &colour)
     w->setPalette(p);
 }
 
+// The window's and the tray's icon, drawn here: a price tag "R$".
+QIcon consultaIcon()
+{
+    QPixmap pix(32, 32);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 90, 170));
+    p.drawRoundedRect(QRectF(1, 4, 30, 24), 6, 6);
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPixelSize(14);
+    p.setFont(f);
+    p.drawText(pix.rect(), Qt::AlignCenter, QStringLiteral("R$"));
+    return QIcon(pix);
+}
+
 QPushButton *button(const char *name, const QString &caption)
 {
     auto *b = new QPushButton(caption);
@@ -75,6 +95,7 @@ TFConsulta::~TFConsulta()
 void TFConsulta::buildLayout()
 {
     setWindowTitle(QStringLiteral("Tanca - Servidor de Consulta de Preço Velmor"));
+    setWindowIcon(consultaIcon());
     resize(689, 445);
     if (const QScreen *screen = QApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -177,6 +198,7 @@ void TFConsulta::buildLayout()
     QAction *iniciar = TrayMenu->addAction(Iniciar);
     TrayIcon1 = new QSystemTrayIcon(this);
     TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
+    TrayIcon1->setIcon(windowIcon());
     TrayIcon1->setToolTip(QStringLiteral("Tanca - Servidor de Consulta de Preço"));
     TrayIcon1->setContextMenu(TrayMenu);
     if (QSystemTrayIcon::isSystemTrayAvailable())
