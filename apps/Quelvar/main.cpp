@@ -6,8 +6,17 @@
 #include "priceterminal/UConsulta.h"
 #include "session/CarregaDadosToken.h"
 
+namespace {
+
+// The classes that the object-relational mapper knows (the session token) register here, before any window
+// exists.
+void registerMappedClasses() {}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    registerMappedClasses();
     platform::ui::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tanca - Servidor de Consulta de Preço"));
 

@@ -60,7 +60,8 @@ int main(int argc, char **argv)
                 continue;
             }
             const unsigned long n = std::strtoul(value.c_str(), &end, 10);
-            if (!end || *end || value.empty() || (arg == "--port" && (n == 0 || n > 65535))) {
+            if (!end || *end || value.empty() || (arg == "--port" && (n == 0 || n > 65535)) ||
+                (arg == "--timeout" && n > 3600000)) {
                 usage();
                 return 2;
             }
