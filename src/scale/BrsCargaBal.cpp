@@ -1,0 +1,76 @@
+#include "scale/BrsCargaBal.h"
+
+#include "scale/BrsCargaBalFormato.h"
+#include "scale/ScaleWriter.h"
+
+#include <QFileInfo>
+
+void TBrsCargaBalNutricional::Limpar()
+{
+    Codigo = 0;
+    Qtd = 0;
+    UndPorcao = tpGramas;
+    PartInteira = 0;
+    PartDecimal = tpPara0;
+    MedCaseira = tpColherSopa;
+    ValorEnergetico = 0;
+    Carboidrato = Proteina = GorduraTotal = GorduraSaturada = GorduraTrans = Fibra = Sodio = Currency();
+}
+
+std::int32_t TBrsCargaBalItem::CodigoInformacaoExtra(TBrsCargaBalModelo Modelo)
+{
+    switch (Modelo) {
+    case modFilizola:
+    case modToledo:
+    case modToledoMGV5:
+    case modToledoMGV6:
+    case modToledoMGV7:
+    case modTriunfoRdc429:
+        if (ComprimentoTexto(InformacaoExtra.Receita) < 3)
+            InformacaoExtra.Codigo = 0;
+        else if (InformacaoExtra.Codigo == 0)
+            InformacaoExtra.Codigo = Codigo;
+        break;
+    default:
+        break;
+    }
+    return InformacaoExtra.Codigo;
+}
+
+QString TBrsCargaBal::ModeloStr() const
+{
+    return QString::fromUtf8(scaleModelInfo(Modelo).modeloStr);
+}
+
+void TBrsCargaBal::GerarArquivos(const QString &ADiretorio)
+{
+    if (ADiretorio.trimmed().isEmpty())
+        throw EBrsCargaBal(QStringLiteral("Informe o diretório onde serão gerados os arquivos de carga!"));
+    if (!QFileInfo(ADiretorio).isDir())
+        throw EBrsCargaBal(QStringLiteral("Diretorio informado não existe!"));
+    if (Produtos.isEmpty())
+        throw EBrsCargaBal(QStringLiteral("Não foram informados os produtos para a geração!"));
+
+    m_arquivosGerados.clear();
+    const ScaleModelInfo &info = scaleModelInfo(Modelo);
+    ScaleLoadContext ctx(*this);
+    const std::int32_t total = Produtos.Count();
+    Progresso(QStringLiteral("Iniciando a geração dos arquivos"), 0, total);
+
+    info.writer(ctx);
+
+    const QString pasta = ADiretorio.endsWith(u'/') ? ADiretorio : ADiretorio + u'/';
+    for (int i = 0; i < ScaleFileCount; ++i) {
+        const ScaleLines &lines = ctx.lista(ScaleFile(i));
+        if (lines.empty())
+            continue;
+        const QString nome = NomeArquivo(Modelo, ScaleFile(i));
+        if (nome.isEmpty())
+            throw EBrsCargaBal(QStringLiteral("A balança %1 não tem arquivo para estes registros.").arg(ModeloStr()));
+        const QString caminho = pasta + nome;
+        writeScaleFile(caminho, lines);
+        m_arquivosGerados.append(caminho);
+    }
+
+    Progresso(QStringLiteral("Terminado"), total, total);
+}
