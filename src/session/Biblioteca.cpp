@@ -152,6 +152,29 @@ bool CriaDiretorio(const QString &Caminho)
     return !Caminho.isEmpty() && QDir().mkpath(Caminho);
 }
 
+void ConfiguraRest(platform::http::RestClient &Client, platform::http::RestRequest &Request,
+                   platform::http::RestResponse &Response)
+{
+    const QString accept = QStringLiteral("application/json, text/plain; q=0.9, text/html;q=0.8,");
+    const QString acceptCharset = QStringLiteral("utf-8, *;q=0.8");
+    Client.setAccept(accept);
+    Client.setAcceptCharset(acceptCharset);
+    Client.setFallbackCharset(QStringLiteral("utf-8"));
+    Client.setKeepCookies(true);
+    Client.setHandleRedirects(true);
+    Client.setRaiseOnServerError(true);
+
+    Request.setClient(&Client);
+    Request.setResponse(&Response);
+    Request.setAccept(accept);
+    Request.setAcceptCharset(acceptCharset);
+    Request.setTimeout(300000);
+    Request.setHandleRedirects(true);
+
+    Response.setContentType(QStringLiteral("application/json"));
+    Response.setContentEncoding(QStringLiteral("utf-8"));
+}
+
 QString DataHoraIso(TDateTime DataHora)
 {
     const QString text = platform::formatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), DataHora);

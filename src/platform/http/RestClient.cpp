@@ -1,0 +1,391 @@
+#include "platform/http/RestClient.h"
+
+#include "platform/codepage.h"
+#include "platform/error.h"
+
+#include <QStringDecoder>
+#include <QUrl>
+#include <curl/curl.h>
+#include <mutex>
+
+namespace platform::http {
+
+namespace {
+
+std::mutex g_settingsMutex;
+TestSettings g_settings;
+
+// libcurl's process-wide set-up, done once before the first handle.
+void ensureCurlInitialized()
+{
+    static const bool initialized = [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        return true;
+    }();
+    (void)initialized;
+}
+
+struct Transfer
+{
+    QByteArray body;
+    std::vector<HttpHeader> headers;
+    QString statusText;
+    qint64 limit = MaxReplyBytes;
+    bool tooLarge = false;
+};
+
+size_t onBody(char *data, size_t size, size_t count, void *user)
+{
+    auto *t = static_cast<Transfer *>(user);
+    const size_t n = size * count;
+    if (qint64(t->body.size()) + qint64(n) > t->limit) {
+        t->tooLarge = true;
+        return 0; // makes libcurl stop with a write error
+    }
+    t->body.append(data, qsizetype(n));
+    return n;
+}
+
+// Headers of every reply pass here, redirects included; only the last reply's are kept.
+size_t onHeader(char *data, size_t size, size_t count, void *user)
+{
+    auto *t = static_cast<Transfer *>(user);
+    const size_t n = size * count;
+    QByteArray line(data, qsizetype(n));
+    line = line.trimmed();
+    if (line.startsWith("HTTP/")) {
+        t->headers.clear();
+        t->body.clear();
+        const int first = line.indexOf(' ');
+        const int second = first < 0 ? -1 : line.indexOf(' ', first + 1);
+        t->statusText = second < 0 ? QString() : QString::fromLatin1(line.mid(second + 1));
+    } else if (const int colon = line.indexOf(':'); colon > 0) {
+        t->headers.push_back({QString::fromLatin1(line.left(colon).trimmed()),
+                              QString::fromUtf8(line.mid(colon + 1).trimmed())});
+    }
+    return n;
+}
+
+// "scheme://host:port" of an address, for messages (no path or query: a query may carry a key).
+QString serverOf(const QString &url)
+{
+    const QUrl u(url);
+    if (!u.isValid() || u.host().isEmpty())
+        return url.left(url.indexOf(u'?') < 0 ? url.size() : url.indexOf(u'?'));
+    return u.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+}
+
+QString transferError(CURLcode code, const char *detail, const QString &url, const Transfer &t, qint64 limit)
+{
+    const QString server = serverOf(url);
+    const QString why = QString::fromUtf8(*detail ? detail : curl_easy_strerror(code));
+    if (t.tooLarge)
+        return QStringLiteral("A resposta do servidor %1 excede o limite de %2 MiB.").arg(server).arg(limit / (1024 * 1024));
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+        return QStringLiteral("Tempo limite da conexão foi atingido (%1).").arg(server);
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("Não foi possível conectar ao servidor %1: %2").arg(server, why);
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("Servidor não encontrado: %1").arg(server);
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+        return QStringLiteral("Falha na conexão segura (TLS) com o servidor %1: %2").arg(server, why);
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return QStringLiteral("Endereço de servidor inválido: %1").arg(server);
+    default:
+        return QStringLiteral("Falha na comunicação com o servidor %1: %2").arg(server, why);
+    }
+}
+
+QString charsetOf(const QString &contentType)
+{
+    for (const QString &part : contentType.split(u';')) {
+        const QString p = part.trimmed();
+        if (p.startsWith(QLatin1String("charset="), Qt::CaseInsensitive)) {
+            QString value = p.mid(8).trimmed();
+            if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
+                value = value.mid(1, value.size() - 2);
+            return value;
+        }
+    }
+    return {};
+}
+
+QString decode(const QByteArray &bytes, const QString &charset)
+{
+    const QString c = charset.trimmed().toLower();
+    if (c.isEmpty() || c == QLatin1String("utf-8") || c == QLatin1String("utf8"))
+        return QString::fromUtf8(bytes);
+    // "raw" keeps one character per byte, so no byte is lost in a message.
+    if (c == QLatin1String("raw") || c == QLatin1String("iso-8859-1") || c == QLatin1String("latin1")
+        || c == QLatin1String("us-ascii") || c == QLatin1String("ascii"))
+        return QString::fromLatin1(bytes);
+    if (c == QLatin1String("windows-1252") || c == QLatin1String("cp1252"))
+        return platform::fromCodePage(std::string_view(bytes.constData(), size_t(bytes.size())), CodePage::CP1252);
+    QStringDecoder decoder(c.toLatin1().constData());
+    if (decoder.isValid())
+        return decoder.decode(bytes);
+    return QString::fromUtf8(bytes);
+}
+
+const char *methodName(HttpMethod m)
+{
+    switch (m) {
+    case HttpMethod::Get: return "GET";
+    case HttpMethod::Post: return "POST";
+    case HttpMethod::Put: return "PUT";
+    case HttpMethod::Delete: return "DELETE";
+    }
+    return "GET";
+}
+
+} // namespace
+
+void setTestSettings(const TestSettings &settings)
+{
+    std::lock_guard lock(g_settingsMutex);
+    g_settings = settings;
+}
+
+TestSettings testSettings()
+{
+    std::lock_guard lock(g_settingsMutex);
+    return g_settings;
+}
+
+QString joinUrl(const QString &base, const QString &resource)
+{
+    if (resource.isEmpty())
+        return base;
+    if (base.isEmpty())
+        return resource;
+    QString b = base;
+    while (b.endsWith(u'/'))
+        b.chop(1);
+    qsizetype start = 0;
+    while (start < resource.size() && resource[start] == u'/')
+        ++start;
+    return b + u'/' + resource.mid(start);
+}
+
+QByteArray percentEncode(const QString &value)
+{
+    return QUrl::toPercentEncoding(value);
+}
+
+// --- RestResponse
+
+QString RestResponse::content() const
+{
+    QString charset = charsetOf(contentType());
+    if (charset.isEmpty())
+        charset = m_contentEncoding.isEmpty() ? m_fallbackCharset : m_contentEncoding;
+    return decode(m_rawBytes, charset);
+}
+
+QStringList RestResponse::headerList() const
+{
+    QStringList out;
+    for (const auto &h : m_headers)
+        out << h.name + u'=' + h.value;
+    return out;
+}
+
+QString RestResponse::header(const QString &name) const
+{
+    for (const auto &h : m_headers)
+        if (h.name.compare(name, Qt::CaseInsensitive) == 0)
+            return h.value;
+    return {};
+}
+
+QString RestResponse::contentType() const
+{
+    const QString fromReply = header(QStringLiteral("Content-Type"));
+    return fromReply.isEmpty() ? m_expectedContentType : fromReply;
+}
+
+void RestResponse::reset()
+{
+    m_statusCode = 0;
+    m_statusText.clear();
+    m_rawBytes.clear();
+    m_headers.clear();
+    m_errorMessage.clear();
+}
+
+// --- RestClient
+
+RestClient::RestClient(QString baseUrl) : m_baseUrl(std::move(baseUrl)) {}
+
+RestClient::~RestClient()
+{
+    if (m_share)
+        curl_share_cleanup(static_cast<CURLSH *>(m_share));
+}
+
+void *RestClient::cookieShare()
+{
+    if (!m_share) {
+        ensureCurlInitialized();
+        CURLSH *share = curl_share_init();
+        if (!share)
+            throw Exception(QStringLiteral("Não foi possível preparar o cliente HTTP."));
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+        m_share = share;
+    }
+    return m_share;
+}
+
+// --- RestRequest
+
+RestRequest::RestRequest(RestClient *client, RestResponse *response) : m_client(client), m_response(response) {}
+
+void RestRequest::addHeader(const QString &name, const QString &value)
+{
+    for (auto &h : m_headers) {
+        if (h.name.compare(name, Qt::CaseInsensitive) == 0) {
+            h.value = value;
+            return;
+        }
+    }
+    m_headers.push_back({name, value});
+}
+
+void RestRequest::setBody(const QByteArray &body, const QString &contentType)
+{
+    m_body = body;
+    m_bodyContentType = contentType;
+}
+
+void RestRequest::clearBody()
+{
+    m_body.clear();
+    m_bodyContentType.clear();
+}
+
+void RestRequest::clearParameters()
+{
+    m_query.clear();
+    m_headers.clear();
+}
+
+QString RestRequest::url() const
+{
+    QString url = joinUrl(m_client ? m_client->baseUrl() : QString(), m_resource);
+    if (m_query.empty())
+        return url;
+    QByteArray query;
+    for (const auto &[name, value] : m_query) {
+        if (!query.isEmpty())
+            query += '&';
+        // "$" stays readable in names such as "$filter"; servers take it either way.
+        query += QUrl::toPercentEncoding(name, "$") + '=' + percentEncode(value);
+    }
+    return url + (url.contains(u'?') ? u'&' : u'?') + QString::fromLatin1(query);
+}
+
+void RestRequest::execute()
+{
+    if (!m_client || !m_response)
+        throw Exception(QStringLiteral("Requisição HTTP sem cliente ou sem resposta."));
+    ensureCurlInitialized();
+    RestResponse &response = *m_response;
+    response.reset();
+    response.m_fallbackCharset = m_client->fallbackCharset();
+
+    const TestSettings settings = testSettings();
+    Transfer t;
+    t.limit = settings.maxReplyBytes > 0 ? settings.maxReplyBytes : MaxReplyBytes;
+    const QString address = url();
+    const QByteArray urlBytes = address.toUtf8();
+
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+    if (!curl)
+        throw Exception(QStringLiteral("Não foi possível preparar o cliente HTTP."));
+    CURL *h = curl.get();
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    curl_slist *headerList = nullptr;
+    auto addLine = [&headerList](const QString &name, const QString &value) {
+        headerList = curl_slist_append(headerList, (name + QStringLiteral(": ") + value).toUtf8().constData());
+    };
+    const QString accept = m_accept.isEmpty() ? m_client->accept() : m_accept;
+    const QString acceptCharset = m_acceptCharset.isEmpty() ? m_client->acceptCharset() : m_acceptCharset;
+    bool ownAccept = false;
+    for (const auto &hd : m_headers)
+        ownAccept = ownAccept || hd.name.compare(QLatin1String("Accept"), Qt::CaseInsensitive) == 0;
+    if (!accept.isEmpty() && !ownAccept)
+        addLine(QStringLiteral("Accept"), accept);
+    if (!acceptCharset.isEmpty())
+        addLine(QStringLiteral("Accept-Charset"), acceptCharset);
+    for (const auto &hd : m_headers)
+        addLine(hd.name, hd.value);
+    if (!m_body.isEmpty() || m_method == HttpMethod::Post || m_method == HttpMethod::Put) {
+        if (!m_bodyContentType.isEmpty())
+            addLine(QStringLiteral("Content-Type"), m_bodyContentType);
+        headerList = curl_slist_append(headerList, "Expect:");
+    }
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headersGuard(headerList, &curl_slist_free_all);
+
+    const int timeoutMs = settings.timeoutMs > 0 ? settings.timeoutMs : m_timeoutMs;
+    const QByteArray caFile = settings.extraCaFile.toLocal8Bit();
+
+    curl_easy_setopt(h, CURLOPT_URL, urlBytes.constData());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList);
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, methodName(m_method));
+    if (m_method == HttpMethod::Get)
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    if (m_method != HttpMethod::Get && (m_method != HttpMethod::Delete || !m_body.isEmpty())) {
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, m_body.constData());
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(m_body.size()));
+    }
+    const bool follow = m_handleRedirects && m_client->handleRedirects();
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(timeoutMs));
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(timeoutMs));
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caFile.isEmpty())
+        curl_easy_setopt(h, CURLOPT_CAINFO, caFile.constData());
+    if (m_client->keepCookies()) {
+        curl_easy_setopt(h, CURLOPT_SHARE, static_cast<CURLSH *>(m_client->cookieShare()));
+        curl_easy_setopt(h, CURLOPT_COOKIEFILE, ""); // cookie engine on, nothing read from disk
+    }
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &onHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
+
+    const CURLcode code = curl_easy_perform(h);
+    if (code != CURLE_OK) {
+        response.m_errorMessage = transferError(code, errorBuffer, address, t, t.limit);
+        throw Exception(response.m_errorMessage);
+    }
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    response.m_statusCode = int(status);
+    response.m_statusText = t.statusText;
+    response.m_headers = std::move(t.headers);
+    response.m_rawBytes = std::move(t.body);
+    if (status >= 500 && m_client->raiseOnServerError()) {
+        QString excerpt = response.content().simplified().left(300);
+        throw Exception(QStringLiteral("O servidor %1 respondeu com o erro HTTP %2 %3%4")
+                            .arg(serverOf(address))
+                            .arg(status)
+                            .arg(response.m_statusText, excerpt.isEmpty() ? QString() : QStringLiteral(": ") + excerpt));
+    }
+}
+
+} // namespace platform::http

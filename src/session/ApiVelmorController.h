@@ -1,0 +1,72 @@
+#pragma once
+// The client through which the windows query the web ERP for products and clients. Each user creates its
+// own over the session token; every query sends one GET, synchronously, and returns products read from the
+// JSON reply. Brisvane's product type carries DescricaoPDV; Quelvar's client (quelvar::TApiVelmorController)
+// returns quelvar::TViewProdutoEssencialVO, which does not.
+#include "platform/http/RestClient.h"
+#include "session/BrisvaneClass.h"
+
+#include <QJsonObject>
+#include <QStringList>
+#include <optional>
+#include <utility>
+#include <vector>
+
+template <class Produto>
+class BasicApiVelmorController
+{
+public:
+    // `Tk` is the session token (TokenSessao()); it is not owned and may be null when no login succeeded, in
+    // which case every query raises a clear error instead of sending anything.
+    explicit BasicApiVelmorController(const TToken *Tk);
+    virtual ~BasicApiVelmorController() = default;
+    BasicApiVelmorController(const BasicApiVelmorController &) = delete;
+    BasicApiVelmorController &operator=(const BasicApiVelmorController &) = delete;
+
+    // Products whose name, code or GTIN match the text, 50 a page, ordered by name.
+    std::vector<Produto> BuscarProduto(const QString &Texto, int Pagina);
+    // The product of that code or GTIN; nothing when the reply is empty.
+    std::optional<Produto> BuscarProdutoCodigo(const QString &Codigo);
+    // The company's products changed at or after DataIni.
+    std::vector<Produto> BuscarProdutoData(TDateTime DataIni);
+    // Products whose price changed between DataIni and now (or the day after DataIni when it is later).
+    std::vector<Produto> BuscarProdutosAlterados(TDateTime DataIni);
+    std::vector<Produto> BuscarProdutosDaPromocao(const QString &IdPromocab);
+    // The company's scale products (CodigoBalanca above 0) changed at or after DataIni.
+    std::vector<Produto> BuscarProdutosDaBalanca(TDateTime DataIni);
+    // The reply body text of a client search, unchanged.
+    QString BuscarClienteNome(const QString &Texto, int pagina);
+
+    const QString &BaseUrl() const { return FBaseUrl; }
+
+    // One product object of a reply into `Produto`; nothing happens for a null object.
+    static void LerProduto(const QJsonObject *Json, Produto &Produto_);
+    // A list reply ({"value": [products]}) into products.
+    static std::vector<Produto> LerListaProdutos(const QString &Json);
+
+private:
+    using Query = std::vector<std::pair<QString, QString>>;
+    QString executar(const QString &recurso, const Query &query);
+    QString cad(const QString &caminho) const;
+    // The company's products of the view changed at or after DataIni; `fim` closes the filter.
+    std::vector<Produto> produtosDaView(TDateTime DataIni, const QString &fim);
+
+    const TToken *Token;
+    QStringList ListErro;
+    platform::http::RestClient RestClient;
+    platform::http::RestResponse Response;
+    platform::http::RestRequest Request;
+    QString FBaseUrl;
+    QString FAuthorization;
+};
+
+// Brisvane's client.
+using TApiVelmorController = BasicApiVelmorController<TViewProdutoEssencialVO>;
+
+namespace quelvar {
+// Quelvar's client: its product type has no DescricaoPDV and its reader does not read that key.
+using TApiVelmorController = BasicApiVelmorController<TViewProdutoEssencialVO>;
+} // namespace quelvar
+
+extern template class BasicApiVelmorController<TViewProdutoEssencialVO>;
+extern template class BasicApiVelmorController<quelvar::TViewProdutoEssencialVO>;

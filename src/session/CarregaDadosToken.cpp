@@ -1,0 +1,307 @@
+#include "session/CarregaDadosToken.h"
+
+#include "platform/error.h"
+#include "platform/http/RestClient.h"
+#include "platform/paths.h"
+#include "session/Biblioteca.h"
+#include "session/ConexaoIni.h"
+#include "session/JsonReply.h"
+
+#include <QJsonArray>
+
+using platform::Exception;
+using platform::http::HttpMethod;
+using platform::http::RestClient;
+using platform::http::RestRequest;
+using platform::http::RestResponse;
+
+namespace {
+
+// The program's fixed key of the login by CNPJ.
+const QString ChaveApi = QStringLiteral("Qm7pLwZc2&Tr@Vk8*Hn#Ys4gBxe!Dj");
+
+const QString MensagemSemCnpj =
+    QStringLiteral("Abra o arquivo Conexao.ini e coloque o CNPJ para o processo de login no servidor Velmor.");
+
+constexpr TDateTime SeiscentosSegundos = 600.0 / 86400.0;
+
+// One REST client, request and response set up the shared way, for one call.
+struct Conexao
+{
+    RestClient client;
+    RestResponse response;
+    RestRequest request;
+
+    explicit Conexao(const QString &baseUrl) : client(baseUrl) { ConfiguraRest(client, request, response); }
+};
+
+QJsonObject objetoDaResposta(const QString &body, const QString &etapa)
+{
+    const auto doc = jsonreply::parse(body);
+    if (!doc || !doc->isObject())
+        throw Exception(QStringLiteral("Resposta inesperada do servidor Velmor em %1: %2").arg(etapa, jsonreply::excerpt(body)));
+    return doc->object();
+}
+
+Nullable<QString> textoNullable(const QJsonObject &object, const QString &key)
+{
+    const QString value = jsonreply::text(object, key);
+    if (object.value(key).isNull())
+        return {};
+    return value;
+}
+
+// Text keys into Nullable members, in the order given.
+template <class T>
+void lerTextos(const QJsonObject &object, T &target,
+               std::initializer_list<std::pair<const char *, Nullable<QString> T::*>> keys)
+{
+    for (const auto &[key, member] : keys)
+        target.*member = textoNullable(object, QLatin1String(key));
+}
+
+QByteArray corpoJson(const QJsonObject &object, QJsonDocument::JsonFormat format = QJsonDocument::Compact)
+{
+    return QJsonDocument(object).toJson(format);
+}
+
+} // namespace
+
+QString ServiceCallContext::header(const QString &name) const
+{
+    for (auto it = headers.constBegin(); it != headers.constEnd(); ++it)
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            return it.value().toString();
+    return {};
+}
+
+bool TCarregaDadosToken::EmpresaHolding(const ServiceCallContext &context)
+{
+    if (!context.query)
+        throw Exception(QStringLiteral("Chamada sem conexão com o banco de dados."));
+    const QString sql = QStringLiteral("select ID, id_holding from EMPRESA where ID_CLIENTE_DALVIX= ")
+                        + QString::number(VariaveisSessao.IdClienteSessao);
+    for (const QVariantList &row : context.query(sql)) {
+        VariaveisSessao.IdEmpresaSessao = row.value(0).toInt();
+        const QVariant holding = row.value(1);
+        VariaveisSessao.IdHoldingSessao = holding.isNull() ? 0 : holding.toInt();
+    }
+    return true;
+}
+
+TDateTime TCarregaDadosToken::GetDate()
+{
+    return platform::dateOf(platform::now());
+}
+
+TDateTime TCarregaDadosToken::GetDateNow()
+{
+    return platform::now();
+}
+
+std::unique_ptr<TToken> TCarregaDadosToken::CapToken(const ServiceCallContext &context)
+{
+    auto token = std::make_unique<TToken>();
+    const QVariantMap &claims = context.claims;
+    token->IdClienteDalvix = claims.value(QStringLiteral("IdCli")).toLongLong();
+    VariaveisSessao.IdClienteSessao = int(token->IdClienteDalvix);
+    token->usr = claims.value(QStringLiteral("user")).toString();
+    token->Idusr = claims.value(QStringLiteral("IdUsr")).toLongLong();
+    token->NomeBanco = claims.value(QStringLiteral("Nome_Banco")).toString();
+    token->Uri = claims.value(QStringLiteral("URI")).toString();
+
+    token->authorization = context.header(QStringLiteral("Authorization"));
+    // Characters 8 to 335: the text after "Bearer ".
+    VariaveisSessao.TokenAcesso = token->authorization.mid(7, 328).trimmed();
+    VariaveisSessao.TokenLogin = VariaveisSessao.TokenAcesso;
+
+    VariaveisSessao.ValidadeTokenLogin = platform::now() + SeiscentosSegundos;
+    VariaveisSessao.ValidadeToken = VariaveisSessao.ValidadeTokenLogin;
+
+    token->IdEmpresa = VariaveisSessao.IdEmpresaSessao != 0 ? VariaveisSessao.IdEmpresaSessao : 1;
+    token->IdHolding = VariaveisSessao.IdHoldingSessao;
+
+    const QString base = UrlApiVelmor();
+    VariaveisSessao.UrlBase = platform::http::joinUrl(base, QStringLiteral("Base/"));
+    VariaveisSessao.UrlMdfe = platform::http::joinUrl(base, QStringLiteral("MDfe/"));
+    return token;
+}
+
+void TCarregaDadosToken::VerificaToken()
+{
+    TVariaveisSessao &s = VariaveisSessao;
+    s.IniConexao = std::make_unique<platform::IniFile>(platform::appPath(ConexaoIni::Arquivo));
+    try {
+        s.CnpjConexao = SomenteNumeros(
+            s.IniConexao->readString(ConexaoIni::SecaoVelmor, ConexaoIni::ChaveCNPJ).toUpper());
+        (void)s.IniConexao->readString(ConexaoIni::SecaoVelmor, ConexaoIni::ChaveCodigoPdvVelmor);
+        if (s.TokenAcesso.isEmpty() || (s.ValidadeToken < platform::now() && !s.TokenSessao)) {
+            GetTokenRestCnpj();
+            s.ValidadeToken = platform::now() + 1.0;
+        }
+    } catch (...) {
+        s.IniConexao.reset();
+        throw;
+    }
+    s.IniConexao.reset();
+}
+
+QString TCarregaDadosToken::GetTokenRestCnpj()
+{
+    if (VariaveisSessao.CnpjConexao.isEmpty())
+        throw Exception(MensagemSemCnpj);
+    Conexao c(platform::http::joinUrl(UrlApiVelmor(), QStringLiteral("auth/LoginService/LoginCnpj")));
+    c.request.setMethod(HttpMethod::Get);
+    c.request.addQueryParameter(QStringLiteral("Cnpj"), VariaveisSessao.CnpjConexao);
+    c.request.addQueryParameter(QStringLiteral("sKey"), ChaveApi);
+    c.request.execute();
+    LerToken(c.response.content());
+    return {};
+}
+
+void TCarregaDadosToken::LerToken(const QString &Json)
+{
+    // An empty or non-JSON reply (an HTML error page, say) is a failed login, not a quiet one.
+    const auto doc = jsonreply::parse(Json);
+    if (!doc) {
+        if (Json.trimmed().isEmpty())
+            throw Exception(QStringLiteral("O servidor Velmor não enviou resposta ao login."));
+        throw Exception(QStringLiteral("Resposta inesperada do servidor Velmor ao login: %1").arg(jsonreply::excerpt(Json)));
+    }
+    if (!doc->isObject())
+        throw Exception(QStringLiteral("Resposta inesperada do servidor Velmor ao login: %1").arg(jsonreply::excerpt(Json)));
+    const QJsonObject o = doc->object();
+
+    VariaveisSessao.TokenSessao = std::make_unique<TToken>();
+    TToken &t = *VariaveisSessao.TokenSessao;
+    using namespace jsonreply;
+    t.Id = integer(o, QStringLiteral("Id"));
+    t.IdPapel = integerOr(o, QStringLiteral("IdPapel"), 0);
+    t.Acesso = textOrEmpty(o, QStringLiteral("Acesso"));
+    t.IdEmpresa = integerOr(o, QStringLiteral("IdEmpresa"), 0);
+    t.IdHolding = integerOr(o, QStringLiteral("IdHolding"), 0);
+    t.IdClienteDalvix = integerOr(o, QStringLiteral("IdClienteDalvix"), 0);
+    t.usr = textOrEmpty(o, QStringLiteral("Usr"));
+    t.NomeBanco = textOrEmpty(o, QStringLiteral("NomeBanco"));
+    t.Uri = textOrEmpty(o, QStringLiteral("Uri"));
+    t.Dominio = textOrEmpty(o, QStringLiteral("Dominio"));
+    t.IdContador = integerOr(o, QStringLiteral("IdContador"), 0);
+    t.IdDivulgador = textOrEmpty(o, QStringLiteral("IdDivulgador"));
+    t.Empresa = textOrEmpty(o, QStringLiteral("Empresa"));
+    t.Fantasia = textOrEmpty(o, QStringLiteral("Dominio"));
+
+    VariaveisSessao.TokenAcesso = textOrEmpty(o, QStringLiteral("Authorization"));
+    t.authorization = QStringLiteral("Bearer ") + VariaveisSessao.TokenAcesso;
+}
+
+QString TCarregaDadosToken::GetTokenRest()
+{
+    TVariaveisSessao &s = VariaveisSessao;
+    const QString usuario = SomenteNumeros(s.CnpjConexao);
+    if (usuario.isEmpty())
+        throw Exception(MensagemSemCnpj);
+    // The stored password is decoded exactly as stored.
+    const QString senha = DecodificaSenha(ConexaoIni::Le(ConexaoIni::SecaoVelmor, ConexaoIni::ChaveSenha));
+
+    Conexao c(UrlApiVelmor());
+    const QByteArray credenciais =
+        corpoJson(QJsonObject{{QStringLiteral("User"), usuario}, {QStringLiteral("Password"), senha}});
+
+    c.request.setMethod(HttpMethod::Post);
+    c.request.setResource(QStringLiteral("auth/LoginService/Login/"));
+    c.request.setBody(credenciais, QStringLiteral("application/json"));
+    c.request.execute();
+    s.TokenLogin = jsonreply::textOrEmpty(objetoDaResposta(c.response.content(), QStringLiteral("Login")),
+                                          QStringLiteral("value"));
+
+    const QString bearer = QStringLiteral("Bearer ") + s.TokenLogin;
+    auto proximo = [&](const QString &resource, const QByteArray &body) {
+        c.request.clearBody();
+        c.request.clearParameters();
+        c.request.setResource(resource);
+        c.request.setBody(body, QStringLiteral("application/json"));
+        c.request.addHeader(QStringLiteral("Authorization"), bearer);
+        c.request.execute();
+        return c.response.content();
+    };
+
+    LerUsuario(proximo(QStringLiteral("security/SecurityUserService/LoginUser"), credenciais));
+    const TUSUARIO_WEB &usuarioWeb = *s.UsuarioSessao;
+
+    LerEmpresas(proximo(QStringLiteral("security/SecurityUserService/UsuarioEmpresas"),
+                        corpoJson(QJsonObject{{QStringLiteral("ID"), qint64(usuarioWeb.ID)},
+                                              {QStringLiteral("NOME"), usuarioWeb.NOME},
+                                              {QStringLiteral("SENHA"), usuarioWeb.NOME}})));
+    const TCLIENTE_DALVIX &cliente = *s.ClienteSessao;
+
+    const QJsonObject usuarioJson{{QStringLiteral("ID"), qint64(usuarioWeb.ID)},
+                                  {QStringLiteral("NOME"), usuarioWeb.NOME},
+                                  {QStringLiteral("CPF_CNPJ"), usuarioWeb.CPF_CNPJ.ValueOrDefault()}};
+    const QString acesso = proximo(
+        QStringLiteral("security/SecurityUserService/LoginUsuarioEmpresa"),
+        corpoJson(QJsonObject{{QStringLiteral("Usuario"), usuarioJson}, {QStringLiteral("IdCli"), qint64(cliente.ID)}},
+                  QJsonDocument::Indented));
+    s.TokenAcesso = jsonreply::textOrEmpty(objetoDaResposta(acesso, QStringLiteral("LoginUsuarioEmpresa")),
+                                           QStringLiteral("value"));
+
+    s.TokenSessao = std::make_unique<TToken>();
+    TToken &t = *s.TokenSessao;
+    t.Idusr = usuarioWeb.ID;
+    t.IdEmpresa = cliente.ID_EMPRESA.ValueOrDefault();
+    t.IdHolding = cliente.ID_HOLDING.ValueOrDefault();
+    t.NomeBanco = cliente.NOME_BANCO.ValueOrDefault();
+    t.Uri = cliente.URI.ValueOrDefault();
+    t.IdClienteDalvix = cliente.ID;
+    t.usr = usuarioWeb.NOME;
+    t.Acesso = usuarioWeb.ACESSO.ValueOrDefault();
+    t.authorization = QStringLiteral("Bearer ") + s.TokenAcesso;
+    return {};
+}
+
+void TCarregaDadosToken::LerUsuario(const QString &Json)
+{
+    VariaveisSessao.UsuarioSessao = std::make_unique<TUSUARIO_WEB>();
+    TUSUARIO_WEB &u = *VariaveisSessao.UsuarioSessao;
+    const auto doc = jsonreply::parse(Json);
+    if (!doc)
+        return;
+    if (!doc->isObject())
+        throw Exception(QStringLiteral("Resposta inesperada do servidor Velmor em LoginUser: %1").arg(jsonreply::excerpt(Json)));
+    const QJsonObject o = doc->object();
+    u.ID = jsonreply::integer(o, QStringLiteral("ID"));
+    u.ID_PAPEL = int64_t(jsonreply::integer(o, QStringLiteral("ID_PAPEL")));
+    u.EMAIL = textoNullable(o, QStringLiteral("EMAIL"));
+    u.NOME = jsonreply::textOrEmpty(o, QStringLiteral("NOME"));
+    lerTextos(o, u, {{"LOGIN", &TUSUARIO_WEB::LOGIN}, {"ACESSO", &TUSUARIO_WEB::ACESSO}, {"CELULAR", &TUSUARIO_WEB::CELULAR},
+                     {"ATIVO", &TUSUARIO_WEB::ATIVO}, {"CPF_CNPJ", &TUSUARIO_WEB::CPF_CNPJ},
+                     {"CHAVE_ATIVACAO", &TUSUARIO_WEB::CHAVE_ATIVACAO}});
+    u.DATA_CADASTRO = platform::now();
+    // The reply's registration date is required but not kept: the record counts from this login.
+    (void)jsonreply::text(o, QStringLiteral("DATA_CADASTRO"));
+    u.SENHA = textoNullable(o, QStringLiteral("SENHA"));
+}
+
+void TCarregaDadosToken::LerEmpresas(const QString &Json)
+{
+    TVariaveisSessao &s = VariaveisSessao;
+    s.EmpresaSessao = std::make_unique<TEmpresa>();
+    s.EmpresaSessao->Cnpj = s.CnpjConexao;
+    s.ClienteSessao = std::make_unique<TCLIENTE_DALVIX>();
+    TCLIENTE_DALVIX &c = *s.ClienteSessao;
+
+    const QJsonValue lista = objetoDaResposta(Json, QStringLiteral("UsuarioEmpresas")).value(QStringLiteral("value"));
+    if (!lista.isArray())
+        throw Exception(QStringLiteral("Resposta inesperada do servidor Velmor em UsuarioEmpresas: %1").arg(jsonreply::excerpt(Json)));
+    for (const QJsonValue &item : lista.toArray()) {
+        const QJsonObject o = item.toObject();
+        if (jsonreply::text(o, QStringLiteral("CPF_CNPJ")) != s.EmpresaSessao->Cnpj.ValueOrDefault())
+            continue;
+        c.ID = jsonreply::integer(o, QStringLiteral("ID"));
+        c.ID_EMPRESA = int64_t(jsonreply::integer(o, QStringLiteral("ID_EMPRESA")));
+        lerTextos(o, c, {{"EMAIL", &TCLIENTE_DALVIX::EMAIL}, {"RAZAO_SOCIAL", &TCLIENTE_DALVIX::RAZAO_SOCIAL},
+                         {"NOME_FANTASIA", &TCLIENTE_DALVIX::NOME_FANTASIA}, {"NOME_BANCO", &TCLIENTE_DALVIX::NOME_BANCO},
+                         {"URI", &TCLIENTE_DALVIX::URI}, {"VERSAO_SISTEMA", &TCLIENTE_DALVIX::VERSAO_SISTEMA}});
+        c.ID_REVENDA = int64_t(jsonreply::integerOr(o, QStringLiteral("ID_REVENDA"), 1));
+        break;
+    }
+}

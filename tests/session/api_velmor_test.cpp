@@ -1,0 +1,300 @@
+#include "erp_fixture.h"
+#include "session/ApiVelmorController.h"
+#include "session/CarregaDadosToken.h"
+
+using erptest::ErpTest;
+using platform::encodeDate;
+using platform::encodeTime;
+using sampleerp::RouteScript;
+using Query = std::vector<std::pair<std::string, std::string>>;
+
+namespace {
+
+class ClienteTest : public ErpTest
+{
+protected:
+    void SetUp() override
+    {
+        ErpTest::SetUp();
+        TCarregaDadosToken::VerificaToken();
+        erp.clearRequests();
+    }
+    sampleerp::RecordedRequest unica()
+    {
+        const auto reqs = erp.requests();
+        EXPECT_EQ(reqs.size(), 1u);
+        return reqs.empty() ? sampleerp::RecordedRequest{} : reqs.back();
+    }
+    static QString produto(const QString &membros)
+    {
+        return QStringLiteral(R"({"Id": 9, "Nome": "Café 500g", "Codigo": "900", "Gtin": "7891000100103", "ValorVenda": 15.9,
+            "ValorVenda2": 14, "Unid": "PC", "Referencia": "R1", "Localizacao": "G3", "Uid": "u9", "UsaSerial": "TRUE",
+            "CustoMedio": "9,5", "Estoque": 10, "EstDisponivel": 8, "CodigoBalanca": 0, "QtdAtacado": 6,
+            "DescricaoPDV": "CAFE 500G")")
+            + membros + u'}';
+    }
+};
+
+} // namespace
+
+TEST_F(ClienteTest, CadaConsultaPedeORecursoExato)
+{
+    TApiVelmorController api(TokenSessao());
+    const TDateTime maio = encodeDate(2024, 5, 1) + encodeTime(8, 30, 0, 0);
+    struct Case { const char *name; std::function<void()> call; std::string path; Query query; };
+    const Case cases[] = {
+        {"BuscarProduto", [&] { api.BuscarProduto(QStringLiteral("arroz"), 2); }, "/cad/lojateste/produtos/produtos",
+         {{"Texto", "arroz"}, {"CampoOrdem", "Nome"}, {"Limite", "50"}, {"Pagina", "2"}}},
+        {"BuscarProdutoCodigo", [&] { api.BuscarProdutoCodigo(QStringLiteral("1001")); }, "/cad/lojateste/produtos/ProdutoPorCodigo",
+         {{"Codigo", "1001"}}},
+        {"BuscarProdutoData", [&] { api.BuscarProdutoData(maio); }, "/cad/lojateste/ViewProdutoEssencialVO",
+         {{"$filter", "( Dataalteracao ge 2024-05-01T08:30:00 and IdEmpresa eq 3)"}}},
+        {"BuscarProdutosDaBalanca", [&] { api.BuscarProdutosDaBalanca(maio); }, "/cad/lojateste/ViewProdutoEssencialVO",
+         {{"$filter", "( Dataalteracao ge 2024-05-01T08:30:00 and IdEmpresa eq 3 and CodigoBalanca gt 0 )"}}},
+        {"BuscarProdutosDaPromocao", [&] { api.BuscarProdutosDaPromocao(QStringLiteral("15")); }, "/cad/lojateste/produtos/EmPromocao",
+         {{"IdPromocab", "15"}}},
+        {"BuscarClienteNome", [&] { api.BuscarClienteNome(QStringLiteral("Ana"), 2); }, "/cad/lojateste/pessoas/Essencials",
+         {{"Texto", "Ana"}, {"campoordem", "Nome"}, {"pagina", "2"}, {"limite", "50"}}},
+    };
+    for (const auto &c : cases) {
+        erp.clearRequests();
+        c.call();
+        const auto r = unica();
+        EXPECT_EQ(r.method, "GET") << c.name;
+        EXPECT_EQ(r.path, c.path) << c.name;
+        EXPECT_EQ(r.query, c.query) << c.name;
+        EXPECT_EQ(r.header("Authorization"), "Bearer tok-abc.123") << c.name;
+        EXPECT_EQ(r.header("Accept"), "application/json, text/plain; q=0.9, text/html;q=0.8,") << c.name;
+        EXPECT_EQ(r.header("Accept-Charset"), "utf-8, *;q=0.8") << c.name;
+        EXPECT_FALSE(r.hasHeader("Accept-Encoding")) << c.name;
+    }
+    // Blanks of the filter travel encoded, never raw.
+    erp.clearRequests();
+    api.BuscarProdutoData(maio);
+    EXPECT_EQ(unica().target.find(' '), std::string::npos);
+}
+
+TEST_F(ClienteTest, ProdutosAlteradosAteAgoraOuAteODiaSeguinte)
+{
+    TApiVelmorController api(TokenSessao());
+    const TDateTime passado = encodeDate(2026, 12, 1);
+    api.BuscarProdutosAlterados(passado);
+    auto r = unica();
+    EXPECT_EQ(r.path, "/cad/lojateste/produtos/ComPrecoAlterado");
+    ASSERT_EQ(r.query.size(), 2u);
+    EXPECT_EQ(r.query[0], (std::pair<std::string, std::string>{"DataIni", "2026-12-01T00:00:00"}));
+    EXPECT_EQ(r.query[1].first, "DataFim");
+    const QString agora = DataHoraIso(platform::now());
+    EXPECT_EQ(QString::fromStdString(r.query[1].second).left(13), agora.left(13));
+
+    erp.clearRequests();
+    const TDateTime futuro = platform::dateOf(platform::now()) + 10 + encodeTime(14, 0, 0, 0);
+    api.BuscarProdutosAlterados(futuro);
+    r = unica();
+    EXPECT_EQ(QString::fromStdString(r.queryValue("DataIni")), DataHoraIso(futuro));
+    EXPECT_EQ(QString::fromStdString(r.queryValue("DataFim")), DataHoraIso(futuro + 1));
+}
+
+TEST_F(ClienteTest, ValoresDaConsultaSaoCodificados)
+{
+    TApiVelmorController api(TokenSessao());
+    const QString hostil = QStringLiteral("12&Pagina=9#x y+z%");
+    api.BuscarProdutoCodigo(hostil);
+    const auto r = unica();
+    ASSERT_EQ(r.query.size(), 1u);
+    EXPECT_EQ(QString::fromStdString(r.queryValue("Codigo")), hostil);
+    api.BuscarProduto(QString::fromUtf8("pão de queijo"), 1);
+    EXPECT_EQ(erp.requests().back().queryValue("Texto"), "pão de queijo");
+}
+
+TEST_F(ClienteTest, ListasLidasDoCatalogo)
+{
+    TApiVelmorController api(TokenSessao());
+    const auto todos = api.BuscarProdutoData(encodeDate(2026, 1, 1));
+    ASSERT_EQ(todos.size(), 3u); // the other company's product stays out
+    const TViewProdutoEssencialVO &arroz = todos[0];
+    EXPECT_EQ(arroz.Id, 1);
+    EXPECT_EQ(arroz.Nome, "Arroz Tipo 1 5kg");
+    EXPECT_EQ(arroz.Gtin.Value(), "7896006716112");
+    EXPECT_EQ(arroz.Codigo.Value(), "1001");
+    EXPECT_DOUBLE_EQ(arroz.ValorVenda, 27.9);
+    EXPECT_DOUBLE_EQ(arroz.ValorVenda2, 25.5);
+    EXPECT_DOUBLE_EQ(arroz.QtdAtacado, 5);
+    EXPECT_EQ(arroz.Unid.Value(), "PC");
+    EXPECT_EQ(arroz.DescricaoPDV, "ARROZ T1 5KG");
+    EXPECT_EQ(arroz.Referencia.Value(), ""); // null
+    EXPECT_TRUE(arroz.Referencia.HasValue());
+    EXPECT_EQ(todos[1].Gtin.Value(), "");   // null Gtin
+    EXPECT_EQ(todos[2].Codigo.Value(), "3"); // null Codigo gives the Id
+
+    const auto balanca = api.BuscarProdutosDaBalanca(encodeDate(2026, 1, 1));
+    ASSERT_EQ(balanca.size(), 1u);
+    EXPECT_EQ(balanca[0].CodigoBalanca, 12);
+    EXPECT_EQ(balanca[0].PodeFracionar.Value(), "S");
+    EXPECT_EQ(balanca[0].Validade, 7);
+    EXPECT_TRUE(api.BuscarProdutosDaBalanca(encodeDate(2026, 12, 2)).empty());
+
+    const auto promocao = api.BuscarProdutosDaPromocao(QStringLiteral("15"));
+    ASSERT_EQ(promocao.size(), 1u);
+    EXPECT_DOUBLE_EQ(promocao[0].ValorVenda, 24.9);
+    EXPECT_TRUE(api.BuscarProdutosDaPromocao(QStringLiteral("99")).empty());
+
+    const auto busca = api.BuscarProduto(QStringLiteral("queijo"), 1);
+    ASSERT_EQ(busca.size(), 1u);
+    EXPECT_EQ(busca[0].Id, 2);
+    EXPECT_EQ(api.BuscarProdutosAlterados(encodeDate(2026, 12, 1)).size(), 2u);
+    EXPECT_TRUE(api.BuscarClienteNome(QStringLiteral("Ana"), 1).contains(QStringLiteral("Ana Souza")));
+}
+
+TEST_F(ClienteTest, ProdutoPorCodigo)
+{
+    TApiVelmorController api(TokenSessao());
+    auto p = api.BuscarProdutoCodigo(QStringLiteral("7896006716112"));
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(p->Id, 1);
+    EXPECT_FALSE(api.BuscarProdutoCodigo(QStringLiteral("000")).has_value()); // empty reply: no product
+}
+
+TEST_F(ClienteTest, LeituraDoProduto)
+{
+    const std::string path = "/cad/lojateste/produtos/ProdutoPorCodigo";
+    TApiVelmorController api(TokenSessao());
+    struct Case { const char *membros; double valor; };
+    const Case valores[] = {{R"(, "ValorVenda": "12,5")", 12.5}, {R"(, "ValorVenda": 12.5)", 12.5},
+                            {R"(, "ValorVenda": " 1.234,56 ")", 1234.56}, {R"(, "ValorVenda": "1,234.56")", 1234.56}};
+    for (const auto &c : valores) {
+        erp.script(path, RouteScript::withBody(produto(QString::fromLatin1(c.membros)).toStdString()));
+        EXPECT_DOUBLE_EQ(api.BuscarProdutoCodigo(QStringLiteral("900"))->ValorVenda, c.valor) << c.membros;
+    }
+    erp.script(path, RouteScript::withBody(produto({}).toStdString()));
+    const auto p = *api.BuscarProdutoCodigo(QStringLiteral("900"));
+    EXPECT_EQ(p.Nome, QString::fromUtf8("Café 500g"));
+    EXPECT_TRUE(p.UsaSerial);
+    EXPECT_DOUBLE_EQ(p.CustoMedio, 9.5);
+    EXPECT_DOUBLE_EQ(p.Estoque, 10);
+    EXPECT_DOUBLE_EQ(p.EstDisponivel, 8);
+    EXPECT_EQ(p.UId, "u9");
+    EXPECT_EQ(p.Localizacao.Value(), "G3");
+    EXPECT_FALSE(p.PodeFracionar.HasValue()); // not in the reply
+    EXPECT_EQ(p.DataAlteracao, 0);            // no reply fills it
+
+    // JSON null in texts never reads as the word "null".
+    erp.script(path, RouteScript::withBody(
+                         produto(R"(, "Nome": null, "Unid": null, "Localizacao": null, "DescricaoPDV": null, "Uid": null)").toStdString()));
+    const auto n = *api.BuscarProdutoCodigo(QStringLiteral("900"));
+    EXPECT_EQ(n.Nome, "");
+    EXPECT_EQ(n.Unid.Value(), "");
+    EXPECT_EQ(n.Localizacao.Value(), "");
+    EXPECT_EQ(n.DescricaoPDV, "");
+    EXPECT_EQ(n.UId, "");
+
+    const char *invalidos[] = {R"(, "ValorVenda": null)", R"(, "ValorVenda": "abc")", R"(, "Id": "x")",
+                               R"(, "CodigoBalanca": 1.5)", R"(, "QtdAtacado": "")"};
+    for (const char *m : invalidos) {
+        erp.script(path, RouteScript::withBody(produto(QString::fromLatin1(m)).toStdString()));
+        EXPECT_THROW(api.BuscarProdutoCodigo(QStringLiteral("900")), platform::Exception) << m;
+    }
+    erp.script(path, RouteScript::withBody(R"({"Id": 9, "Nome": "sem o resto"})"));
+    EXPECT_TRUE(ErpTest::mensagem([&] { api.BuscarProdutoCodigo(QStringLiteral("900")); }).contains(QStringLiteral("\"Codigo\"")));
+}
+
+TEST_F(ClienteTest, RespostasRuinsDoProduto)
+{
+    const std::string path = "/cad/lojateste/produtos/ProdutoPorCodigo";
+    TApiVelmorController api(TokenSessao());
+    erp.script(path, RouteScript::withBody(" \r\n"));
+    EXPECT_FALSE(api.BuscarProdutoCodigo(QStringLiteral("1")).has_value());
+    // A non-JSON body is an error (a price terminal answers "not found"), never a product without data.
+    for (const auto &s : {RouteScript::html(), RouteScript::html(404), RouteScript::malformed(),
+                          RouteScript::withBody("[]"), RouteScript::withBody("Token expired", "text/plain")}) {
+        erp.script(path, s);
+        EXPECT_TRUE(ErpTest::mensagem([&] { api.BuscarProdutoCodigo(QStringLiteral("1")); })
+                        .startsWith(QStringLiteral("Resposta inesperada do servidor Velmor")));
+    }
+    // Statuses below 500 are read like a success; 500 and above are errors.
+    erp.script(path, RouteScript::withStatus(404, produto({}).toStdString()));
+    EXPECT_EQ(api.BuscarProdutoCodigo(QStringLiteral("1"))->Id, 9);
+    erp.script(path, RouteScript::withStatus(503, "fora"));
+    EXPECT_TRUE(ErpTest::mensagem([&] { api.BuscarProdutoCodigo(QStringLiteral("1")); }).contains(QStringLiteral("503")));
+}
+
+TEST_F(ClienteTest, RespostasRuinsDeListas)
+{
+    const std::string path = "/cad/lojateste/produtos/EmPromocao";
+    TApiVelmorController api(TokenSessao());
+    erp.script(path, RouteScript::withBody(R"({"value": []})"));
+    EXPECT_TRUE(api.BuscarProdutosDaPromocao(QStringLiteral("1")).empty());
+    for (const char *body : {"", "<html></html>", "[]", R"({"valor": []})", R"({"value": {}})", R"({"value": [1]})",
+                             R"({"value": [{"Id": 1}]})", R"({"value": [)"}) {
+        erp.script(path, RouteScript::withBody(body));
+        EXPECT_THROW(api.BuscarProdutosDaPromocao(QStringLiteral("1")), platform::Exception) << body;
+    }
+}
+
+TEST_F(ClienteTest, ClienteDevolveOTextoDaResposta)
+{
+    const std::string path = "/cad/lojateste/pessoas/Essencials";
+    TApiVelmorController api(TokenSessao());
+    erp.script(path, RouteScript::withBody("<qualquer coisa>", "text/html"));
+    EXPECT_EQ(api.BuscarClienteNome(QStringLiteral("x"), 2), "<qualquer coisa>");
+}
+
+TEST_F(ClienteTest, SemSessaoNenhumaConsultaSai)
+{
+    TApiVelmorController api(nullptr);
+    const QString esperado = QString::fromUtf8("Não há sessão com o servidor Velmor");
+    EXPECT_TRUE(mensagem([&] { api.BuscarProduto(QStringLiteral("a"), 1); }).startsWith(esperado));
+    EXPECT_TRUE(mensagem([&] { api.BuscarProdutoCodigo(QStringLiteral("1")); }).startsWith(esperado));
+    EXPECT_TRUE(mensagem([&] { api.BuscarProdutoData(1); }).startsWith(esperado));
+    EXPECT_TRUE(mensagem([&] { api.BuscarProdutosAlterados(1); }).startsWith(esperado));
+    EXPECT_TRUE(mensagem([&] { api.BuscarProdutosDaPromocao(QStringLiteral("1")); }).startsWith(esperado));
+    EXPECT_TRUE(mensagem([&] { api.BuscarProdutosDaBalanca(1); }).startsWith(esperado));
+    EXPECT_TRUE(mensagem([&] { api.BuscarClienteNome(QStringLiteral("a"), 1); }).startsWith(esperado));
+    EXPECT_TRUE(erp.requests().empty());
+}
+
+TEST_F(ClienteTest, TokenFixadoNaCriacao)
+{
+    TApiVelmorController api(TokenSessao());
+    VariaveisSessao.TokenSessao->authorization = QStringLiteral("Bearer outro");
+    VariaveisSessao.TokenSessao->NomeBanco = QStringLiteral("lojateste");
+    api.BuscarProdutoCodigo(QStringLiteral("1001"));
+    EXPECT_EQ(unica().header("Authorization"), "Bearer tok-abc.123");
+}
+
+TEST_F(ClienteTest, QuelvarLeSemDescricaoPDV)
+{
+    quelvar::TApiVelmorController api(TokenSessao());
+    erp.script("/cad/lojateste/produtos/ProdutoPorCodigo",
+               RouteScript::withBody(R"({"Id": 3, "Nome": "N", "Codigo": "3", "Gtin": null, "ValorVenda": 1, "ValorVenda2": 0,
+                 "Unid": "UN", "Referencia": null, "Localizacao": null, "Uid": "", "UsaSerial": false, "CustoMedio": 0,
+                 "Estoque": 0, "EstDisponivel": 0, "CodigoBalanca": 0, "QtdAtacado": 0})"));
+    const std::optional<quelvar::TViewProdutoEssencialVO> p = api.BuscarProdutoCodigo(QStringLiteral("3"));
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(p->Id, 3);
+    // The same reply without DescricaoPDV fails Brisvane's reader, which needs the key.
+    TApiVelmorController brisvane(TokenSessao());
+    EXPECT_THROW(brisvane.BuscarProdutoCodigo(QStringLiteral("3")), platform::Exception);
+}
+
+template <class P>
+concept TemDescricaoPDV = requires(P p) { p.DescricaoPDV; };
+
+TEST(TiposDaSessao, ValoresIniciais)
+{
+    const TViewProdutoEssencialVO p;
+    EXPECT_EQ(p.Nome, "");
+    EXPECT_EQ(p.ValorVenda, 0);
+    for (const auto *m : {&p.Gtin, &p.Codigo, &p.Unid, &p.Referencia, &p.Localizacao})
+        EXPECT_FALSE(m->HasValue());
+    const TToken t;
+    EXPECT_TRUE(t.authorization.isEmpty());
+    EXPECT_EQ(t.IdEmpresa, 0);
+    static_assert(!TemDescricaoPDV<quelvar::TViewProdutoEssencialVO>);
+    static_assert(TemDescricaoPDV<TViewProdutoEssencialVO>);
+    const TEmpresa e;
+    EXPECT_FALSE(e.Cnpj.HasValue());
+    EXPECT_FALSE(e.CalcularDifal);
+    const RCliente c;
+    EXPECT_EQ(c.id, 0);
+}
