@@ -44,7 +44,7 @@ started=""
 if [ -x "$demo/Quelvar" ]; then
   (cd "$demo" && ./Quelvar >/dev/null 2>&1) & pids+=($!)
   started="$started Quelvar"
-  echo "Quelvar atende terminais; simule um com: $demo/simulated-terminal 127.0.0.1 7891789000011"
+  echo "Quelvar atende terminais; simule um com: $demo/simulated-terminal 127.0.0.1 7891789000014"
 fi
 if [ -x "$demo/Brisvane" ]; then
   echo "Iniciados:$started Brisvane (feche a janela principal para encerrar)"

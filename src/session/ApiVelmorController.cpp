@@ -26,10 +26,12 @@ Exception respostaInesperada(const QString &body)
 
 template <class Produto>
 BasicApiVelmorController<Produto>::BasicApiVelmorController(const TToken *Tk)
-    : Token(Tk), FBaseUrl(UrlApiVelmor())
+    : FBaseUrl(UrlApiVelmor())
 {
     RestClient.setBaseUrl(FBaseUrl);
     ConfiguraRest(RestClient, Request, Response);
+    if (Tk)
+        Token = *Tk;
     // The header is fixed now and goes with every request of this client.
     if (Token)
         FAuthorization = Token->authorization;

@@ -16,8 +16,9 @@ template <class Produto>
 class BasicApiVelmorController
 {
 public:
-    // `Tk` is the session token (TokenSessao()); it is not owned and may be null when no login succeeded, in
-    // which case every query raises a clear error instead of sending anything.
+    // `Tk` is the session token (TokenSessao()), or null when no login succeeded, in which case every query
+    // raises a clear error instead of sending anything. The client keeps its own copy of the token, so a
+    // later login that replaces the session token never leaves it pointing at a released one.
     explicit BasicApiVelmorController(const TToken *Tk);
     virtual ~BasicApiVelmorController() = default;
     BasicApiVelmorController(const BasicApiVelmorController &) = delete;
@@ -51,7 +52,7 @@ private:
     // The company's products of the view changed at or after DataIni; `fim` closes the filter.
     std::vector<Produto> produtosDaView(TDateTime DataIni, const QString &fim);
 
-    const TToken *Token;
+    std::optional<TToken> Token;
     QStringList ListErro;
     platform::http::RestClient RestClient;
     platform::http::RestResponse Response;

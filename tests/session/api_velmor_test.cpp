@@ -166,6 +166,14 @@ TEST_F(ClienteTest, LeituraDoProduto)
         erp.script(path, RouteScript::withBody(produto(QString::fromLatin1(c.membros)).toStdString()));
         EXPECT_DOUBLE_EQ(api.BuscarProdutoCodigo(QStringLiteral("900"))->ValorVenda, c.valor) << c.membros;
     }
+    // Scale codes are read as exact 64-bit integers, as number or as text.
+    for (const char *codigo : {"4294967297", "\"4294967297\""}) {
+        erp.script(path, RouteScript::withBody(produto(QStringLiteral(", \"CodigoBalanca\": ") + QLatin1String(codigo)).toStdString()));
+        EXPECT_EQ(api.BuscarProdutoCodigo(QStringLiteral("900"))->CodigoBalanca, 4294967297LL) << codigo;
+    }
+    erp.script(path, RouteScript::withBody(produto(R"(, "CodigoBalanca": 9007199254740993)").toStdString()));
+    EXPECT_EQ(api.BuscarProdutoCodigo(QStringLiteral("900"))->CodigoBalanca, 9007199254740993LL);
+
     erp.script(path, RouteScript::withBody(produto({}).toStdString()));
     const auto p = *api.BuscarProdutoCodigo(QStringLiteral("900"));
     EXPECT_EQ(p.Nome, QString::fromUtf8("Café 500g"));
@@ -256,10 +264,12 @@ TEST_F(ClienteTest, SemSessaoNenhumaConsultaSai)
 TEST_F(ClienteTest, TokenFixadoNaCriacao)
 {
     TApiVelmorController api(TokenSessao());
-    VariaveisSessao.TokenSessao->authorization = QStringLiteral("Bearer outro");
-    VariaveisSessao.TokenSessao->NomeBanco = QStringLiteral("lojateste");
+    // A later login replaces the session token; the client goes on with the one it was created with.
+    VariaveisSessao.TokenSessao = std::make_unique<TToken>();
     api.BuscarProdutoCodigo(QStringLiteral("1001"));
-    EXPECT_EQ(unica().header("Authorization"), "Bearer tok-abc.123");
+    const auto r = unica();
+    EXPECT_EQ(r.header("Authorization"), "Bearer tok-abc.123");
+    EXPECT_EQ(r.path, "/cad/lojateste/produtos/ProdutoPorCodigo");
 }
 
 TEST_F(ClienteTest, QuelvarLeSemDescricaoPDV)

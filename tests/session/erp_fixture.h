@@ -14,7 +14,7 @@ namespace erptest {
 
 inline const char *const Catalogo = R"({
   "contas": [{
-    "Cnpj": "12345678000195", "Senha": "4321",
+    "Cnpj": "12345678000195", "Senha": "Ab#4321",
     "Id": 77, "IdPapel": 2, "Acesso": "Total", "IdEmpresa": 3, "IdHolding": 9, "IdClienteDalvix": 501,
     "Usr": "loja.teste", "NomeBanco": "lojateste", "Uri": "https://lojateste.velmor.com.br",
     "Dominio": "Mercado São Jorge", "IdContador": 12, "IdDivulgador": "40", "Empresa": "São Jorge Comércio de Alimentos Ltda",

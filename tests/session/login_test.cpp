@@ -195,7 +195,7 @@ TEST_F(ErpTest, EnderecoBaseDaApi)
 TEST_F(ErpTest, LoginPorUsuarioESenha)
 {
     // The stored password is decoded as stored (no upper-casing or digit filtering on the way).
-    ConexaoIni::Grava(ConexaoIni::SecaoVelmor, ConexaoIni::ChaveSenha, CodificaSenha(QStringLiteral("4321")));
+    ConexaoIni::Grava(ConexaoIni::SecaoVelmor, ConexaoIni::ChaveSenha, CodificaSenha(QStringLiteral("Ab#4321")));
     VariaveisSessao.CnpjConexao = QStringLiteral("12345678000195");
     EXPECT_EQ(TCarregaDadosToken::GetTokenRest(), QString());
 
@@ -212,7 +212,7 @@ TEST_F(ErpTest, LoginPorUsuarioESenha)
     }
     const auto body = [&](size_t i) { return QJsonDocument::fromJson(QByteArray::fromStdString(reqs[i].body)).object(); };
     EXPECT_EQ(body(0).value("User").toString(), "12345678000195");
-    EXPECT_EQ(body(0).value("Password").toString(), "4321");
+    EXPECT_EQ(body(0).value("Password").toString(), "Ab#4321");
     EXPECT_EQ(body(2).value("ID").toInt(), 77);
     EXPECT_EQ(body(3).value("IdCli").toInt(), 501);
     EXPECT_EQ(body(3).value("Usuario").toObject().value("CPF_CNPJ").toString(), "12345678000195");

@@ -220,6 +220,7 @@ struct SampleErp::Impl
     std::chrono::milliseconds holdLimit{30000};
     std::map<std::string, RouteScript> scripts;
     std::vector<RecordedRequest> requests;
+    std::function<void(const RecordedRequest &, int)> logger;
 
     explicit Impl(Catalogue c) : catalogue(std::move(c)) {}
 
@@ -234,6 +235,7 @@ struct SampleErp::Impl
 
     void serve(int port);
     void handle(const httplib::Request &req, httplib::Response &res);
+    void respond(const RecordedRequest &r, httplib::Response &res);
     void route(const RecordedRequest &r, httplib::Response &res);
     void login(const RecordedRequest &r, httplib::Response &res);
     void loginChain(const RecordedRequest &r, const std::string &step, httplib::Response &res);
@@ -275,7 +277,18 @@ void SampleErp::Impl::handle(const httplib::Request &req, httplib::Response &res
     for (const auto &[k, v] : req.headers)
         r.headers.emplace_back(k, v);
     r.body = req.body;
+    respond(r, res);
+    std::function<void(const RecordedRequest &, int)> log;
+    {
+        std::lock_guard lock(mutex);
+        log = logger;
+    }
+    if (log)
+        log(r, res.status);
+}
 
+void SampleErp::Impl::respond(const RecordedRequest &r, httplib::Response &res)
+{
     std::optional<RouteScript> script;
     {
         std::lock_guard lock(mutex);
@@ -642,6 +655,12 @@ void SampleErp::setHoldLimit(std::chrono::milliseconds limit)
 {
     std::lock_guard lock(d->mutex);
     d->holdLimit = limit;
+}
+
+void SampleErp::setLogger(std::function<void(const RecordedRequest &, int)> logger)
+{
+    std::lock_guard lock(d->mutex);
+    d->logger = std::move(logger);
 }
 
 std::vector<RecordedRequest> SampleErp::requests() const

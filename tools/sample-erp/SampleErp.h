@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -101,6 +102,9 @@ public:
     void clearScripts();
     // Upper bound of a held-back reply (default 30 s).
     void setHoldLimit(std::chrono::milliseconds limit);
+
+    // Called after each reply, from the server's threads (the program logs requests with it).
+    void setLogger(std::function<void(const RecordedRequest &, int status)> logger);
 
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requestsTo(const std::string &path) const;

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <mutex>
 #include <pthread.h>
 
 int main(int argc, char **argv)
@@ -41,6 +42,11 @@ int main(int argc, char **argv)
         sigaddset(&stopSignals, SIGTERM);
         pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
         sampleerp::SampleErp erp(sampleerp::Catalogue::fromFile(catalogue));
+        std::mutex logMutex;
+        erp.setLogger([&logMutex](const sampleerp::RecordedRequest &r, int status) {
+            std::lock_guard lock(logMutex);
+            std::cout << r.method << ' ' << r.path << " -> " << status << std::endl;
+        });
         erp.start(port);
         std::cout << "ERP de exemplo em " << erp.baseUrl() << " (catálogo " << catalogue.toStdString() << ")"
                   << std::endl;

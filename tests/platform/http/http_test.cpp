@@ -1,0 +1,246 @@
+#include "platform/error.h"
+#include "platform/http/Request.h"
+#include "platform/http/RestClient.h"
+#include "sample-erp/SampleErp.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <chrono>
+#include <gtest/gtest.h>
+
+using namespace platform::http;
+using sampleerp::RouteScript;
+
+namespace {
+
+const char *const Catalogo = R"({"contas": [{"Cnpj": "1", "Authorization": "t", "NomeBanco": "b", "IdEmpresa": 1}],
+  "produtos": [{"Id": 1, "Nome": "P", "CodigoBalanca": 5, "ValorVenda": 3.5}]})";
+
+class HttpTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        erp.start();
+        setTestSettings({2000, {}, 0});
+    }
+    void TearDown() override
+    {
+        erp.stop();
+        setTestSettings({});
+    }
+
+    // A GET of `path` on a fresh client set up like the programs' (accept headers, cookies, redirects).
+    RestResponse get(RestClient &client, const QString &path)
+    {
+        RestResponse response;
+        RestRequest request(&client, &response);
+        request.setResource(path);
+        request.execute();
+        return response;
+    }
+
+    sampleerp::SampleErp erp{sampleerp::Catalogue::fromJson(Catalogo)};
+    QString base() const { return QString::fromStdString(erp.baseUrl()); }
+};
+
+template <class F>
+QString mensagem(F &&f)
+{
+    try {
+        f();
+    } catch (const platform::Exception &e) {
+        return e.message();
+    }
+    return QStringLiteral("sem erro");
+}
+
+} // namespace
+
+TEST(Url, JuncaoECodificacao)
+{
+    EXPECT_EQ(joinUrl("https://h:2004/", "cad/x"), "https://h:2004/cad/x");
+    EXPECT_EQ(joinUrl("https://h:2004", "/cad/x"), "https://h:2004/cad/x");
+    EXPECT_EQ(joinUrl("https://h:2004//", "//cad/x"), "https://h:2004/cad/x");
+    EXPECT_EQ(joinUrl("https://h:2004/a/b", ""), "https://h:2004/a/b");
+    EXPECT_EQ(percentEncode(QString::fromUtf8("a b&c=d#e/é~")), "a%20b%26c%3Dd%23e%2F%C3%A9~");
+    RestClient client(QStringLiteral("http://h/"));
+    RestRequest request(&client);
+    request.setResource(QStringLiteral("r"));
+    request.addQueryParameter(QStringLiteral("$filter"), QStringLiteral("( a ge 1 )"));
+    request.addQueryParameter(QStringLiteral("x"), QStringLiteral("1&y=2"));
+    EXPECT_EQ(request.url(), "http://h/r?$filter=%28%20a%20ge%201%20%29&x=1%26y%3D2");
+}
+
+TEST_F(HttpTest, RedirecionamentosSaoSeguidos)
+{
+    erp.script("/velho", [] { RouteScript s; s.redirectTo = "/novo"; return s; }());
+    erp.script("/novo", RouteScript::withBody("chegou", "text/plain"));
+    RestClient client(base());
+    const RestResponse r = get(client, QStringLiteral("velho"));
+    EXPECT_EQ(r.statusCode(), 200);
+    EXPECT_EQ(r.content(), "chegou");
+    EXPECT_EQ(erp.requests().size(), 2u);
+}
+
+TEST_F(HttpTest, CookiesFicamComOCliente)
+{
+    erp.script("/entrar", [] {
+        RouteScript s = RouteScript::withBody("ok", "text/plain");
+        s.headers = {{"Set-Cookie", "sessao=abc123; Path=/"}};
+        return s;
+    }());
+    RestClient client(base());
+    client.setKeepCookies(true);
+    get(client, QStringLiteral("entrar"));
+    get(client, QStringLiteral("depois"));
+    EXPECT_EQ(erp.requestsTo("/depois").back().header("Cookie"), "sessao=abc123");
+
+    RestClient outro(base());
+    outro.setKeepCookies(true);
+    get(outro, QStringLiteral("depois"));
+    EXPECT_FALSE(erp.requestsTo("/depois").back().hasHeader("Cookie"));
+}
+
+TEST_F(HttpTest, ConjuntoDeCaracteres)
+{
+    RestClient client(base());
+    erp.script("/latin1", RouteScript::withBody(std::string("a\xe7\xe3o"), "text/plain; charset=ISO-8859-1"));
+    EXPECT_EQ(get(client, QStringLiteral("latin1")).content(), QString::fromUtf8("ação"));
+    erp.script("/cp1252", RouteScript::withBody(std::string("\x80 5"), "text/plain; charset=windows-1252"));
+    EXPECT_EQ(get(client, QStringLiteral("cp1252")).content(), QString::fromUtf8("€ 5"));
+    erp.script("/semcharset", RouteScript::withBody("ação", "application/json"));
+    EXPECT_EQ(get(client, QStringLiteral("semcharset")).content(), QString::fromUtf8("ação"));
+    client.setFallbackCharset(QStringLiteral("raw"));
+    const RestResponse raw = get(client, QStringLiteral("semcharset"));
+    EXPECT_EQ(raw.content(), QString::fromLatin1("a\xc3\xa7\xc3\xa3o"));
+    EXPECT_EQ(raw.rawBytes(), QByteArray("ação"));
+}
+
+TEST_F(HttpTest, StatusAltosSaoErroOsDemaisNao)
+{
+    RestClient client(base());
+    erp.script("/nf", RouteScript::withStatus(404, "nada"));
+    EXPECT_EQ(get(client, QStringLiteral("nf")).statusCode(), 404);
+    erp.script("/erro", RouteScript::withStatus(500, R"({"error":{"message":"quebrou"}})"));
+    const QString m = mensagem([&] { get(client, QStringLiteral("erro")); });
+    EXPECT_TRUE(m.contains(QStringLiteral("500")));
+    EXPECT_TRUE(m.contains(QStringLiteral("quebrou")));
+    client.setRaiseOnServerError(false);
+    EXPECT_EQ(get(client, QStringLiteral("erro")).statusCode(), 500);
+}
+
+TEST_F(HttpTest, SemRespostaDentroDoTempoLimite)
+{
+    setTestSettings({300, {}, 0});
+    erp.script("/lento", [] { RouteScript s; s.neverReply = true; return s; }());
+    RestClient client(base());
+    RestResponse response;
+    RestRequest request(&client, &response);
+    request.setResource(QStringLiteral("lento"));
+    request.setTimeout(300000);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(mensagem([&] { request.execute(); }).startsWith(QStringLiteral("Tempo limite da conexão foi atingido")));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(response.statusCode(), 0);
+    // The held reply does not hold the server's shutdown.
+    const auto stopStart = std::chrono::steady_clock::now();
+    erp.stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopStart, std::chrono::seconds(3));
+}
+
+TEST_F(HttpTest, ConexaoRecusadaDaStatusZero)
+{
+    const QString endereco = base();
+    erp.stop();
+    RestClient client(endereco);
+    RestResponse response;
+    RestRequest request(&client, &response);
+    EXPECT_TRUE(mensagem([&] { request.execute(); }).startsWith(QStringLiteral("Não foi possível conectar ao servidor")));
+    EXPECT_EQ(response.statusCode(), 0);
+
+    const RestResponse chained = Request::create().baseUrl(endereco).resource(QStringLiteral("x")).get();
+    EXPECT_EQ(chained.statusCode(), 0);
+    EXPECT_FALSE(chained.errorMessage().isEmpty());
+}
+
+TEST_F(HttpTest, RespostaGrandeDemaisERecusada)
+{
+    setTestSettings({2000, {}, 1000});
+    erp.script("/grande", RouteScript::withBody(std::string(5000, 'x'), "text/plain"));
+    RestClient client(base());
+    EXPECT_TRUE(mensagem([&] { get(client, QStringLiteral("grande")); }).contains(QStringLiteral("excede o limite")));
+    erp.script("/cabe", RouteScript::withBody(std::string(1000, 'x'), "text/plain"));
+    EXPECT_EQ(get(client, QStringLiteral("cabe")).rawBytes().size(), 1000);
+}
+
+TEST_F(HttpTest, NaoRodaOLacoDeEventos)
+{
+    bool disparou = false;
+    QTimer::singleShot(0, [&] { disparou = true; });
+    RouteScript s = RouteScript::withBody("ok", "text/plain");
+    s.delay = std::chrono::milliseconds(100);
+    erp.script("/espera", s);
+    RestClient client(base());
+    get(client, QStringLiteral("espera"));
+    EXPECT_FALSE(disparou);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(disparou);
+}
+
+TEST_F(HttpTest, RequisicaoEncadeada)
+{
+    const RestResponse r = Request::create()
+                               .baseUrl(base())
+                               .resource(QStringLiteral("/cad/b/Produtos/CargaBalancaTxt"))
+                               .addHeader(QStringLiteral("Authorization"), QStringLiteral("Bearer t"))
+                               .addHeader(QStringLiteral("X-Vazio"), QStringLiteral("   "))
+                               .fallbackCharset(QStringLiteral("raw"))
+                               .timeout(180000)
+                               .accept(QStringLiteral("application/txt"))
+                               .get();
+    EXPECT_EQ(r.statusCode(), 200);
+    EXPECT_EQ(r.header(QStringLiteral("FILE-NAME")), "ITENSMGV.TXT");
+    EXPECT_TRUE(r.headerList().contains(QStringLiteral("file-name=ITENSMGV.TXT")));
+    EXPECT_EQ(r.rawBytes(), QByteArray("000005000350P                        \r\n"));
+    const auto req = erp.requests().back();
+    EXPECT_EQ(req.path, "/cad/b/Produtos/CargaBalancaTxt");
+    EXPECT_EQ(req.header("Authorization"), "Bearer t");
+    EXPECT_EQ(req.header("Accept"), "application/txt");
+    EXPECT_FALSE(req.hasHeader("X-Vazio"));
+    EXPECT_FALSE(req.hasHeader("Accept-Encoding"));
+
+    // A blank token sends no header at all; a 500 comes back as a status, not an exception.
+    erp.script("/falha", RouteScript::withStatus(500, R"({"error":{"message":"x"}})"));
+    const RestResponse f = Request::create().baseUrl(base()).resource(QStringLiteral("falha"))
+                               .addHeader(QStringLiteral("Authorization"), QStringLiteral(" ")).get();
+    EXPECT_EQ(f.statusCode(), 500);
+    EXPECT_EQ(f.content(), R"({"error":{"message":"x"}})");
+    EXPECT_FALSE(erp.requests().back().hasHeader("Authorization"));
+}
+
+TEST(HttpTls, CertificadoVerificado)
+{
+    QTemporaryDir dir;
+    const auto files = sampleerp::makeSelfSignedCertificate(dir.path().toStdString());
+    sampleerp::SampleErp erp(sampleerp::Catalogue::fromJson(Catalogo));
+    erp.startTls(files);
+    erp.script("/ola", RouteScript::withBody("olá", "text/plain; charset=utf-8"));
+    const QString base = QString::fromStdString(erp.baseUrl());
+    ASSERT_TRUE(base.startsWith(QStringLiteral("https://127.0.0.1:")));
+
+    // Not trusted: the exchange fails, nothing is read.
+    setTestSettings({2000, {}, 0});
+    const RestResponse recusada = Request::create().baseUrl(base).resource(QStringLiteral("ola")).get();
+    EXPECT_EQ(recusada.statusCode(), 0);
+    EXPECT_TRUE(recusada.errorMessage().contains(QStringLiteral("TLS"))) << recusada.errorMessage().toStdString();
+
+    // Trusted through the test's extra CA file.
+    setTestSettings({2000, QString::fromStdString(files.certificate), 0});
+    const RestResponse aceita = Request::create().baseUrl(base).resource(QStringLiteral("ola")).get();
+    EXPECT_EQ(aceita.statusCode(), 200);
+    EXPECT_EQ(aceita.content(), QString::fromUtf8("olá"));
+    setTestSettings({});
+    erp.stop();
+}
