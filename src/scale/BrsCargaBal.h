@@ -313,6 +313,10 @@ public:
     TBrsCargaBalItens Produtos;
     TBrsCargaBalOperadores Operadores;   // written by the MGV6 and MGV7 models only
     TBrsCargaBalProgresso OnProgresso;
+    // Decimal separator of the Urano prices ("," or "."). The load software reads the separator the shop's
+    // Windows settings used, so it is chosen here, never taken from the system's locale. Urano (S) always
+    // writes ".".
+    QChar SeparadorDecimalUrano = u',';
 
     // The model's display text ("Toledo MGV6", ...).
     QString ModeloStr() const;

@@ -1,13 +1,12 @@
 // Whole file sets of the Toledo family compared byte for byte with the expected files under
 // tests/data/scale/<case>/ (written out field by field in make_golden.py there).
+#include "golden_files.h"
 #include "scale/BrsCargaBal.h"
 #include "testsupport.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
 
-using testsupport::dataPath;
-using testsupport::readFile;
 
 namespace {
 
@@ -187,25 +186,9 @@ TEST_P(ScaleGolden, FilesEqualTheExpectedBytes)
     fillItems(carga);
     carga.GerarArquivos(out.path());
 
-    QDir expected(dataPath(QStringLiteral("scale/") + QString::fromLatin1(gc.folder)));
-    ASSERT_TRUE(expected.exists()) << expected.path().toStdString();
-    const QStringList wanted = expected.entryList(QDir::Files, QDir::Name);
-    QStringList got = QDir(out.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    EXPECT_EQ(got, wanted);
-    for (const QString &name : wanted) {
-        const std::string want = readFile(expected.filePath(name));
-        const std::string have = readFile(QDir(out.path()).filePath(name));
-        if (want == have)
-            continue;
-        std::size_t at = 0;
-        while (at < want.size() && at < have.size() && want[at] == have[at])
-            ++at;
-        ADD_FAILURE() << name.toStdString() << " differs at byte " << at << " (line "
-                      << std::count(want.begin(), want.begin() + std::ptrdiff_t(std::min(at, want.size())), '\n') + 1
-                      << ")";
-    }
+    const qsizetype wanted = scaletest::expectGoldenFiles(gc.folder, out.path());
     // Files are listed in the save order, each once.
-    EXPECT_EQ(carga.ArquivosGerados().size(), wanted.size());
+    EXPECT_EQ(carga.ArquivosGerados().size(), wanted);
     EXPECT_TRUE(carga.ArquivosGerados().first().endsWith(QStringLiteral("TXITENS.TXT")) ||
                 carga.ArquivosGerados().first().endsWith(QStringLiteral("ITENSMGV.TXT")));
 }

@@ -3,22 +3,7 @@
 
 Every record is spelled out field by field with values worked out by hand from the record layouts, so the
 expected bytes do not come from the writer under test. Run it from this folder after changing a case."""
-import os
-
-def L(text, width):                 # text field, blank fill, cut at the width (text as written bytes)
-    b = text.encode('cp1252', errors='replace') if isinstance(text, str) else text
-    return b[:width] + b' ' * (width - len(b[:width]))
-
-def B(s):                           # literal bytes of a field worked out by hand
-    return s.encode('cp1252')
-
-def write(case, name, records, lengths=None):
-    os.makedirs(case, exist_ok=True)
-    for r in records:
-        if lengths is not None:
-            assert len(r) in lengths, (case, name, len(r))
-    with open(os.path.join(case, name), 'wb') as f:
-        f.write(b''.join(r + b'\r\n' for r in records))
+from golden_fields import B, L, write
 
 Z11 = B('00000000000')
 DESC_C = b'\xC7?' + b'ABCDEFGHIJ' * 4 + b'ABCDEFGH'      # "Ç中" + letters: 60 characters, 50 kept
