@@ -2,6 +2,7 @@
 // carry a check value, and the five fixed-width files of Urano URF32.
 #include "scale/BrsCargaBalFormato.h"
 #include "scale/ScaleWriters.h"
+#include "scale/UranoRecords.h"
 
 #include <cstdio>
 
@@ -36,8 +37,6 @@ constexpr char ETX = '\x03';
 
 } // namespace
 
-// The price as "000000.00": at least six integer digits, the separator, two decimals; "-" in front of a
-// negative price. A price of a million or more gets more digits.
 std::string precoUrano(Currency valor, char separador)
 {
     const std::int64_t c = centavos(valor);
@@ -49,8 +48,6 @@ std::string precoUrano(Currency valor, char separador)
     return out;
 }
 
-// The price of URF32: grouped thousands, two decimals, blanks in front up to 9 characters (a longer text
-// keeps its first 9), every separator written as a comma ("1,234,50").
 std::string precoURF32(Currency valor)
 {
     const std::int64_t c = centavos(valor);
