@@ -183,3 +183,12 @@ ramuza = [
     + EMPTY4 + B('##') + L('SAL GROSSO', 24) + B('####'),
 ]
 write('ramuza_all_records', 'RAMUZA_ORIGINAL.TXT', ramuza, {192})
+
+# ---- the scale controller's TXITENS.TXT (tests/scale/balanca_controller_test.cpp) ---------------------------
+# Products: 12 "Queijo Prato kg" 49.90 weighed ("S"), 7 days; 2^32+1 "Pão Francês" 12.999 unit ("s"), 70000
+# days (low 16 bits 4464); 5 "Bolo" 3.50 unit (null). Every item: department 1, label model 1, no recipe.
+write('controller_txitens', 'TXITENS.TXT', [
+    B('01') + B('01') + B('0') + B('000012') + B('004990') + B('007') + L('Queijo Prato kg', 50) + b' ' * 250,
+    B('01') + B('01') + B('1') + B('000001') + B('001299') + B('446') + L('Pão Francês', 50) + b' ' * 250,
+    B('01') + B('01') + B('1') + B('000005') + B('000350') + B('000') + L('Bolo', 50) + b' ' * 250,
+], {320})
