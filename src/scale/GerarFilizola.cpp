@@ -4,6 +4,7 @@
 #include "scale/ScaleWriters.h"
 
 namespace filizola {
+namespace {
 
 // CADTXT.TXT, 169 bytes.
 std::string registroItem(const ScaleLoadContext &ctx, const TBrsCargaBalItem &item)
@@ -54,6 +55,7 @@ std::string registroInformacaoExtra(TBrsCargaBalItem &item)
         .take();
 }
 
+} // namespace
 } // namespace filizola
 
 void GerarFilizola(ScaleLoadContext &ctx)

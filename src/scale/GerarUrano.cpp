@@ -64,6 +64,8 @@ std::string precoURF32(Currency valor)
     return PreencherEsquerda(texto, 9, ' ');
 }
 
+namespace {
+
 // Positions 3-42 shared by the Urano records: code, sale type, description, price, shelf life, "D".
 void camposComuns(ScaleRecord &r, const ScaleLoadContext &ctx, const TBrsCargaBalItem &item, char separador)
 {
@@ -150,6 +152,7 @@ std::string registroVinculoURF32(const TBrsCargaBalItem &item)
     return ScaleRecord(11).integer(item.Codigo, 6, ' ').integer(item.Codigo, 5, ' ').take();
 }
 
+} // namespace
 } // namespace urano
 
 namespace {
