@@ -2,12 +2,69 @@
 
 #include "platform/codepage.h"
 
+#include <array>
+#include <algorithm>
 #include <charconv>
+#include <memory>
 #include <cmath>
+
+namespace {
+
+// The Windows-1252 byte of every BMP character ('?' where the page has none), built once from the
+// platform's code page tables, so record fields are converted straight into the record.
+const std::array<char, 0x10000> &ansiTable()
+{
+    static const std::unique_ptr<std::array<char, 0x10000>> table = [] {
+        auto t = std::make_unique<std::array<char, 0x10000>>();
+        for (char32_t cp = 0; cp < 0x10000; ++cp) {
+            const int b = platform::codePageByte(cp, platform::AnsiCodePage);
+            (*t)[cp] = b < 0 ? '?' : static_cast<char>(b);
+        }
+        return t;
+    }();
+    return *table;
+}
+
+// Appends the text as written bytes, at most `limit` of them.
+void appendAnsi(std::string &out, QStringView text, std::size_t limit)
+{
+    const std::array<char, 0x10000> &table = ansiTable();
+    const std::size_t n = std::size_t(text.size());
+    const std::size_t start = out.size();
+    out.resize(start + std::min(n, limit));
+    char *dst = out.data() + start;
+    const char16_t *chars = reinterpret_cast<const char16_t *>(text.data());
+    std::size_t written = 0;
+    for (std::size_t i = 0; i < n && written < limit; ++i) {
+        const char16_t c = chars[i];
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(chars[i + 1])) {
+            ++i; // one character outside the BMP: the page cannot hold it
+            dst[written++] = '?';
+        } else {
+            dst[written++] = table[c];
+        }
+    }
+    out.resize(start + written);
+}
+
+} // namespace
 
 std::string TextoArquivo(QStringView Texto)
 {
-    return platform::toAnsi(Texto);
+    std::string out;
+    out.reserve(std::size_t(Texto.size()));
+    appendAnsi(out, Texto, std::string::npos);
+    return out;
+}
+
+bool hasMoreCharsThan(QStringView text, int count)
+{
+    // A character takes one or two UTF-16 units.
+    if (text.size() > 2 * qsizetype(count))
+        return true;
+    if (text.size() <= qsizetype(count))
+        return false;
+    return ComprimentoTexto(text) > count;
 }
 
 int ComprimentoTexto(QStringView Texto)
@@ -197,7 +254,12 @@ Currency Currency::fromDouble(double value)
 
 ScaleRecord &ScaleRecord::text(QStringView value, int width)
 {
-    return bytes(TextoArquivo(value), width);
+    const std::size_t start = m_bytes.size();
+    appendAnsi(m_bytes, value, width > 0 ? std::size_t(width) : std::string::npos);
+    const std::size_t written = m_bytes.size() - start;
+    if (width > 0 && std::size_t(width) > written)
+        m_bytes.append(std::size_t(width) - written, ' ');
+    return *this;
 }
 
 ScaleRecord &ScaleRecord::bytes(std::string_view value, int width)

@@ -42,7 +42,7 @@ void gerarMGV(ScaleLoadContext &ctx, const Form &form)
             if (form.keys)
                 teclado.add(registroTecla(item));
         }
-        if (ComprimentoTexto(item.InformacaoExtra.Receita) > 2)
+        if (hasMoreCharsThan(item.InformacaoExtra.Receita, 2))
             ctx.lista(ScaleFile::Receita)
                 .addUnique(registroInformacaoExtra(codigoInfo(item, form), item.InformacaoExtra));
         if (item.Nutricional.Codigo > 0) {
