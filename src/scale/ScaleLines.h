@@ -31,6 +31,9 @@ public:
     bool addUnique(std::string line);
     bool addUnique(std::string_view line);
     bool addUnique(const char *line) { return addUnique(std::string_view(line)); }
+    // Starts loading what addUnique needs for this line, so the memory access overlaps other work. The hash
+    // is kept for the next addUnique of the same, unchanged line.
+    void prefetch(std::string_view line);
     // Puts the lines of `front` before the lines already here.
     void prepend(const ScaleLines &front);
     // Room for about `bytes` bytes of lines (line breaks included) in memory.
@@ -90,6 +93,9 @@ private:
     char *m_keepNext = nullptr;                   // free bytes of the last block
     std::size_t m_keepFree = 0;
     bool m_indexed = false;
+    const char *m_hintData = nullptr;
+    std::size_t m_hintSize = 0;
+    std::uint64_t m_hintHash = 0;
 };
 
 // Whether two lines are equal without regard to letter case.

@@ -90,10 +90,8 @@ void ScaleTempFile::commit()
 {
     if (m_fd < 0)
         open(); // an empty content still makes its file
-    // On disk before it takes the target's name, so a crash leaves the old file or the new one, never an
-    // empty one.
-    if (::fdatasync(m_fd) != 0 && errno != EINVAL)
-        fail(errno);
+    // No forced flush to disk: the files are rebuilt from the ERP on every load, and the rename already gives
+    // readers either the old file or the new one.
     if (::close(m_fd) != 0) {
         m_fd = -1;
         fail(errno);
