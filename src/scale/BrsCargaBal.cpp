@@ -26,7 +26,7 @@ std::int32_t TBrsCargaBalItem::CodigoInformacaoExtra(TBrsCargaBalModelo Modelo)
     case modToledoMGV6:
     case modToledoMGV7:
     case modTriunfoRdc429:
-        if (ComprimentoTexto(InformacaoExtra.Receita) < 3)
+        if (!hasMoreCharsThan(InformacaoExtra.Receita, 2))
             InformacaoExtra.Codigo = 0;
         else if (InformacaoExtra.Codigo == 0)
             InformacaoExtra.Codigo = Codigo;
@@ -57,18 +57,26 @@ void TBrsCargaBal::GerarArquivos(const QString &ADiretorio)
     const std::int32_t total = Produtos.Count();
     Progresso(QStringLiteral("Iniciando a geração dos arquivos"), 0, total);
 
-    info.writer(ctx);
-
+    // Every list with a file for this model streams to a temporary file beside it while the writer runs;
+    // the files take their names only after the writer has finished, in the save order.
     const QString pasta = ADiretorio.endsWith(u'/') ? ADiretorio : ADiretorio + u'/';
     for (int i = 0; i < ScaleFileCount; ++i) {
-        const ScaleLines &lines = ctx.lista(ScaleFile(i));
+        const QString nome = NomeArquivo(Modelo, ScaleFile(i));
+        if (!nome.isEmpty())
+            ctx.lista(ScaleFile(i)).streamTo(pasta + nome);
+    }
+
+    info.writer(ctx);
+
+    for (int i = 0; i < ScaleFileCount; ++i) {
+        ScaleLines &lines = ctx.lista(ScaleFile(i));
         if (lines.empty())
             continue;
         const QString nome = NomeArquivo(Modelo, ScaleFile(i));
         if (nome.isEmpty())
             throw EBrsCargaBal(QStringLiteral("A balança %1 não tem arquivo para estes registros.").arg(ModeloStr()));
         const QString caminho = pasta + nome;
-        writeScaleFile(caminho, lines);
+        lines.save(caminho);
         m_arquivosGerados.append(caminho);
     }
 

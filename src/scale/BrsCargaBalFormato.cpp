@@ -2,12 +2,98 @@
 
 #include "platform/codepage.h"
 
+#include <array>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <memory>
 #include <cmath>
+
+namespace {
+
+// The Windows-1252 byte of every BMP character ('?' where the page has none), built once from the
+// platform's code page tables, so record fields are converted straight into the record.
+const std::array<char, 0x10000> &ansiTable()
+{
+    static const std::unique_ptr<std::array<char, 0x10000>> table = [] {
+        auto t = std::make_unique<std::array<char, 0x10000>>();
+        for (char32_t cp = 0; cp < 0x10000; ++cp) {
+            const int b = platform::codePageByte(cp, platform::AnsiCodePage);
+            (*t)[cp] = b < 0 ? '?' : static_cast<char>(b);
+        }
+        return t;
+    }();
+    return *table;
+}
+
+// Writes the text as written bytes to `dst`, at most `limit` of them; returns how many.
+std::size_t convertAnsi(char *dst, QStringView text, std::size_t limit)
+{
+    const std::array<char, 0x10000> &table = ansiTable();
+    const std::size_t n = std::size_t(text.size());
+    const char16_t *chars = reinterpret_cast<const char16_t *>(text.data());
+    std::size_t written = 0;
+    std::size_t i = 0;
+    while (i < n && written < limit) {
+#ifdef __SSE2__
+        // Eight ASCII characters at a time, the common case.
+        if (i + 8 <= n && written + 8 <= limit) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + i));
+            const __m128i high = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80)));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF) {
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + written), _mm_packus_epi16(units, units));
+                i += 8;
+                written += 8;
+                continue;
+            }
+        }
+#endif
+        // One character at a time up to the next group of eight.
+        const std::size_t stop = std::min(n, (i | 7) + 1);
+        for (; i < stop && written < limit; ++i) {
+            const char16_t c = chars[i];
+            if (c < 0x80) {
+                dst[written++] = char(c);
+            } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(chars[i + 1])) {
+                ++i; // one character outside the BMP: the page cannot hold it
+                dst[written++] = '?';
+            } else {
+                dst[written++] = table[c];
+            }
+        }
+    }
+    return written;
+}
+
+// Appends the text as written bytes, at most `limit` of them.
+void appendAnsi(std::string &out, QStringView text, std::size_t limit)
+{
+    const std::size_t start = out.size();
+    out.resize(start + std::min(std::size_t(text.size()), limit));
+    out.resize(start + convertAnsi(out.data() + start, text, limit));
+}
+
+} // namespace
 
 std::string TextoArquivo(QStringView Texto)
 {
-    return platform::toAnsi(Texto);
+    std::string out;
+    out.reserve(std::size_t(Texto.size()));
+    appendAnsi(out, Texto, std::string::npos);
+    return out;
+}
+
+bool hasMoreCharsThan(QStringView text, int count)
+{
+    // A character takes one or two UTF-16 units.
+    if (text.size() > 2 * qsizetype(count))
+        return true;
+    if (text.size() <= qsizetype(count))
+        return false;
+    return ComprimentoTexto(text) > count;
 }
 
 int ComprimentoTexto(QStringView Texto)
@@ -69,7 +155,15 @@ std::string_view decimalText(std::int64_t value, char (&buffer)[24])
 void appendInteger(std::string &out, std::int32_t value, int width, char fill)
 {
     char buffer[24];
-    appendPreencherEsquerda(out, decimalText(value, buffer), width, fill);
+    const std::string_view digits = decimalText(value, buffer);
+    if (width <= 0 || digits.size() > std::size_t(width)) {
+        appendPreencherEsquerda(out, digits, width, fill);
+        return;
+    }
+    // The field at its width in fill characters, the digits at its end.
+    const std::size_t start = out.size();
+    out.resize(start + std::size_t(width), fill);
+    std::memcpy(out.data() + start + std::size_t(width) - digits.size(), digits.data(), digits.size());
 }
 
 std::int64_t powerOfTen(int exponent)
@@ -197,7 +291,15 @@ Currency Currency::fromDouble(double value)
 
 ScaleRecord &ScaleRecord::text(QStringView value, int width)
 {
-    return bytes(TextoArquivo(value), width);
+    if (width <= 0) {
+        appendAnsi(m_bytes, value, std::string::npos);
+        return *this;
+    }
+    // The field at its width in blanks, then the text over it.
+    const std::size_t start = m_bytes.size();
+    m_bytes.resize(start + std::size_t(width), ' ');
+    convertAnsi(m_bytes.data() + start, value, std::size_t(width));
+    return *this;
 }
 
 ScaleRecord &ScaleRecord::bytes(std::string_view value, int width)

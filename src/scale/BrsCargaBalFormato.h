@@ -15,6 +15,8 @@
 std::string TextoArquivo(QStringView Texto);
 // Number of characters a text has once written (a character outside the BMP counts once).
 int ComprimentoTexto(QStringView Texto);
+// Whether the text has more than `count` characters once written (quick for long texts).
+bool hasMoreCharsThan(QStringView text, int count);
 
 // The first Largura bytes of a longer text; otherwise the text followed by fill up to Largura.
 std::string PreencherDireita(std::string_view Texto, int Largura, char Preenchimento);

@@ -42,21 +42,32 @@ void gerarMGV(ScaleLoadContext &ctx, const Form &form)
             if (form.keys)
                 teclado.add(registroTecla(item));
         }
-        if (ComprimentoTexto(item.InformacaoExtra.Receita) > 2)
-            ctx.lista(ScaleFile::Receita)
-                .addUnique(registroInformacaoExtra(codigoInfo(item, form), item.InformacaoExtra));
+        // The larger side records are built first and their index slots fetched while the others are built.
+        std::string info, nutri, fornecedor;
+        if (hasMoreCharsThan(item.InformacaoExtra.Receita, 2)) {
+            info = registroInformacaoExtra(codigoInfo(item, form), item.InformacaoExtra);
+            ctx.lista(ScaleFile::Receita).prefetch(info);
+        }
         if (item.Nutricional.Codigo > 0) {
             const TBrsCargaBalNutricional &n = item.Nutricional;
-            ctx.lista(ScaleFile::Nutricional)
-                .addUnique(form.nutri == Nutri::MGV7      ? registroNutricionalMGV7(n)
-                           : form.nutri == Nutri::Triunfo ? registroNutricionalTriunfo(n)
-                                                          : registroNutricional(n));
+            nutri = form.nutri == Nutri::MGV7      ? registroNutricionalMGV7(n)
+                    : form.nutri == Nutri::Triunfo ? registroNutricionalTriunfo(n)
+                                                   : registroNutricional(n);
+            ctx.lista(ScaleFile::Nutricional).prefetch(nutri);
         }
+        if (item.Fornecedor.Codigo > 0) {
+            fornecedor = registroFornecedor(item.Fornecedor);
+            ctx.lista(ScaleFile::Fornecedor).prefetch(fornecedor);
+        }
+        if (!info.empty())
+            ctx.lista(ScaleFile::Receita).addUnique(std::move(info));
+        if (!nutri.empty())
+            ctx.lista(ScaleFile::Nutricional).addUnique(std::move(nutri));
         if (item.Tara.Codigo > 0)
             ctx.lista(ScaleFile::Tara)
                 .addUnique(form.taraMGV6 ? registroTaraMGV6(item.Tara) : registroTara(item.Tara));
-        if (item.Fornecedor.Codigo > 0)
-            ctx.lista(ScaleFile::Fornecedor).addUnique(registroFornecedor(item.Fornecedor));
+        if (!fornecedor.empty())
+            ctx.lista(ScaleFile::Fornecedor).addUnique(std::move(fornecedor));
         if (item.Fracionador.Codigo > 0)
             ctx.lista(ScaleFile::Fracionador).addUnique(registroFracionador(item.Fracionador));
         if (item.Conservacao.Codigo > 0)

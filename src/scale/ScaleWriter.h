@@ -2,13 +2,13 @@
 // What a per-model scale file writer works with: the fourteen line lists of one generation, the items and
 // operators, progress reports and the model table (display text, writer, file names) in ScaleModels.cpp.
 #include "scale/BrsCargaBal.h"
+#include "scale/ScaleLines.h"
 
 #include <array>
 #include <optional>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 // The file kinds, in the order their files are saved.
@@ -29,47 +29,6 @@ enum class ScaleFile {
     Operador,
 };
 inline constexpr int ScaleFileCount = 14;
-
-// The lines of one file, as the bytes written (CR LF is added when the file is saved).
-class ScaleLines
-{
-public:
-    ScaleLines();
-    ScaleLines(const ScaleLines &) = delete;
-    ScaleLines &operator=(const ScaleLines &) = delete;
-
-    void add(std::string line);
-    // Appends the line unless the list already has an equal one, letter case aside (Windows-1252 letters,
-    // accented ones included). Returns whether it was appended.
-    bool addUnique(std::string line);
-    // Puts the lines of `front` before the lines already here.
-    void prepend(const ScaleLines &front);
-
-    const std::vector<std::string> &lines() const { return m_lines; }
-    std::size_t size() const { return m_lines.size(); }
-    bool empty() const { return m_lines.empty(); }
-    std::string &last() { return m_lines.back(); }
-
-private:
-    struct FoldedHash
-    {
-        const std::vector<std::string> *lines;
-        std::size_t operator()(std::size_t index) const;
-    };
-    struct FoldedEqual
-    {
-        const std::vector<std::string> *lines;
-        bool operator()(std::size_t a, std::size_t b) const;
-    };
-
-    std::vector<std::string> m_lines;
-    // Positions of the lines, looked up by their case-folded bytes; built on the first addUnique.
-    std::unordered_set<std::size_t, FoldedHash, FoldedEqual> m_index;
-    bool m_indexed = false;
-};
-
-// Whether two lines are equal without regard to letter case.
-bool equalIgnoringCase(std::string_view a, std::string_view b);
 
 // One run of GerarArquivos as a writer sees it.
 class ScaleLoadContext
