@@ -1,0 +1,110 @@
+#include "scale/BalancaController.h"
+
+#include "platform/error.h"
+#include "platform/http/Request.h"
+#include "platform/paths.h"
+#include "scale/BrsCargaBal.h"
+#include "session/ApiVelmorController.h"
+#include "session/Biblioteca.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+using platform::Exception;
+
+namespace {
+
+bool statusDeSucesso(int status)
+{
+    return status == 200 || status == 201 || status == 203;
+}
+
+// A name the download may be saved under: a plain file name, never a folder part or "." / "..", so the
+// server cannot place the file outside the Balanca folder.
+bool nomeSimples(const QString &nome)
+{
+    return !nome.isEmpty() && nome != QLatin1String(".") && nome != QLatin1String("..")
+           && !nome.contains(u'/') && !nome.contains(u'\\') && !nome.contains(QChar(0));
+}
+
+} // namespace
+
+QString TBalancaController::PastaBalanca()
+{
+    return platform::appPath(QStringLiteral("Balanca"));
+}
+
+void TBalancaController::CargaBalanca(TDateTime DataIni)
+{
+    TApiVelmorController api(TokenSessao());
+    const std::vector<TViewProdutoEssencialVO> produtos = api.BuscarProdutosDaBalanca(DataIni);
+
+    TBrsCargaBal carga;
+    carga.Produtos.Clear();
+    carga.Modelo = modToledo;
+    for (const TViewProdutoEssencialVO &p : produtos) {
+        TBrsCargaBalItem &item = carga.Produtos.New();
+        item.ModeloEtiqueta = 1;
+        const bool fracionavel = !p.PodeFracionar.IsNull() && p.PodeFracionar.Value() == QLatin1String("S");
+        item.Tipo = fracionavel ? tpvPeso : tpvUnidade;
+        item.Codigo = std::int32_t(std::uint32_t(std::uint64_t(p.CodigoBalanca)));
+        item.Descricao = p.Nome;
+        item.ValorVenda = Currency::fromDouble(p.ValorVenda);
+        item.Validade = std::int16_t(std::uint16_t(std::uint64_t(p.Validade)));
+        item.Setor.Codigo = 1;
+        item.Setor.Descricao = QStringLiteral("GERAL");
+    }
+
+    const QString pasta = PastaBalanca();
+    CriaDiretorio(pasta);
+    carga.GerarArquivos(pasta);
+    if (!QFileInfo::exists(platform::findCaseInsensitive(pasta, QStringLiteral("txitens.txt"))))
+        throw Exception(QStringLiteral("Ocorreu um Erro na Geração do Arquivo."));
+}
+
+void TBalancaController::CargaBalancaTxt()
+{
+    const TToken *token = TokenSessao();
+    if (!token)
+        throw Exception(QStringLiteral("Não há sessão com o servidor Velmor: o login não foi feito. Verifique o "
+                                       "CNPJ em Conexao.ini e reinicie o programa."));
+    const platform::http::RestResponse resposta =
+        platform::http::Request::create()
+            .baseUrl(UrlApiVelmor())
+            .resource(QStringLiteral("/cad/") + token->NomeBanco + QStringLiteral("/Produtos/CargaBalancaTxt"))
+            .addHeader(QStringLiteral("Authorization"), token->authorization)
+            .fallbackCharset(QStringLiteral("raw"))
+            .timeout(180000)
+            .accept(QStringLiteral("application/txt"))
+            .get();
+
+    const int status = resposta.statusCode();
+    if (statusDeSucesso(status)) {
+        GravarArquivoCarga(resposta);
+        return;
+    }
+    VerificaStatusHttp(status);
+    throw Exception(ExtrairMensagemErro(resposta.content()));
+}
+
+void TBalancaController::GravarArquivoCarga(const platform::http::RestResponse &Resposta)
+{
+    if (!statusDeSucesso(Resposta.statusCode()))
+        return;
+    try {
+        const QString pasta = PastaBalanca();
+        const QString nome = Resposta.header(QStringLiteral("file-name"));
+        if (!nomeSimples(nome) || !QDir().mkpath(pasta))
+            throw Exception(QString());
+        // Written whole through a temporary file: a failure never leaves a half-written load file.
+        QSaveFile arquivo(QDir(pasta).filePath(nome));
+        const QByteArray &bytes = Resposta.rawBytes();
+        if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(bytes) != bytes.size() || !arquivo.commit())
+            throw Exception(QString());
+    } catch (...) {
+        throw Exception(QStringLiteral("Erro ao Gravar arquivo!"));
+    }
+    if (OnMensagem)
+        OnMensagem(QStringLiteral("Arquivo gerado com sucesso!"), QStringLiteral("Informação do Sistema"));
+}

@@ -1,0 +1,205 @@
+// The scale controller against the sample ERP over loopback: the item file written from the scale
+// products, and the download of the load file with each reply status, binary bodies, hostile file names and
+// a folder that cannot be created.
+#include "golden_files.h"
+#include "scale/BalancaController.h"
+#include "session/CarregaDadosToken.h"
+#include "session/erp_fixture.h"
+
+#include <QFile>
+
+using erptest::ErpTest;
+using sampleerp::RouteScript;
+using testsupport::readFile;
+
+namespace {
+
+const char *const RotaCarga = "/cad/lojateste/Produtos/CargaBalancaTxt";
+const char *const RotaView = "/cad/lojateste/ViewProdutoEssencialVO";
+
+class BalancaTest : public ErpTest
+{
+protected:
+    void SetUp() override
+    {
+        ErpTest::SetUp();
+        TCarregaDadosToken::VerificaToken();
+        erp.clearRequests();
+        controller.OnMensagem = [this](const QString &texto, const QString &titulo) {
+            mensagens << titulo + u'|' + texto;
+        };
+    }
+
+    QString pasta() const { return app.file(QStringLiteral("Balanca")); }
+    QStringList arquivos() const { return QDir(pasta()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+    // "Balanca" as a plain file: the folder cannot be created.
+    void bloqueiaPasta() { testsupport::writeFile(pasta(), "não é pasta"); }
+
+    static RouteScript download(std::string body, std::string nome)
+    {
+        RouteScript s = RouteScript::withBody(std::move(body), "application/txt");
+        s.headers = {{"file-name", std::move(nome)}};
+        return s;
+    }
+
+    TBalancaController controller;
+    QStringList mensagens;
+};
+
+// A scale product as the view returns it, with every member the product reader wants.
+QString produto(const QString &membros)
+{
+    return QStringLiteral(R"({"Id": 9, "Codigo": "900", "Gtin": null, "ValorVenda2": 0, "Unid": "KG", "Referencia": "",
+        "Localizacao": "", "Uid": "u9", "UsaSerial": "FALSE", "CustoMedio": 0, "Estoque": 0, "EstDisponivel": 0,
+        "QtdAtacado": 0, "DescricaoPDV": "", )") + membros + u'}';
+}
+
+const QString ProdutosBalanca = QStringLiteral(R"({"value": [%1, %2, %3]})")
+    .arg(produto(QStringLiteral(R"("Nome": "Queijo Prato kg", "ValorVenda": 49.9, "CodigoBalanca": 12, "PodeFracionar": "S", "Validade": 7)")),
+         produto(QStringLiteral(R"("Nome": "Pão Francês", "ValorVenda": 12.999, "CodigoBalanca": 4294967297, "PodeFracionar": "s", "Validade": 70000)")),
+         produto(QStringLiteral(R"("Nome": "Bolo", "ValorVenda": 3.5, "CodigoBalanca": 5, "PodeFracionar": null)")));
+
+TEST_F(BalancaTest, CargaBalancaWritesTheToledoItemFile)
+{
+    erp.script(RotaView, RouteScript::withBody(ProdutosBalanca.toStdString()));
+    controller.CargaBalanca(platform::encodeDate(2026, 12, 1));
+
+    const auto reqs = erp.requestsTo(RotaView);
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(reqs[0].queryValue("$filter"),
+              "( Dataalteracao ge 2026-12-01T00:00:00 and IdEmpresa eq 3 and CodigoBalanca gt 0 )");
+    scaletest::expectGoldenFiles("controller_txitens", pasta());
+    EXPECT_TRUE(mensagens.isEmpty());
+}
+
+TEST_F(BalancaTest, CargaBalancaFromTheCatalogueAndAnOlderFileKeptWhenNothingMatches)
+{
+    controller.CargaBalanca(platform::encodeDate(2026, 1, 1));
+    const std::string escrito = readFile(QDir(pasta()).filePath(QStringLiteral("TXITENS.TXT")));
+    ASSERT_EQ(escrito.size(), 322u);
+    EXPECT_EQ(escrito.substr(0, 18), "010100000120049900");
+
+    EXPECT_EQ(mensagem([&] { controller.CargaBalanca(platform::encodeDate(2026, 12, 2)); }),
+              QStringLiteral("Não foram informados os produtos para a geração!"));
+    EXPECT_EQ(readFile(QDir(pasta()).filePath(QStringLiteral("TXITENS.TXT"))), escrito);
+}
+
+TEST_F(BalancaTest, CargaBalancaFailures)
+{
+    erp.script(RotaView, RouteScript::withStatus(401, R"({"error":{"message":"Token expired"}})"));
+    EXPECT_NE(mensagem([&] { controller.CargaBalanca(1); }), QStringLiteral("sem erro"));
+    EXPECT_FALSE(QFileInfo::exists(pasta()));
+
+    erp.clearScripts();
+    bloqueiaPasta();
+    EXPECT_EQ(mensagem([&] { controller.CargaBalanca(1); }), QStringLiteral("Diretorio informado não existe!"));
+}
+
+TEST_F(BalancaTest, DownloadRequestAndSavedFile)
+{
+    controller.CargaBalancaTxt();
+    const auto reqs = erp.requests();
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(reqs[0].method, "GET");
+    EXPECT_EQ(reqs[0].target, RotaCarga);
+    EXPECT_EQ(reqs[0].header("Authorization"), "Bearer tok-abc.123");
+    EXPECT_EQ(reqs[0].header("Accept"), "application/txt");
+    EXPECT_EQ(arquivos(), QStringList{QStringLiteral("ITENSMGV.TXT")});
+    EXPECT_EQ(readFile(QDir(pasta()).filePath(QStringLiteral("ITENSMGV.TXT"))),
+              "000012004990Queijo Prato kg          \r\n");
+    EXPECT_EQ(mensagens, QStringList{QStringLiteral("Informação do Sistema|Arquivo gerado com sucesso!")});
+}
+
+TEST_F(BalancaTest, DownloadSavesBinaryBodiesByteForByteAndReplacesTheFile)
+{
+    std::string corpo;
+    for (int i = 0; i < 4096; ++i)
+        corpo += char((i * 7) & 0xFF);
+    erp.script(RotaCarga, download(corpo, "CARGA.BIN"));
+    controller.CargaBalancaTxt();
+    EXPECT_EQ(readFile(QDir(pasta()).filePath(QStringLiteral("CARGA.BIN"))), corpo);
+
+    // An empty body still makes an (empty) file, which replaces the older one.
+    erp.script(RotaCarga, download("", "CARGA.BIN"));
+    controller.CargaBalancaTxt();
+    EXPECT_EQ(QFileInfo(QDir(pasta()).filePath(QStringLiteral("CARGA.BIN"))).size(), 0);
+    EXPECT_EQ(arquivos(), QStringList{QStringLiteral("CARGA.BIN")});
+    EXPECT_EQ(mensagens.size(), 2);
+}
+
+TEST_F(BalancaTest, DownloadStatuses)
+{
+    const std::string erro = R"({"error":{"message":"Sem produtos para a balança"}})";
+    struct Case { int status; std::string body; QString want; };
+    const Case cases[] = {
+        {201, {}, QStringLiteral("sem erro")},
+        {203, {}, QStringLiteral("sem erro")},
+        {202, {}, QStringLiteral("Código de erro sem tratamento 202")},
+        {204, {}, QStringLiteral("Código de erro sem tratamento 204")},
+        {401, erro, QStringLiteral("Sem produtos para a balança")},
+        {404, erro, QStringLiteral("Sem produtos para a balança")},
+        {500, erro, QStringLiteral("Sem produtos para a balança")},
+        {503, erro, QStringLiteral("Falha na conexão com Servidor.")},
+        {302, {}, QStringLiteral("Código de erro sem tratamento 302")},
+    };
+    for (const Case &c : cases) {
+        mensagens.clear();
+        QDir(pasta()).removeRecursively();
+        RouteScript s = c.body.empty() ? RouteScript{} : RouteScript::withStatus(c.status, c.body);
+        s.status = c.status;
+        erp.script(RotaCarga, s);
+        EXPECT_EQ(mensagem([&] { controller.CargaBalancaTxt(); }), c.want) << c.status;
+        const bool salvo = c.want == QStringLiteral("sem erro");
+        EXPECT_EQ(arquivos().size(), salvo ? 1 : 0) << c.status;
+        EXPECT_EQ(mensagens.size(), salvo ? 1 : 0) << c.status;
+    }
+}
+
+TEST_F(BalancaTest, DownloadWithoutReply)
+{
+    erp.setHoldLimit(std::chrono::milliseconds(5000));
+    RouteScript nunca;
+    nunca.neverReply = true;
+    erp.script(RotaCarga, nunca);
+    EXPECT_EQ(mensagem([&] { controller.CargaBalancaTxt(); }), QStringLiteral("Tempo limite da conexão foi atingido."));
+
+    erp.stop();
+    EXPECT_EQ(mensagem([&] { controller.CargaBalancaTxt(); }), QStringLiteral("Tempo limite da conexão foi atingido."));
+    EXPECT_TRUE(arquivos().isEmpty());
+}
+
+TEST_F(BalancaTest, HostileOrMissingFileNamesAreRefused)
+{
+    // A file beside the folder that a name climbing out of it would reach.
+    testsupport::writeFile(app.file(QStringLiteral("Conexao.ini.bak")), "intacto");
+    const std::string nomes[] = {"../Conexao.ini.bak", "..", ".", "sub/CARGA.TXT", "sub\\CARGA.TXT",
+                                 "/tmp/CARGA.TXT", "", "   "};
+    for (const std::string &nome : nomes) {
+        mensagens.clear();
+        RouteScript s = RouteScript::withBody("conteudo", "application/txt");
+        if (!nome.empty())
+            s.headers = {{"file-name", nome}};
+        erp.script(RotaCarga, s);
+        EXPECT_EQ(mensagem([&] { controller.CargaBalancaTxt(); }), QStringLiteral("Erro ao Gravar arquivo!")) << nome;
+        EXPECT_TRUE(arquivos().isEmpty()) << nome;
+        EXPECT_TRUE(mensagens.isEmpty()) << nome;
+    }
+    EXPECT_EQ(readFile(app.file(QStringLiteral("Conexao.ini.bak"))), "intacto");
+}
+
+TEST_F(BalancaTest, DownloadFolderThatCannotBeCreated)
+{
+    bloqueiaPasta();
+    EXPECT_EQ(mensagem([&] { controller.CargaBalancaTxt(); }), QStringLiteral("Erro ao Gravar arquivo!"));
+    EXPECT_TRUE(mensagens.isEmpty());
+}
+
+TEST_F(BalancaTest, WithoutASessionNothingIsSent)
+{
+    VariaveisSessao = TVariaveisSessao{};
+    EXPECT_TRUE(mensagem([&] { controller.CargaBalancaTxt(); }).startsWith(QStringLiteral("Não há sessão")));
+    EXPECT_TRUE(mensagem([&] { controller.CargaBalanca(1); }).startsWith(QStringLiteral("Não há sessão")));
+    EXPECT_TRUE(erp.requests().empty());
+}
+
+} // namespace

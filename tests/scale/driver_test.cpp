@@ -1,0 +1,250 @@
+// The scale load driver: checks and messages, file names, saving, progress and duplicate rules.
+#include "scale/BrsCargaBalFormato.h"
+#include "scale/ScaleWriter.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using testsupport::readFile;
+
+namespace {
+
+struct Progress
+{
+    QString mensagem;
+    int atual, total;
+};
+
+QString message(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const platform::Exception &e) {
+        return e.message();
+    }
+    return QStringLiteral("<nenhum erro>");
+}
+
+TEST(ScaleDriver, ChecksInOrderWithTheirMessages)
+{
+    QTemporaryDir dir;
+    TBrsCargaBal carga;
+    carga.Modelo = modToledo;
+    EXPECT_EQ(message([&] { carga.GerarArquivos(QStringLiteral("   ")); }),
+              QStringLiteral("Informe o diretório onde serão gerados os arquivos de carga!"));
+    EXPECT_EQ(message([&] { carga.GerarArquivos(dir.path() + QStringLiteral("/nao-existe")); }),
+              QStringLiteral("Diretorio informado não existe!"));
+    // A leading blank makes another folder name.
+    EXPECT_EQ(message([&] { carga.GerarArquivos(QStringLiteral(" ") + dir.path()); }),
+              QStringLiteral("Diretorio informado não existe!"));
+    EXPECT_EQ(message([&] { carga.GerarArquivos(dir.path()); }),
+              QStringLiteral("Não foram informados os produtos para a geração!"));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST(ScaleDriver, FailedCheckKeepsThePreviousFileList)
+{
+    QTemporaryDir dir;
+    TBrsCargaBal carga;
+    carga.Modelo = modToledo;
+    carga.Produtos.New().Codigo = 1;
+    carga.GerarArquivos(dir.path());
+    ASSERT_EQ(carga.ArquivosGerados(), QStringList{dir.path() + QStringLiteral("/TXITENS.TXT")});
+    EXPECT_THROW(carga.GerarArquivos(QString()), EBrsCargaBal);
+    EXPECT_EQ(carga.ArquivosGerados().size(), 1);
+}
+
+TEST(ScaleDriver, ModelNamesAndFileNames)
+{
+    TBrsCargaBal carga;
+    EXPECT_EQ(carga.Modelo, modFilizola);
+    const std::pair<TBrsCargaBalModelo, const char *> names[] = {
+        {modFilizola, "Filizola"},          {modToledo, "Toledo"},
+        {modUrano, "Urano"},                {modUranoS, "Urano (S)"},
+        {modToledoMGV5, "Toledo MGV5"},     {modToledoMGV6, "Toledo MGV6"},
+        {modToledoMGV7, "Toledo MGV7"},     {modUranoURF32, "Urano URF32"},
+        {modRamuza, "Ramuza"},              {modToledoMGV5Ver1, ""},
+        {modTriunfoRdc429, "Triunfo MGV5 Ver2 RDC429"},
+    };
+    for (const auto &[modelo, name] : names) {
+        carga.Modelo = modelo;
+        EXPECT_EQ(carga.ModeloStr(), QString::fromUtf8(name));
+    }
+    EXPECT_EQ(NomeArquivoItens(modFilizola), "CADTXT.TXT");
+    EXPECT_EQ(NomeArquivoItens(modToledo), "TXITENS.TXT");
+    EXPECT_EQ(NomeArquivoItens(modUranoURF32), "PRODUTOS.TXT");
+    EXPECT_EQ(NomeArquivoItens(modRamuza), "RAMUZA_ORIGINAL.TXT");
+    EXPECT_EQ(NomeArquivoItens(modTriunfoRdc429), "ITENSMGV.TXT");
+    EXPECT_EQ(NomeArquivoSetor(modFilizola), "SETORTXT.TXT");
+    EXPECT_EQ(NomeArquivoSetor(modToledoMGV5Ver1), "DEPTO.TXT");
+    EXPECT_EQ(NomeArquivoReceita(modFilizola), "REC_ASS.TXT");
+    EXPECT_EQ(NomeArquivoReceita(modUranoURF32), "RECEITAS.TXT");
+    EXPECT_EQ(NomeArquivoNutricional(modUranoURF32), "INFORMACOESNUTRICIONAIS.TXT");
+    EXPECT_EQ(NomeArquivoProdutoNutricional(modUranoURF32), "PRODUTOSINFORMACOESNUTRICIONAIS.TXT");
+    EXPECT_EQ(NomeArquivoProdutoReceita(modUranoURF32), "PRODUTOSRECEITAS.TXT");
+    EXPECT_EQ(NomeArquivoTara(modToledo), "TARA.TXT");
+    EXPECT_EQ(NomeArquivoFornecedor(modToledoMGV7), "TXFORN.TXT");
+    EXPECT_EQ(NomeArquivoFracionador(modToledoMGV5), "FRACIONA.TXT");
+    EXPECT_EQ(NomeArquivoExtra1(modToledoMGV6), "CAMPEXT1.TXT");
+    EXPECT_EQ(NomeArquivoExtra2(modToledoMGV6), "CAMPEXT2.TXT");
+    EXPECT_EQ(NomeArquivoConservacao(modToledoMGV6), "CONSERVA.TXT");
+    EXPECT_EQ(NomeArquivoTeclado(modToledoMGV5), "TXTECLAS.TXT");
+    EXPECT_EQ(NomeArquivoOperador(modToledoMGV6), "Opecad.txt");
+    EXPECT_EQ(NomeArquivoOperador(modTriunfoRdc429), "");
+    EXPECT_EQ(NomeArquivoTara(modUrano), "");
+}
+
+TEST(ScaleDriver, ItemDefaultsAndLists)
+{
+    TBrsCargaBal carga;
+    TBrsCargaBalItem &item = carga.Produtos.New();
+    EXPECT_EQ(item.Lote, "0");
+    EXPECT_EQ(item.ImpValidade, 1);
+    EXPECT_EQ(item.ImpEmbalagem, 1);
+    EXPECT_EQ(item.Teclado.Codigo_Teclado, 1);
+    EXPECT_EQ(item.Teclado.Pagina_Teclado, 1);
+    EXPECT_EQ(item.Teclado.Tecla, 0);
+    EXPECT_EQ(item.Tipo, tpvPeso);
+    EXPECT_EQ(&carga.Produtos.Items(0), &item);
+    EXPECT_EQ(message([&] { carga.Produtos.Items(1); }), QStringLiteral("Índice da lista fora dos limites (1)"));
+    EXPECT_THROW(carga.Operadores.Items(-1), platform::Exception);
+    const TBrsCargaBalOperador &op = carga.Operadores.New();
+    EXPECT_EQ(op.Tipo, QChar());
+
+    item.Nutricional.Codigo = 5;
+    item.Nutricional.Descricao = QStringLiteral("x");
+    item.Nutricional.Sodio = Currency::fromUnits(3);
+    item.Nutricional.MedCaseira = tpLata;
+    item.Nutricional.Sodio429 = 2.5;
+    item.Nutricional.Limpar();
+    EXPECT_EQ(item.Nutricional.Codigo, 0);
+    EXPECT_EQ(item.Nutricional.Sodio, Currency());
+    EXPECT_EQ(item.Nutricional.MedCaseira, tpColherSopa);
+    EXPECT_EQ(item.Nutricional.Descricao, "x");   // Limpar leaves these alone
+    EXPECT_EQ(item.Nutricional.Sodio429, 2.5);
+}
+
+TEST(ScaleDriver, CodigoInformacaoExtra)
+{
+    TBrsCargaBalItem item;
+    item.Codigo = 77;
+    item.InformacaoExtra.Codigo = 9;
+    item.InformacaoExtra.Receita = QStringLiteral("ab");
+    EXPECT_EQ(item.CodigoInformacaoExtra(modToledoMGV6), 0);
+    EXPECT_EQ(item.InformacaoExtra.Codigo, 0);  // the change stays
+    item.InformacaoExtra.Receita = QStringLiteral("abc");
+    EXPECT_EQ(item.CodigoInformacaoExtra(modToledoMGV5), 77);
+    item.InformacaoExtra.Codigo = 9;
+    EXPECT_EQ(item.CodigoInformacaoExtra(modFilizola), 9);
+    item.InformacaoExtra.Receita.clear();
+    EXPECT_EQ(item.CodigoInformacaoExtra(modUranoURF32), 9); // other models change nothing
+    EXPECT_EQ(item.CodigoInformacaoExtra(modTriunfoRdc429), 0);
+}
+
+TEST(ScaleDriver, ProgressReports)
+{
+    QTemporaryDir dir;
+    TBrsCargaBal carga;
+    carga.Modelo = modToledo;
+    std::vector<Progress> got;
+    carga.OnProgresso = [&](const QString &m, int a, int t) { got.push_back({m, a, t}); };
+    TBrsCargaBalItem &a = carga.Produtos.New();
+    a.Codigo = 123;
+    a.Descricao = QStringLiteral("QUEIJO PRATO");
+    TBrsCargaBalItem &b = carga.Produtos.New();
+    b.Codigo = -5;
+    b.Descricao = QStringLiteral("AÇÚCAR");
+    carga.GerarArquivos(dir.path());
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0].mensagem, "Iniciando a geração dos arquivos");
+    EXPECT_EQ(got[0].atual, 0);
+    EXPECT_EQ(got[0].total, 2);
+    EXPECT_EQ(got[1].mensagem, "Gerando produto 000123 QUEIJO PRATO");
+    EXPECT_EQ(got[1].atual, 0);
+    EXPECT_EQ(got[2].mensagem, "Gerando produto -000005 AÇÚCAR");
+    EXPECT_EQ(got[2].atual, 1);
+    EXPECT_EQ(got[2].total, 2);
+    EXPECT_EQ(got[3].mensagem, "Terminado");
+    EXPECT_EQ(got[3].atual, 2);
+    EXPECT_EQ(got[3].total, 2);
+}
+
+TEST(ScaleDriver, ProgressExceptionStopsTheGeneration)
+{
+    QTemporaryDir dir;
+    TBrsCargaBal carga;
+    carga.Modelo = modToledo;
+    carga.Produtos.New();
+    carga.OnProgresso = [](const QString &m, int, int) {
+        if (m.startsWith(QStringLiteral("Gerando")))
+            throw platform::Exception(QStringLiteral("cancelado"));
+    };
+    EXPECT_EQ(message([&] { carga.GerarArquivos(dir.path()); }), "cancelado");
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST(ScaleDriver, FilesAreReplacedWholeWithCrLf)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("X.TXT"));
+    testsupport::writeFile(path, std::string(1000, 'z'));
+    ScaleLines lines;
+    lines.add("AB");
+    lines.add("");
+    lines.add("\xE7");
+    writeScaleFile(path, lines);
+    EXPECT_EQ(readFile(path), std::string("AB\r\n\r\n\xE7\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"X.TXT"});
+}
+
+TEST(ScaleDriver, AFileThatCannotBeWrittenIsReportedAndLeftUntouched)
+{
+    QTemporaryDir dir;
+    // The item file's name is taken by a folder: the save fails, nothing half-written stays behind.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("TXITENS.TXT")));
+    TBrsCargaBal carga;
+    carga.Modelo = modToledo;
+    carga.Produtos.New();
+    const QString msg = message([&] { carga.GerarArquivos(dir.path() + u'/'); });
+    EXPECT_TRUE(msg.startsWith(QStringLiteral("Não foi possível gravar o arquivo"))) << msg.toStdString();
+    EXPECT_TRUE(carga.ArquivosGerados().isEmpty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+TEST(ScaleDriver, UniqueLinesIgnoreLetterCaseAccentedLettersIncluded)
+{
+    ScaleLines lines;
+    EXPECT_TRUE(lines.addUnique(TextoArquivo(u"Água de côco")));
+    EXPECT_FALSE(lines.addUnique(TextoArquivo(u"ÁGUA DE CÔCO")));
+    EXPECT_TRUE(lines.addUnique(TextoArquivo(u"Agua de coco"))); // accents still count
+    EXPECT_TRUE(lines.addUnique(TextoArquivo(u"œŠŽÿ")));
+    EXPECT_FALSE(lines.addUnique(TextoArquivo(u"ŒšžŸ")));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines.lines()[0], TextoArquivo(u"Água de côco")); // the first one stays
+    lines.add("x");
+    EXPECT_FALSE(lines.addUnique("X"));
+    ScaleLines front;
+    front.add("n");
+    lines.prepend(front);
+    EXPECT_EQ(lines.lines().front(), "n");
+    EXPECT_FALSE(lines.addUnique("N"));
+}
+
+TEST(ScaleDriver, SaleTypeAModelCannotExpressIsRefused)
+{
+    TBrsCargaBal carga;
+    carga.Modelo = modFilizola;
+    TBrsCargaBalItem &item = carga.Produtos.New();
+    item.Codigo = 12;
+    item.Descricao = QStringLiteral("OVOS");
+    item.Tipo = tpvEAN13;
+    ScaleLoadContext ctx(carga);
+    EXPECT_EQ(message([&] { ctx.tipoVenda(TipoVendaFilizola(item.Tipo), item); }),
+              QStringLiteral("O tipo de venda EAN-13 do produto 12 (OVOS) não é aceito pela balança Filizola."));
+    item.Tipo = tpvUnidade;
+    EXPECT_EQ(ctx.tipoVenda(TipoVendaFilizola(item.Tipo), item), 'U');
+}
+
+} // namespace
