@@ -81,10 +81,10 @@ std::string TBrsETQEpl2::ComandoCopias(int NumCopias)
 std::string TBrsETQEpl2::TextoEntreAspas(const std::string &aTexto)
 {
     if (!aTexto.empty() && aTexto.front() == '"')
-        return aTexto;
+        return singleLine(aTexto);
     std::string out = "\"";
     out.reserve(aTexto.size() + 2);
-    for (char c : aTexto) {
+    for (char c : singleLine(aTexto)) {
         if (c == '\\' || c == '"')
             out.push_back('\\');
         out.push_back(c);
