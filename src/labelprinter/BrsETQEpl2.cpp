@@ -174,7 +174,8 @@ std::string TBrsETQEpl2::ComandoCarregarImagem(MemoryStream &aStream, std::strin
 {
     const std::string &dados = monochromePcxBytes(aStream, aTipo);
     aNomeImagem = pictureName(aNomeImagem);
-    // Both erase lines are what the printers in the field get: keep them.
+    // Both erase lines, and the size written straight after the quoted name, are what the printers in the
+    // field get: keep them.
     return apagar(aNomeImagem) + apagar(aNomeImagem) + "GM\"" + aNomeImagem + "\"" + std::to_string(dados.size()) +
            "\n" + dados;
 }
