@@ -568,3 +568,46 @@ TEST_F(ZplTest, Base64StreamIsThePrintedJob)
     const QByteArray decoded = QByteArray::fromBase64(QByteArray::fromStdString(b64));
     EXPECT_EQ(decoded.toStdString(), c.take());
 }
+
+TEST_F(ZplTest, FirstRefusedPieceIsTheOneReported)
+{
+    // With several wrong arguments, the message is that of the first piece of the command.
+    const QString vertical = QStringLiteral("Vertical deve estar entre 0 e 32000");
+    const QString medida = QStringLiteral("Medida fora do intervalo permitido: ");
+    const struct
+    {
+        const char *name;
+        std::function<void(TBrsETQZplII &)> run;
+        QString message;
+    } cases[] = {
+        {"text: length before position",
+         [](TBrsETQZplII &z) { z.ComandoImprimirTexto(orNormal, "a", 1, 1, -1, 0, std::string(256, 'x'), 0, false); },
+         QStringLiteral("Tamanho máximo para o texto 255 caracteres")},
+        {"text: position before font",
+         [](TBrsETQZplII &z) { z.ComandoImprimirTexto(orNormal, "a", 1, 1, -1, 0, "x", 0, false); }, vertical},
+        {"text: multiplier before font",
+         [](TBrsETQZplII &z) { z.ComandoImprimirTexto(orNormal, "a", 1, 32001, 0, 0, "x", 0, false); },
+         QStringLiteral("Multiplicador Vertical deve estar entre 10 e 32000")},
+        {"barcode: position before kind",
+         [](TBrsETQZplII &z) { z.ComandoImprimirBarras(orNormal, "e", 1, 1, -1, 0, "x", 10, becSIM); }, vertical},
+        {"barcode: height before kind",
+         [](TBrsETQZplII &z) { z.ComandoImprimirBarras(orNormal, "e", 1, 1, 0, 0, "x", 10000000, becSIM); },
+         medida + "10000000"},
+        {"picture: position before magnification", [](TBrsETQZplII &z) { z.ComandoImprimirImagem(11, -1, 0, "x"); },
+         vertical},
+        {"box: position before sizes", [](TBrsETQZplII &z) { z.ComandoImprimirCaixa(32001, 0, 10000000, 1, 1, 1, 0); },
+         vertical},
+        {"box: width before height",
+         [](TBrsETQZplII &z) { z.ComandoImprimirCaixa(0, 0, 10000001, 10000002, 1, 1, 0); }, medida + "10000001"},
+        {"line: position before sizes", [](TBrsETQZplII &z) { z.ComandoImprimirLinha(0, -1, 10000001, 10000002); },
+         QStringLiteral("Horizontal deve estar entre 0 e 32000")},
+        {"QR code: position", [](TBrsETQZplII &z) { z.ComandoImprimirQRCode(0, 32001, "x", 1, 0, 2); },
+         QStringLiteral("Horizontal deve estar entre 0 e 32000")},
+    };
+    for (const auto &k : cases) {
+        CapturedETQ e(etqZPLII);
+        e.etq.setUnidade(etqPolegadas); // so that large sizes overflow in dots
+        e.etq.setDPI(dpi600);
+        EXPECT_EQ(messageOf([&] { k.run(e.writer<TBrsETQZplII>()); }), k.message) << k.name;
+    }
+}
