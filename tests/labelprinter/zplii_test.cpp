@@ -209,6 +209,17 @@ TEST_F(ZplTest, AccentsInEachCodePage)
     }
 }
 
+TEST_F(ZplTest, CharactersThePageLacksBecomeAQuestionMark)
+{
+    // "€" is in the host page but not in 850; "ł" is not even in the host page.
+    c.etq.setPaginaDeCodigo(pce850);
+    c.etq.ImprimirTexto(orNormal, 0, 1, 1, 0, 0, QStringLiteral("R€ 1 ł"));
+    EXPECT_EQ(last(), "^FO0,0^A0N,1,1^FDR? 1 ?^FS");
+    c.etq.setPaginaDeCodigo(pce1252);
+    c.etq.ImprimirTexto(orNormal, 0, 1, 1, 0, 0, QStringLiteral("R€ 1 ł"));
+    EXPECT_EQ(last(), "^FO0,0^A0N,1,1^FH\\^FDR\\80 1 ?^FS");
+}
+
 TEST_F(ZplTest, TextCommand)
 {
     struct Case
@@ -431,8 +442,19 @@ TEST_F(ZplTest, UploadImages)
         {"mono.pcx", "marca", ".pcx", "MARCA.PCX", "^IDR:MARCA.PCX^FS~DYR:MARCA.PCX,B,X,130,0," + imageBytes("mono.pcx")},
         {"color.pcx", "marca", ".pcx", "", "", "Imagem não é PCX Monocromática"},
         {"color_8bit.png", "selo", ".png", "", "", "Imagem não é PNG Monocromático"},
+        // Only the bit depth counts: a 1-bit palette picture passes; a file whose header cannot be found or
+        // read does not.
+        {"palette_1bit.png", "selo", ".png", "SELO.PNG", ""},
+        {"first_chunk_empty.png", "selo", ".png", "", "", "Imagem não é PNG Monocromático"},
+        {"truncated.png", "selo", ".png", "", "", "Imagem não é PNG Monocromático"},
+        {"hostile_length.png", "selo", ".png", "", "", "Imagem não é PNG Monocromático"},
+        {"mono.pcx", "selo", ".png", "", "", "Imagem não é PNG Monocromático"},
         {"color_24bit.bmp", "logo", ".bmp", "", "", "Imagem não é BMP Monocromática"},
         {"mono_height_minus5.bmp", "logo", ".bmp", "", "", "Altura do Bitmap [-5] inválida"},
+        // Bitmaps whose rows do not fit in the file are refused, never read past its end.
+        {"mono_truncated.bmp", "logo", ".bmp", "", "", "Imagem não é BMP Monocromática"},
+        {"mono_hostile_sizes.bmp", "logo", ".bmp", "", "", "Imagem não é BMP Monocromática"},
+        {"header_only.bmp", "logo", ".bmp", "", "", "Imagem não é BMP Monocromática"},
         // A file already in the printer's graphic format is taken for a bitmap, and refused.
         {"mono.pcx", "pronta.grf", "", "", "", "Imagem não é BMP Monocromática"},
         {"mono_8x2.bmp", "foto", ".jpg", "", "", "Formato de Imagem deve ser: PNG, BMP, GRF ou PCX e Monocromática"},
@@ -456,8 +478,10 @@ TEST_F(ZplTest, UploadImages)
         EXPECT_EQ(nome, k.nomeOut) << k.file;
         if (!k.sent.empty()) {
             EXPECT_EQ(sent, k.sent) << k.file;
-        } else {
+        } else if (std::string(k.file) == "mono_10x2.bmp") {
             expectGolden(QStringLiteral("zpl/upload_bmp_10x2.prn"), sent);
+        } else {
+            EXPECT_EQ(sent.substr(0, 34), "^IDR:SELO.PNG^FS~DYR:SELO.PNG,P,P,") << k.file;
         }
     }
     // The image goes to the port at once and leaves the job alone.
