@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -213,7 +214,10 @@ void TFConsulta::buildLayout()
     on(BtnMensagens, &QPushButton::clicked, &TFConsulta::BtnMensagensClick);
     on(BtnProdutos, &QPushButton::clicked, &TFConsulta::BtnProdutosClick);
     on(BtnLimparMemo, &QPushButton::clicked, &TFConsulta::BtnLimparMemoClick);
+    // A click on a row and a move of the selection with the keys both pick the terminal; the refresh
+    // selects rows itself with the signals held back.
     on(ListTerms, &QListWidget::itemClicked, &TFConsulta::ListTermsClick);
+    on(ListTerms, &QListWidget::currentRowChanged, &TFConsulta::ListTermsClick);
     on(Timer100ms, &QTimer::timeout, &TFConsulta::Timer100msTimer);
     on(Timer3Seg, &QTimer::timeout, &TFConsulta::Timer3SegTimer);
     on(parar, &QAction::triggered, &TFConsulta::Parar1Click);
@@ -312,6 +316,7 @@ void TFConsulta::Timer3SegTimer()
 {
     try {
         const PriceCheckService::TerminalRows list = m_service.refreshTerminals(SocketSelecionado);
+        const QSignalBlocker quiet(ListTerms);
         ListTerms->clear();
         ListTerms->addItems(list.rows);
         if (list.selectedRow >= 0) {
