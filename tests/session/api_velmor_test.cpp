@@ -115,6 +115,23 @@ TEST_F(ClienteTest, FalhasDeComunicacaoChegamAoChamador)
         EXPECT_TRUE(mensagem(c.call).startsWith(QStringLiteral("Não foi possível conectar ao servidor"))) << c.name;
 }
 
+TEST_F(ClienteTest, RedirecionamentoESeguido)
+{
+    erp.script("/cad/lojateste/produtos/ProdutoPorCodigo", [] {
+        RouteScript s;
+        s.redirectTo = "/cad/lojateste/produtos/ProdutoPorCodigo2?Codigo=1001";
+        return s;
+    }());
+    erp.script("/cad/lojateste/produtos/ProdutoPorCodigo2", RouteScript::withBody(produto({}).toStdString()));
+    TApiVelmorController api(TokenSessao());
+    const auto p = api.BuscarProdutoCodigo(QStringLiteral("1001"));
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(p->Id, 9);
+    const auto reqs = erp.requests();
+    ASSERT_EQ(reqs.size(), 2u);
+    EXPECT_EQ(reqs[1].header("Authorization"), "Bearer tok-abc.123");
+}
+
 TEST_F(ClienteTest, CookiesFicamComCadaCliente)
 {
     const std::string path = "/cad/lojateste/produtos/EmPromocao";
