@@ -403,6 +403,12 @@ TEST(DeviceTest, CupsRawQueue)
     missing.setPorta("RAW:FilaInexistenteBrisvane");
     EXPECT_EQ(messageOf([&] { missing.Ativar(); }),
               QStringLiteral("Fila de impressão não encontrada: FilaInexistenteBrisvane (porta RAW:FilaInexistenteBrisvane)"));
+    // A printer shared by this machine is its local queue of the share's name.
+    TBrsDevice share;
+    share.setPorta("\\\\localhost\\FilaInexistenteBrisvane");
+    EXPECT_EQ(messageOf([&] { share.Ativar(); }),
+              QStringLiteral("Fila de impressão não encontrada: FilaInexistenteBrisvane (porta \\\\localhost\\FilaInexistenteBrisvane)"));
+    EXPECT_FALSE(share.Ativo());
     // Only a queue made for this test is ever printed to; real printers are never touched.
     if (!TBrsDevice::rawQueueNames().contains("BrisvaneTeste"))
         GTEST_SKIP() << "sem a fila CUPS BrisvaneTeste (crie-a com o backend file:/dev/null para este teste)";
