@@ -55,6 +55,25 @@ struct FakeUsb
     }
 };
 
+// A listening socket on 127.0.0.1 with a port of the system's choice; -1 when none could be made.
+int listenOnLoopback(int &port)
+{
+    const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (server < 0)
+        return -1;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (::bind(server, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(server, 1) != 0 ||
+        ::getsockname(server, reinterpret_cast<sockaddr *>(&addr), &len) != 0) {
+        ::close(server);
+        return -1;
+    }
+    port = ntohs(addr.sin_port);
+    return server;
+}
+
 } // namespace
 
 TEST(DeviceTest, EmptyPortDiscards)
@@ -109,16 +128,9 @@ TEST(DeviceTest, FileInMissingFolderNamesThePort)
 
 TEST(DeviceTest, TcpLoopbackSink)
 {
-    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+    int port = 0;
+    const int server = listenOnLoopback(port);
     ASSERT_GE(server, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
-    ASSERT_EQ(::listen(server, 1), 0);
-    socklen_t len = sizeof addr;
-    ::getsockname(server, reinterpret_cast<sockaddr *>(&addr), &len);
-    const int port = ntohs(addr.sin_port);
 
     // Reads one connection to its end, waiting at most 5 s for each piece.
     auto received = std::async(std::launch::async, [server] {
@@ -163,19 +175,13 @@ TEST(DeviceTest, TcpLoopbackSink)
 // (a plain write to a closed socket would raise SIGPIPE).
 TEST(DeviceTest, TcpPeerThatClosesFailsTheSend)
 {
-    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+    int port = 0;
+    const int server = listenOnLoopback(port);
     ASSERT_GE(server, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
-    ASSERT_EQ(::listen(server, 1), 0);
-    socklen_t len = sizeof addr;
-    ::getsockname(server, reinterpret_cast<sockaddr *>(&addr), &len);
 
     TBrsDevice d;
     d.setBusyTimeOut(2000);
-    d.setPorta(QStringLiteral("TCP:127.0.0.1:%1").arg(ntohs(addr.sin_port)));
+    d.setPorta(QStringLiteral("TCP:127.0.0.1:%1").arg(port));
     d.Ativar();
     pollfd p{server, POLLIN, 0};
     ASSERT_EQ(::poll(&p, 1, 5000), 1);
