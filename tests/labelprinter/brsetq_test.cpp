@@ -51,8 +51,17 @@ TEST(CmdListTest, AddAndInsertIgnoreEmptyTexts)
     l.Insert(0, "a");
     EXPECT_EQ(l.Count(), 3);
     EXPECT_EQ(l.Text(), "a\r\nb\r\nb\r\n");
+    // Items keep their own line breaks; inserting moves the later items, past the end appends.
+    l.Insert(2, "x\r\ny");
+    l.Insert(99, "z");
+    EXPECT_EQ(l.items(), (std::vector<std::string>{"a", "b", "x\r\ny", "b", "z"}));
+    EXPECT_EQ(l[3], "b");
+    EXPECT_EQ(l.Text(), "a\r\nb\r\nx\r\ny\r\nb\r\nz\r\n");
     l.Clear();
+    EXPECT_EQ(l.Count(), 0);
     EXPECT_EQ(l.Text(), "");
+    EXPECT_EQ(l.Add("c"), 0);
+    EXPECT_EQ(l[0], "c");
 }
 
 TEST_F(ComponentTest, PortChangeRefusedWhileActive)
@@ -244,13 +253,16 @@ TEST(TextCodePageTest, WriterChoosesThePageOfItsTexts)
 
 TEST_F(ComponentTest, TextFoldingAndCodePages)
 {
-    const QString text = QStringLiteral("AçãoºÉ~\t\u20AC\u4E2D");
+    // An emoji (two UTF-16 units) is one character the pages lack: one "?".
+    const QString text = QStringLiteral("AçãoºÉ~\t\u20AC\u4E2D\U0001F600z");
     struct Case { TBrsETQPaginaCodigo page; std::string bytes; } cases[] = {
-        {pceNone, "Acao E~  ?"},                                        // º, TAB, € fold to blanks; 中 is "?" already
-        {pce850, std::string("A\x87\xC6o\xA7\x90~\t?\?", 10)},
-        {pce437, std::string("A\x87?o\xA7\x90~\t?\?", 10)},
-        {pce1252, std::string("A\xE7\xE3o\xBA\xC9~\t\x80?", 10)},
-        {pce860, std::string("A\x87\x84o\xA7\x90~\t?\?", 10)},
+        {pceNone, "Acao E~  ??z"},                                        // º, TAB, € fold to blanks; 中 is "?" already
+        {pce850, std::string("A\x87\xC6o\xA7\x90~\t?\?\?z", 12)},
+        {pce437, std::string("A\x87?o\xA7\x90~\t?\?\?z", 12)},
+        {pce1252, std::string("A\xE7\xE3o\xBA\xC9~\t\x80?\?z", 12)},
+        {pce860, std::string("A\x87\x84o\xA7\x90~\t?\?\?z", 12)},
+        {pce852, std::string("A\x87?o?\x90~\t?\?\?z", 12)},
+        {pce1250, std::string("A\xE7?o?\xC9~\t\x80?\?z", 12)},
     };
     for (const auto &c : cases) {
         etq.setPaginaDeCodigo(c.page);
