@@ -25,7 +25,29 @@ namespace {
 // Connecting to a network printer waits at least this long.
 constexpr int kConnectMs = 3000;
 
-QString sysError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+// The system's reason in Portuguese for the failures a printer port meets; others as the system says.
+QString sysError(int err)
+{
+    switch (err) {
+    case EACCES:
+    case EPERM: return QStringLiteral("permissão negada");
+    case ENOENT: return QStringLiteral("não existe");
+    case ENODEV:
+    case ENXIO: return QStringLiteral("dispositivo não encontrado ou desligado");
+    case EBUSY: return QStringLiteral("dispositivo em uso");
+    case EIO: return QStringLiteral("erro de entrada e saída no dispositivo");
+    case ENOSPC: return QStringLiteral("sem espaço no disco");
+    case EISDIR: return QStringLiteral("é uma pasta");
+    case ENOTTY: return QStringLiteral("não é um terminal");
+    case ECONNREFUSED: return QStringLiteral("conexão recusada");
+    case ECONNRESET:
+    case EPIPE: return QStringLiteral("conexão encerrada pela impressora");
+    case ETIMEDOUT: return QStringLiteral("tempo esgotado");
+    case EHOSTUNREACH:
+    case ENETUNREACH: return QStringLiteral("endereço inalcançável");
+    default: return QString::fromLocal8Bit(std::strerror(err));
+    }
+}
 
 [[noreturn]] void fail(const QString &porta, const QString &what, int err = 0)
 {

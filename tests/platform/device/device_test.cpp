@@ -121,8 +121,8 @@ TEST(DeviceTest, FileInMissingFolderNamesThePort)
 {
     TBrsDevice d;
     d.setPorta("/nonexistent-folder-brisvane/x.prn");
-    const QString msg = messageOf([&] { d.Ativar(); });
-    EXPECT_TRUE(msg.contains("/nonexistent-folder-brisvane/x.prn")) << msg.toStdString();
+    EXPECT_EQ(messageOf([&] { d.Ativar(); }),
+              QStringLiteral("Não foi possível abrir o arquivo de saída (porta /nonexistent-folder-brisvane/x.prn): não existe"));
     EXPECT_FALSE(d.Ativo());
 }
 
@@ -167,8 +167,8 @@ TEST(DeviceTest, TcpLoopbackSink)
     // Nobody listens any more: the refusal names the port.
     TBrsDevice refused;
     refused.setPorta(QStringLiteral("TCP:127.0.0.1:%1").arg(port));
-    const QString msg = messageOf([&] { refused.Ativar(); });
-    EXPECT_TRUE(msg.startsWith("Não foi possível conectar à impressora (porta TCP:127.0.0.1:")) << msg.toStdString();
+    EXPECT_EQ(messageOf([&] { refused.Ativar(); }),
+              QStringLiteral("Não foi possível conectar à impressora (porta TCP:127.0.0.1:%1): conexão recusada").arg(port));
 }
 
 // A printer that drops the connection makes the send fail with a message; it never ends the program
