@@ -1,7 +1,9 @@
 // Time of writing the Toledo MGV6 files for N items, each with a recipe, a nutrition record and a
 // supplier (every tenth item repeats the side records of the one before it), against writing the same
-// bytes with one buffered write. Run from a release build:
-//   build/release/bench/scale/bench_scale --benchmark_counters_tabular=true
+// bytes with one buffered write. Run from a release build; both write into a temporary folder under TMPDIR
+// (default /tmp), and on a shared machine interleaved repetitions compare them under the same load:
+//   build/release/bench/scale/bench_scale --benchmark_repetitions=10
+//       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 #include "scale/BrsCargaBal.h"
 
 #include <QDir>

@@ -35,6 +35,11 @@ QString TBalancaController::PastaBalanca()
     return platform::appPath(QStringLiteral("Balanca"));
 }
 
+QString TBalancaController::PastaDownload()
+{
+    return QDir::current().filePath(QStringLiteral("Balanca"));
+}
+
 void TBalancaController::CargaBalanca(TDateTime DataIni)
 {
     TApiVelmorController api(TokenSessao());
@@ -93,9 +98,11 @@ void TBalancaController::GravarArquivoCarga(const platform::http::RestResponse &
     if (!statusDeSucesso(Resposta.statusCode()))
         return;
     try {
-        const QString pasta = PastaBalanca();
+        const QString pasta = PastaDownload();
+        if (!QDir().mkpath(pasta))
+            throw Exception(QString());
         const QString nome = Resposta.header(QStringLiteral("file-name"));
-        if (!nomeSimples(nome) || !QDir().mkpath(pasta))
+        if (!nomeSimples(nome))
             throw Exception(QString());
         // Written whole through a temporary file: a failure never leaves a half-written load file.
         QSaveFile arquivo(QDir(pasta).filePath(nome));

@@ -26,14 +26,16 @@ public:
     // Writes TXITENS.TXT into the Balanca folder beside the executable from the scale products changed
     // since DataIni. No message on success.
     void CargaBalanca(TDateTime DataIni);
-    // Downloads the load file the web ERP builds into the Balanca folder beside the executable, under the
-    // name its "file-name" header gives, and shows "Arquivo gerado com sucesso!".
+    // Downloads the load file the web ERP builds into the Balanca folder of the current working folder,
+    // under the name its "file-name" header gives, and shows "Arquivo gerado com sucesso!".
     void CargaBalancaTxt();
 
     TMensagemInformacao OnMensagem;
 
-    // The folder both operations write into.
+    // The folder of the locally written TXITENS.TXT: Balanca beside the executable.
     static QString PastaBalanca();
+    // The folder of the downloaded load file: Balanca under the current working folder.
+    static QString PastaDownload();
 
 private:
     void GravarArquivoCarga(const platform::http::RestResponse &Resposta);

@@ -16,13 +16,23 @@ namespace {
 
 // The Windows-1252 byte of every BMP character ('?' where the page has none), built once from the
 // platform's code page tables, so record fields are converted straight into the record.
-const std::array<char, 0x10000> &ansiTable()
+struct AnsiTable
 {
-    static const std::unique_ptr<std::array<char, 0x10000>> table = [] {
-        auto t = std::make_unique<std::array<char, 0x10000>>();
+    std::array<char, 0x10000> bytes;
+    // Whether U+00A0 to U+00FF are the bytes A0 to FF (true of Windows-1252), so texts of Latin letters,
+    // accented ones included, convert by narrowing each code unit.
+    bool latin1Identity = true;
+};
+
+const AnsiTable &ansiTable()
+{
+    static const std::unique_ptr<AnsiTable> table = [] {
+        auto t = std::make_unique<AnsiTable>();
         for (char32_t cp = 0; cp < 0x10000; ++cp) {
             const int b = platform::codePageByte(cp, platform::AnsiCodePage);
-            (*t)[cp] = b < 0 ? '?' : static_cast<char>(b);
+            t->bytes[cp] = b < 0 ? '?' : static_cast<char>(b);
+            if (cp >= 0xA0 && cp <= 0xFF && b != int(cp))
+                t->latin1Identity = false;
         }
         return t;
     }();
@@ -32,18 +42,28 @@ const std::array<char, 0x10000> &ansiTable()
 // Writes the text as written bytes to `dst`, at most `limit` of them; returns how many.
 std::size_t convertAnsi(char *dst, QStringView text, std::size_t limit)
 {
-    const std::array<char, 0x10000> &table = ansiTable();
+    const AnsiTable &ansi = ansiTable();
+    const std::array<char, 0x10000> &table = ansi.bytes;
     const std::size_t n = std::size_t(text.size());
     const char16_t *chars = reinterpret_cast<const char16_t *>(text.data());
     std::size_t written = 0;
     std::size_t i = 0;
+#ifdef __SSE2__
+    // Eight code units at a time while they are ASCII, or Latin letters the page holds at their own value
+    // (U+0080 to U+009F excluded: the page puts other characters there).
+    const __m128i highMask = _mm_set1_epi16(static_cast<short>(ansi.latin1Identity ? 0xFF00 : 0xFF80));
+    const __m128i c1Base = _mm_set1_epi16(0x80);
+    const __m128i c1Low = _mm_set1_epi16(-1);
+    const __m128i c1High = _mm_set1_epi16(0x20);
+#endif
     while (i < n && written < limit) {
 #ifdef __SSE2__
-        // Eight ASCII characters at a time, the common case.
         if (i + 8 <= n && written + 8 <= limit) {
             const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + i));
-            const __m128i high = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80)));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF) {
+            const __m128i narrow = _mm_cmpeq_epi16(_mm_and_si128(units, highMask), _mm_setzero_si128());
+            const __m128i offset = _mm_sub_epi16(units, c1Base);
+            const __m128i c1 = _mm_and_si128(_mm_cmpgt_epi16(offset, c1Low), _mm_cmplt_epi16(offset, c1High));
+            if (_mm_movemask_epi8(_mm_andnot_si128(c1, narrow)) == 0xFFFF) {
                 _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + written), _mm_packus_epi16(units, units));
                 i += 8;
                 written += 8;
@@ -185,10 +205,13 @@ std::string FormatarInteiro(std::int32_t Valor, int Largura, char Preenchimento)
 
 std::int32_t ValorComDecimais(Currency Valor, int Decimais)
 {
-    // Exact in 128 bits; the quotient truncates toward zero, and only its low 32 bits are kept, as the
-    // scale files have always been written.
-    const __int128 scaled = __int128(Valor.raw()) * powerOfTen(Decimais < 0 ? 0 : Decimais > 18 ? 18 : Decimais);
-    const __int128 quotient = scaled / 10000;
+    // Exact integer arithmetic; the quotient truncates toward zero, and only its low 32 bits are kept, as the
+    // scale files have always been written. 128 bits only for amounts too large for 64.
+    const std::int64_t scale = powerOfTen(Decimais < 0 ? 0 : Decimais > 18 ? 18 : Decimais);
+    std::int64_t scaled;
+    if (!__builtin_mul_overflow(Valor.raw(), scale, &scaled))
+        return std::int32_t(std::uint32_t(std::uint64_t(scaled / 10000)));
+    const __int128 quotient = __int128(Valor.raw()) * scale / 10000;
     return std::int32_t(std::uint32_t(static_cast<unsigned __int128>(quotient)));
 }
 

@@ -34,15 +34,10 @@ void gerarMGV(ScaleLoadContext &ctx, const Form &form)
     ScaleLines notas;
     TBrsCargaBalItens &produtos = ctx.produtos();
     for (int i = 0; i < produtos.Count(); ++i) {
+        ctx.prefetchAhead(i);
         TBrsCargaBalItem &item = produtos[i];
-        itens.add(registroItemMGV(item, form.itemVariant, codigoInfo(item, form)));
-        if (item.Teclado.Tecla > 0) {
-            if (form.notes)
-                notas.addUnique(registroNotaTeclado(item.Teclado));
-            if (form.keys)
-                teclado.add(registroTecla(item));
-        }
-        // The larger side records are built first and their index slots fetched while the others are built.
+        // The larger side records are built first and their index slots fetched while the item record and the
+        // others are built (each file still gets its lines in item order).
         std::string info, nutri, fornecedor;
         if (hasMoreCharsThan(item.InformacaoExtra.Receita, 2)) {
             info = registroInformacaoExtra(codigoInfo(item, form), item.InformacaoExtra);
@@ -58,6 +53,13 @@ void gerarMGV(ScaleLoadContext &ctx, const Form &form)
         if (item.Fornecedor.Codigo > 0) {
             fornecedor = registroFornecedor(item.Fornecedor);
             ctx.lista(ScaleFile::Fornecedor).prefetch(fornecedor);
+        }
+        itens.add(registroItemMGV(item, form.itemVariant, codigoInfo(item, form)));
+        if (item.Teclado.Tecla > 0) {
+            if (form.notes)
+                notas.addUnique(registroNotaTeclado(item.Teclado));
+            if (form.keys)
+                teclado.add(registroTecla(item));
         }
         if (!info.empty())
             ctx.lista(ScaleFile::Receita).addUnique(std::move(info));

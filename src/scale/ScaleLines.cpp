@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -50,20 +53,15 @@ bool equalIgnoringCase(std::string_view a, std::string_view b)
 
 namespace {
 
-// Eight bytes folded to lower case: the ASCII bytes in a few word operations, the other bytes (accented
-// letters) through the table.
+// Eight bytes mapped so that the two letters of a case pair always agree: in Windows-1252 the upper and
+// lower case of a letter differ only in bits 0x20 (ASCII and the accented Latin letters), 0x10 (the pairs of
+// the 0x80-0x9F block) or 0x60 (Ÿ and ÿ). Setting 0x20 in every byte, and 0x70 in every byte above 0x7F,
+// gives equal words for lines equal letter case aside; lines the mapping confuses (a rare few) are told apart
+// by the byte comparison that follows every hash match.
 inline std::uint64_t foldWord(std::uint64_t w)
 {
-    constexpr std::uint64_t high = 0x8080808080808080ull;
-    const std::uint64_t ascii = ~w & high;                        // high bit set where the byte is ASCII
-    const std::uint64_t atLeastA = (w & ~high) + 0x3F3F3F3F3F3F3F3Full; // high bit set where byte >= 'A'
-    const std::uint64_t aboveZ = (w & ~high) + 0x2525252525252525ull;   // high bit set where byte > 'Z'
-    std::uint64_t out = w | ((atLeastA & ~aboveZ & ascii) >> 2);
-    for (std::uint64_t others = w & high; others != 0; others &= others - 1) {
-        const int shift = __builtin_ctzll(others) & ~7;
-        out = (out & ~(0xFFull << shift)) | (std::uint64_t(foldTable.map[(w >> shift) & 0xFF]) << shift);
-    }
-    return out;
+    const std::uint64_t high = w & 0x8080808080808080ull;
+    return w | 0x2020202020202020ull | ((high >> 7) * 0x50);
 }
 
 inline std::uint64_t mix(std::uint64_t h, std::uint64_t w)
@@ -84,8 +82,16 @@ inline std::uint64_t load(const char *p)
 std::size_t keptLength(std::string_view line)
 {
     std::size_t end = line.size();
-    while (end >= 8 && load(line.data() + end - 8) == 0x2020202020202020ull)
-        end -= 8;
+#ifdef __SSE2__
+    const __m128i blanks = _mm_set1_epi8(' ');
+    while (end >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(line.data() + end - 16));
+        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blanks)));
+        if (mask != 0xFFFF)
+            return end - 16 + std::size_t(32 - __builtin_clz(~mask & 0xFFFF));
+        end -= 16;
+    }
+#endif
     while (end > 0 && line[end - 1] == ' ')
         --end;
     return end;
@@ -120,31 +126,15 @@ std::uint64_t foldedHash(std::string_view line)
 
 namespace {
 
-} // namespace
-
-namespace {
-
 // Full buffers of a streamed list go to its file at this size; the buffer is then reused.
-constexpr std::size_t flushSize = std::size_t(4) << 20;
+constexpr std::size_t flushSize = std::size_t(256) << 10;
 
 constexpr std::uint64_t tagMask = 0xFFFFFFFF00000000ull;
 
 } // namespace
 
 ScaleLines::ScaleLines() = default;
-ScaleLines::~ScaleLines()
-{
-    releaseKept();
-}
-
-void ScaleLines::releaseKept()
-{
-    for (const Block &block : m_keep)
-        releaseScaleBuffer(block.bytes, block.size);
-    m_keep.clear();
-    m_keepNext = nullptr;
-    m_keepFree = 0;
-}
+ScaleLines::~ScaleLines() = default;
 
 void ScaleLines::reserve(std::size_t bytes)
 {
@@ -172,7 +162,7 @@ void ScaleLines::pushLast()
     if (m_hasLast) {
         const std::size_t needed = m_data.size() + m_last.size() + 2;
         if (needed > m_data.capacity())
-            reserve(std::max(needed, m_file ? flushSize + (std::size_t(2) << 20) : 2 * m_data.capacity()));
+            reserve(std::max(needed, m_file ? 2 * flushSize : 2 * m_data.capacity()));
         m_starts.push_back(m_flushed + m_data.size());
         m_data.append(m_last).append("\r\n", 2);
         if (m_file && m_data.size() >= flushSize)
@@ -190,7 +180,7 @@ void ScaleLines::add(std::string line)
         const std::uint64_t h = foldedHash(m_last);
         const std::size_t s = find(m_last, h);
         if (m_slots[s] == 0)
-            keep(m_last, h, s);
+            keep(h, std::uint32_t(m_last.size()), s);
     }
 }
 
@@ -219,9 +209,9 @@ bool ScaleLines::addUnique(std::string line)
     const std::size_t s = find(line, h);
     if (m_slots[s] != 0)
         return false;
-    keep(line, h, s);
     pushLast();
     m_last = std::move(line);
+    keep(h, std::uint32_t(m_last.size()), s);
     return true;
 }
 
@@ -230,20 +220,10 @@ bool ScaleLines::addUnique(std::string_view line)
     return addUnique(std::string(line));
 }
 
-void ScaleLines::keep(std::string_view line, std::uint64_t hash, std::size_t slot)
+// Indexes the last line, which starts where the lines before it end.
+void ScaleLines::keep(std::uint64_t hash, std::uint32_t size, std::size_t slot)
 {
-    const std::size_t kept = keptLength(line);
-    if (kept > m_keepFree) {
-        const std::size_t block = std::max<std::size_t>(kept, std::size_t(2) << 20);
-        m_keep.push_back({static_cast<char *>(allocateScaleBuffer(block)), block});
-        m_keepNext = m_keep.back().bytes;
-        m_keepFree = block;
-    }
-    char *bytes = m_keepNext;
-    std::memcpy(bytes, line.data(), kept);
-    m_keepNext += kept;
-    m_keepFree -= kept;
-    m_kept.push_back({hash, bytes, std::uint32_t(line.size()), std::uint32_t(kept)});
+    m_kept.push_back({hash, m_flushed + m_data.size(), size});
     m_slots[slot] = (hash & tagMask) | std::uint64_t(m_kept.size());
 }
 
@@ -272,16 +252,32 @@ void ScaleLines::rebuildIndex()
     m_indexed = true;
     m_slots.clear();
     m_kept.clear();
-    releaseKept();
     const std::vector<std::string> existing = lines();
-    for (const std::string &line : existing) {
+    for (std::size_t i = 0; i < existing.size(); ++i) {
+        const std::string &line = existing[i];
         reserveIndex();
         const std::uint64_t h = foldedHash(line);
         const std::size_t s = find(line, h);
-        if (m_slots[s] == 0)
-            keep(line, h, s);
+        if (m_slots[s] != 0)
+            continue;
+        const std::uint64_t start = i < m_starts.size() ? m_starts[i] : m_flushed + m_data.size();
+        m_kept.push_back({h, start, std::uint32_t(line.size())});
+        m_slots[s] = (h & tagMask) | std::uint64_t(m_kept.size());
     }
     reserveIndex();
+}
+
+// The bytes of the indexed line that starts at `start`: the last line, a line still in the buffer, or one
+// read back from the temporary file into `scratch`.
+std::string_view ScaleLines::keptLine(const Kept &k, std::string &scratch) const
+{
+    const std::uint64_t lastStart = m_flushed + m_data.size();
+    if (k.start == lastStart)
+        return m_last;
+    if (k.start >= m_flushed)
+        return std::string_view(m_data.data() + (k.start - m_flushed), k.size);
+    scratch = m_file->readAt(k.start, k.size);
+    return scratch;
 }
 
 // The slot of an equal line already indexed, or the empty slot where the line goes.
@@ -289,6 +285,7 @@ std::size_t ScaleLines::find(std::string_view line, std::uint64_t hash) const
 {
     const std::size_t mask = m_slots.size() - 1;
     const std::uint64_t tag = hash & tagMask;
+    std::string scratch;
     for (std::size_t s = std::size_t(hash) & mask;; s = (s + 1) & mask) {
         const std::uint64_t slot = m_slots[s];
         if (slot == 0)
@@ -296,9 +293,7 @@ std::size_t ScaleLines::find(std::string_view line, std::uint64_t hash) const
         if ((slot & tagMask) != tag)
             continue;
         const Kept &k = m_kept[std::size_t(slot & ~tagMask) - 1];
-        // Equal lines, letter case aside, have the same length and the same trailing blanks.
-        if (k.size == line.size() && keptLength(line) == k.kept &&
-            equalIgnoringCase(std::string_view(k.bytes, k.kept), line.substr(0, k.kept)))
+        if (k.hash == hash && k.size == line.size() && equalIgnoringCase(keptLine(k, scratch), line))
             return s;
     }
 }
@@ -349,7 +344,6 @@ void ScaleLines::clearLines()
     m_hasLast = false;
     m_slots.clear();
     m_kept.clear();
-    releaseKept();
     m_indexed = false;
 }
 

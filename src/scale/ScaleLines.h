@@ -52,24 +52,24 @@ public:
     void save(const QString &path);
 
 private:
+    // An indexed line: its hash, where it starts counted from the file start, its length.
     struct Kept
     {
         std::uint64_t hash;
-        const char *bytes;    // in a block of m_keep
-        std::uint32_t size;   // of the line
-        std::uint32_t kept;   // bytes kept: the line without its trailing blanks
+        std::uint64_t start;
+        std::uint32_t size;
     };
 
     void pushLast();
     void flush();
-    void releaseKept();
     void clearLines();
     std::string allBytes() const;
     std::string_view memoryLine(std::size_t index) const;
     void reserveIndex();
     void rebuildIndex();
     std::size_t find(std::string_view line, std::uint64_t hash) const;
-    void keep(std::string_view line, std::uint64_t hash, std::size_t slot);
+    std::string_view keptLine(const Kept &k, std::string &scratch) const;
+    void keep(std::uint64_t hash, std::uint32_t size, std::size_t slot);
 
     // Lines before the last not yet passed to the file, each followed by CR LF.
     std::basic_string<char, std::char_traits<char>, HugePageAllocator<char>> m_data;
@@ -80,18 +80,10 @@ private:
     std::unique_ptr<ScaleTempFile> m_file;
 
     // Index of the distinct lines by their case-folded bytes, built on the first addUnique. Each slot holds the
-    // high half of a line's hash and its Kept entry plus one (0 = empty slot); Kept entries refer to copies of
-    // the lines without their trailing blanks, so lines already in the file can still be compared.
+    // high half of a line's hash and its Kept entry plus one (0 = empty slot). Lines are compared where they
+    // are: in the buffer, or read back from the temporary file (only when hashes agree).
     std::vector<std::uint64_t, HugePageAllocator<std::uint64_t>> m_slots;
     std::vector<Kept, HugePageAllocator<Kept>> m_kept;
-    struct Block
-    {
-        char *bytes;
-        std::size_t size;
-    };
-    std::vector<Block> m_keep;                    // blocks that never move
-    char *m_keepNext = nullptr;                   // free bytes of the last block
-    std::size_t m_keepFree = 0;
     bool m_indexed = false;
     const char *m_hintData = nullptr;
     std::size_t m_hintSize = 0;

@@ -59,16 +59,20 @@ void ScaleTempFile::write(std::string_view bytes)
 
 std::string ScaleTempFile::readAll() const
 {
-    std::string out;
     if (m_fd < 0)
-        return out;
+        return {};
     const off_t size = ::lseek(m_fd, 0, SEEK_END);
     if (size < 0)
         fail(errno);
-    out.resize(std::size_t(size));
+    return readAt(0, std::size_t(size));
+}
+
+std::string ScaleTempFile::readAt(std::uint64_t offset, std::size_t size) const
+{
+    std::string out(size, '\0');
     std::size_t done = 0;
-    while (done < out.size()) {
-        const ssize_t n = ::pread(m_fd, out.data() + done, out.size() - done, off_t(done));
+    while (done < size) {
+        const ssize_t n = ::pread(m_fd, out.data() + done, size - done, off_t(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

@@ -2,6 +2,7 @@
 // A scale file written under a temporary name beside its target and renamed over the target only when
 // complete, so a failure never leaves a half-written file (and an older file stays as it was).
 #include <QString>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,8 @@ public:
     void write(std::string_view bytes);
     // Everything written so far.
     std::string readAll() const;
+    // `size` bytes written so far, from `offset` on.
+    std::string readAt(std::uint64_t offset, std::size_t size) const;
     // Drops what was written, to start over.
     void truncate();
     // Puts the content in place under the target name (an existing file is replaced).

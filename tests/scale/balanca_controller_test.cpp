@@ -23,17 +23,28 @@ protected:
     void SetUp() override
     {
         ErpTest::SetUp();
+        // The download goes under the working folder, which is not the program's folder here.
+        pastaAnterior = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(trabalho.path()));
         TCarregaDadosToken::VerificaToken();
         erp.clearRequests();
         controller.OnMensagem = [this](const QString &texto, const QString &titulo) {
             mensagens << titulo + u'|' + texto;
         };
     }
+    void TearDown() override
+    {
+        QDir::setCurrent(pastaAnterior);
+        ErpTest::TearDown();
+    }
 
-    QString pasta() const { return app.file(QStringLiteral("Balanca")); }
+    // Where CargaBalanca writes TXITENS.TXT: beside the executable.
+    QString pastaLocal() const { return app.file(QStringLiteral("Balanca")); }
+    // Where CargaBalancaTxt saves the download: under the working folder.
+    QString pasta() const { return QDir(trabalho.path()).filePath(QStringLiteral("Balanca")); }
     QStringList arquivos() const { return QDir(pasta()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
     // "Balanca" as a plain file: the folder cannot be created.
-    void bloqueiaPasta() { testsupport::writeFile(pasta(), "não é pasta"); }
+    static void bloqueia(const QString &pasta) { testsupport::writeFile(pasta, "não é pasta"); }
 
     static RouteScript download(std::string body, std::string nome)
     {
@@ -42,6 +53,8 @@ protected:
         return s;
     }
 
+    QTemporaryDir trabalho;
+    QString pastaAnterior;
     TBalancaController controller;
     QStringList mensagens;
 };
@@ -68,30 +81,30 @@ TEST_F(BalancaTest, CargaBalancaWritesTheToledoItemFile)
     ASSERT_EQ(reqs.size(), 1u);
     EXPECT_EQ(reqs[0].queryValue("$filter"),
               "( Dataalteracao ge 2026-12-01T00:00:00 and IdEmpresa eq 3 and CodigoBalanca gt 0 )");
-    scaletest::expectGoldenFiles("controller_txitens", pasta());
+    scaletest::expectGoldenFiles("controller_txitens", pastaLocal());
     EXPECT_TRUE(mensagens.isEmpty());
 }
 
 TEST_F(BalancaTest, CargaBalancaFromTheCatalogueAndAnOlderFileKeptWhenNothingMatches)
 {
     controller.CargaBalanca(platform::encodeDate(2026, 1, 1));
-    const std::string escrito = readFile(QDir(pasta()).filePath(QStringLiteral("TXITENS.TXT")));
+    const std::string escrito = readFile(QDir(pastaLocal()).filePath(QStringLiteral("TXITENS.TXT")));
     ASSERT_EQ(escrito.size(), 322u);
     EXPECT_EQ(escrito.substr(0, 18), "010100000120049900");
 
     EXPECT_EQ(mensagem([&] { controller.CargaBalanca(platform::encodeDate(2026, 12, 2)); }),
               QStringLiteral("Não foram informados os produtos para a geração!"));
-    EXPECT_EQ(readFile(QDir(pasta()).filePath(QStringLiteral("TXITENS.TXT"))), escrito);
+    EXPECT_EQ(readFile(QDir(pastaLocal()).filePath(QStringLiteral("TXITENS.TXT"))), escrito);
 }
 
 TEST_F(BalancaTest, CargaBalancaFailures)
 {
     erp.script(RotaView, RouteScript::withStatus(401, R"({"error":{"message":"Token expired"}})"));
     EXPECT_NE(mensagem([&] { controller.CargaBalanca(1); }), QStringLiteral("sem erro"));
-    EXPECT_FALSE(QFileInfo::exists(pasta()));
+    EXPECT_FALSE(QFileInfo::exists(pastaLocal()));
 
     erp.clearScripts();
-    bloqueiaPasta();
+    bloqueia(pastaLocal());
     EXPECT_EQ(mensagem([&] { controller.CargaBalanca(1); }), QStringLiteral("Diretorio informado não existe!"));
 }
 
@@ -108,6 +121,27 @@ TEST_F(BalancaTest, DownloadRequestAndSavedFile)
     EXPECT_EQ(readFile(QDir(pasta()).filePath(QStringLiteral("ITENSMGV.TXT"))),
               "000012004990Queijo Prato kg          \r\n");
     EXPECT_EQ(mensagens, QStringList{QStringLiteral("Informação do Sistema|Arquivo gerado com sucesso!")});
+    // The program's own Balanca folder is not where the download goes.
+    EXPECT_FALSE(QFileInfo::exists(pastaLocal()));
+}
+
+TEST_F(BalancaTest, DownloadHeaderNameInAnyLetterCase)
+{
+    RouteScript s = RouteScript::withBody("abc", "application/txt");
+    s.headers = {{"File-Name", "Carga Balanca.txt"}};
+    erp.script(RotaCarga, s);
+    controller.CargaBalancaTxt();
+    EXPECT_EQ(readFile(QDir(pasta()).filePath(QStringLiteral("Carga Balanca.txt"))), "abc");
+}
+
+TEST_F(BalancaTest, DownloadWithABlankTokenSendsNoAuthorization)
+{
+    TokenSessao()->authorization = QStringLiteral("   ");
+    EXPECT_EQ(mensagem([&] { controller.CargaBalancaTxt(); }), QStringLiteral("Token inválido ou ausente."));
+    const auto reqs = erp.requests();
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_FALSE(reqs[0].hasHeader("Authorization"));
+    EXPECT_FALSE(QFileInfo::exists(pasta()));
 }
 
 TEST_F(BalancaTest, DownloadSavesBinaryBodiesByteForByteAndReplacesTheFile)
@@ -170,8 +204,11 @@ TEST_F(BalancaTest, DownloadWithoutReply)
 
 TEST_F(BalancaTest, HostileOrMissingFileNamesAreRefused)
 {
-    // A file beside the folder that a name climbing out of it would reach.
-    testsupport::writeFile(app.file(QStringLiteral("Conexao.ini.bak")), "intacto");
+    // A file beside the folder that a name climbing out of it would reach, and a sub-folder a name with a
+    // folder part could use.
+    const QString isca = QDir(trabalho.path()).filePath(QStringLiteral("Conexao.ini.bak"));
+    testsupport::writeFile(isca, "intacto");
+    ASSERT_TRUE(QDir().mkpath(QDir(pasta()).filePath(QStringLiteral("sub"))));
     const std::string nomes[] = {"../Conexao.ini.bak", "..", ".", "sub/CARGA.TXT", "sub\\CARGA.TXT",
                                  "/tmp/CARGA.TXT", "", "   "};
     for (const std::string &nome : nomes) {
@@ -184,12 +221,13 @@ TEST_F(BalancaTest, HostileOrMissingFileNamesAreRefused)
         EXPECT_TRUE(arquivos().isEmpty()) << nome;
         EXPECT_TRUE(mensagens.isEmpty()) << nome;
     }
-    EXPECT_EQ(readFile(app.file(QStringLiteral("Conexao.ini.bak"))), "intacto");
+    EXPECT_EQ(readFile(isca), "intacto");
+    EXPECT_TRUE(QDir(QDir(pasta()).filePath(QStringLiteral("sub"))).isEmpty());
 }
 
 TEST_F(BalancaTest, DownloadFolderThatCannotBeCreated)
 {
-    bloqueiaPasta();
+    bloqueia(pasta());
     EXPECT_EQ(mensagem([&] { controller.CargaBalancaTxt(); }), QStringLiteral("Erro ao Gravar arquivo!"));
     EXPECT_TRUE(mensagens.isEmpty());
 }

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using testsupport::readFile;
@@ -211,6 +212,87 @@ TEST(ScaleDriver, AFileThatCannotBeWrittenIsReportedAndLeftUntouched)
     EXPECT_TRUE(msg.startsWith(QStringLiteral("Não foi possível gravar o arquivo"))) << msg.toStdString();
     EXPECT_TRUE(carga.ArquivosGerados().isEmpty());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+TEST(ScaleDriver, ALaterFileThatCannotBeWrittenKeepsTheFilesSavedBeforeIt)
+{
+    QTemporaryDir dir;
+    // DEPTO.TXT comes second in the save order; a folder holds its name.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("DEPTO.TXT")));
+    TBrsCargaBal carga;
+    carga.Modelo = modToledoMGV5;
+    TBrsCargaBalItem &item = carga.Produtos.New();
+    item.Codigo = 1;
+    item.Setor = {1, QStringLiteral("GERAL")};
+    item.Tara = {2, QStringLiteral("POTE"), Currency::fromRaw(150), 0, {}};
+    QStringList mensagens;
+    carga.OnProgresso = [&](const QString &m, int, int) { mensagens << m; };
+    const QString msg = message([&] { carga.GerarArquivos(dir.path()); });
+    EXPECT_TRUE(msg.startsWith(QStringLiteral("Não foi possível gravar o arquivo"))) << msg.toStdString();
+    EXPECT_EQ(carga.ArquivosGerados(), QStringList{dir.filePath(QStringLiteral("ITENSMGV.TXT"))});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"ITENSMGV.TXT"});
+    EXPECT_EQ(mensagens.last(), QStringLiteral("Gerando produto 000001 "));
+}
+
+TEST(ScaleDriver, AnItemWithoutSideDataMakesOnlyTheItemFile)
+{
+    for (TBrsCargaBalModelo modelo : {modToledoMGV5Ver1, modToledoMGV5, modToledoMGV6, modToledoMGV7,
+                                      modTriunfoRdc429, modFilizola, modUranoURF32}) {
+        QTemporaryDir dir;
+        TBrsCargaBal carga;
+        carga.Modelo = modelo;
+        carga.Produtos.New().Descricao = QStringLiteral("ARROZ");
+        carga.GerarArquivos(dir.path());
+        // URF32 always writes a nutrition record, with zeros when the item has none.
+        const QStringList esperados = modelo == modUranoURF32
+                                          ? QStringList{dir.filePath(QStringLiteral("PRODUTOS.TXT")),
+                                                        dir.filePath(QStringLiteral("INFORMACOESNUTRICIONAIS.TXT"))}
+                                          : QStringList{dir.filePath(NomeArquivoItens(modelo))};
+        EXPECT_EQ(carga.ArquivosGerados(), esperados) << carga.ModeloStr().toStdString();
+    }
+}
+
+TEST(ScaleDriver, OperatorsAreReportedAfterTheItems)
+{
+    for (TBrsCargaBalModelo modelo : {modToledoMGV6, modToledoMGV7, modTriunfoRdc429, modToledoMGV5}) {
+        QTemporaryDir dir;
+        TBrsCargaBal carga;
+        carga.Modelo = modelo;
+        carga.Produtos.New().Codigo = 9;
+        TBrsCargaBalOperador &a = carga.Operadores.New();
+        a.Codigo = QStringLiteral("1");
+        a.Nome = QStringLiteral("Maria da Silva");
+        TBrsCargaBalOperador &b = carga.Operadores.New();
+        b.Codigo = QStringLiteral("12");
+        b.Nome = QStringLiteral("João");
+        QStringList mensagens;
+        carga.OnProgresso = [&](const QString &m, int atual, int total) {
+            mensagens << QStringLiteral("%1|%2|%3").arg(m).arg(atual).arg(total);
+        };
+        carga.GerarArquivos(dir.path());
+        const bool operadores = modelo == modToledoMGV6 || modelo == modToledoMGV7;
+        QStringList esperadas{"Iniciando a geração dos arquivos|0|1", "Gerando produto 000009 |0|1"};
+        if (operadores)
+            esperadas << "Gerando operador 1 Maria da Silva|0|2" << "Gerando operador 12 João|1|2";
+        esperadas << "Terminado|1|1";
+        EXPECT_EQ(mensagens, esperadas) << carga.ModeloStr().toStdString();
+        EXPECT_EQ(QFileInfo::exists(dir.filePath(QStringLiteral("Opecad.txt"))), operadores);
+    }
+}
+
+TEST(ScaleDriver, AFailedGenerationLeavesTheOlderFilesAsTheyWere)
+{
+    QTemporaryDir dir;
+    const QString antigo = dir.filePath(QStringLiteral("PRODUTOS.TXT"));
+    testsupport::writeFile(antigo, "carga anterior\r\n");
+    TBrsCargaBal carga;
+    carga.Modelo = modUrano;
+    for (int i = 0; i < 6000; ++i) // enough records to pass through the temporary file before the failure
+        carga.Produtos.New().InformacaoExtra.Receita = QString(600, u'r');
+    carga.Produtos.New().Tipo = tpvEAN13;
+    EXPECT_THROW(carga.GerarArquivos(dir.path()), EBrsCargaBal);
+    EXPECT_EQ(readFile(antigo), "carga anterior\r\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"PRODUTOS.TXT"});
 }
 
 TEST(ScaleDriver, UniqueLinesIgnoreLetterCaseAccentedLettersIncluded)

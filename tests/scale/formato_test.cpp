@@ -1,4 +1,5 @@
 // Field-formatting rules and code tables of the scale files.
+#include "platform/codepage.h"
 #include "scale/BrsCargaBalFormato.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,20 @@ TEST(ScaleFormat, TextsAreFittedToTheCodePageBeforePadding)
     EXPECT_EQ(ComprimentoTexto(QString::fromUtf8("\xF0\x9F\x98\x80")), 1);
     EXPECT_EQ(ScaleRecord().text(u"ÁÉÍÓÚ", 3).str(), "\xC1\xC9\xCD");
     EXPECT_EQ(ScaleRecord().character(QChar()).str(), std::string(1, '\0'));
+}
+
+TEST(ScaleFormat, RecordTextsMatchThePlatformConversion)
+{
+    // Every code unit up to U+02FF and some beyond, at every alignment, as the platform converts them.
+    QString all;
+    for (char16_t c = 1; c < 0x300; ++c)
+        all += QChar(c);
+    all += QStringLiteral("€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ中\uFFFD");
+    for (int shift = 0; shift < 8; ++shift) {
+        const QString text = QString(shift, u'x') + all;
+        EXPECT_EQ(ScaleRecord().text(text, int(text.size())).str(), platform::toCodePage(text, platform::AnsiCodePage))
+            << shift;
+    }
 }
 
 } // namespace

@@ -112,4 +112,16 @@ TEST(ScaleLinesStreaming, IndexGrowsAndKeepsEveryDistinctLine)
     EXPECT_FALSE(equalIgnoringCase("a", "\xE1"));
 }
 
+TEST(ScaleLinesStreaming, BytesEqualLetterCaseAsideHashAlike)
+{
+    for (int a = 0; a < 256; ++a)
+        for (int b = 0; b < 256; ++b) {
+            const std::string x = "ab" + std::string(1, char(a)) + "cdefghij" + std::string(1, char(b));
+            const std::string y = "AB" + std::string(1, char(b)) + "CDEFGHIJ" + std::string(1, char(a));
+            if (equalIgnoringCase(x, y)) {
+                ASSERT_EQ(foldedHash(x), foldedHash(y)) << a << ' ' << b;
+            }
+        }
+}
+
 } // namespace

@@ -144,6 +144,42 @@ TEST(ScaleModelEdges, RamuzaTenthItemAndTares)
     EXPECT_EQ(file.substr(35, 5), "10000");
 }
 
+TEST(ScaleModelEdges, RamuzaPositionKeepsItsFirstFourDigits)
+{
+    QTemporaryDir out;
+    TBrsCargaBal carga;
+    carga.Modelo = modRamuza;
+    for (int i = 0; i < 10001; ++i)
+        carga.Produtos.New();
+    carga.GerarArquivos(out.path());
+    const std::string file = readFile(carga.ArquivosGerados().first());
+    ASSERT_EQ(file.size(), 10001u * 194u);
+    EXPECT_EQ(file.substr(9998 * 194, 6), "9999A0");
+    EXPECT_EQ(file.substr(9999 * 194, 6), "1000A0");  // item 10,000
+    EXPECT_EQ(file.substr(10000 * 194, 6), "1000A0"); // item 10,001
+}
+
+TEST(ScaleModelEdges, FilizolaPricesAndNutritionRecords)
+{
+    QTemporaryDir out;
+    TBrsCargaBal carga;
+    carga.Modelo = modFilizola;
+    TBrsCargaBalItem &caro = carga.Produtos.New();
+    caro.ValorVenda = raw(1000000000); // 100,000.00: eight digits, seven kept
+    caro.Nutricional.Descricao = QStringLiteral("Porção");  // a description and no nutrient: a record of zeros
+    TBrsCargaBalItem &semDescricao = carga.Produtos.New();
+    semDescricao.Codigo = 2;
+    semDescricao.Nutricional.Codigo = 4;
+    semDescricao.Nutricional.Qtd = 100;
+    semDescricao.Nutricional.Sodio = raw(10000); // nutrients without a description: no record
+    carga.GerarArquivos(out.path());
+    EXPECT_EQ(readFile(out.filePath(QStringLiteral("CADTXT.TXT"))).substr(29, 7), "1000000");
+    const std::string zeros = std::string("00000") + "0000";
+    EXPECT_EQ(readFile(out.filePath(QStringLiteral("NUTRI.TXT"))),
+              "000000" + std::string("Por\xE7\xE3o") + std::string(29, ' ') + zeros + zeros + zeros + zeros + zeros
+                  + zeros + zeros + "*********" + "*********" + zeros + "\r\n");
+}
+
 TEST(ScaleModelEdges, ProgressReportsEveryItem)
 {
     for (TBrsCargaBalModelo modelo : {modFilizola, modUrano, modUranoS, modUranoURF32, modRamuza}) {
