@@ -6,13 +6,13 @@ std::optional<quelvar::TViewProdutoEssencialVO> TConferidorDePrecoController::Bu
 {
     if (Codigo.isEmpty())
         return std::nullopt;
-    quelvar::TApiVelmorController api(TokenSessao());
+    quelvar::TApiVelmorController api(Manager, Managed, TokenSessao());
     return api.BuscarProdutoCodigo(Codigo);
 }
 
 std::optional<ProdutoConsultado> buscaPrecoNoErp(const QString &Codigo)
 {
-    TConferidorDePrecoController controller;
+    TConferidorDePrecoController controller(nullptr, nullptr);
     const auto produto = controller.BuscaPreco(Codigo);
     if (!produto)
         return std::nullopt;

@@ -9,7 +9,11 @@
 class TConferidorDePrecoController
 {
 public:
-    TConferidorDePrecoController() = default;
+    // `Man` and `Mad` go to each web ERP client the controller creates; the controller does not own them.
+    TConferidorDePrecoController(platform::orm::TObjectManager *Man, platform::orm::TObjectSet *Mad)
+        : Manager(Man), Managed(Mad)
+    {
+    }
     virtual ~TConferidorDePrecoController() = default;
 
     // The product of that code or GTIN; none for an empty code or an empty reply. Errors of the client
@@ -17,6 +21,8 @@ public:
     std::optional<quelvar::TViewProdutoEssencialVO> BuscaPreco(const QString &Codigo);
 
 private:
+    platform::orm::TObjectManager *Manager;
+    platform::orm::TObjectSet *Managed;
     QStringList ListErro;
 };
 

@@ -42,7 +42,7 @@ QString TBalancaController::PastaDownload()
 
 void TBalancaController::CargaBalanca(TDateTime DataIni)
 {
-    TApiVelmorController api(TokenSessao());
+    TApiVelmorController api(nullptr, nullptr, TokenSessao());
     const std::vector<TViewProdutoEssencialVO> produtos = api.BuscarProdutosDaBalanca(DataIni);
 
     TBrsCargaBal carga;

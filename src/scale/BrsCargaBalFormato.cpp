@@ -15,7 +15,9 @@
 namespace {
 
 // The Windows-1252 byte of every BMP character ('?' where the page has none), built once from the
-// platform's code page tables, so record fields are converted straight into the record.
+// platform's code page tables, so record fields are converted straight into the record. A line break inside
+// a text (a product name typed over two lines in the ERP) becomes a blank: written as it is, it would split a
+// fixed-width record in two and shift every later field of the file.
 struct AnsiTable
 {
     std::array<char, 0x10000> bytes;
@@ -31,6 +33,8 @@ const AnsiTable &ansiTable()
         for (char32_t cp = 0; cp < 0x10000; ++cp) {
             const int b = platform::codePageByte(cp, platform::AnsiCodePage);
             t->bytes[cp] = b < 0 ? '?' : static_cast<char>(b);
+            if (cp == u'\r' || cp == u'\n')
+                t->bytes[cp] = ' ';
             if (cp >= 0xA0 && cp <= 0xFF && b != int(cp))
                 t->latin1Identity = false;
         }
@@ -55,6 +59,8 @@ std::size_t convertAnsi(char *dst, QStringView text, std::size_t limit)
     const __m128i c1Base = _mm_set1_epi16(0x80);
     const __m128i c1Low = _mm_set1_epi16(-1);
     const __m128i c1High = _mm_set1_epi16(0x20);
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    const __m128i lf = _mm_set1_epi16(u'\n');
 #endif
     while (i < n && written < limit) {
 #ifdef __SSE2__
@@ -63,7 +69,8 @@ std::size_t convertAnsi(char *dst, QStringView text, std::size_t limit)
             const __m128i narrow = _mm_cmpeq_epi16(_mm_and_si128(units, highMask), _mm_setzero_si128());
             const __m128i offset = _mm_sub_epi16(units, c1Base);
             const __m128i c1 = _mm_and_si128(_mm_cmpgt_epi16(offset, c1Low), _mm_cmplt_epi16(offset, c1High));
-            if (_mm_movemask_epi8(_mm_andnot_si128(c1, narrow)) == 0xFFFF) {
+            const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi16(units, cr), _mm_cmpeq_epi16(units, lf));
+            if (_mm_movemask_epi8(_mm_andnot_si128(_mm_or_si128(c1, breaks), narrow)) == 0xFFFF) {
                 _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + written), _mm_packus_epi16(units, units));
                 i += 8;
                 written += 8;
@@ -76,7 +83,7 @@ std::size_t convertAnsi(char *dst, QStringView text, std::size_t limit)
         for (; i < stop && written < limit; ++i) {
             const char16_t c = chars[i];
             if (c < 0x80) {
-                dst[written++] = char(c);
+                dst[written++] = table[c];
             } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(chars[i + 1])) {
                 ++i; // one character outside the BMP: the page cannot hold it
                 dst[written++] = '?';

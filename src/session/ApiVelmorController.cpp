@@ -27,8 +27,9 @@ Exception respostaInesperada(const QString &body)
 } // namespace
 
 template <class Produto>
-BasicApiVelmorController<Produto>::BasicApiVelmorController(const TToken *Tk)
-    : FBaseUrl(UrlApiVelmor())
+BasicApiVelmorController<Produto>::BasicApiVelmorController(platform::orm::TObjectManager *Man,
+                                                            platform::orm::TObjectSet *Mad, const TToken *Tk)
+    : Manager(Man), Managed(Mad), FBaseUrl(UrlApiVelmor())
 {
     RestClient.setBaseUrl(FBaseUrl);
     ConfiguraRest(RestClient, Request, Response);

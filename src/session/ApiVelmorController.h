@@ -4,6 +4,7 @@
 // JSON reply. Brisvane's product type carries DescricaoPDV; Quelvar's client (quelvar::TApiVelmorController)
 // returns quelvar::TViewProdutoEssencialVO, which does not.
 #include "platform/http/RestClient.h"
+#include "platform/orm/ObjectManager.h"
 #include "session/BrisvaneClass.h"
 
 #include <QJsonObject>
@@ -19,7 +20,9 @@ public:
     // `Tk` is the session token (TokenSessao()), or null when no login succeeded, in which case every query
     // raises a clear error instead of sending anything. The client keeps its own copy of the token, so a
     // later login that replaces the session token never leaves it pointing at a released one.
-    explicit BasicApiVelmorController(const TToken *Tk);
+    // `Man` and `Mad` are kept, never used nor owned.
+    BasicApiVelmorController(platform::orm::TObjectManager *Man, platform::orm::TObjectSet *Mad, const TToken *Tk);
+    explicit BasicApiVelmorController(const TToken *Tk) : BasicApiVelmorController(nullptr, nullptr, Tk) {}
     virtual ~BasicApiVelmorController() = default;
     BasicApiVelmorController(const BasicApiVelmorController &) = delete;
     BasicApiVelmorController &operator=(const BasicApiVelmorController &) = delete;
@@ -56,6 +59,8 @@ private:
     // The company's products of the view changed at or after DataIni; `fim` closes the filter.
     std::vector<Produto> produtosDaView(TDateTime DataIni, const QString &fim);
 
+    platform::orm::TObjectManager *Manager = nullptr;
+    platform::orm::TObjectSet *Managed = nullptr;
     std::optional<TToken> Token;
     QStringList ListErro;
     platform::http::RestClient RestClient;

@@ -3,6 +3,7 @@
 #include "scale/BrsCargaBalFormato.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 
 namespace {
 
@@ -123,6 +124,16 @@ TEST(ScaleFormat, TextsAreFittedToTheCodePageBeforePadding)
     EXPECT_EQ(ScaleRecord().character(QChar()).str(), std::string(1, '\0'));
 }
 
+TEST(ScaleFormat, LineBreaksInTextsBecomeBlanks)
+{
+    // A name typed over two lines must not split its record: short texts, texts long enough for the
+    // eight-at-a-time path, and the recipe-sized texts cut to their field.
+    EXPECT_EQ(ScaleRecord().text(u"PAO\r\nDOCE", 10).str(), "PAO  DOCE ");
+    EXPECT_EQ(ScaleRecord().text(u"QUEIJO MINAS\nFRESCAL KG", 24).str(), "QUEIJO MINAS FRESCAL KG ");
+    EXPECT_EQ(ScaleRecord().text(u"A\rÇ\nB", 5).str(), "A \xC7 B");
+    EXPECT_EQ(TextoArquivo(u"modo de preparo:\r\nasse por 40 min"), "modo de preparo:  asse por 40 min");
+}
+
 TEST(ScaleFormat, RecordTextsMatchThePlatformConversion)
 {
     // Every code unit up to U+02FF and some beyond, at every alignment, as the platform converts them.
@@ -132,8 +143,10 @@ TEST(ScaleFormat, RecordTextsMatchThePlatformConversion)
     all += QStringLiteral("€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ中\uFFFD");
     for (int shift = 0; shift < 8; ++shift) {
         const QString text = QString(shift, u'x') + all;
-        EXPECT_EQ(ScaleRecord().text(text, int(text.size())).str(), platform::toCodePage(text, platform::AnsiCodePage))
-            << shift;
+        std::string expected = platform::toCodePage(text, platform::AnsiCodePage);
+        std::replace(expected.begin(), expected.end(), '\r', ' ');
+        std::replace(expected.begin(), expected.end(), '\n', ' ');
+        EXPECT_EQ(ScaleRecord().text(text, int(text.size())).str(), expected) << shift;
     }
 }
 
