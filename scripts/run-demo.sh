@@ -7,12 +7,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
 build="$root/build/release"
-log="$build/build.log"
-mkdir -p "$build"
-if ! { cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRISVANE_TESTS=OFF -DBRISVANE_BENCH=ON >"$log" 2>&1 &&
-       cmake --build "$build" -j "$(nproc)" >>"$log" 2>&1; }; then
-  tail -n 80 "$log"; echo "build failed (full log: $log)" >&2; exit 1
-fi
+bash "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Release -DBRISVANE_TESTS=OFF -DBRISVANE_BENCH=ON
 
 demo="$root/demo"
 port=${DEMO_ERP_PORT:-18204}
