@@ -26,9 +26,19 @@ pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
 trap cleanup EXIT
 
+# A root shell without a login session has no runtime folder; Qt wants one of its own.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  export XDG_RUNTIME_DIR="$demo/.runtime"
+  mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+fi
 if [ -z "${DISPLAY:-}" ]; then
   Xvfb :99 -screen 0 1280x800x24 >/dev/null 2>&1 & pids+=($!)
   export DISPLAY=:99
+  # The programs need the display as they start: wait (at most 10 s) for its socket.
+  for _ in $(seq 1 100); do
+    [ -S /tmp/.X11-unix/X99 ] && break
+    sleep 0.1
+  done
   echo "Sem tela: os programas abrem no Xvfb em DISPLAY=:99."
 fi
 
