@@ -18,13 +18,27 @@ done
 for dir in Report imagens; do
   [ -d "$root/$dir" ] && cp -rf "$root/$dir" "$demo/"
 done
-if [ ! -f "$demo/Conexao.ini" ]; then
-  printf '[VELMOR]\r\nCNPJ=12.345.678/0001-95\r\nUrlApiVelmor=http://127.0.0.1:%s/\r\n' "$port" >"$demo/Conexao.ini"
+url="http://127.0.0.1:$port/"
+ini="$demo/Conexao.ini"
+if [ ! -f "$ini" ]; then
+  printf '[VELMOR]\r\nCNPJ=12.345.678/0001-95\r\nUrlApiVelmor=%s\r\n' "$url" >"$ini"
+else
+  # Keep what ConfigBrisvane or the login window wrote; only the ERP address follows this run's port.
+  awk -v url="$url" '
+    function put() { printf "UrlApiVelmor=%s\r\n", url; done = 1 }
+    { line = tolower($0); sub(/\r$/, "", line) }
+    line ~ /^[ \t]*\[/ { if (velmor && !done) put(); velmor = line ~ /^[ \t]*\[velmor\][ \t]*$/ }
+    velmor && line ~ /^[ \t]*urlapivelmor[ \t]*=/ { if (!done) put(); next }
+    { print }
+    END { if (!done) { if (!velmor) printf "[VELMOR]\r\n"; put() } }' "$ini" >"$ini.tmp"
+  mv -f "$ini.tmp" "$ini"
 fi
 
+# Whatever ends this script (Brisvane closed, Ctrl+C, a failure) stops what it started.
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
 trap cleanup EXIT
+trap 'exit 130' INT TERM
 
 # A root shell without a login session has no runtime folder; Qt wants one of its own.
 if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
@@ -53,7 +67,7 @@ if [ -x "$demo/sample-erp" ]; then
 fi
 started=""
 if [ -x "$demo/Quelvar" ]; then
-  (cd "$demo" && ./Quelvar >/dev/null 2>&1) & pids+=($!)
+  (cd "$demo" && exec ./Quelvar >/dev/null 2>&1) & pids+=($!)
   started="$started Quelvar"
   echo "Quelvar atende terminais na porta 7400; simule um com: $demo/simulated-terminal 127.0.0.1 7891789000014"
   echo "  (sem códigos, o terminal simulado fica conectado e mostra as mensagens enviadas pela aba Mensagens;"

@@ -1,5 +1,6 @@
 // A 10,000-label job (three texts with accents, one EAN-13, one box per label) assembled through the label
-// printer component and sent to a capturing port. Reports the time per label.
+// printer component and sent to a capturing port. Reports the time per label, first with a minimal
+// marker writer (what the component itself costs), then with each printer language's own writer.
 #include "TestWriter.h"
 
 #include <benchmark/benchmark.h>
@@ -8,15 +9,14 @@ namespace {
 
 constexpr int kLabels = 10000;
 
-void BM_Job10000Labels(benchmark::State &state)
+void runJob(benchmark::State &state, TBrsETQ &etq, platform::device::CaptureSink &sink)
 {
-    TestETQ etq; // marker writer, capturing port
-    etq.sink.keepBytes = false;
+    sink.keepBytes = false;
     etq.setPorta(QStringLiteral("LPT1"));
     etq.setPaginaDeCodigo(pce850);
     etq.setUnidade(etqMilimetros);
     const QString nome = QStringLiteral("Pão de Açúcar Integral 500g");
-    const QString preco = QStringLiteral("R$ 12,49");
+    const QString preco = QStringLiteral("Preço R$ 12,49");
     const QString rodape = QStringLiteral("Promoção válida até 31/12");
     const QString ean = QStringLiteral("7891234567895");
     for (auto _ : state) {
@@ -33,10 +33,34 @@ void BM_Job10000Labels(benchmark::State &state)
     }
     state.counters["per_label"] =
         benchmark::Counter(double(state.iterations()) * kLabels, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["job_bytes"] = double(etq.sink.bytesWritten) / double(state.iterations());
+    state.counters["job_bytes"] = double(sink.bytesWritten) / double(state.iterations());
+}
+
+void BM_Job10000Labels(benchmark::State &state)
+{
+    TestETQ etq; // marker writer, capturing port
+    runJob(state, etq, etq.sink);
+}
+
+// The same job through a language's real writer.
+void BM_Job10000LabelsLanguage(benchmark::State &state)
+{
+    platform::device::CaptureSink sink;
+    TBrsETQ etq;
+    etq.Device().setPortFactory(sink.factory());
+    etq.setModelo(TBrsETQModelo(state.range(0)));
+    state.SetLabel(etq.ModeloStr().toStdString());
+    runJob(state, etq, sink);
 }
 
 } // namespace
 
 BENCHMARK(BM_Job10000Labels)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Job10000LabelsLanguage)
+    ->Arg(etqPpla)
+    ->Arg(etqZPLII)
+    ->Arg(etqEpl2)
+    ->Arg(etqEscLabel)
+    ->Arg(etqTSPL)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,6 +1,5 @@
 #include "config/TelaPrincipal.h"
 
-#include "platform/error.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Services.h"
 #include "platform/version.h"
@@ -16,6 +15,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 TFTelaPrincipal *FTelaPrincipal = nullptr;
@@ -170,7 +170,10 @@ TFTelaPrincipal::~TFTelaPrincipal()
 void TFTelaPrincipal::showEvent(QShowEvent *event)
 {
     platform::ui::MainWindow::showEvent(event);
-    platform::ui::guard(this, [this] { FormShow(); });
+    // Only the program's own showing counts: the window system showing it again (after minimising, or once
+    // more when it maps the window) must not empty what was typed.
+    if (!event->spontaneous())
+        platform::ui::guard(this, [this] { FormShow(); });
 }
 
 void TFTelaPrincipal::FormShow()
@@ -192,14 +195,9 @@ void TFTelaPrincipal::BtnOKClick()
 {
     const QString cnpj = textoCNPJ();
     AjustaFormatoData();
-    bool valido = false;
-    try {
-        valido = ValidaCNPJ(cnpj);
-    } catch (const platform::ConversionError &) {
-        // A position left blank: the digits are not all there, which the person should be told plainly.
-        throw platform::ConversionError(QStringLiteral("CNPJ incompleto: digite os 14 números do CNPJ."));
-    }
-    if (valido) {
+    // A digit position left blank makes the check raise its conversion error, which the guard shows; nothing
+    // is written and the window stays.
+    if (ValidaCNPJ(cnpj)) {
         GravaIni(ConexaoIni::ChaveCNPJ, cnpj, ConexaoIni::SecaoVelmor, ConexaoIni::Arquivo);
         platform::ui::terminate();
         return;

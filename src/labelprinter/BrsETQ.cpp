@@ -120,33 +120,45 @@ int NumeroPaginaDeCodigo(TBrsETQPaginaCodigo pagina)
     }
 }
 
-int TBrsETQCmdList::Add(std::string s)
+int TBrsETQCmdList::Add(std::string_view s)
 {
     if (s.empty())
         return -1;
-    m_items.push_back(std::move(s));
-    return int(m_items.size()) - 1;
+    m_starts.push_back(m_text.size());
+    m_text.append(s);
+    m_text.append("\r\n", 2);
+    return Count() - 1;
 }
 
-void TBrsETQCmdList::Insert(int index, std::string s)
+void TBrsETQCmdList::Insert(int index, std::string_view s)
 {
     if (s.empty())
         return;
     index = std::clamp(index, 0, Count());
-    m_items.insert(m_items.begin() + index, std::move(s));
+    const size_t at = size_t(index) < m_starts.size() ? m_starts[size_t(index)] : m_text.size();
+    std::string item;
+    item.reserve(s.size() + 2);
+    item.append(s);
+    item.append("\r\n", 2);
+    m_text.insert(at, item);
+    for (size_t i = size_t(index); i < m_starts.size(); ++i)
+        m_starts[i] += item.size();
+    m_starts.insert(m_starts.begin() + index, at);
 }
 
-std::string TBrsETQCmdList::Text() const
+std::string TBrsETQCmdList::operator[](int i) const
 {
-    size_t total = 0;
-    for (const auto &s : m_items)
-        total += s.size() + 2;
-    std::string out;
-    out.reserve(total);
-    for (const auto &s : m_items) {
-        out += s;
-        out += "\r\n";
-    }
+    const size_t begin = m_starts.at(size_t(i));
+    const size_t end = size_t(i) + 1 < m_starts.size() ? m_starts[size_t(i) + 1] : m_text.size();
+    return m_text.substr(begin, end - begin - 2);
+}
+
+std::vector<std::string> TBrsETQCmdList::items() const
+{
+    std::vector<std::string> out;
+    out.reserve(m_starts.size());
+    for (int i = 0; i < Count(); ++i)
+        out.push_back((*this)[i]);
     return out;
 }
 
@@ -323,11 +335,11 @@ void TBrsETQ::IniciarEtiqueta()
     AtivarSeNecessario();
     std::string inicio = m_etq->ComandosIniciarEtiqueta();
     if (!m_etqInicializada && !m_etqFinalizada) {
-        m_listaCmd.Insert(0, std::move(inicio));
+        m_listaCmd.Insert(0, inicio);
     } else {
         if (m_etqFinalizada)
             m_listaCmd.Add(m_etq->ComandosFinalizarEtiqueta(m_copias, m_avancoEtq));
-        m_listaCmd.Add(std::move(inicio));
+        m_listaCmd.Add(inicio);
     }
     m_etqInicializada = true;
     m_etqFinalizada = false;
@@ -423,11 +435,31 @@ std::string TBrsETQ::GerarStreamBase64(int Copias, int AvancoEtq)
 
 std::string TBrsETQ::AjustarTextoPaginaDeCodigo(const QString &Texto) const
 {
-    std::string bytes = toAnsi(Texto);
     const TBrsETQPaginaCodigo pagina = m_etq->PaginaDeCodigoTexto();
     const ByteTable &table = NumeroPaginaDeCodigo(pagina) != 0 ? ansiToPageTable(pagina) : foldTable();
-    for (char &c : bytes)
-        c = table[static_cast<unsigned char>(c)];
+    // One pass: host ANSI byte of each character, then the printer's byte. Labels are mostly ASCII, whose
+    // ANSI byte is the character itself.
+    const qsizetype n = Texto.size();
+    const char16_t *src = reinterpret_cast<const char16_t *>(Texto.utf16());
+    std::string bytes(size_t(n), '\0');
+    char *const first = bytes.data();
+    char *dst = first;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = src[i];
+        int ansi;
+        if (c < 0x80) {
+            ansi = c;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(src[i + 1])) {
+            ++i; // one character outside the BMP, which no single-byte page holds
+            ansi = '?';
+        } else {
+            ansi = platform::codePageByte(c, platform::AnsiCodePage);
+            if (ansi < 0)
+                ansi = '?';
+        }
+        *dst++ = table[size_t(ansi)];
+    }
+    bytes.resize(size_t(dst - first));
     return bytes;
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Ordinals are stored in the settings file.
@@ -24,22 +25,30 @@ std::unique_ptr<TBrsETQClass> CriarEscritorETQ(TBrsETQModelo Modelo, TBrsETQ *Ow
 int NumeroPaginaDeCodigo(TBrsETQPaginaCodigo pagina);
 
 // The commands of the job, one item per request (an item may hold several commands joined by CR LF).
+// The items are kept already joined, each followed by CR LF, so the job's text is ready when it is sent.
 class TBrsETQCmdList
 {
 public:
     // An empty text is ignored and gives -1; otherwise the index of the new item.
-    int Add(std::string s);
+    int Add(std::string_view s);
     // An empty text is ignored.
-    void Insert(int index, std::string s);
-    void Clear() { m_items.clear(); }
-    int Count() const { return int(m_items.size()); }
-    const std::string &operator[](int i) const { return m_items[size_t(i)]; }
+    void Insert(int index, std::string_view s);
+    void Clear()
+    {
+        m_text.clear();
+        m_starts.clear();
+    }
+    int Count() const { return int(m_starts.size()); }
+    // A copy of one item, without its CR LF.
+    std::string operator[](int i) const;
     // Every item followed by CR LF, the last one too.
-    std::string Text() const;
-    const std::vector<std::string> &items() const { return m_items; }
+    const std::string &Text() const { return m_text; }
+    // Copies of the items.
+    std::vector<std::string> items() const;
 
 private:
-    std::vector<std::string> m_items;
+    std::string m_text;
+    std::vector<size_t> m_starts; // where each item begins in m_text
 };
 
 // Receives every log line; setting Tratado stops the line from going to the log file.

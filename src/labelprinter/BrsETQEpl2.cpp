@@ -81,10 +81,10 @@ std::string TBrsETQEpl2::ComandoCopias(int NumCopias)
 std::string TBrsETQEpl2::TextoEntreAspas(const std::string &aTexto)
 {
     if (!aTexto.empty() && aTexto.front() == '"')
-        return aTexto;
+        return singleLine(aTexto);
     std::string out = "\"";
     out.reserve(aTexto.size() + 2);
-    for (char c : aTexto) {
+    for (char c : singleLine(aTexto)) {
         if (c == '\\' || c == '"')
             out.push_back('\\');
         out.push_back(c);
@@ -174,7 +174,8 @@ std::string TBrsETQEpl2::ComandoCarregarImagem(MemoryStream &aStream, std::strin
 {
     const std::string &dados = monochromePcxBytes(aStream, aTipo);
     aNomeImagem = pictureName(aNomeImagem);
-    // Both erase lines are what the printers in the field get: keep them.
+    // Both erase lines, and the size written straight after the quoted name, are what the printers in the
+    // field get: keep them.
     return apagar(aNomeImagem) + apagar(aNomeImagem) + "GM\"" + aNomeImagem + "\"" + std::to_string(dados.size()) +
            "\n" + dados;
 }

@@ -38,5 +38,6 @@ public:
 
     // A text field: a text that starts with a double quote is taken as already quoted; any other gets its
     // backslashes doubled, its double quotes escaped with a backslash, and is enclosed in double quotes.
+    // Line breaks print as blanks in both cases: the command must stay on one line.
     static std::string TextoEntreAspas(const std::string &aTexto);
 };

@@ -25,21 +25,24 @@ const std::string kAspasEscapadas = "\\[\"]";
 constexpr int kLarguraFonte[] = {8, 12, 16, 24, 32, 8, 12, 16};
 constexpr int kAlturaFonte[] = {12, 20, 24, 32, 48, 14, 21, 27};
 
-// The font whose character size the estimates use: the font text as a whole number from 1 to 8. A whole
-// number outside that range that still passes the font check (0, or 10 and up, printed as the font of
-// their first digit) is measured as the font the printer actually uses, when that one has a size; font 0
-// and texts that are not numbers get the general estimate.
+// The font whose character size the estimates use: the font text read as a whole number, when that is 1
+// to 8 ("03" is font 3). A whole number outside that range that still passes the font check (10 and up,
+// printed as the font of their first digit) is measured as the font the printer actually uses, when that
+// one has a size; font 0 and texts that are not numbers get the general estimate.
 std::optional<int> fonteNumerada(const std::string &fonte)
 {
-    size_t i = fonte.empty() || (fonte[0] != '-' && fonte[0] != '+') ? 0 : 1;
-    if (i == fonte.size())
+    if (fonte.empty())
         return std::nullopt;
-    for (size_t j = i; j < fonte.size(); ++j)
-        if (fonte[j] < '0' || fonte[j] > '9')
+    long long valor = 0;
+    for (char c : fonte) {
+        if (c < '0' || c > '9')
             return std::nullopt;
-    const char impressa = fonte[0];
-    if (impressa >= '1' && impressa <= '8')
-        return impressa - '0';
+        valor = std::min(valor * 10 + (c - '0'), 1000LL); // only 1..8 matter; stop long texts overflowing
+    }
+    if (valor >= 1 && valor <= 8)
+        return int(valor);
+    if (fonte[0] >= '1' && fonte[0] <= '8')
+        return fonte[0] - '0';
     return std::nullopt;
 }
 
@@ -108,10 +111,10 @@ std::string TBrsETQTspl::ComandoCopias(int NumCopias)
 std::string TBrsETQTspl::TextoEntreAspas(const std::string &aTexto)
 {
     if (aTexto.find(kAspasEscapadas) != std::string::npos)
-        return "\"" + aTexto + "\"";
+        return "\"" + singleLine(aTexto) + "\"";
     std::string out = "\"";
     out.reserve(aTexto.size() + 2);
-    for (char c : aTexto) {
+    for (char c : singleLine(aTexto)) {
         if (c == '"')
             out += kAspasEscapadas;
         else

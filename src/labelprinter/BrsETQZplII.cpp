@@ -132,15 +132,21 @@ std::string TBrsETQZplII::ComandoImprimir() { return "^XZ"; }
 
 std::string TBrsETQZplII::ComandoAvancarEtiqueta(int aAvancoEtq) { return aAvancoEtq > 0 ? "^PH" : std::string(); }
 
+// The drawing commands are built piece by piece, in the order the pieces stand in the command: each
+// piece may refuse its arguments, and when several are wrong the first one named is the one reported
+// (the operands of a chain of "+" are evaluated in no fixed order).
 std::string TBrsETQZplII::ComandoImprimirTexto(TBrsETQOrientacao aOrientacao, const std::string &aFonte,
                                                int aMultHorizontal, int aMultVertical, int aVertical, int aHorizontal,
                                                const std::string &aTexto, int, bool aImprimirReverso)
 {
     if (aTexto.size() > 255)
         throw erro("Tamanho máximo para o texto 255 caracteres");
-    return ComandoCoordenadas(aVertical, aHorizontal) +
-           ComandoFonte(aFonte, aMultVertical, aMultHorizontal, aOrientacao) + ComandoReverso(aImprimirReverso) +
-           ComandoCor() + ComandoCampoTexto(aTexto);
+    std::string cmd = ComandoCoordenadas(aVertical, aHorizontal);
+    cmd += ComandoFonte(aFonte, aMultVertical, aMultHorizontal, aOrientacao);
+    cmd += ComandoReverso(aImprimirReverso);
+    cmd += ComandoCor();
+    cmd += ComandoCampoTexto(aTexto);
+    return cmd;
 }
 
 std::string TBrsETQZplII::ConverterTipoBarras(TBrsTipoCodBarra TipoBarras)
@@ -166,39 +172,50 @@ std::string TBrsETQZplII::ComandoImprimirBarras(TBrsETQOrientacao aOrientacao, c
                                                 const std::string &aTexto, int aAlturaBarras,
                                                 TBrsETQBarraExibeCodigo aExibeCodigo)
 {
-    return ComandoCoordenadas(aVertical, aHorizontal) + ComandoCor() +
-           ComandoConfigBarras(aBarraFina, aBarraLarga, aAlturaBarras) +
-           ComandoBarras(aTipoBarras, aOrientacao, aAlturaBarras, aExibeCodigo) + ComandoCampoTexto(aTexto);
+    std::string cmd = ComandoCoordenadas(aVertical, aHorizontal);
+    cmd += ComandoCor();
+    cmd += ComandoConfigBarras(aBarraFina, aBarraLarga, aAlturaBarras);
+    cmd += ComandoBarras(aTipoBarras, aOrientacao, aAlturaBarras, aExibeCodigo);
+    cmd += ComandoCampoTexto(aTexto);
+    return cmd;
 }
 
 std::string TBrsETQZplII::ComandoImprimirQRCode(int aVertical, int aHorizontal, const std::string &aTexto,
                                                 int aLarguraModulo, int aErrorLevel, int aTipo)
 {
-    return ComandoCoordenadas(aVertical, aHorizontal) + ComandoCor() + "^BQN," + std::to_string(aTipo) + "," +
-           std::to_string(aLarguraModulo) + "," + ComandoCampoTexto(ConverterErrorLevel(aErrorLevel) + "A," + aTexto);
+    std::string cmd = ComandoCoordenadas(aVertical, aHorizontal);
+    cmd += ComandoCor();
+    cmd += "^BQN," + std::to_string(aTipo) + "," + std::to_string(aLarguraModulo) + ",";
+    cmd += ComandoCampoTexto(ConverterErrorLevel(aErrorLevel) + "A," + aTexto);
+    return cmd;
 }
 
 std::string TBrsETQZplII::ComandoImprimirLinha(int aVertical, int aHorizontal, int aLargura, int aAltura)
 {
-    return ComandoCoordenadas(aVertical, aHorizontal) + ComandoCor() +
-           ComandoCaixa(aAltura, aLargura, std::min(aAltura, aLargura), 0);
+    std::string cmd = ComandoCoordenadas(aVertical, aHorizontal);
+    cmd += ComandoCor();
+    cmd += ComandoCaixa(aAltura, aLargura, std::min(aAltura, aLargura), 0);
+    return cmd;
 }
 
 std::string TBrsETQZplII::ComandoImprimirCaixa(int aVertical, int aHorizontal, int aLargura, int aAltura,
                                                int aEspVertical, int aEspHorizontal, int aCanto)
 {
-    return ComandoCoordenadas(aVertical, aHorizontal) + ComandoCor() +
-           ComandoCaixa(aAltura, aLargura, std::max(aEspVertical, aEspHorizontal), aCanto);
+    std::string cmd = ComandoCoordenadas(aVertical, aHorizontal);
+    cmd += ComandoCor();
+    cmd += ComandoCaixa(aAltura, aLargura, std::max(aEspVertical, aEspHorizontal), aCanto);
+    return cmd;
 }
 
 std::string TBrsETQZplII::ComandoImprimirImagem(int aMultImagem, int aVertical, int aHorizontal,
                                                 const std::string &aNomeImagem)
 {
+    std::string cmd = ComandoCoordenadas(aVertical, aHorizontal);
     std::string extensao;
     const std::string nome = NomeImagemZPL(aNomeImagem, extensao);
     const std::string mult = ValidarMultiplicadorImagem(aMultImagem);
-    return ComandoCoordenadas(aVertical, aHorizontal) + "^XG" + DispositivoMemoria() + nome + "," + mult + "," +
-           mult + "^FS";
+    cmd += "^XG" + DispositivoMemoria() + nome + "," + mult + "," + mult + "^FS";
+    return cmd;
 }
 
 std::string TBrsETQZplII::ComandoCarregarImagem(MemoryStream &aStream, std::string &aNomeImagem, bool,
@@ -300,8 +317,9 @@ std::string TBrsETQZplII::ComandoCoordenadas(int aVertical, int aHorizontal)
         throw erro("Vertical deve estar entre 0 e 32000");
     if (aHorizontal < 0 || aHorizontal > 32000)
         throw erro("Horizontal deve estar entre 0 e 32000");
-    return "^FO" + std::to_string(ConverterUnidade(etqDots, aHorizontal)) + "," +
-           std::to_string(ConverterUnidade(etqDots, aVertical));
+    const int x = ConverterUnidade(etqDots, aHorizontal);
+    const int y = ConverterUnidade(etqDots, aVertical);
+    return "^FO" + std::to_string(x) + "," + std::to_string(y);
 }
 
 std::string TBrsETQZplII::ComandoReverso(bool aImprimirReverso) { return aImprimirReverso ? "^FR" : std::string(); }
@@ -328,16 +346,17 @@ std::string TBrsETQZplII::ComandoBarras(const std::string &aTipoBarras, TBrsETQO
     const char tipo = aTipoBarras.empty() ? ' ' : aTipoBarras[0];
     if ((!isAsciiDigit(tipo) && !isAsciiUpper(tipo)) || !podeEstarEmComando(aTipoBarras))
         throw erro("Tipo Cod.Barras deve estar \"0\" a \"9\" ou \"A\" a \"Z\"");
-    return "^B" + aTipoBarras + OrientacaoZPL(aOrientacao) + "," +
-           std::to_string(ConverterUnidade(etqDots, aAlturaBarras)) + "," + (aExibeCodigo == becSIM ? "Y" : "N") +
-           ",N";
+    const int altura = ConverterUnidade(etqDots, aAlturaBarras);
+    return "^B" + aTipoBarras + OrientacaoZPL(aOrientacao) + "," + std::to_string(altura) + "," +
+           (aExibeCodigo == becSIM ? "Y" : "N") + ",N";
 }
 
 std::string TBrsETQZplII::ComandoCaixa(int aAltura, int aLargura, int aEspessura, int aCanto)
 {
-    return "^GB" + std::to_string(ConverterUnidade(etqDots, aLargura)) + "," +
-           std::to_string(ConverterUnidade(etqDots, aAltura)) + "," +
-           std::to_string(std::max(ConverterUnidade(etqDots, aEspessura), 1)) + ",B," +
+    const int largura = ConverterUnidade(etqDots, aLargura);
+    const int altura = ConverterUnidade(etqDots, aAltura);
+    const int espessura = std::max(ConverterUnidade(etqDots, aEspessura), 1);
+    return "^GB" + std::to_string(largura) + "," + std::to_string(altura) + "," + std::to_string(espessura) + ",B," +
            std::to_string(std::clamp(aCanto, 0, 8)) + "^FS";
 }
 

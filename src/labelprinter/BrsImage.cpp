@@ -1,5 +1,7 @@
 #include "labelprinter/BrsImage.h"
 
+#include <limits>
+
 namespace {
 
 // Puts the stream back where it was, whatever happens.
@@ -132,6 +134,8 @@ void BMPMonoParaRaster(MemoryStream &aStream, bool Inverter, int &aBitsPerRow, i
     if (width < 1)
         throw EBrsImage(QStringLiteral("Largura do Bitmap [%1] inválida").arg(width));
 
+    if (width > std::numeric_limits<int>::max() - 7) // bits per row must still be an int
+        throw EBrsImage(kNaoBmpMono);
     const std::int64_t bytesPerRow = (std::int64_t(width) + 7) / 8;
     aBitsPerRow = static_cast<int>(bytesPerRow * 8);
     const int unusedBits = static_cast<int>(bytesPerRow * 8 - width);

@@ -52,6 +52,14 @@ void checkBarWidths(const std::string &kind, int narrow, int wide, std::string_v
         throw platform::Exception(QStringLiteral("Barra Fina deve ser inferior ou Igual a Barra Larga"));
 }
 
+std::string singleLine(std::string text)
+{
+    for (char &c : text)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    return text;
+}
+
 std::string pictureName(std::string_view name)
 {
     std::string out;

@@ -33,6 +33,10 @@ int thicknessDots(TBrsETQClass &writer, int espVertical, int espHorizontal);
 void checkBarWidths(const std::string &kind, int narrow, int wide, std::string_view narrowKinds,
                     std::string_view strictKind);
 
+// Commands are single lines: a line break inside a text would end the command there and make the rest of
+// the text a printer command of its own (a copy count, a print), so line breaks in texts print as blanks.
+std::string singleLine(std::string text);
+
 // Picture names in printer memory: ASCII letters and digits only, at most 8, in upper case.
 std::string pictureName(std::string_view name);
 

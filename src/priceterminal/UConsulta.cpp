@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -49,13 +50,14 @@ void setTextColour(QWidget *w, const QColor &colour)
     w->setPalette(p);
 }
 
-// The window's and the tray's icon, drawn here: a price tag "R$".
-QIcon consultaIcon()
+// The window's and the tray's icon and the logo of the left panel, drawn here: a price tag "R$".
+QPixmap consultaPicture(int size)
 {
-    QPixmap pix(32, 32);
+    QPixmap pix(size, size);
     pix.fill(Qt::transparent);
     QPainter p(&pix);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 32.0, size / 32.0);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 90, 170));
     p.drawRoundedRect(QRectF(1, 4, 30, 24), 6, 6);
@@ -64,8 +66,8 @@ QIcon consultaIcon()
     f.setBold(true);
     f.setPixelSize(14);
     p.setFont(f);
-    p.drawText(pix.rect(), Qt::AlignCenter, QStringLiteral("R$"));
-    return QIcon(pix);
+    p.drawText(QRectF(0, 0, 32, 32), Qt::AlignCenter, QStringLiteral("R$"));
+    return pix;
 }
 
 QPushButton *button(const char *name, const QString &caption)
@@ -95,7 +97,7 @@ TFConsulta::~TFConsulta()
 void TFConsulta::buildLayout()
 {
     setWindowTitle(QStringLiteral("Tanca - Servidor de Consulta de Preço Velmor"));
-    setWindowIcon(consultaIcon());
+    setWindowIcon(QIcon(consultaPicture(32)));
     resize(689, 445);
     if (const QScreen *screen = QApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -104,7 +106,8 @@ void TFConsulta::buildLayout()
     BtnMensagens = button("BtnMensagens", QStringLiteral("Mensagens"));
     BtnProdutos = button("BtnProdutos", QStringLiteral("Produtos"));
     BtnProdutos->setEnabled(false);
-    auto *logo = new QLabel(QStringLiteral("Velmor"));
+    auto *logo = new QLabel;
+    logo->setPixmap(consultaPicture(96));
     logo->setAlignment(Qt::AlignCenter);
     ListTerms = new QListWidget;
     ListTerms->setObjectName(QStringLiteral("ListTerms"));
@@ -213,7 +216,10 @@ void TFConsulta::buildLayout()
     on(BtnMensagens, &QPushButton::clicked, &TFConsulta::BtnMensagensClick);
     on(BtnProdutos, &QPushButton::clicked, &TFConsulta::BtnProdutosClick);
     on(BtnLimparMemo, &QPushButton::clicked, &TFConsulta::BtnLimparMemoClick);
+    // A click on a row and a move of the selection with the keys both pick the terminal; the refresh
+    // selects rows itself with the signals held back.
     on(ListTerms, &QListWidget::itemClicked, &TFConsulta::ListTermsClick);
+    on(ListTerms, &QListWidget::currentRowChanged, &TFConsulta::ListTermsClick);
     on(Timer100ms, &QTimer::timeout, &TFConsulta::Timer100msTimer);
     on(Timer3Seg, &QTimer::timeout, &TFConsulta::Timer3SegTimer);
     on(parar, &QAction::triggered, &TFConsulta::Parar1Click);
@@ -312,6 +318,7 @@ void TFConsulta::Timer3SegTimer()
 {
     try {
         const PriceCheckService::TerminalRows list = m_service.refreshTerminals(SocketSelecionado);
+        const QSignalBlocker quiet(ListTerms);
         ListTerms->clear();
         ListTerms->addItems(list.rows);
         if (list.selectedRow >= 0) {

@@ -1,12 +1,14 @@
 #include "session/ApiVelmorController.h"
 
 #include "platform/error.h"
+#include "platform/json.h"
 #include "session/Biblioteca.h"
 #include "session/JsonReply.h"
 
 #include <QJsonArray>
 #include <type_traits>
 
+using namespace Qt::Literals::StringLiterals;
 using platform::Exception;
 
 namespace {
@@ -46,7 +48,7 @@ QString BasicApiVelmorController<Produto>::cad(const QString &caminho) const
 }
 
 template <class Produto>
-QString BasicApiVelmorController<Produto>::executar(const QString &recurso, const Query &query)
+void BasicApiVelmorController<Produto>::executar(const QString &recurso, const Query &query)
 {
     if (!Token)
         throw semSessao();
@@ -57,24 +59,30 @@ QString BasicApiVelmorController<Produto>::executar(const QString &recurso, cons
     for (const auto &[name, value] : query)
         Request.addQueryParameter(name, value);
     Request.execute();
-    return Response.content();
+}
+
+template <class Produto>
+std::vector<Produto> BasicApiVelmorController<Produto>::lista(const QString &recurso, const Query &query)
+{
+    executar(recurso, query);
+    // The bytes go to the parser as they came whenever they are UTF-8, with no round trip through text.
+    return LerListaProdutos(Response.utf8Content());
 }
 
 template <class Produto>
 std::vector<Produto> BasicApiVelmorController<Produto>::BuscarProduto(const QString &Texto, int Pagina)
 {
-    return LerListaProdutos(executar(cad(QStringLiteral("/produtos/produtos")),
-                                     {{QStringLiteral("Texto"), Texto},
-                                      {QStringLiteral("CampoOrdem"), QStringLiteral("Nome")},
-                                      {QStringLiteral("Limite"), QStringLiteral("50")},
-                                      {QStringLiteral("Pagina"), QString::number(Pagina)}}));
+    return lista(cad(QStringLiteral("/produtos/produtos")), {{QStringLiteral("Texto"), Texto},
+                                                             {QStringLiteral("CampoOrdem"), QStringLiteral("Nome")},
+                                                             {QStringLiteral("Limite"), QStringLiteral("50")},
+                                                             {QStringLiteral("Pagina"), QString::number(Pagina)}});
 }
 
 template <class Produto>
 std::optional<Produto> BasicApiVelmorController<Produto>::BuscarProdutoCodigo(const QString &Codigo)
 {
-    const QString body =
-        executar(cad(QStringLiteral("/produtos/ProdutoPorCodigo")), {{QStringLiteral("Codigo"), Codigo}});
+    executar(cad(QStringLiteral("/produtos/ProdutoPorCodigo")), {{QStringLiteral("Codigo"), Codigo}});
+    const QString body = Response.content();
     if (body.trimmed().isEmpty())
         return std::nullopt;
     // A body that is not JSON (an HTML or text error page) is an error, never a product without data.
@@ -92,8 +100,7 @@ std::vector<Produto> BasicApiVelmorController<Produto>::produtosDaView(TDateTime
 {
     const QString filtro = QStringLiteral("( Dataalteracao ge ") + DataHoraIso(DataIni) + QStringLiteral(" and IdEmpresa eq ")
                            + QString::number(Token ? Token->IdEmpresa : 0) + fim;
-    return LerListaProdutos(
-        executar(cad(QStringLiteral("/ViewProdutoEssencialVO")), {{QStringLiteral("$filter"), filtro}}));
+    return lista(cad(QStringLiteral("/ViewProdutoEssencialVO")), {{QStringLiteral("$filter"), filtro}});
 }
 
 template <class Produto>
@@ -108,16 +115,14 @@ std::vector<Produto> BasicApiVelmorController<Produto>::BuscarProdutosAlterados(
     TDateTime fim = platform::now();
     if (DataIni > fim)
         fim = DataIni + 1.0;
-    return LerListaProdutos(executar(cad(QStringLiteral("/produtos/ComPrecoAlterado")),
-                                     {{QStringLiteral("DataIni"), DataHoraIso(DataIni)},
-                                      {QStringLiteral("DataFim"), DataHoraIso(fim)}}));
+    return lista(cad(QStringLiteral("/produtos/ComPrecoAlterado")),
+                 {{QStringLiteral("DataIni"), DataHoraIso(DataIni)}, {QStringLiteral("DataFim"), DataHoraIso(fim)}});
 }
 
 template <class Produto>
 std::vector<Produto> BasicApiVelmorController<Produto>::BuscarProdutosDaPromocao(const QString &IdPromocab)
 {
-    return LerListaProdutos(
-        executar(cad(QStringLiteral("/produtos/EmPromocao")), {{QStringLiteral("IdPromocab"), IdPromocab}}));
+    return lista(cad(QStringLiteral("/produtos/EmPromocao")), {{QStringLiteral("IdPromocab"), IdPromocab}});
 }
 
 template <class Produto>
@@ -129,10 +134,11 @@ std::vector<Produto> BasicApiVelmorController<Produto>::BuscarProdutosDaBalanca(
 template <class Produto>
 QString BasicApiVelmorController<Produto>::BuscarClienteNome(const QString &Texto, int pagina)
 {
-    return executar(cad(QStringLiteral("/pessoas/Essencials")), {{QStringLiteral("Texto"), Texto},
-                                                                  {QStringLiteral("campoordem"), QStringLiteral("Nome")},
-                                                                  {QStringLiteral("pagina"), QString::number(pagina)},
-                                                                  {QStringLiteral("limite"), QStringLiteral("50")}});
+    executar(cad(QStringLiteral("/pessoas/Essencials")), {{QStringLiteral("Texto"), Texto},
+                                                          {QStringLiteral("campoordem"), QStringLiteral("Nome")},
+                                                          {QStringLiteral("pagina"), QString::number(pagina)},
+                                                          {QStringLiteral("limite"), QStringLiteral("50")}});
+    return Response.content();
 }
 
 template <class Produto>
@@ -144,58 +150,66 @@ void BasicApiVelmorController<Produto>::LerProduto(const QJsonObject *Json, Prod
     const QJsonObject &o = *Json;
     const QString nulo = QStringLiteral("null");
 
-    p.Id = integer(o, QStringLiteral("Id"));
+    p.Id = integer(o, "Id"_L1);
     // Plain texts never keep a JSON null as the word "null": it would end up on a label or poster.
-    p.Nome = textOrEmpty(o, QStringLiteral("Nome"));
-    const QString codigo = text(o, QStringLiteral("Codigo"));
-    const QString gtin = text(o, QStringLiteral("Gtin"));
+    p.Nome = textOrEmpty(o, "Nome"_L1);
+    const QString codigo = text(o, "Codigo"_L1);
+    const QString gtin = text(o, "Gtin"_L1);
     p.Gtin = gtin == nulo ? QString() : gtin;
     p.Codigo = codigo == nulo ? QString::number(p.Id) : codigo;
-    p.ValorVenda = number(o, QStringLiteral("ValorVenda"));
-    p.ValorVenda2 = number(o, QStringLiteral("ValorVenda2"));
-    p.Unid = textOrEmpty(o, QStringLiteral("Unid"));
-    const QString referencia = text(o, QStringLiteral("Referencia"));
+    p.ValorVenda = number(o, "ValorVenda"_L1);
+    p.ValorVenda2 = number(o, "ValorVenda2"_L1);
+    p.Unid = textOrEmpty(o, "Unid"_L1);
+    const QString referencia = text(o, "Referencia"_L1);
     p.Referencia = referencia == nulo ? QString() : referencia;
-    p.Localizacao = textOrEmpty(o, QStringLiteral("Localizacao"));
-    p.UId = textOrEmpty(o, QStringLiteral("Uid"));
-    p.UsaSerial = TextoParaBoolean(text(o, QStringLiteral("UsaSerial")));
-    p.CustoMedio = number(o, QStringLiteral("CustoMedio"));
-    p.Estoque = number(o, QStringLiteral("Estoque"));
-    p.EstDisponivel = number(o, QStringLiteral("EstDisponivel"));
-    p.CodigoBalanca = integer64(o, QStringLiteral("CodigoBalanca"));
-    p.QtdAtacado = number(o, QStringLiteral("QtdAtacado"));
+    p.Localizacao = textOrEmpty(o, "Localizacao"_L1);
+    p.UId = textOrEmpty(o, "Uid"_L1);
+    p.UsaSerial = boolean(o, "UsaSerial"_L1);
+    p.CustoMedio = number(o, "CustoMedio"_L1);
+    p.Estoque = number(o, "Estoque"_L1);
+    p.EstDisponivel = number(o, "EstDisponivel"_L1);
+    p.CodigoBalanca = integer64(o, "CodigoBalanca"_L1);
+    p.QtdAtacado = number(o, "QtdAtacado"_L1);
     if constexpr (std::is_same_v<Produto, TViewProdutoEssencialVO>)
-        p.DescricaoPDV = textOrEmpty(o, QStringLiteral("DescricaoPDV"));
+        p.DescricaoPDV = textOrEmpty(o, "DescricaoPDV"_L1);
 
     // Read when the reply has them, so weighed goods reach the scale as weighed and with their shelf life.
-    if (const QJsonValue v = o.value(QStringLiteral("PodeFracionar")); !v.isUndefined()) {
-        if (v.isNull())
+    if (const auto it = o.constFind("PodeFracionar"_L1); it != o.constEnd()) {
+        if (it->isNull())
             p.PodeFracionar.SetNull();
         else
-            p.PodeFracionar = textOrEmpty(o, QStringLiteral("PodeFracionar"));
+            p.PodeFracionar = platform::jsonText(*it);
     }
-    if (o.contains(QStringLiteral("Validade"))) {
+    if (const auto it = o.constFind("Validade"_L1); it != o.constEnd()) {
         bool ok = false;
-        const qlonglong validade = text(o, QStringLiteral("Validade")).trimmed().toLongLong(&ok);
-        p.Validade = ok ? validade : 0;
+        const qlonglong validade = it->isDouble() ? it->toInteger(0) : platform::jsonText(*it).trimmed().toLongLong(&ok);
+        p.Validade = it->isDouble() || ok ? validade : 0;
     }
 }
 
 template <class Produto>
 std::vector<Produto> BasicApiVelmorController<Produto>::LerListaProdutos(const QString &Json)
 {
-    const auto doc = jsonreply::parse(Json);
+    return LerListaProdutos(Json.toUtf8());
+}
+
+template <class Produto>
+std::vector<Produto> BasicApiVelmorController<Produto>::LerListaProdutos(const QByteArray &Utf8)
+{
+    const auto inesperada = [&Utf8] { return respostaInesperada(QString::fromUtf8(Utf8.left(4096))); };
+    const auto doc = jsonreply::parse(Utf8);
     if (!doc || !doc->isObject())
-        throw respostaInesperada(Json);
-    const QJsonValue lista = doc->object().value(QStringLiteral("value"));
-    if (!lista.isArray())
-        throw respostaInesperada(Json);
+        throw inesperada();
+    const QJsonObject raiz = doc->object();
+    const auto lista = raiz.constFind("value"_L1);
+    if (lista == raiz.constEnd() || !lista->isArray())
+        throw inesperada();
+    const QJsonArray array = lista->toArray();
     std::vector<Produto> produtos;
-    const QJsonArray array = lista.toArray();
     produtos.reserve(size_t(array.size()));
-    for (const QJsonValue &item : array) {
+    for (const QJsonValueConstRef item : array) {
         if (!item.isObject())
-            throw respostaInesperada(Json);
+            throw inesperada();
         const QJsonObject object = item.toObject();
         LerProduto(&object, produtos.emplace_back());
     }

@@ -42,12 +42,16 @@ public:
 
     // One product object of a reply into `Produto`; nothing happens for a null object.
     static void LerProduto(const QJsonObject *Json, Produto &Produto_);
-    // A list reply ({"value": [products]}) into products.
+    // A list reply ({"value": [products]}) into products, from its text or from its UTF-8 bytes.
     static std::vector<Produto> LerListaProdutos(const QString &Json);
+    static std::vector<Produto> LerListaProdutos(const QByteArray &Utf8);
 
 private:
     using Query = std::vector<std::pair<QString, QString>>;
-    QString executar(const QString &recurso, const Query &query);
+    // Sends one GET; the reply is left in Response.
+    void executar(const QString &recurso, const Query &query);
+    // One GET whose reply is a product list.
+    std::vector<Produto> lista(const QString &recurso, const Query &query);
     QString cad(const QString &caminho) const;
     // The company's products of the view changed at or after DataIni; `fim` closes the filter.
     std::vector<Produto> produtosDaView(TDateTime DataIni, const QString &fim);
@@ -66,7 +70,7 @@ using TApiVelmorController = BasicApiVelmorController<TViewProdutoEssencialVO>;
 
 namespace quelvar {
 // Quelvar's client: its product type has no DescricaoPDV and its reader does not read that key.
-using TApiVelmorController = BasicApiVelmorController<TViewProdutoEssencialVO>;
+using TApiVelmorController = BasicApiVelmorController<quelvar::TViewProdutoEssencialVO>;
 } // namespace quelvar
 
 extern template class BasicApiVelmorController<TViewProdutoEssencialVO>;

@@ -9,6 +9,7 @@
 
 #include <QJsonArray>
 
+using namespace Qt::Literals::StringLiterals;
 using platform::Exception;
 using platform::http::HttpMethod;
 using platform::http::RestClient;
@@ -43,7 +44,7 @@ QJsonObject objetoDaResposta(const QString &body, const QString &etapa)
     return doc->object();
 }
 
-Nullable<QString> textoNullable(const QJsonObject &object, const QString &key)
+Nullable<QString> textoNullable(const QJsonObject &object, QLatin1StringView key)
 {
     const QString value = jsonreply::text(object, key);
     if (object.value(key).isNull())
@@ -57,7 +58,7 @@ void lerTextos(const QJsonObject &object, T &target,
                std::initializer_list<std::pair<const char *, Nullable<QString> T::*>> keys)
 {
     for (const auto &[key, member] : keys)
-        target.*member = textoNullable(object, QLatin1String(key));
+        target.*member = textoNullable(object, QLatin1StringView(key));
 }
 
 QByteArray corpoJson(const QJsonObject &object, QJsonDocument::JsonFormat format = QJsonDocument::Compact)
@@ -175,22 +176,22 @@ void TCarregaDadosToken::LerToken(const QString &Json)
     VariaveisSessao.TokenSessao = std::make_unique<TToken>();
     TToken &t = *VariaveisSessao.TokenSessao;
     using namespace jsonreply;
-    t.Id = integer(o, QStringLiteral("Id"));
-    t.IdPapel = integerOr(o, QStringLiteral("IdPapel"), 0);
-    t.Acesso = textOrEmpty(o, QStringLiteral("Acesso"));
-    t.IdEmpresa = integerOr(o, QStringLiteral("IdEmpresa"), 0);
-    t.IdHolding = integerOr(o, QStringLiteral("IdHolding"), 0);
-    t.IdClienteDalvix = integerOr(o, QStringLiteral("IdClienteDalvix"), 0);
-    t.usr = textOrEmpty(o, QStringLiteral("Usr"));
-    t.NomeBanco = textOrEmpty(o, QStringLiteral("NomeBanco"));
-    t.Uri = textOrEmpty(o, QStringLiteral("Uri"));
-    t.Dominio = textOrEmpty(o, QStringLiteral("Dominio"));
-    t.IdContador = integerOr(o, QStringLiteral("IdContador"), 0);
-    t.IdDivulgador = textOrEmpty(o, QStringLiteral("IdDivulgador"));
-    t.Empresa = textOrEmpty(o, QStringLiteral("Empresa"));
-    t.Fantasia = textOrEmpty(o, QStringLiteral("Dominio"));
+    t.Id = integer(o, "Id"_L1);
+    t.IdPapel = integerOr(o, "IdPapel"_L1, 0);
+    t.Acesso = textOrEmpty(o, "Acesso"_L1);
+    t.IdEmpresa = integerOr(o, "IdEmpresa"_L1, 0);
+    t.IdHolding = integerOr(o, "IdHolding"_L1, 0);
+    t.IdClienteDalvix = integerOr(o, "IdClienteDalvix"_L1, 0);
+    t.usr = textOrEmpty(o, "Usr"_L1);
+    t.NomeBanco = textOrEmpty(o, "NomeBanco"_L1);
+    t.Uri = textOrEmpty(o, "Uri"_L1);
+    t.Dominio = textOrEmpty(o, "Dominio"_L1);
+    t.IdContador = integerOr(o, "IdContador"_L1, 0);
+    t.IdDivulgador = textOrEmpty(o, "IdDivulgador"_L1);
+    t.Empresa = textOrEmpty(o, "Empresa"_L1);
+    t.Fantasia = textOrEmpty(o, "Dominio"_L1);
 
-    VariaveisSessao.TokenAcesso = textOrEmpty(o, QStringLiteral("Authorization"));
+    VariaveisSessao.TokenAcesso = textOrEmpty(o, "Authorization"_L1);
     t.authorization = QStringLiteral("Bearer ") + VariaveisSessao.TokenAcesso;
 }
 
@@ -211,8 +212,7 @@ QString TCarregaDadosToken::GetTokenRest()
     c.request.setResource(QStringLiteral("auth/LoginService/Login/"));
     c.request.setBody(credenciais, QStringLiteral("application/json"));
     c.request.execute();
-    s.TokenLogin = jsonreply::textOrEmpty(objetoDaResposta(c.response.content(), QStringLiteral("Login")),
-                                          QStringLiteral("value"));
+    s.TokenLogin = jsonreply::textOrEmpty(objetoDaResposta(c.response.content(), QStringLiteral("Login")), "value"_L1);
 
     const QString bearer = QStringLiteral("Bearer ") + s.TokenLogin;
     auto proximo = [&](const QString &resource, const QByteArray &body) {
@@ -241,8 +241,7 @@ QString TCarregaDadosToken::GetTokenRest()
         QStringLiteral("security/SecurityUserService/LoginUsuarioEmpresa"),
         corpoJson(QJsonObject{{QStringLiteral("Usuario"), usuarioJson}, {QStringLiteral("IdCli"), qint64(cliente.ID)}},
                   QJsonDocument::Indented));
-    s.TokenAcesso = jsonreply::textOrEmpty(objetoDaResposta(acesso, QStringLiteral("LoginUsuarioEmpresa")),
-                                           QStringLiteral("value"));
+    s.TokenAcesso = jsonreply::textOrEmpty(objetoDaResposta(acesso, QStringLiteral("LoginUsuarioEmpresa")), "value"_L1);
 
     s.TokenSessao = std::make_unique<TToken>();
     TToken &t = *s.TokenSessao;
@@ -268,17 +267,17 @@ void TCarregaDadosToken::LerUsuario(const QString &Json)
     if (!doc->isObject())
         throw Exception(QStringLiteral("Resposta inesperada do servidor Velmor em LoginUser: %1").arg(jsonreply::excerpt(Json)));
     const QJsonObject o = doc->object();
-    u.ID = jsonreply::integer(o, QStringLiteral("ID"));
-    u.ID_PAPEL = int64_t(jsonreply::integer(o, QStringLiteral("ID_PAPEL")));
-    u.EMAIL = textoNullable(o, QStringLiteral("EMAIL"));
-    u.NOME = jsonreply::textOrEmpty(o, QStringLiteral("NOME"));
+    u.ID = jsonreply::integer(o, "ID"_L1);
+    u.ID_PAPEL = int64_t(jsonreply::integer(o, "ID_PAPEL"_L1));
+    u.EMAIL = textoNullable(o, "EMAIL"_L1);
+    u.NOME = jsonreply::textOrEmpty(o, "NOME"_L1);
     lerTextos(o, u, {{"LOGIN", &TUSUARIO_WEB::LOGIN}, {"ACESSO", &TUSUARIO_WEB::ACESSO}, {"CELULAR", &TUSUARIO_WEB::CELULAR},
                      {"ATIVO", &TUSUARIO_WEB::ATIVO}, {"CPF_CNPJ", &TUSUARIO_WEB::CPF_CNPJ},
                      {"CHAVE_ATIVACAO", &TUSUARIO_WEB::CHAVE_ATIVACAO}});
     u.DATA_CADASTRO = platform::now();
     // The reply's registration date is required but not kept: the record counts from this login.
-    (void)jsonreply::text(o, QStringLiteral("DATA_CADASTRO"));
-    u.SENHA = textoNullable(o, QStringLiteral("SENHA"));
+    (void)jsonreply::text(o, "DATA_CADASTRO"_L1);
+    u.SENHA = textoNullable(o, "SENHA"_L1);
 }
 
 void TCarregaDadosToken::LerEmpresas(const QString &Json)
@@ -294,14 +293,14 @@ void TCarregaDadosToken::LerEmpresas(const QString &Json)
         throw Exception(QStringLiteral("Resposta inesperada do servidor Velmor em UsuarioEmpresas: %1").arg(jsonreply::excerpt(Json)));
     for (const QJsonValue &item : lista.toArray()) {
         const QJsonObject o = item.toObject();
-        if (jsonreply::text(o, QStringLiteral("CPF_CNPJ")) != s.EmpresaSessao->Cnpj.ValueOrDefault())
+        if (jsonreply::text(o, "CPF_CNPJ"_L1) != s.EmpresaSessao->Cnpj.ValueOrDefault())
             continue;
-        c.ID = jsonreply::integer(o, QStringLiteral("ID"));
-        c.ID_EMPRESA = int64_t(jsonreply::integer(o, QStringLiteral("ID_EMPRESA")));
+        c.ID = jsonreply::integer(o, "ID"_L1);
+        c.ID_EMPRESA = int64_t(jsonreply::integer(o, "ID_EMPRESA"_L1));
         lerTextos(o, c, {{"EMAIL", &TCLIENTE_DALVIX::EMAIL}, {"RAZAO_SOCIAL", &TCLIENTE_DALVIX::RAZAO_SOCIAL},
                          {"NOME_FANTASIA", &TCLIENTE_DALVIX::NOME_FANTASIA}, {"NOME_BANCO", &TCLIENTE_DALVIX::NOME_BANCO},
                          {"URI", &TCLIENTE_DALVIX::URI}, {"VERSAO_SISTEMA", &TCLIENTE_DALVIX::VERSAO_SISTEMA}});
-        c.ID_REVENDA = int64_t(jsonreply::integerOr(o, QStringLiteral("ID_REVENDA"), 1));
+        c.ID_REVENDA = int64_t(jsonreply::integerOr(o, "ID_REVENDA"_L1, 1));
         break;
     }
 }

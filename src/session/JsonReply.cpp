@@ -2,6 +2,7 @@
 
 #include "platform/error.h"
 #include "platform/json.h"
+#include "session/Biblioteca.h"
 
 #include <cmath>
 
@@ -10,13 +11,18 @@ using platform::Exception;
 
 namespace jsonreply {
 
-std::optional<QJsonDocument> parse(const QString &body)
+std::optional<QJsonDocument> parse(const QByteArray &utf8)
 {
     QJsonParseError error{};
-    QJsonDocument doc = QJsonDocument::fromJson(body.toUtf8(), &error);
+    QJsonDocument doc = QJsonDocument::fromJson(utf8, &error);
     if (error.error != QJsonParseError::NoError || doc.isNull())
         return std::nullopt;
     return doc;
+}
+
+std::optional<QJsonDocument> parse(const QString &body)
+{
+    return parse(body.toUtf8());
 }
 
 QString excerpt(const QString &body)
@@ -25,7 +31,10 @@ QString excerpt(const QString &body)
     return flat.size() > 120 ? flat.left(120) + QStringLiteral("...") : flat;
 }
 
-static QJsonValue valueOf(const QJsonObject &object, const QString &key)
+namespace {
+
+// The readers look every key up in place: no copy of the value is made unless its text is needed.
+QJsonValueConstRef entry(const QJsonObject &object, QLatin1StringView key)
 {
     const auto it = object.constFind(key);
     if (it == object.constEnd())
@@ -33,24 +42,45 @@ static QJsonValue valueOf(const QJsonObject &object, const QString &key)
     return *it;
 }
 
-QString text(const QJsonObject &object, const QString &key)
+QString textOf(QJsonValueConstRef value)
 {
-    return platform::jsonText(valueOf(object, key));
+    return value.isString() ? value.toString() : platform::jsonText(value);
 }
 
-QString textOrEmpty(const QJsonObject &object, const QString &key)
-{
-    const QJsonValue value = valueOf(object, key);
-    return value.isNull() ? QString() : platform::jsonText(value);
-}
-
-static ConversionError notAnInteger(const QString &key, const QString &value)
+ConversionError notAnInteger(QLatin1StringView key, const QString &value)
 {
     return ConversionError(
         QStringLiteral("O campo \"%1\" da resposta do servidor Velmor não é um número inteiro: '%2'.").arg(key, value));
 }
 
-int integer(const QJsonObject &object, const QString &key)
+// A JSON number that holds a whole value, read without going through its text (the value its text would
+// give: the parser keeps whole numbers exactly, and a fraction's text is never an integer).
+std::optional<qint64> wholeNumber(QJsonValueConstRef value)
+{
+    const qint64 a = value.toInteger(0);
+    return a == value.toInteger(1) ? std::optional<qint64>(a) : std::nullopt;
+}
+
+} // namespace
+
+QString text(const QJsonObject &object, QLatin1StringView key)
+{
+    return textOf(entry(object, key));
+}
+
+QString textOrEmpty(const QJsonObject &object, QLatin1StringView key)
+{
+    const QJsonValueConstRef value = entry(object, key);
+    return value.isNull() ? QString() : textOf(value);
+}
+
+bool boolean(const QJsonObject &object, QLatin1StringView key)
+{
+    const QJsonValueConstRef value = entry(object, key);
+    return value.isBool() ? value.toBool() : TextoParaBoolean(textOf(value));
+}
+
+int integer(const QJsonObject &object, QLatin1StringView key)
 {
     const int64_t n = integer64(object, key);
     if (n < INT32_MIN || n > INT32_MAX)
@@ -58,31 +88,48 @@ int integer(const QJsonObject &object, const QString &key)
     return int(n);
 }
 
-int integerOr(const QJsonObject &object, const QString &key, int fallback)
+int integerOr(const QJsonObject &object, QLatin1StringView key, int fallback)
 {
+    const QJsonValueConstRef value = entry(object, key);
+    if (value.isDouble()) {
+        const auto n = wholeNumber(value);
+        return n && *n >= INT32_MIN && *n <= INT32_MAX ? int(*n) : fallback;
+    }
     bool ok = false;
-    const int n = text(object, key).trimmed().toInt(&ok, 10);
+    const int n = textOf(value).trimmed().toInt(&ok, 10);
     return ok ? n : fallback;
 }
 
-int64_t integer64(const QJsonObject &object, const QString &key)
+int64_t integer64(const QJsonObject &object, QLatin1StringView key)
 {
-    const QString value = text(object, key);
+    const QJsonValueConstRef value = entry(object, key);
+    if (value.isDouble()) {
+        if (const auto n = wholeNumber(value))
+            return *n;
+        throw notAnInteger(key, textOf(value));
+    }
+    const QString valueText = textOf(value);
     bool ok = false;
-    const qlonglong n = value.trimmed().toLongLong(&ok, 10);
+    const qlonglong n = valueText.trimmed().toLongLong(&ok, 10);
     if (!ok)
-        throw notAnInteger(key, value);
+        throw notAnInteger(key, valueText);
     return n;
 }
 
-double number(const QJsonObject &object, const QString &key)
+double number(const QJsonObject &object, QLatin1StringView key)
 {
-    const QString value = text(object, key);
+    const QJsonValueConstRef value = entry(object, key);
+    // A JSON number is taken as it stands: converting its shortest text back gives the same value.
+    if (value.isDouble()) {
+        if (const double d = value.toDouble(); std::isfinite(d))
+            return d;
+    }
+    const QString valueText = textOf(value);
     try {
-        return toNumber(value);
+        return toNumber(valueText);
     } catch (const ConversionError &) {
         throw ConversionError(
-            QStringLiteral("O campo \"%1\" da resposta do servidor Velmor não é um número válido: '%2'.").arg(key, value));
+            QStringLiteral("O campo \"%1\" da resposta do servidor Velmor não é um número válido: '%2'.").arg(key, valueText));
     }
 }
 

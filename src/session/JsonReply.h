@@ -3,29 +3,34 @@
 // converted, and each failure is an exception with a Portuguese message naming the key.
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLatin1StringView>
 #include <QString>
 #include <cstdint>
 #include <optional>
 
+// Keys are plain ASCII names: looked up as Latin-1, they compare byte for byte with the parsed keys.
 namespace jsonreply {
 
 // The parsed body, or nothing when it is empty or not JSON.
+std::optional<QJsonDocument> parse(const QByteArray &utf8);
 std::optional<QJsonDocument> parse(const QString &body);
 // A short one-line excerpt of a body for messages.
 QString excerpt(const QString &body);
 
 // The value of `key` "as text" (null gives the word "null"); throws when the key is missing.
-QString text(const QJsonObject &object, const QString &key);
+QString text(const QJsonObject &object, QLatin1StringView key);
 // The same, but a JSON null gives "" (texts that end up on labels never read "null").
-QString textOrEmpty(const QJsonObject &object, const QString &key);
+QString textOrEmpty(const QJsonObject &object, QLatin1StringView key);
+// True only for the word "true" in any letter case (a JSON true included).
+bool boolean(const QJsonObject &object, QLatin1StringView key);
 // A 32-bit integer; throws when the text is not one.
-int integer(const QJsonObject &object, const QString &key);
+int integer(const QJsonObject &object, QLatin1StringView key);
 // A 32-bit integer, or `fallback` when the text is not one (the key must still be present).
-int integerOr(const QJsonObject &object, const QString &key, int fallback);
+int integerOr(const QJsonObject &object, QLatin1StringView key, int fallback);
 // A 64-bit integer; throws when the text is not one.
-int64_t integer64(const QJsonObject &object, const QString &key);
+int64_t integer64(const QJsonObject &object, QLatin1StringView key);
 // A number by the label library's rule (see toNumber); throws when the text is not one.
-double number(const QJsonObject &object, const QString &key);
+double number(const QJsonObject &object, QLatin1StringView key);
 
 // Text to number: blanks around dropped, "." and "," both taken as the decimal separator and, when more
 // than one separator remains, all but the last removed. "12,5" and "12.5" give 12.5, "1.234,56" 1234.56.

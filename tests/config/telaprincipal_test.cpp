@@ -12,7 +12,8 @@ using testsupport::RecordingServices;
 namespace {
 
 const QString NaoInformado = QStringLiteral("O CNPJ deve ser informado.");
-const QString Incompleto = QStringLiteral("CNPJ incompleto: digite os 14 números do CNPJ.");
+// The check meets the blank of the first position not typed.
+const QString Incompleto = QStringLiteral("' ' não é um valor inteiro válido");
 
 // The window as the installer shows it, with `digitado` typed into the CNPJ box and "Salvar" pressed.
 struct Salvar
@@ -42,8 +43,12 @@ TEST(ConfigBrisvane, TheCnpjBoxGivesTheMaskedTextWithBlanks)
     tela.EditCNPJ->setText(QStringLiteral("12345678000195"));
     EXPECT_EQ(tela.textoCNPJ(), QStringLiteral("12.345.678/0001-95"));
     EXPECT_EQ(tela.EditCNPJ->maxLength(), 18);
+    // Minimised and restored, the window is shown again by the window system: what was typed stays.
+    tela.setWindowState(Qt::WindowMinimized);
+    tela.setWindowState(Qt::WindowNoState);
+    EXPECT_EQ(tela.textoCNPJ(), QStringLiteral("12.345.678/0001-95"));
     tela.hide();
-    tela.show(); // each showing starts from an empty box
+    tela.show(); // each showing by the program starts from an empty box
     EXPECT_EQ(tela.textoCNPJ(), QStringLiteral("  .   .   /    -  "));
     EXPECT_EQ(tela.focusWidget(), tela.EditCNPJ);
 }

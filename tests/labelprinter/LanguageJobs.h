@@ -1,13 +1,14 @@
 #pragma once
-// Jobs shared by the tests of the language writers: the component on a capturing port, the test label
-// "Etiqueta Simples" of the settings window, a shelf label, and golden-file comparison.
+// Jobs shared by the tests of the EPL 2 and TSPL writers: the component on a capturing port, the test
+// label "Etiqueta Simples" of the settings window and a shelf label; golden files are compared with the
+// helper of CapturedETQ.h.
+#include "CapturedETQ.h"
 #include "labelprinter/BrsETQ.h"
 #include "platform/device/CapturingPort.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
 #include <cctype>
-#include <cstdlib>
 #include <functional>
 #include <vector>
 #include <string>
@@ -57,7 +58,7 @@ inline void printSimpleLabel(TBrsETQ &etq)
 
 // A shelf label as the label layouts print it: name with accents, price, EAN-13 and a box round the price,
 // two copies.
-inline void printShelfLabel(TBrsETQ &etq)
+inline void printAccentedShelfLabel(TBrsETQ &etq)
 {
     etq.IniciarEtiqueta();
     etq.ImprimirTexto(orNormal, 2, 1, 2, 2, 3, QStringLiteral("AÇÚCAR CRISTAL SÃO JOÃO 1KG"));
@@ -68,17 +69,6 @@ inline void printShelfLabel(TBrsETQ &etq)
     etq.ImprimirTexto(orNormal, 4, 2, 2, 14, 52, QStringLiteral("4,99"));
     etq.FinalizarEtiqueta(2, 0);
     etq.Imprimir(1, 0);
-}
-
-// Compares bytes with a golden file under tests/data; with BRISVANE_WRITE_GOLDEN set it writes the file.
-inline void expectGolden(const QString &relative, const std::string &actual)
-{
-    const QString path = testsupport::dataPath(relative);
-    if (std::getenv("BRISVANE_WRITE_GOLDEN")) {
-        testsupport::writeFile(path, actual);
-        return;
-    }
-    EXPECT_EQ(testsupport::readFile(path), actual) << "golden file " << path.toStdString();
 }
 
 // A job written as the printed examples show it: "(22)" for a double quote, "(C7)" for a byte given in
@@ -127,10 +117,7 @@ inline void runWriterCases(TBrsETQModelo modelo, const std::vector<WriterCase> &
     }
 }
 
-inline MemoryStream imageStream(const char *name)
-{
-    return MemoryStream(testsupport::readFile(testsupport::dataPath(QStringLiteral("images/") + QLatin1String(name))));
-}
+inline MemoryStream imageStream(const char *name) { return MemoryStream(imageBytes(name)); }
 
 // A picture upload straight to a writer, under the name "x".
 inline std::string uploadTo(TBrsETQClass &w, const char *file, const std::string &tipo, bool flipped = false)
@@ -141,13 +128,13 @@ inline std::string uploadTo(TBrsETQClass &w, const char *file, const std::string
 }
 
 // The shelf label at 203 and 300 dpi against the golden files <folder>/shelf_label_<dpi>dpi.prn.
-inline void expectShelfLabels(TBrsETQModelo modelo, const char *folder)
+inline void expectAccentedShelfLabels(TBrsETQModelo modelo, const char *folder)
 {
     for (auto [dpi, name] : {std::pair{dpi203, "203"}, std::pair{dpi300, "300"}}) {
         SCOPED_TRACE(name);
         CapturingETQ etq(modelo);
         configureExample(etq, dpi);
-        printShelfLabel(etq);
+        printAccentedShelfLabel(etq);
         ASSERT_EQ(etq.sink.writes.size(), 1u);
         expectGolden(QStringLiteral("%1/shelf_label_%2dpi.prn").arg(QLatin1String(folder), QLatin1String(name)),
                      etq.sink.writes[0]);

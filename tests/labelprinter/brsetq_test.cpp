@@ -51,8 +51,17 @@ TEST(CmdListTest, AddAndInsertIgnoreEmptyTexts)
     l.Insert(0, "a");
     EXPECT_EQ(l.Count(), 3);
     EXPECT_EQ(l.Text(), "a\r\nb\r\nb\r\n");
+    // Items keep their own line breaks; inserting moves the later items, past the end appends.
+    l.Insert(2, "x\r\ny");
+    l.Insert(99, "z");
+    EXPECT_EQ(l.items(), (std::vector<std::string>{"a", "b", "x\r\ny", "b", "z"}));
+    EXPECT_EQ(l[3], "b");
+    EXPECT_EQ(l.Text(), "a\r\nb\r\nx\r\ny\r\nb\r\nz\r\n");
     l.Clear();
+    EXPECT_EQ(l.Count(), 0);
     EXPECT_EQ(l.Text(), "");
+    EXPECT_EQ(l.Add("c"), 0);
+    EXPECT_EQ(l[0], "c");
 }
 
 TEST_F(ComponentTest, PortChangeRefusedWhileActive)
@@ -244,13 +253,16 @@ TEST(TextCodePageTest, WriterChoosesThePageOfItsTexts)
 
 TEST_F(ComponentTest, TextFoldingAndCodePages)
 {
-    const QString text = QStringLiteral("AçãoºÉ~\t\u20AC\u4E2D");
+    // An emoji (two UTF-16 units) is one character the pages lack: one "?".
+    const QString text = QStringLiteral("AçãoºÉ~\t\u20AC\u4E2D\U0001F600z");
     struct Case { TBrsETQPaginaCodigo page; std::string bytes; } cases[] = {
-        {pceNone, "Acao E~  ?"},                                        // º, TAB, € fold to blanks; 中 is "?" already
-        {pce850, std::string("A\x87\xC6o\xA7\x90~\t?\?", 10)},
-        {pce437, std::string("A\x87?o\xA7\x90~\t?\?", 10)},
-        {pce1252, std::string("A\xE7\xE3o\xBA\xC9~\t\x80?", 10)},
-        {pce860, std::string("A\x87\x84o\xA7\x90~\t?\?", 10)},
+        {pceNone, "Acao E~  ??z"},                                        // º, TAB, € fold to blanks; 中 is "?" already
+        {pce850, std::string("A\x87\xC6o\xA7\x90~\t?\?\?z", 12)},
+        {pce437, std::string("A\x87?o\xA7\x90~\t?\?\?z", 12)},
+        {pce1252, std::string("A\xE7\xE3o\xBA\xC9~\t\x80?\?z", 12)},
+        {pce860, std::string("A\x87\x84o\xA7\x90~\t?\?\?z", 12)},
+        {pce852, std::string("A\x87?o?\x90~\t?\?\?z", 12)},
+        {pce1250, std::string("A\xE7?o?\xC9~\t\x80?\?z", 12)},
     };
     for (const auto &c : cases) {
         etq.setPaginaDeCodigo(c.page);
@@ -306,6 +318,41 @@ TEST_F(ComponentTest, Base64Stream)
     EXPECT_TRUE(etq.sink.writes.empty());
     EXPECT_EQ(etq.ListaCmd().Count(), 0);
     EXPECT_FALSE(etq.EtqInicializada());
+}
+
+// A language that keeps its own line ends: the Base64 stream still has CR LF after every line, empty
+// lines kept, and a last line without a break gains one.
+TEST(Base64StreamTest, LinesAreRewrittenWithCrLf)
+{
+    struct RawEndsWriter : MarkerWriter
+    {
+        using MarkerWriter::MarkerWriter;
+        std::string ComandoAbertura() override { return "A\rB\n\nC"; }
+        std::string ComandoTemperatura() override { return {}; }
+        std::string ComandoLimparMemoria() override { return {}; }
+        std::string TratarComandoAntesDeEnviar(const std::string &aCmd) override { return aCmd + "fim"; }
+    };
+    struct Etq : TestETQ
+    {
+        std::unique_ptr<TBrsETQClass> CriarEscritor(TBrsETQModelo) override { return std::make_unique<RawEndsWriter>(this); }
+    } etq;
+    etq.setModelo(etqZPLII);
+    etq.setPorta("LPT1");
+    std::vector<QString> log;
+    etq.OnGravarLog = [&](const QString &line, bool &tratado) {
+        log.push_back(line);
+        tratado = true;
+    };
+    const std::string b64 = etq.GerarStreamBase64(2, 0);
+    EXPECT_EQ(QByteArray::fromBase64(QByteArray::fromStdString(b64)).toStdString(),
+              "A\r\nB\r\n\r\nC\r\nQ2\r\n</L>\r\nfim\r\n");
+    EXPECT_EQ(b64, QByteArray("A\r\nB\r\n\r\nC\r\nQ2\r\n</L>\r\nfim\r\n").toBase64().toStdString());
+    EXPECT_EQ(b64.find('\n'), std::string::npos);
+    EXPECT_TRUE(etq.sink.writes.empty());
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "A[CR]B[LF][LF]C[CR][LF]Q2[CR][LF]</L>[CR][LF]fim");
+    EXPECT_TRUE(std::find(log.begin(), log.end(), QStringLiteral("- Gerar Stream. Copias:2, AvancoEtq:0")) != log.end());
+    etq.OnGravarLog = nullptr;
 }
 
 TEST_F(ComponentTest, ImagesAreSentAtOnce)
@@ -376,18 +423,36 @@ TEST_F(ComponentTest, ModelSwitch)
     EXPECT_EQ(etq.ModeloStr(), QStringLiteral("Não Definida"));
 }
 
-TEST(WriterFactoryTest, EveryLanguageHasItsWriter)
+TEST(WriterFactoryTest, EveryModelHasItsWriter)
 {
-    const std::pair<TBrsETQModelo, const char *> cases[] = {
-        {etqPpla, "PPLA"}, {etqPplb, "PPLB"}, {etqZPLII, "ZPLII"}, {etqEpl2, "EPL2"}, {etqEscLabel, "EscLabel"}, {etqTSPL, "TSPL"},
+    struct Case { TBrsETQModelo modelo; const char *nome; int limite; TBrsETQUnidade unidade; } cases[] = {
+        {etqNenhum, "Não Definida", 999, etqDecimoDeMilimetros},
+        {etqPpla, "PPLA", 9999, etqMilimetros},
+        {etqPplb, "EPL2", 65535, etqDots}, // PPLB printers take the EPL 2 commands
+        {etqZPLII, "ZPLII", 999, etqDecimoDeMilimetros},
+        {etqEpl2, "EPL2", 65535, etqDots},
+        {etqEscLabel, "EscLabel", 99999999, etqDecimoDeMilimetros},
+        {etqTSPL, "TSPL", 65535, etqMilimetros},
+        {TBrsETQModelo(7), "Não Definida", 999, etqDecimoDeMilimetros},
+        {TBrsETQModelo(-1), "Não Definida", 999, etqDecimoDeMilimetros},
     };
-    for (const auto &[modelo, nome] : cases) {
-        TBrsETQ etq;
-        etq.setModelo(modelo);
-        EXPECT_EQ(etq.Modelo(), modelo);
-        EXPECT_FALSE(etq.ModeloStr().isEmpty()) << nome;
-        EXPECT_NE(etq.ModeloStr(), QStringLiteral("Não Definida")) << nome;
+    TBrsETQ owner;
+    for (const auto &c : cases) {
+        const auto writer = CriarEscritorETQ(c.modelo, &owner);
+        EXPECT_EQ(writer->ModeloStr(), QString::fromUtf8(c.nome)) << int(c.modelo);
+        EXPECT_EQ(writer->LimiteCopias(), c.limite) << int(c.modelo);
+        EXPECT_EQ(writer->Unidade, c.unidade) << int(c.modelo);
+        EXPECT_EQ(writer->Owner(), &owner);
     }
+    // Through the component the writer's own unit gives way to the one the caller set last.
+    TBrsETQ etq;
+    etq.setUnidade(etqPolegadas);
+    etq.setModelo(etqEpl2);
+    EXPECT_EQ(etq.ModeloStr(), QStringLiteral("EPL2"));
+    EXPECT_EQ(etq.Unidade(), etqPolegadas);
+    etq.setModelo(etqPplb);
+    EXPECT_EQ(etq.Modelo(), etqPplb);
+    EXPECT_EQ(etq.ModeloStr(), QStringLiteral("EPL2"));
 }
 
 TEST_F(ComponentTest, ColoursAndDimensions)
@@ -416,15 +481,44 @@ TEST_F(ComponentTest, ActivationProbesUsbAndCarriesSettings)
     QDir().mkpath(dir.path() + "/sys/class/usbmisc/lp1/device");
     testsupport::writeFile(dir.path() + "/sys/class/usbmisc/lp1/device/ieee1284_id", "MFG:Epson;MDL:TM;CMD:ESC/POS;");
     etq.Device().setSysfsRoot(dir.path() + "/sys");
+    // Every setting the caller made survives the writer the probe puts in place.
     etq.setPaginaDeCodigo(pce850);
     etq.setOrigem(ogBottom);
     etq.setTemperatura(12);
+    etq.setLimparMemoria(false);
+    etq.setAvanco(4);
+    etq.setUnidade(etqDots);
+    etq.setDPI(dpi600);
+    etq.setVelocidade(3);
+    etq.setBackFeed(bfOff);
+    etq.setGuilhotina(true);
+    etq.setDeteccaoEtiqueta(mdeBlackMark);
+    etq.DefinirDimensoes(500, 300, 24, 8);
+    etq.DefinirCor(0x102030u, 200, 0x405060u, 100);
+    const TBrsETQClass *before = &etq.ETQ();
     etq.setPorta("USB:Zebra ZD");
     etq.Ativar();
     EXPECT_EQ(etq.Modelo(), etqZPLII);
+    EXPECT_NE(&etq.ETQ(), before);
+    EXPECT_EQ(etq.ModeloStr(), QStringLiteral("etqZPLII"));
     EXPECT_EQ(etq.PaginaDeCodigo(), pce850);
     EXPECT_EQ(etq.Origem(), ogBottom);
     EXPECT_EQ(etq.Temperatura(), 12);
+    EXPECT_FALSE(etq.LimparMemoria());
+    EXPECT_EQ(etq.Avanco(), 4);
+    EXPECT_EQ(etq.Unidade(), etqDots);
+    EXPECT_EQ(etq.DPI(), dpi600);
+    EXPECT_EQ(etq.Velocidade(), 3);
+    EXPECT_EQ(etq.BackFeed(), bfOff);
+    EXPECT_TRUE(etq.Guilhotina());
+    EXPECT_EQ(etq.DeteccaoEtiqueta(), mdeBlackMark);
+    const TBrsETQDimensoes &d = etq.ETQ().Dimensoes();
+    EXPECT_EQ(std::vector<int>({d.Largura, d.Altura, d.EspacoEntreEtiquetas, d.EspacoEsquerda}),
+              std::vector<int>({500, 300, 24, 8}));
+    EXPECT_EQ(etq.ETQ().CorFrente().Color(), 0x102030u);
+    EXPECT_EQ(etq.ETQ().CorFrente().Opacidade(), 200);
+    EXPECT_EQ(etq.ETQ().CorFundo().Color(), 0x405060u);
+    EXPECT_EQ(etq.ETQ().CorFundo().Opacidade(), 100);
     EXPECT_EQ(etq.sink.opens, 1);
     etq.Desativar();
     EXPECT_EQ(etq.sink.closes, 1);

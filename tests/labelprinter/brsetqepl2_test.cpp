@@ -42,7 +42,7 @@ TEST(Epl2Writer, SimpleTestLabelByteForByte)
 
 TEST(Epl2Writer, ShelfLabelAt203And300Dpi)
 {
-    expectShelfLabels(etqEpl2, "epl2");
+    expectAccentedShelfLabels(etqEpl2, "epl2");
 }
 
 TEST(Epl2Writer, ConstructorValues)
@@ -147,6 +147,13 @@ TEST(Epl2Writer, Requests)
         {"backslash then quote", [&](W &w) { return texto(w, "1", "\\\"x"); }, "A10,20,0,1,1,1,N,\"\\\\\\\"x\""},
         {"already quoted", [&](W &w) { return texto(w, "1", "\"a\"b"); }, "A10,20,0,1,1,1,N,\"a\"b"},
         {"empty text", [&](W &w) { return texto(w, "1", ""); }, "A10,20,0,1,1,1,N,\"\""},
+        // A line break would end the command and make the rest a command of its own.
+        {"line breaks print as blanks", [&](W &w) { return texto(w, "1", "a\r\nP9\nb\r"); }, "A10,20,0,1,1,1,N,\"a  P9 b \""},
+        {"line breaks in a quoted text", [&](W &w) { return texto(w, "1", "\"a\nP9\""); }, "A10,20,0,1,1,1,N,\"a P9\""},
+        {"line breaks in barcode data", [](W &w) { return w.ComandoImprimirBarras(orNormal, "1", 2, 1, 0, 0, "12\nP9", 5, becNAO); },
+         "B0,0,0,1,1,2,5,N,\"12 P9\""},
+        {"line breaks in QR code data", [](W &w) { return w.ComandoImprimirQRCode(0, 0, "a\r\nb", 3, 0, 2); },
+         "b0,0,Q,m2,s3,eL,iA,\"a  b\""},
         {"millimetres at 203 dpi", [&](W &w) { mm(w); return texto(w, "1", "x"); }, "A80,160,0,1,1,1,N,\"x\""},
         {"millimetres at 300 dpi", [&](W &w) { mm(w, dpi300); return texto(w, "1", "x"); }, "A118,236,0,1,1,1,N,\"x\""},
         // Barcodes.

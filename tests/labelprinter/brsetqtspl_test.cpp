@@ -41,7 +41,7 @@ TEST(TsplWriter, SimpleTestLabelByteForByte)
 
 TEST(TsplWriter, ShelfLabelAt203And300Dpi)
 {
-    expectShelfLabels(etqTSPL, "tspl");
+    expectAccentedShelfLabels(etqTSPL, "tspl");
 }
 
 TEST(TsplWriter, ConstructorValues)
@@ -70,6 +70,12 @@ TEST(TsplWriter, TextSizeEstimates)
         // Numbers without a size of their own: font 0 gets the general estimate, 10 is printed as font 1.
         {"0", 3, 1, 1, 12 * 3 + 6, 24 + 2},
         {"10", 3, 1, 1, 8 * 3 + 15, 12 - 7},
+        // A whole number from 1 to 8 written with leading zeros is that font.
+        {"03", 3, 1, 1, 16 * 3 + 23, 24 - 7},
+        {"007", 2, 2, 3, 12 * 2 * 2 + 19, 21 * 3 - 7},
+        {"09", 3, 1, 1, 12 * 3 + 6, 24 + 2},
+        {"99999999999999999999", 3, 1, 1, 12 * 3 + 6, 24 + 2},
+        {"200000000000000000001", 3, 1, 1, 12 * 3 + 19, 20 - 7}, // printed as font 2
         // A long text does not overflow.
         {"5", 100000000, 10, 10, 32LL * 100000000 * 10 + 39, 48 * 10 - 7},
     };
@@ -178,6 +184,8 @@ TEST(TsplWriter, Requests)
          "TEXT 10,20,\"1\",0,1,1,\"ab\"\nREVERSE 7,19,39,8"},
         {"reverse, font not a number", [&](W &w) { return texto(w, "", "abc", 2, 3, true); },
          "TEXT 10,20,\"3\",0,2,3,\"abc\"\nREVERSE 7,19,86,77"},
+        {"reverse, font text 03 measured as font 3", [&](W &w) { return texto(w, "03", "ab", 1, 1, true); },
+         "TEXT 10,20,\"0\",0,1,1,\"ab\"\nREVERSE 7,19,63,20"},
         {"reverse at the label's corner", [&](W &w) { return texto(w, "1", "ab", 1, 1, true, orNormal, 1, 0); },
          "TEXT 1,0,\"1\",0,1,1,\"ab\"\nREVERSE 0,0,39,8"},
         {"reverse in millimetres",
@@ -187,6 +195,13 @@ TEST(TsplWriter, Requests)
         {"escape sequence kept", [&](W &w) { return texto(w, "1", "a\\[\"]b\"c"); }, "TEXT 10,20,\"1\",0,1,1,\"a\\[\"]b\"c\""},
         {"backslash kept", [&](W &w) { return texto(w, "1", "a\\b"); }, "TEXT 10,20,\"1\",0,1,1,\"a\\b\""},
         {"empty text", [&](W &w) { return texto(w, "1", ""); }, "TEXT 10,20,\"1\",0,1,1,\"\""},
+        // A line break would end the command and make the rest a command of its own.
+        {"line breaks print as blanks", [&](W &w) { return texto(w, "1", "a\r\nPRINT 9\nb"); }, "TEXT 10,20,\"1\",0,1,1,\"a  PRINT 9 b\""},
+        {"line breaks beside the escape sequence", [&](W &w) { return texto(w, "1", "\\[\"]\n"); }, "TEXT 10,20,\"1\",0,1,1,\"\\[\"] \""},
+        {"line breaks in barcode data", [&](W &w) { dotsUnit(w); return w.ComandoImprimirBarras(orNormal, "EAN13", 2, 1, 0, 0, "12\r9", 5, becNAO); },
+         "BARCODE 0,0,\"EAN13\",5,0,0,1,2,\"12 9\""},
+        {"line breaks in QR code data", [&](W &w) { dotsUnit(w); return w.ComandoImprimirQRCode(0, 0, "a\nb", 3, 0, 2); },
+         "QRCODE 0,0,7,3,A,0,\"a b\""},
         {"millimetres at 300 dpi", [](W &w) { w.DPI = dpi300; return w.ComandoImprimirTexto(orNormal, "1", 1, 1, 2, 1, "x", 0, false); },
          "TEXT 12,24,\"1\",0,1,1,\"x\""},
         // Barcodes.

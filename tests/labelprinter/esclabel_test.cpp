@@ -185,6 +185,9 @@ TEST_F(EscLabelTest, UploadImages)
         {"mono_1bit.png", "Selo Verde.png", "", false, "SELOVERD.PNG",
          "^IDR:SELOVERD.PNG^FS~DYR:SELOVERD.PNG,B,P,69,0," + imageBytes("mono_1bit.png")},
         {"mono.pcx", "falso.png", "", true, "", "", "Imagem não é PNG"},
+        {"short.png", "falso.png", "", true, "", "", "Imagem não é PNG"},
+        {"truncated.png", "falso.png", "", true, "", "", "Imagem não é PNG"},
+        {"hostile_length.png", "falso.png", "", true, "", "", "Imagem não é PNG"},
         // Other pictures go the ZPL II way.
         {"mono_8x2.bmp", "logo", ".bmp", false, "LOGO.GRF", "^IDE:LOGO.GRF^FS~DGE:LOGO.GRF,2,1,C37E"},
         {"color_8bit.png", "selo.bmp", "", true, "", "", "Imagem não é BMP Monocromática"},

@@ -1,6 +1,7 @@
 // The PPLA writer through the label printer component into a capturing port: the settings window's test
 // label and a shelf label byte for byte, the start and finish blocks, every record and its ranges, the
 // reverse mode across labels and jobs, and the picture upload, print and erase commands.
+#include "LanguageJobs.h"
 #include "labelprinter/BrsETQ.h"
 #include "labelprinter/BrsETQPpla.h"
 #include "platform/device/CapturingPort.h"
@@ -161,6 +162,12 @@ TEST_F(PplaTest, ShelfLabelAt203And300Dpi)
     }
 }
 
+// The shelf label that the EPL 2 and TSPL tests print too, through the same settings.
+TEST(PplaWriter, AccentedShelfLabelAt203And300Dpi)
+{
+    expectAccentedShelfLabels(etqPpla, "ppla");
+}
+
 TEST_F(PplaTest, StartBlockSettings)
 {
     struct Case { const char *name; std::function<void(TBrsETQ &)> set; std::string inicio; std::string fim; };
@@ -180,6 +187,9 @@ TEST_F(PplaTest, StartBlockSettings)
          job({"(02)L", "(02)V0", "(02)m", "(02)Q", "H01", "D11", "PD", "(02)KI<2"}), kFim},
         {"437", [](TBrsETQ &e) { e.setPaginaDeCodigo(pce437); },
          job({"(02)L", "(02)V0", "(02)m", "(02)Q", "H10", "D11", "(02)KI<0"}), kFim},
+        {"852", [](TBrsETQ &e) { e.setPaginaDeCodigo(pce852); }, kInicio, kFim},
+        {"860", [](TBrsETQ &e) { e.setPaginaDeCodigo(pce860); }, kInicio, kFim},
+        {"1250", [](TBrsETQ &e) { e.setPaginaDeCodigo(pce1250); }, kInicio, kFim},
         {"1252", [](TBrsETQ &e) { e.setPaginaDeCodigo(pce1252); }, kInicio, kFim},
         {"sem pagina", [](TBrsETQ &e) { e.setPaginaDeCodigo(pceNone); },
          job({"(02)L", "(02)V0", "(02)m", "(02)Q", "H10", "D11"}), kFim},

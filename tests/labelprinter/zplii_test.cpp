@@ -209,6 +209,17 @@ TEST_F(ZplTest, AccentsInEachCodePage)
     }
 }
 
+TEST_F(ZplTest, CharactersThePageLacksBecomeAQuestionMark)
+{
+    // "€" is in the host page but not in 850; "ł" is not even in the host page.
+    c.etq.setPaginaDeCodigo(pce850);
+    c.etq.ImprimirTexto(orNormal, 0, 1, 1, 0, 0, QStringLiteral("R€ 1 ł"));
+    EXPECT_EQ(last(), "^FO0,0^A0N,1,1^FDR? 1 ?^FS");
+    c.etq.setPaginaDeCodigo(pce1252);
+    c.etq.ImprimirTexto(orNormal, 0, 1, 1, 0, 0, QStringLiteral("R€ 1 ł"));
+    EXPECT_EQ(last(), "^FO0,0^A0N,1,1^FH\\^FDR\\80 1 ?^FS");
+}
+
 TEST_F(ZplTest, TextCommand)
 {
     struct Case
@@ -431,8 +442,19 @@ TEST_F(ZplTest, UploadImages)
         {"mono.pcx", "marca", ".pcx", "MARCA.PCX", "^IDR:MARCA.PCX^FS~DYR:MARCA.PCX,B,X,130,0," + imageBytes("mono.pcx")},
         {"color.pcx", "marca", ".pcx", "", "", "Imagem não é PCX Monocromática"},
         {"color_8bit.png", "selo", ".png", "", "", "Imagem não é PNG Monocromático"},
+        // Only the bit depth counts: a 1-bit palette picture passes; a file whose header cannot be found or
+        // read does not.
+        {"palette_1bit.png", "selo", ".png", "SELO.PNG", ""},
+        {"first_chunk_empty.png", "selo", ".png", "", "", "Imagem não é PNG Monocromático"},
+        {"truncated.png", "selo", ".png", "", "", "Imagem não é PNG Monocromático"},
+        {"hostile_length.png", "selo", ".png", "", "", "Imagem não é PNG Monocromático"},
+        {"mono.pcx", "selo", ".png", "", "", "Imagem não é PNG Monocromático"},
         {"color_24bit.bmp", "logo", ".bmp", "", "", "Imagem não é BMP Monocromática"},
         {"mono_height_minus5.bmp", "logo", ".bmp", "", "", "Altura do Bitmap [-5] inválida"},
+        // Bitmaps whose rows do not fit in the file are refused, never read past its end.
+        {"mono_truncated.bmp", "logo", ".bmp", "", "", "Imagem não é BMP Monocromática"},
+        {"mono_hostile_sizes.bmp", "logo", ".bmp", "", "", "Imagem não é BMP Monocromática"},
+        {"header_only.bmp", "logo", ".bmp", "", "", "Imagem não é BMP Monocromática"},
         // A file already in the printer's graphic format is taken for a bitmap, and refused.
         {"mono.pcx", "pronta.grf", "", "", "", "Imagem não é BMP Monocromática"},
         {"mono_8x2.bmp", "foto", ".jpg", "", "", "Formato de Imagem deve ser: PNG, BMP, GRF ou PCX e Monocromática"},
@@ -456,8 +478,10 @@ TEST_F(ZplTest, UploadImages)
         EXPECT_EQ(nome, k.nomeOut) << k.file;
         if (!k.sent.empty()) {
             EXPECT_EQ(sent, k.sent) << k.file;
-        } else {
+        } else if (std::string(k.file) == "mono_10x2.bmp") {
             expectGolden(QStringLiteral("zpl/upload_bmp_10x2.prn"), sent);
+        } else {
+            EXPECT_EQ(sent.substr(0, 34), "^IDR:SELO.PNG^FS~DYR:SELO.PNG,P,P,") << k.file;
         }
     }
     // The image goes to the port at once and leaves the job alone.
@@ -567,4 +591,47 @@ TEST_F(ZplTest, Base64StreamIsThePrintedJob)
     c.etq.Imprimir(1, 0);
     const QByteArray decoded = QByteArray::fromBase64(QByteArray::fromStdString(b64));
     EXPECT_EQ(decoded.toStdString(), c.take());
+}
+
+TEST_F(ZplTest, FirstRefusedPieceIsTheOneReported)
+{
+    // With several wrong arguments, the message is that of the first piece of the command.
+    const QString vertical = QStringLiteral("Vertical deve estar entre 0 e 32000");
+    const QString medida = QStringLiteral("Medida fora do intervalo permitido: ");
+    const struct
+    {
+        const char *name;
+        std::function<void(TBrsETQZplII &)> run;
+        QString message;
+    } cases[] = {
+        {"text: length before position",
+         [](TBrsETQZplII &z) { z.ComandoImprimirTexto(orNormal, "a", 1, 1, -1, 0, std::string(256, 'x'), 0, false); },
+         QStringLiteral("Tamanho máximo para o texto 255 caracteres")},
+        {"text: position before font",
+         [](TBrsETQZplII &z) { z.ComandoImprimirTexto(orNormal, "a", 1, 1, -1, 0, "x", 0, false); }, vertical},
+        {"text: multiplier before font",
+         [](TBrsETQZplII &z) { z.ComandoImprimirTexto(orNormal, "a", 1, 32001, 0, 0, "x", 0, false); },
+         QStringLiteral("Multiplicador Vertical deve estar entre 10 e 32000")},
+        {"barcode: position before kind",
+         [](TBrsETQZplII &z) { z.ComandoImprimirBarras(orNormal, "e", 1, 1, -1, 0, "x", 10, becSIM); }, vertical},
+        {"barcode: height before kind",
+         [](TBrsETQZplII &z) { z.ComandoImprimirBarras(orNormal, "e", 1, 1, 0, 0, "x", 10000000, becSIM); },
+         medida + "10000000"},
+        {"picture: position before magnification", [](TBrsETQZplII &z) { z.ComandoImprimirImagem(11, -1, 0, "x"); },
+         vertical},
+        {"box: position before sizes", [](TBrsETQZplII &z) { z.ComandoImprimirCaixa(32001, 0, 10000000, 1, 1, 1, 0); },
+         vertical},
+        {"box: width before height",
+         [](TBrsETQZplII &z) { z.ComandoImprimirCaixa(0, 0, 10000001, 10000002, 1, 1, 0); }, medida + "10000001"},
+        {"line: position before sizes", [](TBrsETQZplII &z) { z.ComandoImprimirLinha(0, -1, 10000001, 10000002); },
+         QStringLiteral("Horizontal deve estar entre 0 e 32000")},
+        {"QR code: position", [](TBrsETQZplII &z) { z.ComandoImprimirQRCode(0, 32001, "x", 1, 0, 2); },
+         QStringLiteral("Horizontal deve estar entre 0 e 32000")},
+    };
+    for (const auto &k : cases) {
+        CapturedETQ e(etqZPLII);
+        e.etq.setUnidade(etqPolegadas); // so that large sizes overflow in dots
+        e.etq.setDPI(dpi600);
+        EXPECT_EQ(messageOf([&] { k.run(e.writer<TBrsETQZplII>()); }), k.message) << k.name;
+    }
 }

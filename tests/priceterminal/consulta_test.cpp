@@ -5,6 +5,8 @@
 #include "priceterminal/UConsulta.h"
 #include "uisupport.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -263,6 +265,26 @@ TEST_F(ConsultaTest, ClickingARowSelectsTheSocketOfThatSlot)
     w->ListTerms->setCurrentRow(-1);
     w->ListTermsClick();
     EXPECT_EQ(w->socketSelecionado(), 0);
+}
+
+TEST_F(ConsultaTest, MovingTheSelectionWithTheKeysPicksTheTerminal)
+{
+    auto w = open();
+    library.setSlot(0, "10.0.0.7", 300);
+    library.setSlot(1, "10.0.0.8", 301);
+    w->Timer3SegTimer();
+    EXPECT_EQ(w->socketSelecionado(), 0);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(w->ListTerms, &down);
+    ASSERT_EQ(w->ListTerms->currentRow(), 0);
+    EXPECT_EQ(w->socketSelecionado(), 300);
+    QApplication::sendEvent(w->ListTerms, &down);
+    EXPECT_EQ(w->socketSelecionado(), 301);
+    // The refresh's own selection changes leave the chosen terminal alone.
+    library.setSlot(0, "", 0);
+    w->Timer3SegTimer();
+    EXPECT_EQ(w->ListTerms->currentRow(), 0);
+    EXPECT_EQ(w->socketSelecionado(), 301);
 }
 
 TEST_F(ConsultaTest, TableSlotCountIsClampedToTheTable)

@@ -7,7 +7,12 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
 #include <set>
+#include <thread>
 #include <sys/resource.h>
 
 using looptest::connectTerminal;
@@ -143,6 +148,47 @@ TEST_F(TerminalServerTest, TableShowsTerminalsAsTheyComeAndGo)
     EXPECT_NE(tab.TabSock[0], b->connectionNumber());
     EXPECT_GT(tab.TabSock[0], 0);
     EXPECT_LE(tab.TabSock[0], 65535);
+}
+
+TEST_F(TerminalServerTest, AnAnswerNobodyWaitsForReachesNoTerminal)
+{
+    auto a = connectTerminal(server.port(), terminalAddress(0));
+    ASSERT_TRUE(a);
+    // No scan at all: nothing is sent.
+    server.sendPrice(ipOf("127.0.0.2"), "SEM PEDIDO", "R$ 1.00");
+    EXPECT_FALSE(a->readLine(100));
+
+    // The terminal scans, then leaves and comes back from the same address before its answer is ready:
+    // the late answer must not be taken for the answer to the next scan.
+    ASSERT_TRUE(a->scan("1"));
+    ASSERT_TRUE(waitScan());
+    a->close();
+    ASSERT_TRUE(waitUntil([&] { return connectedCount(server) == 0; }));
+    auto back = connectTerminal(server.port(), terminalAddress(0));
+    ASSERT_TRUE(back);
+    server.sendPrice(ipOf("127.0.0.2"), "ATRASADO", "R$ 9.99");
+    ASSERT_TRUE(back->scan("2"));
+    const auto scan = waitScan();
+    ASSERT_TRUE(scan);
+    EXPECT_EQ(scan->barcode, "2");
+    server.sendPrice(scan->ip, "CERTO", "R$ 2.00");
+    EXPECT_EQ(back->readLine(3000), "PRICE\tCERTO\tR$ 2.00");
+    EXPECT_FALSE(back->readLine(50));
+}
+
+TEST_F(TerminalServerTest, TwoTerminalsOnOneAddressAreAnsweredInScanOrder)
+{
+    auto first = connectTerminal(server.port(), terminalAddress(0));
+    auto second = connectTerminal(server.port(), terminalAddress(0));
+    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(second->scan("B"));
+    ASSERT_TRUE(waitScan());
+    ASSERT_TRUE(first->scan("A"));
+    ASSERT_TRUE(waitScan());
+    server.sendNotFound(ipOf("127.0.0.2"));
+    server.sendPrice(ipOf("127.0.0.2"), "A", "R$ 1.00");
+    EXPECT_EQ(second->readLine(3000), "NOTFOUND");
+    EXPECT_EQ(first->readLine(3000), "PRICE\tA\tR$ 1.00");
 }
 
 TEST_F(TerminalServerTest, ScansOfATerminalThatLeftAreDropped)
@@ -285,6 +331,108 @@ TEST_F(TerminalServerTest, AFullTableAnswersBusy)
     TTABSOCK tab;
     server.table(tab);
     EXPECT_EQ(tab.NumSockConec, TabSockSlots);
+}
+
+TEST_F(TerminalServerTest, TableBytesFollowTheLibraryLayout)
+{
+    auto a = connectTerminal(server.port(), terminalAddress(0));
+    auto b = connectTerminal(server.port(), terminalAddress(1));
+    ASSERT_TRUE(a && b);
+    a->close();
+    ASSERT_TRUE(waitUntil([&] { return connectedCount(server) == 1; }));
+    TTABSOCK tab;
+    std::memset(&tab, 0xAB, sizeof tab);
+    GetTabConectados(&tab, 1); // the global library is stopped: an empty table, every byte written
+    std::array<unsigned char, sizeof(TTABSOCK)> bytes{};
+    std::memcpy(bytes.data(), &tab, sizeof tab);
+    EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](unsigned char c) { return c == 0; }));
+
+    server.table(tab);
+    std::memcpy(bytes.data(), &tab, sizeof tab);
+    std::array<unsigned char, sizeof(TTABSOCK)> expected{};
+    const std::uint16_t number = b->connectionNumber();
+    expected[4] = number & 0xFF; // slot 1, little-endian
+    expected[5] = number >> 8;
+    const unsigned char address[] = {127, 0, 0, 3}; // as Inet_NtoA takes it: the address bytes in order
+    std::memcpy(&expected[4096 + 4], address, 4);
+    expected[8192] = 2; // slots 0 and 1 to scan
+    EXPECT_EQ(bytes, expected);
+    EXPECT_STREQ(Inet_NtoA(tab.TabIP[1]), "127.0.0.3");
+}
+
+TEST(TerminalServerThreads, EveryOperationMayBeCalledFromAnyThread)
+{
+    vp::TerminalServer server;
+    ASSERT_TRUE(server.start("127.0.0.1", 0));
+    constexpr int Terminals = 4;
+    constexpr int ScansEach = 25;
+    std::atomic<bool> done{false};
+    std::atomic<int> answered{0};
+    std::vector<std::thread> threads;
+    // Quelvar's side: one thread answers each scan with its own code, others read the table and send
+    // display messages at the same time.
+    threads.emplace_back([&] {
+        while (!done) {
+            if (auto scan = server.receive())
+                server.sendPrice(scan->ip, scan->barcode, "R$ 1.00");
+            else
+                std::this_thread::yield();
+        }
+    });
+    for (int k = 0; k < 2; ++k) {
+        threads.emplace_back([&] {
+            TTABSOCK tab;
+            int seen = 0;
+            while (!done) {
+                server.table(tab);
+                // One message per answer at most, so the terminals are not buried in them.
+                if (const int now = answered; now != seen) {
+                    seen = now;
+                    for (int i = 0; i < std::min(tab.NumSockConec, TabSockSlots); ++i)
+                        if (tab.TabIP[i])
+                            server.sendDisplay(std::uint16_t(tab.TabSock[i]), "A", "B", 1);
+                }
+                (void)server.port();
+                (void)server.running();
+                std::this_thread::yield();
+            }
+        });
+    }
+    std::vector<std::thread> terminals;
+    for (int k = 0; k < Terminals; ++k) {
+        terminals.emplace_back([&, k] {
+            auto t = connectTerminal(server.port(), terminalAddress(k));
+            if (!t)
+                return;
+            for (int n = 0; n < ScansEach; ++n) {
+                const std::string code = std::to_string(k) + "-" + std::to_string(n);
+                if (!t->scan(code))
+                    return;
+                for (;;) { // display messages may come between the answers
+                    const auto reply = t->readReply(5000);
+                    if (!reply || (*reply)[0] != proto::Message) {
+                        if (reply && reply->size() == 3 && (*reply)[0] == proto::Price && (*reply)[1] == code)
+                            ++answered;
+                        break;
+                    }
+                }
+            }
+        });
+    }
+    for (auto &t : terminals)
+        t.join();
+    EXPECT_EQ(answered, Terminals * ScansEach);
+    // Callers stopping at once: one stops the server, the others find it stopped.
+    std::vector<std::thread> stoppers;
+    for (int k = 0; k < 3; ++k)
+        stoppers.emplace_back([&] { EXPECT_TRUE(server.stop()); });
+    EXPECT_TRUE(server.stop());
+    for (auto &t : stoppers)
+        t.join();
+    done = true;
+    for (auto &t : threads)
+        t.join();
+    EXPECT_FALSE(server.running());
 }
 
 TEST(TerminalLibrary, TenOperationsOverTheGlobalServer)

@@ -68,10 +68,87 @@ TEST_F(ClienteTest, CadaConsultaPedeORecursoExato)
         EXPECT_EQ(r.header("Accept-Charset"), "utf-8, *;q=0.8") << c.name;
         EXPECT_FALSE(r.hasHeader("Accept-Encoding")) << c.name;
     }
-    // Blanks of the filter travel encoded, never raw.
+    // On the wire every query value is percent-encoded, blanks and parentheses of the filter included.
     erp.clearRequests();
-    api.BuscarProdutoData(maio);
-    EXPECT_EQ(unica().target.find(' '), std::string::npos);
+    api.BuscarProdutosDaBalanca(maio);
+    EXPECT_EQ(unica().target, "/cad/lojateste/ViewProdutoEssencialVO?$filter=%28%20Dataalteracao%20ge%20"
+                              "2024-05-01T08%3A30%3A00%20and%20IdEmpresa%20eq%203%20and%20CodigoBalanca%20gt%200%20%29");
+    erp.clearRequests();
+    api.BuscarProduto(QStringLiteral("arroz"), 1);
+    EXPECT_EQ(unica().target, "/cad/lojateste/produtos/produtos?Texto=arroz&CampoOrdem=Nome&Limite=50&Pagina=1");
+}
+
+TEST_F(ClienteTest, FalhasDeComunicacaoChegamAoChamador)
+{
+    // Statuses of 500 and above, a reply that never comes and a server that is not there: every query
+    // raises, none returns an empty result.
+    platform::http::setTestSettings({300, {}, 0});
+    erp.setHoldLimit(std::chrono::milliseconds(1000)); // held replies give their server thread back soon
+    TApiVelmorController api(TokenSessao());
+    const TDateTime desde = encodeDate(2026, 1, 1);
+    struct Consulta { const char *name; std::string path; std::function<void()> call; };
+    const Consulta consultas[] = {
+        {"BuscarProduto", "/cad/lojateste/produtos/produtos", [&] { api.BuscarProduto(QStringLiteral("a"), 1); }},
+        {"BuscarProdutoCodigo", "/cad/lojateste/produtos/ProdutoPorCodigo", [&] { api.BuscarProdutoCodigo(QStringLiteral("1")); }},
+        {"BuscarProdutoData", "/cad/lojateste/ViewProdutoEssencialVO", [&] { api.BuscarProdutoData(desde); }},
+        {"BuscarProdutosAlterados", "/cad/lojateste/produtos/ComPrecoAlterado", [&] { api.BuscarProdutosAlterados(desde); }},
+        {"BuscarProdutosDaPromocao", "/cad/lojateste/produtos/EmPromocao", [&] { api.BuscarProdutosDaPromocao(QStringLiteral("15")); }},
+        {"BuscarProdutosDaBalanca", "/cad/lojateste/ViewProdutoEssencialVO", [&] { api.BuscarProdutosDaBalanca(desde); }},
+        {"BuscarClienteNome", "/cad/lojateste/pessoas/Essencials", [&] { api.BuscarClienteNome(QStringLiteral("a"), 1); }},
+    };
+    RouteScript semResposta;
+    semResposta.neverReply = true;
+    const std::pair<RouteScript, QString> falhas[] = {
+        {RouteScript::withStatus(500, R"({"value": []})"), QStringLiteral("500")},
+        {RouteScript::html(503), QStringLiteral("503")},
+        {semResposta, QStringLiteral("Tempo limite da conexão foi atingido")},
+    };
+    for (const auto &c : consultas) {
+        for (const auto &[script, esperado] : falhas) {
+            erp.script(c.path, script);
+            EXPECT_TRUE(mensagem(c.call).contains(esperado)) << c.name << " " << esperado.toStdString();
+        }
+        erp.clearScripts();
+    }
+    erp.stop();
+    for (const auto &c : consultas)
+        EXPECT_TRUE(mensagem(c.call).startsWith(QStringLiteral("Não foi possível conectar ao servidor"))) << c.name;
+}
+
+TEST_F(ClienteTest, RedirecionamentoESeguido)
+{
+    erp.script("/cad/lojateste/produtos/ProdutoPorCodigo", [] {
+        RouteScript s;
+        s.redirectTo = "/cad/lojateste/produtos/ProdutoPorCodigo2?Codigo=1001";
+        return s;
+    }());
+    erp.script("/cad/lojateste/produtos/ProdutoPorCodigo2", RouteScript::withBody(produto({}).toStdString()));
+    TApiVelmorController api(TokenSessao());
+    const auto p = api.BuscarProdutoCodigo(QStringLiteral("1001"));
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(p->Id, 9);
+    const auto reqs = erp.requests();
+    ASSERT_EQ(reqs.size(), 2u);
+    EXPECT_EQ(reqs[1].header("Authorization"), "Bearer tok-abc.123");
+}
+
+TEST_F(ClienteTest, CookiesFicamComCadaCliente)
+{
+    const std::string path = "/cad/lojateste/produtos/EmPromocao";
+    RouteScript comCookie = RouteScript::withBody(R"({"value": []})");
+    comCookie.headers = {{"Set-Cookie", "balanceador=no7; Path=/"}};
+    comCookie.times = 1;
+    erp.script(path, comCookie);
+    TApiVelmorController api(TokenSessao());
+    api.BuscarProdutosDaPromocao(QStringLiteral("1"));
+    api.BuscarProdutosDaPromocao(QStringLiteral("1"));
+    TApiVelmorController outro(TokenSessao());
+    outro.BuscarProdutosDaPromocao(QStringLiteral("1"));
+    const auto reqs = erp.requestsTo(path);
+    ASSERT_EQ(reqs.size(), 3u);
+    EXPECT_FALSE(reqs[0].hasHeader("Cookie"));
+    EXPECT_EQ(reqs[1].header("Cookie"), "balanceador=no7");
+    EXPECT_FALSE(reqs[2].hasHeader("Cookie"));
 }
 
 TEST_F(ClienteTest, ProdutosAlteradosAteAgoraOuAteODiaSeguinte)
@@ -146,6 +223,20 @@ TEST_F(ClienteTest, ListasLidasDoCatalogo)
     EXPECT_TRUE(api.BuscarClienteNome(QStringLiteral("Ana"), 1).contains(QStringLiteral("Ana Souza")));
 }
 
+TEST_F(ClienteTest, ListaEmOutroConjuntoDeCaracteres)
+{
+    // A reply that declares Latin-1 is decoded as such; invalid UTF-8 in a UTF-8 reply does not fail the list.
+    const std::string path = "/cad/lojateste/produtos/EmPromocao";
+    const std::string lista = std::string(R"({"value": [)") + ClienteTest::produto(QString()).toStdString() + "]}";
+    TApiVelmorController api(TokenSessao());
+    std::string latin1 = lista;
+    latin1.replace(latin1.find("Café"), 5, "Caf\xe9");
+    erp.script(path, RouteScript::withBody(latin1, "application/json; charset=ISO-8859-1"));
+    EXPECT_EQ(api.BuscarProdutosDaPromocao(QStringLiteral("1")).at(0).Nome, QString::fromUtf8("Café 500g"));
+    erp.script(path, RouteScript::withBody(latin1, "application/json; charset=utf-8"));
+    EXPECT_EQ(api.BuscarProdutosDaPromocao(QStringLiteral("1")).at(0).Nome, QString::fromUtf8("Caf\uFFFD 500g"));
+}
+
 TEST_F(ClienteTest, ProdutoPorCodigo)
 {
     TApiVelmorController api(TokenSessao());
@@ -173,6 +264,14 @@ TEST_F(ClienteTest, LeituraDoProduto)
     }
     erp.script(path, RouteScript::withBody(produto(R"(, "CodigoBalanca": 9007199254740993)").toStdString()));
     EXPECT_EQ(api.BuscarProdutoCodigo(QStringLiteral("900"))->CodigoBalanca, 9007199254740993LL);
+
+    // UsaSerial: true only for the word true in any letter case.
+    const std::pair<const char *, bool> seriais[] = {{"true", true}, {"\"True\"", true}, {"false", false},
+                                                     {"\"sim\"", false}, {"1", false}, {"null", false}};
+    for (const auto &[valor, esperado] : seriais) {
+        erp.script(path, RouteScript::withBody(produto(QStringLiteral(", \"UsaSerial\": ") + QLatin1String(valor)).toStdString()));
+        EXPECT_EQ(api.BuscarProdutoCodigo(QStringLiteral("900"))->UsaSerial, esperado) << valor;
+    }
 
     erp.script(path, RouteScript::withBody(produto({}).toStdString()));
     const auto p = *api.BuscarProdutoCodigo(QStringLiteral("900"));

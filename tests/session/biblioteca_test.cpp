@@ -217,3 +217,22 @@ TEST(ConexaoIni, OpcoesSoLigamComTMaiusculo)
     ConexaoIni::Grava(ConexaoIni::SecaoGerais, ConexaoIni::ChaveAlturaEtq, "linha\r\nquebrada");
     EXPECT_EQ(ConexaoIni::Le("GERAIS", "alturaetq"), "linhaquebrada");
 }
+
+TEST(Biblioteca, ConfiguraRest)
+{
+    platform::http::RestClient client;
+    platform::http::RestRequest request;
+    platform::http::RestResponse response;
+    ConfiguraRest(client, request, response);
+    EXPECT_EQ(request.client(), &client);
+    EXPECT_EQ(request.response(), &response);
+    EXPECT_EQ(request.timeout(), 300000);
+    EXPECT_EQ(client.accept(), "application/json, text/plain; q=0.9, text/html;q=0.8,");
+    EXPECT_EQ(client.acceptCharset(), "utf-8, *;q=0.8");
+    EXPECT_EQ(client.fallbackCharset(), "utf-8");
+    EXPECT_TRUE(client.keepCookies());
+    EXPECT_TRUE(client.handleRedirects());
+    EXPECT_TRUE(client.raiseOnServerError());
+    EXPECT_EQ(response.contentType(), "application/json");
+    EXPECT_EQ(response.contentEncoding(), "utf-8");
+}

@@ -1,10 +1,12 @@
 #include "erp_fixture.h"
+#include "session/ApiVelmorController.h"
 #include "session/CarregaDadosToken.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <chrono>
 
 using erptest::ErpTest;
@@ -322,4 +324,25 @@ TEST_F(ErpTest, MetodosDoLadoServidor)
         EXPECT_NEAR(TCarregaDadosToken::GetDate(), platform::dateOf(platform::now()), 1.0);
     }
     QSqlDatabase::removeDatabase(conexao);
+}
+
+TEST_F(ErpTest, LoginPorTlsSoComACertificadoraConfiavel)
+{
+    // The web ERP is reached over https; a certificate that no trusted authority signed is refused.
+    QTemporaryDir dir;
+    const auto files = sampleerp::makeSelfSignedCertificate(dir.path().toStdString());
+    erp.startTls(files);
+    setConexao(QStringLiteral("12.345.678/0001-95"));
+    ASSERT_TRUE(UrlApiVelmor().startsWith(QStringLiteral("https://127.0.0.1:")));
+
+    EXPECT_TRUE(mensagem([] { TCarregaDadosToken::VerificaToken(); }).startsWith(QStringLiteral("Falha na conexão segura (TLS)")));
+    EXPECT_EQ(TokenSessao(), nullptr);
+    EXPECT_TRUE(erp.requests().empty());
+
+    platform::http::setTestSettings({2000, QString::fromStdString(files.certificate), 0});
+    TCarregaDadosToken::VerificaToken();
+    ASSERT_NE(TokenSessao(), nullptr);
+    EXPECT_EQ(TokenSessao()->authorization, "Bearer tok-abc.123");
+    TApiVelmorController api(TokenSessao());
+    EXPECT_EQ(api.BuscarProdutosDaPromocao(QStringLiteral("15")).size(), 1u);
 }

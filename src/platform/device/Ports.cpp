@@ -22,13 +22,32 @@
 namespace platform::device {
 namespace {
 
-// A printer that is busy printing stops taking bytes for a while; parallel, USB and network printers get
-// this long before a stalled write fails. Serial lines keep the device's own time-out.
-constexpr int kBusyPrinterMs = 30000;
 // Connecting to a network printer waits at least this long.
 constexpr int kConnectMs = 3000;
 
-QString sysError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+// The system's reason in Portuguese for the failures a printer port meets; others as the system says.
+QString sysError(int err)
+{
+    switch (err) {
+    case EACCES:
+    case EPERM: return QStringLiteral("permissão negada");
+    case ENOENT: return QStringLiteral("não existe");
+    case ENODEV:
+    case ENXIO: return QStringLiteral("dispositivo não encontrado ou desligado");
+    case EBUSY: return QStringLiteral("dispositivo em uso");
+    case EIO: return QStringLiteral("erro de entrada e saída no dispositivo");
+    case ENOSPC: return QStringLiteral("sem espaço no disco");
+    case EISDIR: return QStringLiteral("é uma pasta");
+    case ENOTTY: return QStringLiteral("não é um terminal");
+    case ECONNREFUSED: return QStringLiteral("conexão recusada");
+    case ECONNRESET:
+    case EPIPE: return QStringLiteral("conexão encerrada pela impressora");
+    case ETIMEDOUT: return QStringLiteral("tempo esgotado");
+    case EHOSTUNREACH:
+    case ENETUNREACH: return QStringLiteral("endereço inalcançável");
+    default: return QString::fromLocal8Bit(std::strerror(err));
+    }
+}
 
 [[noreturn]] void fail(const QString &porta, const QString &what, int err = 0)
 {
@@ -38,38 +57,68 @@ QString sysError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
     throw DeviceError(msg);
 }
 
-// Writes everything, waiting at most timeOutMs for the port to take more bytes each time it stalls.
-void writeAll(int fd, std::string_view bytes, int timeOutMs, const QString &porta)
+int pollRetrying(pollfd *p, nfds_t n, int ms)
 {
+    int r;
+    do
+        r = ::poll(p, n, ms);
+    while (r < 0 && errno == EINTR);
+    return r;
+}
+
+// Writes everything; the port may stall for at most timeOutMs at a time. The deadline is kept by the
+// clock, not by poll alone: the parallel port driver has no poll of its own and always says "ready", so a
+// printer that is off line would otherwise be retried for ever. Sockets are written without SIGPIPE, so a
+// printer that drops the connection is a failed send, not the end of the program.
+void writeAll(int fd, std::string_view bytes, int timeOutMs, const QString &porta, bool socket)
+{
+    using Clock = std::chrono::steady_clock;
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeOutMs);
+    bool stalledAfterReady = false;
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = socket ? ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL)
+                                 : ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n > 0) {
             done += size_t(n);
+            deadline = Clock::now() + std::chrono::milliseconds(timeOutMs);
+            stalledAfterReady = false;
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && errno == EPIPE)
+            fail(porta, QStringLiteral("A impressora fechou a conexão"));
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
             fail(porta, QStringLiteral("Erro ao enviar dados para a impressora"), errno);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            fail(porta, QStringLiteral("Tempo esgotado ao enviar dados para a impressora"));
+        if (stalledAfterReady) {
+            // The device said "ready" and still took nothing: wait a little instead of spinning.
+            pollRetrying(nullptr, 0, int(std::min<long long>(left, 20)));
+            stalledAfterReady = false;
+            continue;
+        }
         pollfd p{fd, POLLOUT, 0};
-        int r;
-        do
-            r = ::poll(&p, 1, timeOutMs);
-        while (r < 0 && errno == EINTR);
+        const int r = pollRetrying(&p, 1, int(left));
         if (r == 0)
             fail(porta, QStringLiteral("Tempo esgotado ao enviar dados para a impressora"));
         if (r < 0)
             fail(porta, QStringLiteral("Erro ao enviar dados para a impressora"), errno);
         if (p.revents & (POLLERR | POLLHUP | POLLNVAL))
             fail(porta, QStringLiteral("A impressora fechou a conexão"));
+        stalledAfterReady = true;
     }
 }
 
 class FdPort : public Port
 {
 public:
-    FdPort(QString porta, int timeOutMs) : m_porta(std::move(porta)), m_timeOut(timeOutMs) {}
+    FdPort(QString porta, int timeOutMs, bool socket = false)
+        : m_porta(std::move(porta)), m_timeOut(timeOutMs), m_socket(socket)
+    {
+    }
     ~FdPort() override { closeFd(); }
     void close() override
     {
@@ -83,7 +132,7 @@ public:
     {
         if (m_fd < 0)
             fail(m_porta, QStringLiteral("A porta não está aberta"));
-        writeAll(m_fd, bytes, m_timeOut, m_porta);
+        writeAll(m_fd, bytes, m_timeOut, m_porta, m_socket);
     }
 
 protected:
@@ -95,6 +144,7 @@ protected:
     }
     QString m_porta;
     int m_timeOut;
+    bool m_socket;
     int m_fd = -1;
 };
 
@@ -165,7 +215,7 @@ class TcpPort : public FdPort
 {
 public:
     TcpPort(QString porta, QString host, QString service, int writeTimeOutMs, int connectTimeOutMs)
-        : FdPort(std::move(porta), writeTimeOutMs), m_host(std::move(host)), m_service(std::move(service)),
+        : FdPort(std::move(porta), writeTimeOutMs, true), m_host(std::move(host)), m_service(std::move(service)),
           m_connectTimeOut(connectTimeOutMs)
     {
     }
@@ -210,10 +260,7 @@ private:
             return false;
         }
         pollfd p{m_fd, POLLOUT, 0};
-        int r;
-        do
-            r = ::poll(&p, 1, m_connectTimeOut);
-        while (r < 0 && errno == EINTR);
+        const int r = pollRetrying(&p, 1, m_connectTimeOut);
         if (r <= 0) {
             err = r == 0 ? ETIMEDOUT : errno;
             return false;
@@ -288,6 +335,8 @@ bool isThisMachine(const QString &host)
            host.compare(self.section(QLatin1Char('.'), 0, 0), Qt::CaseInsensitive) == 0;
 }
 
+int busyTimeOut(const PortSettings &settings) { return std::max(settings.timeOutMs, settings.busyTimeOutMs); }
+
 enum class Kind { None, Tcp, Usb, Raw, Share, Parallel, Serial, File };
 
 struct Parsed
@@ -358,13 +407,13 @@ std::unique_ptr<Port> createPort(const QString &porta, const PortSettings &setti
     case Kind::Tcp:
         if (p.a.isEmpty())
             fail(porta, QStringLiteral("Endereço da impressora não informado"));
-        return std::make_unique<TcpPort>(porta, p.a, p.b, std::max(settings.timeOutMs, kBusyPrinterMs),
+        return std::make_unique<TcpPort>(porta, p.a, p.b, busyTimeOut(settings),
                                          std::max(settings.timeOutMs, kConnectMs));
     case Kind::Usb: {
         UsbPrinter usb;
         if (!findUsbPrinter(p.a, settings, usb))
             fail(porta, QStringLiteral("Impressora USB não encontrada: ") + p.a);
-        return std::make_unique<CharDevicePort>(porta, usb.devicePath, std::max(settings.timeOutMs, kBusyPrinterMs));
+        return std::make_unique<CharDevicePort>(porta, usb.devicePath, busyTimeOut(settings));
     }
     case Kind::Raw:
         if (p.a.isEmpty())
@@ -376,7 +425,7 @@ std::unique_ptr<Port> createPort(const QString &porta, const PortSettings &setti
                                        "instale a impressora como fila local e use RAW:fila"));
         return cupsPort(porta, p.b);
     case Kind::Parallel:
-        return std::make_unique<CharDevicePort>(porta, p.a, std::max(settings.timeOutMs, kBusyPrinterMs));
+        return std::make_unique<CharDevicePort>(porta, p.a, busyTimeOut(settings));
     case Kind::Serial: return std::make_unique<SerialPort>(porta, p.a, settings.timeOutMs);
     case Kind::File: return std::make_unique<FilePort>(porta, settings.timeOutMs);
     }

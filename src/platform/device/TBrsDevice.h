@@ -30,6 +30,9 @@ public:
 struct PortSettings
 {
     int timeOutMs = 1000;     // serial deadlock time-out and TCP/CUPS waits
+    // How long a parallel, USB or network printer may stop taking bytes (busy printing, out of paper)
+    // before a send fails; never shorter than timeOutMs.
+    int busyTimeOutMs = 30000;
     QString sysfsRoot = QStringLiteral("/sys"); // where USB printers are looked up
     QString devRoot = QStringLiteral("/dev");   // where their character devices live
 };
@@ -64,6 +67,8 @@ public:
 
     int TimeOut() const { return m_settings.timeOutMs; }
     void setTimeOut(int ms) { m_settings.timeOutMs = ms; }
+    // How long a printer that stopped taking bytes is waited for (parallel, USB, network).
+    void setBusyTimeOut(int ms) { m_settings.busyTimeOutMs = ms; }
     // The kind of USB printer the probe looks for.
     THardwareType TipoHardwareUSB = htLabelPrinter;
 

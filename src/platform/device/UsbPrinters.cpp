@@ -80,6 +80,16 @@ std::vector<UsbPrinter> listUsbPrinters(const PortSettings &settings)
         classifyCommandSet(parsed.commandSet, p.kind, p.language);
         out.push_back(p);
     }
+    // Two printers of one model give one name; each then carries its node, so both can be chosen.
+    std::vector<bool> shared(out.size(), false);
+    for (size_t i = 0; i < out.size(); ++i)
+        for (size_t j = 0; j < out.size(); ++j)
+            if (i != j && (out[i].name.compare(out[j].name, Qt::CaseInsensitive) == 0 ||
+                           out[i].name.compare(out[j].node, Qt::CaseInsensitive) == 0))
+                shared[i] = true;
+    for (size_t i = 0; i < out.size(); ++i)
+        if (shared[i] && out[i].name != out[i].node)
+            out[i].name += QStringLiteral(" (") + out[i].node + QLatin1Char(')');
     return out;
 }
 

@@ -181,12 +181,26 @@ QByteArray percentEncode(const QString &value)
 
 // --- RestResponse
 
+QString RestResponse::charset() const
+{
+    const QString declared = charsetOf(contentType());
+    if (!declared.isEmpty())
+        return declared;
+    return m_contentEncoding.isEmpty() ? m_fallbackCharset : m_contentEncoding;
+}
+
 QString RestResponse::content() const
 {
-    QString charset = charsetOf(contentType());
-    if (charset.isEmpty())
-        charset = m_contentEncoding.isEmpty() ? m_fallbackCharset : m_contentEncoding;
-    return decode(m_rawBytes, charset);
+    return decode(m_rawBytes, charset());
+}
+
+QByteArray RestResponse::utf8Content() const
+{
+    const QString c = charset().trimmed().toLower();
+    const bool utf8 = c.isEmpty() || c == QLatin1String("utf-8") || c == QLatin1String("utf8");
+    if (utf8 && !m_rawBytes.startsWith("\xEF\xBB\xBF") && QByteArrayView(m_rawBytes).isValidUtf8())
+        return m_rawBytes;
+    return content().toUtf8();
 }
 
 QStringList RestResponse::headerList() const
@@ -343,13 +357,18 @@ void RestRequest::execute()
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList);
-    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, methodName(m_method));
     if (m_method == HttpMethod::Get)
         curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     if (m_method != HttpMethod::Get && (m_method != HttpMethod::Delete || !m_body.isEmpty())) {
         curl_easy_setopt(h, CURLOPT_POSTFIELDS, m_body.constData());
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(m_body.size()));
     }
+    // GET and POST are libcurl's own; naming them as a custom method would also force them onto every
+    // redirect, where a 303 must turn a POST into a GET.
+    if (m_method == HttpMethod::Put || m_method == HttpMethod::Delete)
+        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, methodName(m_method));
+    // The programs read no environment variable: no proxy taken from http_proxy and the like.
+    curl_easy_setopt(h, CURLOPT_PROXY, "");
     const bool follow = m_handleRedirects && m_client->handleRedirects();
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);

@@ -44,6 +44,9 @@ public:
     const QByteArray &rawBytes() const { return m_rawBytes; }
     // The body decoded with the reply's character set, else contentEncoding(), else the client's fallback.
     QString content() const;
+    // The body as UTF-8 bytes, for readers that parse UTF-8: the bytes as received when the reply is UTF-8
+    // and they are valid, else content() encoded (so both give the same text).
+    QByteArray utf8Content() const;
     const std::vector<HttpHeader> &headers() const { return m_headers; }
     // "name=value" lines, one per reply header.
     QStringList headerList() const;
@@ -60,6 +63,7 @@ public:
 private:
     friend class RestRequest;
     void reset();
+    QString charset() const;
 
     int m_statusCode = 0;
     QString m_statusText;

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
@@ -37,6 +38,17 @@ bool resolve(const std::string &host, std::uint16_t port, sockaddr_in &out)
     out = *reinterpret_cast<sockaddr_in *>(result->ai_addr);
     out.sin_port = htons(port);
     ::freeaddrinfo(result);
+    return true;
+}
+
+// A connection number as the greeting carries it: 1 to 65535 in decimal, nothing else.
+bool parseNumber(const std::string &text, std::uint16_t &out)
+{
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || value == 0 || value > 65535)
+        return false;
+    out = static_cast<std::uint16_t>(value);
     return true;
 }
 
@@ -96,12 +108,13 @@ bool SimulatedTerminal::connect(const std::string &host, std::uint16_t port, con
     const int one = 1;
     ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     const auto hello = readReply(remainingMs(deadline));
-    if (!hello || hello->size() != 2 || (*hello)[0] != proto::Hello) {
+    std::uint16_t number = 0;
+    if (!hello || hello->size() != 2 || (*hello)[0] != proto::Hello || !parseNumber((*hello)[1], number)) {
         m_error = hello && !hello->empty() && (*hello)[0] == proto::Busy ? "servidor ocupado (BUSY)" : "o servidor não saudou o terminal";
         close();
         return false;
     }
-    m_number = static_cast<std::uint16_t>(std::stoul((*hello)[1]));
+    m_number = number;
     return true;
 }
 

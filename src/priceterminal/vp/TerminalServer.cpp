@@ -65,6 +65,8 @@ std::uint16_t nextConnectionNumber(std::uint16_t &cursor, const std::function<bo
 
 struct TerminalServer::State
 {
+    // Held through a whole start or stop, so two callers never both start or both join the network thread.
+    std::mutex lifecycle;
     mutable std::mutex mutex;
     std::thread thread;
     std::atomic<bool> stopRequested{false};
@@ -276,23 +278,21 @@ struct TerminalServer::State
         }
     }
 
+    // The connection at `ip` that has waited longest for an answer, its oldest scan marked answered. None
+    // when no terminal at that address waits: the one that scanned has left, and another connection from
+    // the same address (the same terminal come back, say) must not take that answer for its own next scan.
     Connection *awaitingAt(std::uint32_t ip)
     {
         Connection *best = nullptr;
-        Connection *any = nullptr;
         for (auto &c : slots) {
-            if (!c || c->dead || c->ip != ip)
+            if (!c || c->dead || c->ip != ip || c->awaiting.empty())
                 continue;
-            if (!any)
-                any = c.get();
-            if (!c->awaiting.empty() && (!best || c->awaiting.front() < best->awaiting.front()))
+            if (!best || c->awaiting.front() < best->awaiting.front())
                 best = c.get();
         }
-        if (best) {
+        if (best)
             best->awaiting.pop_front();
-            return best;
-        }
-        return any;
+        return best;
     }
 };
 
@@ -306,6 +306,7 @@ TerminalServer::~TerminalServer()
 bool TerminalServer::start(const std::string &address, std::uint16_t port)
 {
     State &s = *m_state;
+    std::lock_guard life(s.lifecycle);
     std::lock_guard lock(s.mutex);
     if (s.running)
         return false;
@@ -342,6 +343,7 @@ bool TerminalServer::start(const std::string &address, std::uint16_t port)
 bool TerminalServer::stop()
 {
     State &s = *m_state;
+    std::lock_guard life(s.lifecycle);
     {
         std::lock_guard lock(s.mutex);
         if (!s.running)

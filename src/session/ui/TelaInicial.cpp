@@ -348,19 +348,16 @@ void TTelaInicial::bindHover(QWidget *source, QWidget *picture)
 {
     source->setAttribute(Qt::WA_Hover);
     source->installEventFilter(this);
-    m_hover.insert(source, HoverBinding{picture, true, true});
+    m_hover.insert(source, picture);
 }
 
 bool TTelaInicial::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
-        const auto it = m_hover.constFind(watched);
-        if (it != m_hover.constEnd()) {
+        if (QWidget *picture = m_hover.value(watched)) {
             const bool entering = event->type() == QEvent::Enter;
-            if (entering ? it->onEnter : it->onLeave) {
-                it->picture->setVisible(entering);
-                it->picture->resize(entering ? HoverShownWidth : HoverHiddenWidth, it->picture->height());
-            }
+            picture->setVisible(entering);
+            picture->resize(entering ? HoverShownWidth : HoverHiddenWidth, picture->height());
         }
     }
     return platform::ui::MainWindow::eventFilter(watched, event);
@@ -438,8 +435,9 @@ void TTelaInicial::Timer1Timer()
 
 void TTelaInicial::FormResize()
 {
-    scaleBy(m_mainPanel, int(std::lround(width() / 1024.0 * 100)));
-    scaleBy(m_tallTilePanel, int(std::lround(height() / 768.0 * 100)));
+    // A percentage that falls on a half goes to the even one.
+    scaleBy(m_mainPanel, int(std::lrint(width() / 1024.0 * 100)));
+    scaleBy(m_tallTilePanel, int(std::lrint(height() / 768.0 * 100)));
 }
 
 TilePicture *TTelaInicial::tile(const QString &name) const

@@ -70,13 +70,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct HoverBinding
-    {
-        QWidget *picture;
-        bool onEnter;
-        bool onLeave;
-    };
-
     void buildWindow();
     QWidget *buildUpperArea();
     QWidget *buildLowerArea();
@@ -93,7 +86,8 @@ private:
     QWidget *m_mainPanel = nullptr;
     QWidget *m_tallTilePanel = nullptr;
     QHash<QString, TilePicture *> m_tiles;
-    QHash<QObject *, HoverBinding> m_hover;
+    // The hover picture that each bound control shows while the mouse is on it.
+    QHash<QObject *, QWidget *> m_hover;
 };
 
 extern TTelaInicial *TelaInicial;

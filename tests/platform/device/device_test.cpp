@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -22,6 +23,8 @@
 using namespace platform::device;
 using testsupport::messageOf;
 using testsupport::readFile;
+
+static const QString kNoErrorText = QStringLiteral("<nenhum erro>");
 
 namespace {
 
@@ -51,6 +54,25 @@ struct FakeUsb
         d.setDevRoot(dev());
     }
 };
+
+// A listening socket on 127.0.0.1 with a port of the system's choice; -1 when none could be made.
+int listenOnLoopback(int &port)
+{
+    const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (server < 0)
+        return -1;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (::bind(server, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(server, 1) != 0 ||
+        ::getsockname(server, reinterpret_cast<sockaddr *>(&addr), &len) != 0) {
+        ::close(server);
+        return -1;
+    }
+    port = ntohs(addr.sin_port);
+    return server;
+}
 
 } // namespace
 
@@ -99,23 +121,16 @@ TEST(DeviceTest, FileInMissingFolderNamesThePort)
 {
     TBrsDevice d;
     d.setPorta("/nonexistent-folder-brisvane/x.prn");
-    const QString msg = messageOf([&] { d.Ativar(); });
-    EXPECT_TRUE(msg.contains("/nonexistent-folder-brisvane/x.prn")) << msg.toStdString();
+    EXPECT_EQ(messageOf([&] { d.Ativar(); }),
+              QStringLiteral("Não foi possível abrir o arquivo de saída (porta /nonexistent-folder-brisvane/x.prn): não existe"));
     EXPECT_FALSE(d.Ativo());
 }
 
 TEST(DeviceTest, TcpLoopbackSink)
 {
-    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+    int port = 0;
+    const int server = listenOnLoopback(port);
     ASSERT_GE(server, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
-    ASSERT_EQ(::listen(server, 1), 0);
-    socklen_t len = sizeof addr;
-    ::getsockname(server, reinterpret_cast<sockaddr *>(&addr), &len);
-    const int port = ntohs(addr.sin_port);
 
     // Reads one connection to its end, waiting at most 5 s for each piece.
     auto received = std::async(std::launch::async, [server] {
@@ -152,8 +167,42 @@ TEST(DeviceTest, TcpLoopbackSink)
     // Nobody listens any more: the refusal names the port.
     TBrsDevice refused;
     refused.setPorta(QStringLiteral("TCP:127.0.0.1:%1").arg(port));
-    const QString msg = messageOf([&] { refused.Ativar(); });
-    EXPECT_TRUE(msg.startsWith("Não foi possível conectar à impressora (porta TCP:127.0.0.1:")) << msg.toStdString();
+    EXPECT_EQ(messageOf([&] { refused.Ativar(); }),
+              QStringLiteral("Não foi possível conectar à impressora (porta TCP:127.0.0.1:%1): conexão recusada").arg(port));
+}
+
+// A printer that drops the connection makes the send fail with a message; it never ends the program
+// (a plain write to a closed socket would raise SIGPIPE).
+TEST(DeviceTest, TcpPeerThatClosesFailsTheSend)
+{
+    int port = 0;
+    const int server = listenOnLoopback(port);
+    ASSERT_GE(server, 0);
+
+    TBrsDevice d;
+    d.setBusyTimeOut(2000);
+    d.setPorta(QStringLiteral("TCP:127.0.0.1:%1").arg(port));
+    d.Ativar();
+    pollfd p{server, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 5000), 1);
+    const int c = ::accept(server, nullptr, nullptr);
+    ASSERT_GE(c, 0);
+    linger reset{1, 0};
+    ::setsockopt(c, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    ::close(c);
+    ::close(server);
+
+    // The first failure may be the reset itself; every send after it meets a closed pipe.
+    const std::string chunk(65536, 'x');
+    QString first = kNoErrorText, last = kNoErrorText;
+    for (int i = 0; i < 20; ++i) {
+        last = messageOf([&] { d.EnviaString(chunk); });
+        if (first == kNoErrorText)
+            first = last;
+    }
+    EXPECT_TRUE(first.contains(QStringLiteral("(porta TCP:127.0.0.1:"))) << first.toStdString();
+    EXPECT_TRUE(last.startsWith(QStringLiteral("A impressora fechou a conexão (porta TCP:127.0.0.1:"))) << last.toStdString();
+    EXPECT_NO_THROW(d.Desativar());
 }
 
 TEST(DeviceTest, TcpDefaultPortInDescription)
@@ -235,6 +284,27 @@ TEST(DeviceTest, ParallelPortMapsLptToDevice)
               QStringLiteral("Não foi possível abrir o dispositivo ") + dev.filePath("lp0").left(18));
 }
 
+// A parallel printer that stops taking bytes (here a pipe nobody reads) fails the send once the busy
+// time-out has passed, naming the port; the send never waits for ever.
+TEST(DeviceTest, StalledPrinterTimesOut)
+{
+    QTemporaryDir dev;
+    const QByteArray fifo = QFile::encodeName(dev.filePath("lp0"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    TBrsDevice d;
+    d.setDevRoot(dev.path());
+    d.setTimeOut(200);
+    d.setBusyTimeOut(200);
+    d.setPorta("LPT1");
+    d.Ativar();
+    EXPECT_EQ(messageOf([&] { d.EnviaString(std::string(1 << 20, 'x')); }),
+              QStringLiteral("Tempo esgotado ao enviar dados para a impressora (porta LPT1)"));
+    d.Desativar();
+    ::close(reader);
+}
+
 TEST(DeviceTest, UsbDeviceIdParsing)
 {
     const DeviceId id = parseDeviceId("MFG:Argox;MDL:OS-214 plus;CMD:PPLA,PPLB;CLS:PRINTER;");
@@ -299,6 +369,29 @@ TEST(DeviceTest, UsbNamesProbeAndSend)
     EXPECT_EQ(messageOf([&] { d.Ativar(); }), QStringLiteral("Impressora USB não encontrada: nenhuma (porta USB:nenhuma)"));
 }
 
+TEST(DeviceTest, TwoPrintersOfOneModelGetTheirNodeInTheName)
+{
+    QTemporaryDir dir;
+    const QString sys = dir.path() + "/sys/class/usbmisc/";
+    for (const char *node : {"lp0", "lp1"})
+        makeFile(sys + node + "/device/ieee1284_id", "MFG:Argox;MDL:OS-214;CMD:PPLA;");
+    makeFile(sys + "lp2/device/ieee1284_id", "MFG:Zebra;MDL:GC420t;CMD:EPL;");
+    makeFile(dir.path() + "/dev/usb/lp1");
+    TBrsDevice d;
+    d.setSysfsRoot(dir.path() + "/sys");
+    d.setDevRoot(dir.path() + "/dev");
+    EXPECT_EQ(d.usbPrinterNames(), (QStringList{"Argox OS-214 (lp0)", "Argox OS-214 (lp1)", "Zebra GC420t"}));
+    d.setPorta("USB:Argox OS-214 (lp1)");
+    THardwareType kind = htLabelPrinter;
+    int lang = 0;
+    d.DetectarTipoEProtocoloDispositivoUSB(kind, lang);
+    EXPECT_EQ(lang, 1);
+    d.Ativar();
+    d.EnviaString("Q1");
+    d.Desativar();
+    EXPECT_EQ(readFile(dir.path() + "/dev/usb/lp1"), "Q1");
+}
+
 TEST(DeviceTest, ShareOnAnotherMachineIsRefused)
 {
     TBrsDevice d;
@@ -316,6 +409,12 @@ TEST(DeviceTest, CupsRawQueue)
     missing.setPorta("RAW:FilaInexistenteBrisvane");
     EXPECT_EQ(messageOf([&] { missing.Ativar(); }),
               QStringLiteral("Fila de impressão não encontrada: FilaInexistenteBrisvane (porta RAW:FilaInexistenteBrisvane)"));
+    // A printer shared by this machine is its local queue of the share's name.
+    TBrsDevice share;
+    share.setPorta("\\\\localhost\\FilaInexistenteBrisvane");
+    EXPECT_EQ(messageOf([&] { share.Ativar(); }),
+              QStringLiteral("Fila de impressão não encontrada: FilaInexistenteBrisvane (porta \\\\localhost\\FilaInexistenteBrisvane)"));
+    EXPECT_FALSE(share.Ativo());
     // Only a queue made for this test is ever printed to; real printers are never touched.
     if (!TBrsDevice::rawQueueNames().contains("BrisvaneTeste"))
         GTEST_SKIP() << "sem a fila CUPS BrisvaneTeste (crie-a com o backend file:/dev/null para este teste)";

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <gtest/gtest.h>
 
 using namespace platform::http;
@@ -84,6 +86,55 @@ TEST_F(HttpTest, RedirecionamentosSaoSeguidos)
     EXPECT_EQ(erp.requests().size(), 2u);
 }
 
+TEST_F(HttpTest, PostRedirecionadoViraGet)
+{
+    erp.script("/enviar", [] { RouteScript s; s.redirectTo = "/recebido"; return s; }());
+    erp.script("/recebido", RouteScript::withBody("ok", "text/plain"));
+    RestClient client(base());
+    RestResponse response;
+    RestRequest request(&client, &response);
+    request.setMethod(HttpMethod::Post);
+    request.setResource(QStringLiteral("enviar"));
+    request.setBody("{\"a\":1}", QStringLiteral("application/json"));
+    request.execute();
+    EXPECT_EQ(response.content(), "ok");
+    const auto reqs = erp.requests();
+    ASSERT_EQ(reqs.size(), 2u);
+    EXPECT_EQ(reqs[0].method, "POST");
+    EXPECT_EQ(reqs[0].body, "{\"a\":1}");
+    EXPECT_EQ(reqs[1].method, "GET");
+}
+
+TEST_F(HttpTest, ProxyDoAmbienteNaoEUsado)
+{
+    // A proxy named in the environment would refuse the exchange; the programs read no environment variable.
+    struct Variavel
+    {
+        const char *nome;
+        std::optional<std::string> antes;
+    };
+    std::vector<Variavel> variaveis;
+    for (const char *nome : {"http_proxy", "HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy"}) {
+        const char *antes = std::getenv(nome);
+        variaveis.push_back({nome, antes ? std::optional<std::string>(antes) : std::nullopt});
+        setenv(nome, "http://127.0.0.1:9", 1);
+    }
+    unsetenv("no_proxy");
+    unsetenv("NO_PROXY");
+    erp.script("/direto", RouteScript::withBody("direto", "text/plain"));
+    RestClient client(base());
+    QString conteudo;
+    const QString erro = mensagem([&] { conteudo = get(client, QStringLiteral("direto")).content(); });
+    for (const auto &v : variaveis) {
+        if (v.antes)
+            setenv(v.nome, v.antes->c_str(), 1);
+        else
+            unsetenv(v.nome);
+    }
+    EXPECT_EQ(erro, QStringLiteral("sem erro"));
+    EXPECT_EQ(conteudo, "direto");
+}
+
 TEST_F(HttpTest, CookiesFicamComOCliente)
 {
     erp.script("/entrar", [] {
@@ -116,6 +167,34 @@ TEST_F(HttpTest, ConjuntoDeCaracteres)
     const RestResponse raw = get(client, QStringLiteral("semcharset"));
     EXPECT_EQ(raw.content(), QString::fromLatin1("a\xc3\xa7\xc3\xa3o"));
     EXPECT_EQ(raw.rawBytes(), QByteArray("ação"));
+}
+
+TEST_F(HttpTest, CorpoEmUtf8ParaOLeitor)
+{
+    // The bytes as received when they are valid UTF-8 of a UTF-8 reply; otherwise the decoded text again, so
+    // a reader of UTF-8 always sees the same text as content().
+    struct Case
+    {
+        const char *name;
+        std::string body;
+        std::string contentType;
+    };
+    const Case cases[] = {
+        {"utf-8 declarado", "{\"n\":\"ação\"}", "application/json; charset=utf-8"},
+        {"sem charset", "{\"n\":\"ação\"}", "application/json"},
+        {"latin-1", "{\"n\":\"a\xe7\xe3o\"}", "application/json; charset=ISO-8859-1"},
+        {"utf-8 inválido", "{\"n\":\"a\xe7\xe3o\"}", "application/json; charset=utf-8"},
+        {"com BOM", "\xef\xbb\xbf{\"n\":1}", "application/json"},
+        {"vazio", "", "application/json"},
+    };
+    RestClient client(base());
+    for (const auto &c : cases) {
+        erp.script("/corpo", RouteScript::withBody(c.body, c.contentType));
+        const RestResponse r = get(client, QStringLiteral("corpo"));
+        EXPECT_EQ(r.utf8Content(), r.content().toUtf8()) << c.name;
+    }
+    erp.script("/corpo", RouteScript::withBody("{\"n\":\"a\xe7\xe3o\"}", "application/json; charset=ISO-8859-1"));
+    EXPECT_EQ(get(client, QStringLiteral("corpo")).utf8Content(), QByteArray("{\"n\":\"ação\"}"));
 }
 
 TEST_F(HttpTest, StatusAltosSaoErroOsDemaisNao)

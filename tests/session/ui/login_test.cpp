@@ -109,7 +109,10 @@ TEST(LoginWindow, EnterSavesAndEscapeCancels)
     for (const int key : {int(Qt::Key_Return), int(Qt::Key_Escape)}) {
         RecordingServices services;
         testsupport::TempAppDir dir;
-        TFCadSenha d;
+        // Over the main window, whose Enter moves the focus on: in the login window Enter still saves.
+        TTelaInicial w([] { throw platform::Exception(QStringLiteral("sem sessão")); });
+        w.show();
+        TFCadSenha d(&w);
         d.show();
         d.edtLogin->setText(QStringLiteral("1"));
         d.edtSenha->setText(QStringLiteral("a"));

@@ -1,6 +1,7 @@
 #include "session/CarregaDadosToken.h"
 #include "session/erp_fixture.h"
 #include "session/ui/TelaInicial.h"
+#include "uisupport.h"
 
 #include <QToolButton>
 
@@ -12,7 +13,9 @@ const QString NaoConectado = QStringLiteral("Brisvane INATIVO. NÃO Conectado!")
 
 TEST_F(ErpTest, AGoodLoginAgainstTheSampleErpKeepsConectado)
 {
+    testsupport::RecordingServices services;
     TTelaInicial w;
+    EXPECT_TRUE(services.messages.empty());
     EXPECT_EQ(w.Label1->text(), QStringLiteral("Conectado"));
     EXPECT_EQ(w.Label1->palette().color(QPalette::WindowText), QColor(Qt::blue));
     EXPECT_TRUE(w.btnSenha->isHidden());
@@ -31,9 +34,11 @@ TEST_F(ErpTest, ALoginTheErpRefusesOpensTheWindowNotConnected)
 
 TEST(TelaInicialSemConexaoIni, AMissingSettingsFileOpensTheWindowNotConnectedWithoutAnyRequest)
 {
+    testsupport::RecordingServices services;
     testsupport::TempAppDir dir; // no Conexao.ini
     VariaveisSessao = TVariaveisSessao{};
     TTelaInicial w;
+    EXPECT_TRUE(services.messages.empty()); // the failure shows only in the status line
     EXPECT_EQ(w.Label1->text(), NaoConectado);
     EXPECT_EQ(w.Label1->palette().color(QPalette::WindowText), QColor(Qt::red));
     EXPECT_FALSE(w.btnSenha->isHidden());

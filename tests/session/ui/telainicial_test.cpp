@@ -80,9 +80,12 @@ TEST(TelaInicial, TheTrayIconHidesAndShowsTheWindowWithoutEndingTheProgram)
     TTelaInicial w(comSessao);
     EXPECT_EQ(w.TrayIcon1->contextMenu(), w.PopupMenu1);
     w.show();
-    w.TrayIcon1Click();
+    emit w.TrayIcon1->activated(QSystemTrayIcon::Trigger);
     EXPECT_FALSE(w.isVisible());
-    w.TrayIcon1Click();
+    // Opening the tray menu is not a click on the icon.
+    emit w.TrayIcon1->activated(QSystemTrayIcon::Context);
+    EXPECT_FALSE(w.isVisible());
+    emit w.TrayIcon1->activated(QSystemTrayIcon::Trigger);
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(services.terminations, 0);
     w.close();
