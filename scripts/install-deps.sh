@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package the build, the tests and the demo need. Idempotent and quiet.
+# Installs every Debian 12 package the build, the tests and the demo need. Idempotent; prints nothing unless
+# something fails (then apt's own output).
 set -euo pipefail
 PKGS=(
-  build-essential cmake ninja-build pkg-config python3 git ca-certificates openssl
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
+  build-essential cmake ninja-build pkg-config python3 git ca-certificates openssl ccache
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6sql6-sqlite libgl-dev
   libcurl4-openssl-dev libssl-dev libzint-dev libcups2-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
   xvfb xauth fonts-dejavu-core
@@ -14,6 +15,11 @@ for p in "${PKGS[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq >/dev/null
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  log=$(mktemp)
+  trap 'rm -f "$log"' EXIT
+  if ! { apt-get update -q && apt-get install -y -q --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "a instalação dos pacotes falhou: ${missing[*]}" >&2
+    exit 1
+  fi
 fi

@@ -7,12 +7,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
 build="$root/build/release"
-log="$build/build.log"
-mkdir -p "$build"
-if ! { cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRISVANE_TESTS=OFF -DBRISVANE_BENCH=ON >"$log" 2>&1 &&
-       cmake --build "$build" -j "$(nproc)" >>"$log" 2>&1; }; then
-  tail -n 80 "$log"; echo "build failed (full log: $log)" >&2; exit 1
-fi
+bash "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Release -DBRISVANE_TESTS=OFF -DBRISVANE_BENCH=ON
 
 demo="$root/demo"
 port=${DEMO_ERP_PORT:-18204}
@@ -45,9 +40,19 @@ cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
+# A root shell without a login session has no runtime folder; Qt wants one of its own.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  export XDG_RUNTIME_DIR="$demo/.runtime"
+  mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+fi
 if [ -z "${DISPLAY:-}" ]; then
   Xvfb :99 -screen 0 1280x800x24 >/dev/null 2>&1 & pids+=($!)
   export DISPLAY=:99
+  # The programs need the display as they start: wait (at most 10 s) for its socket.
+  for _ in $(seq 1 100); do
+    [ -S /tmp/.X11-unix/X99 ] && break
+    sleep 0.1
+  done
   echo "Sem tela: os programas abrem no Xvfb em DISPLAY=:99."
 fi
 

@@ -32,4 +32,8 @@ public:
     using Exception::Exception;
 };
 
+// What the operating system's error number `err` means, in Portuguese, for the messages shown to shop staff
+// (the C library's own texts follow the process locale, which is usually English here).
+QString osErrorText(int err);
+
 } // namespace platform

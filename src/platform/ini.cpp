@@ -7,9 +7,9 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -56,8 +56,6 @@ bool validUtf8(const std::string &bytes)
     return true;
 }
 
-QString osError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
-
 // Holds an exclusive advisory lock on a folder for the lifetime of the object.
 class FolderLock
 {
@@ -96,36 +94,59 @@ std::string readAll(const QString &path, bool &exists)
     return bytes;
 }
 
+// Replaces the file at `path` with `bytes` through a temporary file in its folder, so a reader sees the old
+// file or the new one, never a torn one. The file keeps its permissions; a read-only file is refused, as
+// Windows refuses it, instead of being silently replaced.
 void writeWhole(const QString &path, const std::string &bytes)
 {
-    const QString tmp = path + QStringLiteral(".tmp-") + QString::number(::getpid());
-    const QByteArray tmpName = QFile::encodeName(tmp);
-    const QString cannotWrite = QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2");
-    int fd = ::open(tmpName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const QString cannotWrite = QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2.");
+    auto fail = [&](const QString &why) { throw FileError(cannotWrite.arg(path, why)); };
+    // Through a symbolic link the file it points at is rewritten, not the link.
+    const QFileInfo info(path);
+    const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+    const QByteArray targetName = QFile::encodeName(target);
+    struct stat st {};
+    const bool exists = ::stat(targetName.constData(), &st) == 0;
+    if (exists && ((st.st_mode & 0222) == 0 || ::access(targetName.constData(), W_OK) != 0))
+        fail(QStringLiteral("o arquivo é somente leitura"));
+
+    const QByteArray tmpName = QFile::encodeName(target + QStringLiteral(".tmp-") + QString::number(::getpid()));
+    const int fd = ::open(tmpName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
-        throw FileError(cannotWrite.arg(path, osError(errno)));
+        fail(osErrorText(errno));
+    auto abandon = [&](int err) {
+        ::close(fd);
+        ::unlink(tmpName.constData());
+        fail(osErrorText(err));
+    };
+    if (exists) {
+        if (::fchmod(fd, st.st_mode & 07777) != 0)
+            abandon(errno);
+        if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+            // Only the superuser may give the file back to its owner; anyone else already owns what it writes.
+        }
+    }
     size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (w < 0) {
             if (errno == EINTR)
                 continue;
-            const int err = errno;
-            ::close(fd);
-            ::unlink(tmpName.constData());
-            throw FileError(cannotWrite.arg(path, osError(err)));
+            abandon(errno);
         }
         done += size_t(w);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    if (::fsync(fd) != 0)
+        abandon(errno);
+    if (::close(fd) != 0) {
         const int err = errno;
         ::unlink(tmpName.constData());
-        throw FileError(cannotWrite.arg(path, osError(err)));
+        fail(osErrorText(err));
     }
-    if (::rename(tmpName.constData(), QFile::encodeName(path).constData()) != 0) {
+    if (::rename(tmpName.constData(), targetName.constData()) != 0) {
         const int err = errno;
         ::unlink(tmpName.constData());
-        throw FileError(cannotWrite.arg(path, osError(err)));
+        fail(osErrorText(err));
     }
 }
 

@@ -15,7 +15,7 @@ constexpr char Marker[] = "BRISVANE-VERSION:";
 template <typename T>
 bool readAt(QFile &f, qint64 offset, T &out)
 {
-    if (offset < 0 || !f.seek(offset))
+    if (offset < 0 || offset > f.size() - qint64(sizeof out) || !f.seek(offset))
         return false;
     return f.read(reinterpret_cast<char *>(&out), sizeof out) == static_cast<qint64>(sizeof out);
 }

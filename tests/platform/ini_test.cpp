@@ -3,98 +3,216 @@
 #include "testsupport.h"
 
 #include <QFileDevice>
+#include <functional>
+#include <latch>
+#include <optional>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using platform::IniFile;
+using testsupport::messageOf;
 using testsupport::readFile;
 using testsupport::TempAppDir;
 using testsupport::writeFile;
 
-TEST(IniFile, MissingFileSectionOrKeyGivesTheDefault)
+namespace {
+
+struct Read
 {
-    TempAppDir dir;
-    IniFile missing(dir.file("nada.ini"));
-    EXPECT_EQ(missing.readString("VELMOR", "CNPJ", "x"), "x");
-    writeFile(dir.file("a.ini"), "[VELMOR]\r\nCNPJ=1\r\nVazio=\r\n");
-    IniFile ini(dir.file("a.ini"));
-    EXPECT_EQ(ini.readString("Outra", "CNPJ", "d"), "d");
-    EXPECT_EQ(ini.readString("VELMOR", "Senha", "d"), "d");
-    EXPECT_EQ(ini.readString("VELMOR", "Vazio", "d"), "");
+    QString section, key, defaultValue, expected;
+};
+
+struct IniCase
+{
+    const char *name;
+    std::optional<std::string> before;         // the file's bytes; no file when empty
+    std::function<void(const QString &)> act;  // the writes, given the file's path; none when empty
+    std::vector<Read> reads;                   // through a fresh IniFile afterwards
+    std::optional<std::string> after;          // the file's bytes afterwards, when they are checked
+};
+
+// Two writers that start together, each with its own IniFile, each writing `count` keys of its own to the
+// same section, key by key, as two programs saving options at the same moment would.
+void twoWritersAtOnce(const QString &path, int count)
+{
+    std::latch start(2);
+    auto writer = [&](QString prefix) {
+        IniFile ini(path);
+        start.arrive_and_wait();
+        try {
+            for (int i = 0; i < count; ++i)
+                ini.writeString(QStringLiteral("Gerais"), prefix + QString::number(i), QString::number(i));
+        } catch (const platform::Exception &e) {
+            ADD_FAILURE() << e.what();
+        }
+    };
+    std::thread a(writer, QStringLiteral("A"));
+    std::thread b(writer, QStringLiteral("B"));
+    a.join();
+    b.join();
 }
 
-TEST(IniFile, NamesIgnoreCaseAndValuesAreTrimmedAndUnquoted)
+std::vector<Read> everyKeyOfBothWriters(int count)
 {
-    TempAppDir dir;
-    writeFile(dir.file("a.ini"), "; comentário\r\n [velmor] \r\n  cnpj  =  12.345  \r\nA=\"  entre aspas \"\r\nB='x'\r\nC=\"x'\r\n");
-    IniFile ini(dir.file("a.ini"));
-    EXPECT_EQ(ini.readString("VELMOR", "CNPJ"), "12.345");
-    EXPECT_EQ(ini.readString("Velmor", "a"), "  entre aspas ");
-    EXPECT_EQ(ini.readString("VELMOR", "B"), "x");
-    EXPECT_EQ(ini.readString("VELMOR", "C"), "\"x'");
-    EXPECT_EQ(ini.readSection("velmor"), (QStringList{"cnpj", "A", "B", "C"}));
+    std::vector<Read> reads{{"VELMOR", "CNPJ", "", "1"}};
+    for (const char *prefix : {"A", "B"})
+        for (int i = 0; i < count; ++i)
+            reads.push_back({"gerais", prefix + QString::number(i), "perdida", QString::number(i)});
+    return reads;
 }
 
-TEST(IniFile, WriteChangesOneLineInPlaceAndKeepsEveryOtherByte)
+constexpr int WritesPerWriter = 60;
+
+} // namespace
+
+TEST(IniFile, Behaviour)
 {
-    TempAppDir dir;
-    const std::string before = "; topo\n[VELMOR]\r\ncnpj = 1\r\nSenha=abc\n\n[Gerais]\r\nImprimirPreco=T";
-    writeFile(dir.file("a.ini"), before);
-    IniFile ini(dir.file("a.ini"));
-    ini.writeString("velmor", "CNPJ", "12.345.678/0001-95");
-    EXPECT_EQ(readFile(dir.file("a.ini")),
-              "; topo\n[VELMOR]\r\ncnpj=12.345.678/0001-95\r\nSenha=abc\n\n[Gerais]\r\nImprimirPreco=T");
-    ini.writeString("VELMOR", "Novo", "v");
-    ini.writeString("Gerais", "AlturaEtq", "30");
-    ini.writeString("Nova", "K", "1");
-    EXPECT_EQ(readFile(dir.file("a.ini")),
-              "; topo\n[VELMOR]\r\ncnpj=12.345.678/0001-95\r\nSenha=abc\nNovo=v\r\n\n[Gerais]\r\nImprimirPreco=T\r\n"
-              "AlturaEtq=30\r\n[Nova]\r\nK=1\r\n");
-    EXPECT_EQ(IniFile(dir.file("a.ini")).readString("nova", "k"), "1");
+    const IniCase cases[] = {
+        {"arquivo inexistente dá o padrão e não é criado pela leitura", std::nullopt, {},
+         {{"VELMOR", "CNPJ", "x", "x"}, {"VELMOR", "CNPJ", "", ""}}, std::nullopt},
+        {"seção ou chave ausente dá o padrão; Chave= dá vazio", "[VELMOR]\r\nCNPJ=1\r\nVazio=\r\nBrancos=   \r\n", {},
+         {{"Outra", "CNPJ", "d", "d"}, {"VELMOR", "Senha", "d", "d"}, {"VELMOR", "Vazio", "d", ""},
+          {"VELMOR", "Brancos", "d", ""}},
+         std::nullopt},
+        {"nomes de seção e chave sem diferença de maiúsculas",
+         "[velmor]\r\ncnpj=12\r\n[GERAIS]\r\nImprimirPreco=T\r\n", {},
+         {{"VELMOR", "CNPJ", "", "12"}, {"Velmor", "Cnpj", "", "12"}, {"gerais", "IMPRIMIRPRECO", "", "T"}}, std::nullopt},
+        {"valor aparado e um par de aspas retirado",
+         "; comentário\r\n [velmor] \r\n  cnpj  =  12.345  \r\nA=\"  entre aspas \"\r\nB='x'\r\nC=\"x'\r\n"
+         "D=\"\"\"\"\r\nE=\"\r\nF=a = b\r\n\tG\t=\tt\t\r\n",
+         {},
+         {{"VELMOR", "CNPJ", "", "12.345"}, {"Velmor", "a", "", "  entre aspas "}, {"VELMOR", "B", "", "x"},
+          {"VELMOR", "C", "", "\"x'"}, {"VELMOR", "D", "", "\"\""}, {"VELMOR", "E", "", "\""},
+          {"VELMOR", "F", "", "a = b"}, {"VELMOR", "G", "", "t"}},
+         std::nullopt},
+        {"comentários e linhas sem igual não são chaves; a primeira de duas chaves iguais vale",
+         "[S]\r\n;K=comentario\r\nK\r\nK=1\r\nk=2\r\n", {}, {{"S", "K", "d", "1"}}, std::nullopt},
+        {"atualização no lugar guarda todos os outros bytes",
+         "; topo\n[VELMOR]\r\ncnpj = 1\r\nSenha=abc\n\n[Gerais]\r\nImprimirPreco=T",
+         [](const QString &p) { IniFile(p).writeString("velmor", "CNPJ", "12.345.678/0001-95"); },
+         {{"VELMOR", "CNPJ", "", "12.345.678/0001-95"}, {"Gerais", "ImprimirPreco", "", "T"}},
+         "; topo\n[VELMOR]\r\ncnpj=12.345.678/0001-95\r\nSenha=abc\n\n[Gerais]\r\nImprimirPreco=T"},
+        {"última linha sem fim de linha recebe CR LF quando muda",
+         "[Gerais]\r\nAlturaEtq=30",
+         [](const QString &p) { IniFile(p).writeString("Gerais", "AlturaEtq", "40"); },
+         {{"Gerais", "AlturaEtq", "", "40"}}, "[Gerais]\r\nAlturaEtq=40\r\n"},
+        {"nova chave após a última chave da seção; nova seção no fim",
+         "; topo\n[VELMOR]\r\ncnpj=1\r\nSenha=abc\n\n[Gerais]\r\nImprimirPreco=T",
+         [](const QString &p) {
+             IniFile ini(p);
+             ini.writeString("VELMOR", "Novo", "v");
+             ini.writeString("Gerais", "AlturaEtq", "30");
+             ini.writeString("Nova", "K", "1");
+         },
+         {{"nova", "k", "", "1"}, {"velmor", "novo", "", "v"}},
+         "; topo\n[VELMOR]\r\ncnpj=1\r\nSenha=abc\nNovo=v\r\n\n[Gerais]\r\nImprimirPreco=T\r\nAlturaEtq=30\r\n"
+         "[Nova]\r\nK=1\r\n"},
+        {"nova chave em seção vazia vem logo após o cabeçalho",
+         "[Vazia]\r\n\r\n[Outra]\r\nX=1\r\n",
+         [](const QString &p) { IniFile(p).writeString("VAZIA", "K", "1"); },
+         {{"Vazia", "K", "", "1"}, {"Outra", "X", "", "1"}}, "[Vazia]\r\nK=1\r\n\r\n[Outra]\r\nX=1\r\n"},
+        {"primeira gravação cria o arquivo com CR LF; CR e LF do valor são retirados", std::nullopt,
+         [](const QString &p) { IniFile(p).writeString("VELMOR", "CNPJ", "linha1\r\nlinha2\n"); },
+         {{"VELMOR", "CNPJ", "", "linha1linha2"}}, "[VELMOR]\r\nCNPJ=linha1linha2\r\n"},
+        {"arquivo UTF-8 (com marca de ordem) lido e gravado em UTF-8",
+         "\xEF\xBB\xBF[S]\r\nNome=Pão de Açúcar\r\n",
+         [](const QString &p) { IniFile(p).writeString("s", "Outro", QString::fromUtf8("Maçã")); },
+         {{"S", "Nome", "", QString::fromUtf8("Pão de Açúcar")}, {"S", "Outro", "", QString::fromUtf8("Maçã")}},
+         "\xEF\xBB\xBF[S]\r\nNome=Pão de Açúcar\r\nOutro=Maçã\r\n"},
+        {"arquivo Windows-1252 lido e gravado na mesma página", "[S]\r\nNome=P\xe3o\r\n",
+         [](const QString &p) { IniFile(p).writeString("S", "Outro", QString::fromUtf8("Maçã €")); },
+         {{"S", "Nome", "", QString::fromUtf8("Pão")}, {"S", "Outro", "", QString::fromUtf8("Maçã €")}},
+         "[S]\r\nNome=P\xe3o\r\nOutro=Ma\xe7\xe3 \x80\r\n"},
+        {"gravador com leitura antiga guarda o que outro gravou depois", "[S]\r\n",
+         [](const QString &p) {
+             IniFile first(p);
+             IniFile second(p);
+             first.writeString("S", "A", "1");
+             second.writeString("S", "B", "2");
+         },
+         {{"S", "A", "", "1"}, {"S", "B", "", "2"}}, "[S]\r\nA=1\r\nB=2\r\n"},
+        {"dois gravadores ao mesmo tempo não perdem nada", "[VELMOR]\r\nCNPJ=1\r\n",
+         [](const QString &p) { twoWritersAtOnce(p, WritesPerWriter); }, everyKeyOfBothWriters(WritesPerWriter),
+         std::nullopt},
+    };
+    for (const IniCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempAppDir dir;
+        const QString path = dir.file("Conexao.ini");
+        if (c.before)
+            writeFile(path, *c.before);
+        if (c.act)
+            c.act(path);
+        const IniFile ini(path);
+        for (const Read &r : c.reads)
+            EXPECT_EQ(ini.readString(r.section, r.key, r.defaultValue), r.expected) << r.section.toStdString() << "/"
+                                                                                   << r.key.toStdString();
+        if (c.after) {
+            EXPECT_EQ(readFile(path), *c.after);
+        } else if (!c.act) {
+            EXPECT_EQ(QFile::exists(path) ? std::optional(readFile(path)) : std::nullopt, c.before);
+        }
+        // Nothing is left behind but the file itself.
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), c.before || c.act ? QStringList{"Conexao.ini"} : QStringList{});
+    }
 }
 
-TEST(IniFile, FirstWriteCreatesTheFileWithCrLf)
+TEST(IniFile, SectionListings)
 {
     TempAppDir dir;
-    IniFile ini(dir.file("Conexao.ini"));
-    ini.writeString("VELMOR", "CNPJ", "linha1\r\nlinha2");
-    EXPECT_EQ(readFile(dir.file("Conexao.ini")), "[VELMOR]\r\nCNPJ=linha1linha2\r\n");
+    writeFile(dir.file("a.ini"), "[velmor]\r\ncnpj=1\r\n;X=2\r\nA=\r\n[Gerais]\r\n");
+    const IniFile ini(dir.file("a.ini"));
+    EXPECT_EQ(ini.readSection("VELMOR"), (QStringList{"cnpj", "A"}));
+    EXPECT_EQ(ini.sections(), (QStringList{"velmor", "Gerais"}));
+    EXPECT_TRUE(ini.sectionExists("gerais"));
+    EXPECT_TRUE(ini.valueExists("Velmor", "a"));
+    EXPECT_FALSE(ini.valueExists("Velmor", "X"));
 }
 
-TEST(IniFile, Utf8AndWindows1252Files)
+TEST(IniFile, FilesThatCannotBeWrittenRaiseAndStayAsTheyWere)
 {
     TempAppDir dir;
-    writeFile(dir.file("u.ini"), "[S]\r\nNome=Pão de Açúcar\r\n");
-    EXPECT_EQ(IniFile(dir.file("u.ini")).readString("S", "Nome"), QString::fromUtf8("Pão de Açúcar"));
-    writeFile(dir.file("w.ini"), "[S]\r\nNome=P\xe3o\r\n");
-    IniFile legacy(dir.file("w.ini"));
-    EXPECT_EQ(legacy.readString("S", "Nome"), QString::fromUtf8("Pão"));
-    legacy.writeString("S", "Outro", QString::fromUtf8("Maçã"));
-    EXPECT_EQ(readFile(dir.file("w.ini")), "[S]\r\nNome=P\xe3o\r\nOutro=Ma\xe7\xe3\r\n");
-}
+    const QString path = dir.file("a.ini");
+    writeFile(path, "[S]\r\nA=1\r\n");
 
-TEST(IniFile, WriteKeepsWhatAnotherWriterStoredMeanwhile)
-{
-    TempAppDir dir;
-    IniFile first(dir.file("a.ini"));
-    IniFile second(dir.file("a.ini"));
-    first.writeString("S", "A", "1");
-    second.writeString("S", "B", "2");
-    IniFile check(dir.file("a.ini"));
-    EXPECT_EQ(check.readString("S", "A"), "1");
-    EXPECT_EQ(check.readString("S", "B"), "2");
-}
+    IniFile noFolder(dir.file("sem-pasta/a.ini"));
+    EXPECT_EQ(messageOf([&] { noFolder.writeString("S", "A", "2"); }),
+              QString::fromUtf8("Não foi possível gravar o arquivo \"%1\": a pasta não existe.").arg(dir.file("sem-pasta/a.ini")));
 
-TEST(IniFile, UnwritableFolderRaisesAndLeavesTheFileAlone)
-{
-    TempAppDir dir;
-    writeFile(dir.file("a.ini"), "[S]\r\nA=1\r\n");
-    IniFile ini(dir.file("sem-pasta/a.ini"));
-    EXPECT_THROW(ini.writeString("S", "A", "2"), platform::FileError);
-    if (::geteuid() != 0) { // root writes anywhere
+    // A read-only file is refused, even for the superuser, as Windows refuses it.
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    EXPECT_EQ(messageOf([&] { IniFile(path).writeString("S", "A", "2"); }),
+              QString::fromUtf8("Não foi possível gravar o arquivo \"%1\": o arquivo é somente leitura.").arg(path));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    if (::geteuid() != 0) { // the superuser writes in any folder
         QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        IniFile ro(dir.file("a.ini"));
-        EXPECT_THROW(ro.writeString("S", "A", "2"), platform::FileError);
+        EXPECT_EQ(messageOf([&] { IniFile(path).writeString("S", "A", "2"); }),
+                  QString::fromUtf8("Não foi possível gravar o arquivo \"%1\": permissão negada.").arg(path));
         QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
-    EXPECT_EQ(readFile(dir.file("a.ini")), "[S]\r\nA=1\r\n");
+    EXPECT_EQ(readFile(path), "[S]\r\nA=1\r\n");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"a.ini"});
+}
+
+TEST(IniFile, RewriteKeepsPermissionsAndLinks)
+{
+    TempAppDir dir;
+    // A file only its owner may read (it may hold a password) stays that way.
+    const QString path = dir.file("Conexao.ini");
+    writeFile(path, "[VELMOR]\r\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+    IniFile(path).writeString("VELMOR", "Senha", "x");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    // Through a symbolic link, the file it points at changes and the link stays.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("real"));
+    writeFile(dir.file("real/Brisvane.ini"), "[ETQ]\r\nPorta=LPT1\r\n");
+    ASSERT_TRUE(QFile::link(dir.file("real/Brisvane.ini"), dir.file("Brisvane.ini")));
+    IniFile(dir.file("Brisvane.ini")).writeString("ETQ", "Porta", "COM1");
+    EXPECT_TRUE(QFileInfo(dir.file("Brisvane.ini")).isSymLink());
+    EXPECT_EQ(readFile(dir.file("real/Brisvane.ini")), "[ETQ]\r\nPorta=COM1\r\n");
 }

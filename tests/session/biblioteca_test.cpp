@@ -1,4 +1,5 @@
 #include "platform/error.h"
+#include "platform/version.h"
 #include "session/Biblioteca.h"
 #include "session/ConexaoIni.h"
 #include "testsupport.h"
@@ -26,11 +27,13 @@ TEST(Biblioteca, TextoParaData)
     const Case cases[] = {
         {"", 0}, {"0000-00-00", 0}, {"null", 0}, {"NULL", 0}, {"Null", 0},
         {"2024-05-01", maio}, {"2024-05-01 08:30:00", maio}, {"2024-05-01T08:30:00.000Z", maio},
-        {"01/05/2024", maio}, {"01/05/2024 10:00", maio},
+        {"01/05/2024", maio}, {"01/05/2024 10:00", maio}, {"01/05/24", encodeDate(24, 5, 1)},
+        {"2024/05/01", maio}, // the separators are never looked at
     };
     for (const auto &c : cases)
         EXPECT_EQ(TextoParaData(c.text), c.date) << c.text;
-    for (const char *bad : {"2024-13-01", "2024-02-30", "abcd-05-01", "31/02/2024", "1/5/2024", "2024", "x"})
+    for (const char *bad : {"2024-13-01", "2024-02-30", "abcd-05-01", "31/02/2024", "1/5/2024", "01/05/2", "2024", "x",
+                            "00/05/2024"})
         EXPECT_THROW(TextoParaData(bad), platform::ConversionError) << bad;
 }
 
@@ -57,6 +60,8 @@ TEST(Biblioteca, ExtrairMensagemErro)
     EXPECT_EQ(ExtrairMensagemErro("Token expired"), "Token expired");
     EXPECT_EQ(ExtrairMensagemErro(R"({"error":{"message":"Carga não gerada"}})"), QString::fromUtf8("Carga não gerada"));
     EXPECT_EQ(ExtrairMensagemErro(R"({"error":{"message":""}})"), QString::fromUtf8("Erro não detectado"));
+    EXPECT_EQ(ExtrairMensagemErro(R"({"error":{"message":null}})"), QString::fromUtf8("Erro não detectado"));
+    EXPECT_EQ(ExtrairMensagemErro(R"({"error":{"message":404,"code":1}})"), "404");
     for (const char *bad : {"", "token expired", "<html>", "[]", R"({"error":"x"})", R"({"erro":{"message":"x"}})",
                             R"({"error":{"msg":"x"}})"})
         EXPECT_THROW(ExtrairMensagemErro(bad), platform::Exception) << bad;
@@ -67,7 +72,18 @@ TEST(Biblioteca, SenhaCodificadaEDecodificada)
     EXPECT_EQ(CodificaSenha(""), "");
     EXPECT_EQ(DecodificaSenha(""), "");
     EXPECT_EQ(CodificaSenha("abc"), QString("bc`"));
-    for (const char *text : {"a", "ab", "abc", "senha123", "Ação!", "9", "  x  "}) {
+    EXPECT_EQ(CodificaSenha("abcd"), QString("cdab")); // reversed dcba: d-1, c+1, b-1, a+1
+    // Every length from 0 to 20, odd and even, with letters of both cases, digits, accents and symbols.
+    const QString pool = QString::fromUtf8("aZ9 ~!çÃ€{}0x\\\"'=;[]ÿ");
+    for (int length = 0; length <= 20; ++length) {
+        QString text;
+        for (int i = 0; i < length; ++i)
+            text += pool[(i * 7 + length) % pool.size()];
+        const QString encoded = CodificaSenha(text);
+        EXPECT_EQ(encoded.size(), text.size()) << length;
+        EXPECT_EQ(DecodificaSenha(encoded), text) << length;
+    }
+    for (const char *text : {"senha123", "Ação!", "  x  "}) {
         const QString t = QString::fromUtf8(text);
         EXPECT_EQ(DecodificaSenha(CodificaSenha(t)), t) << text;
     }
@@ -88,16 +104,27 @@ TEST(Biblioteca, DatasEmTexto)
     EXPECT_NEAR(JuntaDataHora(d + 0.75, encodeDate(2000, 1, 1) + h), d + h, 1e-9);
 }
 
-TEST(Biblioteca, TextoParaBooleanEFormataValorPonto)
+TEST(Biblioteca, TextoParaBoolean)
 {
     EXPECT_TRUE(TextoParaBoolean("true"));
     EXPECT_TRUE(TextoParaBoolean("TRUE"));
     EXPECT_FALSE(TextoParaBoolean("1"));
     EXPECT_FALSE(TextoParaBoolean(""));
-    EXPECT_EQ(FormataValorPonto(2, 12.5L), "12.50");
-    EXPECT_EQ(FormataValorPonto(2, 0), "0.00");
-    EXPECT_EQ(FormataValorPonto(2, 1234.567L), "1234.57");
-    EXPECT_EQ(FormataValorPonto(0, 2.5L), "3");
+}
+
+TEST(Biblioteca, FormataValorPonto)
+{
+    // Point as decimal separator, no thousands separator, at least one integer digit, rounded half away
+    // from zero at the asked places.
+    struct Case { int decimais; long double valor; const char *texto; };
+    const Case cases[] = {
+        {2, 12.5L, "12.50"}, {2, 0, "0.00"}, {2, 21.9, "21.90"}, {2, 1234.567L, "1234.57"},
+        {2, 1234567.891L, "1234567.89"}, {2, 0.005L, "0.01"}, {2, 0.285, "0.29"}, {2, -3.456L, "-3.46"},
+        {1, 99.95L, "100.0"}, {3, 1.0005L, "1.001"}, {4, 0.1L, "0.1000"}, {0, 2.5L, "3"}, {0, 0.4L, "0"},
+        {-1, 7.5L, "8"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FormataValorPonto(c.decimais, c.valor), c.texto) << double(c.valor) << " " << c.decimais;
 }
 
 TEST(Biblioteca, ValidaCNPJ)
@@ -106,7 +133,7 @@ TEST(Biblioteca, ValidaCNPJ)
     const Case cases[] = {
         {"12.345.678/0001-95", true}, {"12345678000195", true}, {"12.345.678/0001-96", false},
         {"00.000.000/0000-00", true}, {"11.222.333/0001-81", true}, {"11.222.333/0001-80", false},
-        {"", false}, {"9", false},
+        {"", false}, {"9", false}, {"12.345.678/0001-9", false}, {"12.345.678/0001-95 ", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ValidaCNPJ(c.cnpj), c.valid) << c.cnpj;
@@ -128,8 +155,28 @@ TEST(Biblioteca, CriaDiretorio)
 
 TEST(Biblioteca, VersaoArquivo)
 {
+    const QString proprio = platform::executablePath();
+    const QString versao = QStringLiteral(BRISVANE_VERSION_TEXT);
+    struct Case { const char *tipo; QString texto; };
+    const Case cases[] = {
+        {"V", versao}, {"N", QString(versao).remove(u'.')}, {"v", ""}, {"n", ""}, {"", ""}, {"VN", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(VersaoArquivo(proprio, c.tipo), c.texto) << c.tipo;
+
+    // Files without the version section: missing, not an executable, and an executable whose section was
+    // renamed.
     TempAppDir dir;
-    EXPECT_EQ(VersaoArquivo(dir.file("inexistente"), "V"), "");
+    testsupport::writeFile(dir.file("texto.txt"), "BRISVANE-VERSION:1.2.3.4");
+    std::string exe = readFile(proprio);
+    const std::string secao = std::string(".brisvane_version") + '\0';
+    for (size_t at = exe.find(secao); at != std::string::npos; at = exe.find(secao, at))
+        exe[at + 1] = 'x';
+    testsupport::writeFile(dir.file("sem-secao"), exe);
+    for (const QString &arquivo : {dir.file("inexistente"), dir.file("texto.txt"), dir.file("sem-secao")}) {
+        EXPECT_EQ(VersaoArquivo(arquivo, "V"), "") << arquivo.toStdString();
+        EXPECT_EQ(VersaoArquivo(arquivo, "N"), "") << arquivo.toStdString();
+    }
 }
 
 TEST(Biblioteca, LeIniEGravaIniNaPastaDoExecutavel)
@@ -143,6 +190,18 @@ TEST(Biblioteca, LeIniEGravaIniNaPastaDoExecutavel)
     LeIni("cnpj", valor, "velmor", "Conexao.ini");
     EXPECT_EQ(valor, "12.345.678/0001-95");
     EXPECT_EQ(readFile(dir.file("Conexao.ini")), "[VELMOR]\r\nCNPJ=12.345.678/0001-95\r\n");
+}
+
+TEST(Biblioteca, CadaProgramaLeOIniDaSuaPropriaPasta)
+{
+    // ConfigBrisvane installed in one folder, Quelvar started from another.
+    {
+        TempAppDir config;
+        GravaIni("CNPJ", "12.345.678/0001-95", "VELMOR", "Conexao.ini");
+        EXPECT_EQ(ConexaoIni::Le("VELMOR", "CNPJ"), "12.345.678/0001-95");
+    }
+    TempAppDir quelvar;
+    EXPECT_EQ(ConexaoIni::Le("VELMOR", "CNPJ"), "");
 }
 
 TEST(ConexaoIni, OpcoesSoLigamComTMaiusculo)
