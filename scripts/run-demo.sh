@@ -34,6 +34,13 @@ else
   mv -f "$ini.tmp" "$ini"
 fi
 
+# The label printer of the demo is a file in the demo folder: every label print appends the printer's command
+# stream (ZPL II) to it. Kept as it is when the settings window already wrote the file.
+etq="$demo/Brisvane.ini"
+if [ ! -f "$etq" ]; then
+  printf '[ETQ]\r\nPorta=%s\r\nModelo=3\r\n' "$demo/etiquetas.prn" >"$etq"
+fi
+
 # Whatever ends this script (Brisvane closed, Ctrl+C, a failure) stops what it started.
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
@@ -78,6 +85,8 @@ if [ "${1:-}" = ConfigBrisvane ] && [ -x "$demo/ConfigBrisvane" ]; then
   (cd "$demo" && ./ConfigBrisvane)
 elif [ -x "$demo/Brisvane" ]; then
   echo "Iniciados:$started Brisvane (feche a janela principal para encerrar)"
+  porta=$(sed -n 's/^[Pp][Oo][Rr][Tt][Aa]=\([^\r]*\).*/\1/p' "$etq" | head -n 1)
+  [ -n "$porta" ] && echo "Impressora de etiquetas (Brisvane.ini, [ETQ] Porta): $porta"
   (cd "$demo" && ./Brisvane)
 elif [ -x "$demo/ConfigBrisvane" ]; then
   echo "Iniciados:$started ConfigBrisvane"
