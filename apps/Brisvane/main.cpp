@@ -2,8 +2,6 @@
 #include "platform/ui/Application.h"
 #include "session/ui/TelaInicial.h"
 
-#include <QPointer>
-
 namespace {
 
 // The classes that the object-relational mapper knows (the session token, then the ERP entities) register
@@ -16,10 +14,8 @@ int main(int argc, char **argv)
 {
     registerMappedClasses();
     platform::ui::Application app(argc, argv);
-    QPointer<TTelaInicial> telaInicial = new TTelaInicial(TCarregaDadosToken::VerificaToken);
-    // The label printer settings window that every label print uses is created here, after the main window.
-    telaInicial->show();
+    iniciarBrisvane()->show();
     const int result = app.exec();
-    delete telaInicial.data();
+    encerrarBrisvane();
     return result;
 }

@@ -1,5 +1,6 @@
 #include "session/ui/TelaInicial.h"
 
+#include "labels/ui/UConfiguracao.h"
 #include "platform/error.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/KeyFilter.h"
@@ -9,6 +10,8 @@
 #include "session/ui/UInserirSenha.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QPointer>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QScreen>
@@ -173,6 +176,7 @@ void TTelaInicial::buildWindow()
     Cartazes1->setObjectName(QStringLiteral("Cartazes1"));
     Configuraes1 = menu->addAction(QStringLiteral("Configurações"));
     Configuraes1->setObjectName(QStringLiteral("Configuraes1"));
+    platform::ui::connectGuarded(Configuraes1, &QAction::triggered, this, [this] { Configuraes1Click(); });
     menu->addAction(QStringLiteral("Perfil"))->setObjectName(QStringLiteral("Perfil1"));
 
     PopupMenu1 = new QMenu(this);
@@ -433,6 +437,12 @@ void TTelaInicial::Timer1Timer()
     Timer1->start();
 }
 
+void TTelaInicial::Configuraes1Click()
+{
+    substituirFConfiguracao(new TFConfiguracao);
+    platform::ui::runModal(*FConfiguracao);
+}
+
 void TTelaInicial::FormResize()
 {
     // A percentage that falls on a half goes to the even one.
@@ -443,6 +453,27 @@ void TTelaInicial::FormResize()
 TilePicture *TTelaInicial::tile(const QString &name) const
 {
     return m_tiles.value(name);
+}
+
+TTelaInicial *iniciarBrisvane(TTelaInicial::VerificaSessao verificaToken, QString executavel)
+{
+    auto *janela = new TTelaInicial(std::move(verificaToken), std::move(executavel));
+    substituirFConfiguracao(new TFConfiguracao);
+    return janela;
+}
+
+void encerrarBrisvane()
+{
+    delete TelaInicial;
+    // The label and poster windows belong to the application, not to the main window; they are the windows
+    // that free themselves when closed.
+    QList<QPointer<QWidget>> abertas;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (!w->parentWidget() && w->testAttribute(Qt::WA_DeleteOnClose))
+            abertas << w;
+    for (const QPointer<QWidget> &w : abertas)
+        delete w.data();
+    substituirFConfiguracao(nullptr);
 }
 
 void TTelaInicial::setStatus(const QString &text, const QColor &colour)

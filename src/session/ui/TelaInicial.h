@@ -50,6 +50,9 @@ public:
     void Iniciar1Click();
     void EncerrarClick();
     void Timer1Timer();
+    // Menu "Configurações": a new label printer settings window replaces FConfiguracao (the old one's
+    // printer is let go first) and is shown modally; every later label print uses the new one.
+    void Configuraes1Click();
     // Bound to no event.
     void FormResize();
     // Rounds the control's two top corners.
@@ -91,3 +94,11 @@ private:
 };
 
 extern TTelaInicial *TelaInicial;
+
+// Brisvane's start once the application object exists: the main window into TelaInicial (its creation logs
+// in), then the label printer settings window into FConfiguracao, which stays alive and hidden for the whole
+// run. Returns the main window, not yet shown.
+TTelaInicial *iniciarBrisvane(TTelaInicial::VerificaSessao verificaToken = &TCarregaDadosToken::VerificaToken,
+                              QString executavel = {});
+// The end of the run: every window still open goes, the settings window last, after its printer was let go.
+void encerrarBrisvane();

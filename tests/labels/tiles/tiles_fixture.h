@@ -1,0 +1,65 @@
+#pragma once
+// A program folder like the demo's (the preview pictures, Brisvane.ini with the label printer on a file),
+// Brisvane's start through iniciarBrisvane and its end through encerrarBrisvane, and services that answer
+// every dialog and message without a person.
+#include "labels/ConfiguracaoETQ.h"
+#include "labels/ui/UConfiguracao.h"
+#include "platform/ini.h"
+#include "session/ui/TelaInicial.h"
+#include "uisupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace tilestest {
+
+inline void semLogin()
+{
+    throw platform::Exception(QStringLiteral("Sem servidor."));
+}
+
+inline void comLogin() {}
+
+// The label printer settings of the folder: section "ETQ" of Brisvane.ini.
+inline void gravarImpressora(const QString &porta, const QString &modelo = QStringLiteral("3"))
+{
+    platform::IniFile ini(labels::brisvaneIniPath());
+    ini.writeString(labels::SecaoETQ, labels::ChaveETQ::Porta, porta);
+    ini.writeString(labels::SecaoETQ, labels::ChaveETQ::Modelo, modelo);
+}
+
+class TilesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The preview pictures the build puts beside the executable.
+        QDir().mkpath(app.file(QStringLiteral("imagens")));
+        const QDir imagens(testsupport::dataPath(QStringLiteral("../../imagens")));
+        for (const QFileInfo &f : imagens.entryInfoList({QStringLiteral("*.png")}, QDir::Files))
+            QFile::copy(f.filePath(), app.file(QStringLiteral("imagens/") + f.fileName()));
+        gravarImpressora(app.file(QStringLiteral("etiquetas.prn")));
+    }
+
+    void TearDown() override { encerrarBrisvane(); }
+
+    // Brisvane's start: the main window (login as given), then the settings window.
+    TTelaInicial &iniciar(TTelaInicial::VerificaSessao login = comLogin)
+    {
+        TTelaInicial *w = iniciarBrisvane(std::move(login));
+        w->show();
+        return *w;
+    }
+
+    static void clicar(TTelaInicial &w, const char *tile)
+    {
+        TilePicture *picture = w.tile(QString::fromLatin1(tile));
+        ASSERT_NE(picture, nullptr) << tile;
+        emit picture->clicked();
+    }
+
+    testsupport::RecordingServices services;
+    testsupport::TempAppDir app;
+};
+
+} // namespace tilestest
