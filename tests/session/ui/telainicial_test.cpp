@@ -201,13 +201,14 @@ TEST(TelaInicial, TheHoverPictureFollowsTheMouse)
     EXPECT_EQ(image1->width(), 163);
 }
 
-TEST(TelaInicial, TheTilesHaveNoActionYet)
+TEST(TelaInicial, TheLastTwoWideTilesHaveNoAction)
 {
     RecordingServices services;
     TTelaInicial w(comSessao);
-    emit w.tile(QStringLiteral("Image7"))->clicked();
-    w.Cartazes1->trigger();
-    w.Configuraes1->trigger();
+    const int janelas = int(QApplication::topLevelWidgets().size());
+    emit w.tile(QStringLiteral("Image29"))->clicked();
+    emit w.tile(QStringLiteral("Image31"))->clicked();
+    EXPECT_EQ(int(QApplication::topLevelWidgets().size()), janelas);
     EXPECT_TRUE(services.messages.empty());
     EXPECT_TRUE(services.dialogs.isEmpty());
 }
