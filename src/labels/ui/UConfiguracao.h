@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QImage>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -83,6 +84,8 @@ public:
 
 private:
     void montarJanela();
+    // A test print: configure, draw and print with the copies and advance boxes, deactivate.
+    void imprimirTeste(const std::function<void(TBrsETQ &, int, int)> &imprimir);
     // Shows the picture dialog with the model's filter; the chosen file, or "" when cancelled.
     QString escolherImagem();
 
