@@ -40,6 +40,9 @@ inline sampleerp::Catalogue catalogo()
         produto(4, QStringLiteral("Sabão em Pó"), QStringLiteral("ABC"), QString(), 12.5, -2, QStringLiteral("2026-12-04T09:00:00")),
         produto(5, QStringLiteral("Vinagre"), QString(), QStringLiteral("7891234567895"), 3.2, 2.5, QStringLiteral("2026-12-05T12:00:00")),
     };
+    QJsonObject queijo = produtos[1].toObject();
+    queijo.insert(QStringLiteral("CodigoBalanca"), 12);
+    produtos[1] = queijo;
     for (int i = 1; i <= 120; ++i)
         produtos.append(produto(100 + i, QStringLiteral("CAIXA %1").arg(i, 3, 10, QChar(u'0')), QString::number(9000 + i),
                                 QJsonValue(), 1.0 + i, 1, QStringLiteral("2025-01-01T00:00:00")));
