@@ -14,6 +14,21 @@ Symbology symbologyFor(const QString &data);
 // True when the last digit of `digits` is the GS1 check digit of the others.
 bool gtinCheckDigitOk(const QString &digits);
 
+// A symbol in libzint's own units (one module is about two units), before it is scaled into a rectangle.
+struct EncodedBarcode
+{
+    QString data;
+    Symbology symbology = Symbology::None; // None: not encodable
+    QSizeF size;                           // whole symbol, quiet zones and digits included
+    QVector<QRectF> bars;
+    QVector<BarcodeText> texts; // baseline and size in the same units
+};
+
+// Encodes `data` as `wanted` (None: by the rule above).
+EncodedBarcode encodeBarcode(const QString &data, Symbology wanted, bool showText);
+// Scales the symbol into `item.rect` (kind, bars, texts, symbology and text set).
+void placeBarcode(DisplayItem &item, const EncodedBarcode &code);
+
 // Fills `item` (kind Barcode, `rect` set) with the bars and texts of `data` scaled into `rect`, quiet zones
 // included. `showText` adds the digits under the bars. On an encoding error the item's symbology is None
 // and its `text` is the data.
