@@ -37,6 +37,10 @@ inline const char *const Catalogo = R"({
 class ErpTest : public ::testing::Test
 {
 protected:
+    ErpTest() = default;
+    // A test of its own catalogue.
+    explicit ErpTest(const char *catalogo) : erp{sampleerp::Catalogue::fromJson(catalogo)} {}
+
     void SetUp() override
     {
         erp.start();
