@@ -4,6 +4,8 @@
 #include "platform/dataset/MemDatasetModel.h"
 #include "platform/error.h"
 #include "platform/paths.h"
+#include "platform/report/Report.h"
+#include "platform/report/ui/ReportUi.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/KeyFilter.h"
 #include "platform/ui/Services.h"
@@ -39,7 +41,9 @@ using cartaz::Slots;
 
 struct TFRelCartaz::Relatorio
 {
-    // TODO report objects
+    platform::report::Report frxRelatorio;
+    // "CabRel": a dataset without fields, never opened.
+    MemDataset CDSCabRel;
 };
 
 namespace {
@@ -641,7 +645,9 @@ QString TFRelCartaz::caminhoPdf()
 
 void TFRelCartaz::CriaRelatorio()
 {
-    // TODO report
+    // Each print starts from new report objects; those of the print before go now.
+    relatorio = std::make_unique<Relatorio>();
+    relatorio->frxRelatorio.setDataset(QStringLiteral("CabRel"), relatorio->CDSCabRel);
 }
 
 std::unique_ptr<QFile> TFRelCartaz::ObjetoDePromo(TFiltroPromoDTO &Obj)
@@ -650,7 +656,14 @@ std::unique_ptr<QFile> TFRelCartaz::ObjetoDePromo(TFiltroPromoDTO &Obj)
     const QString pasta = platform::appPath(QStringLiteral("Temp"));
     if (!QDir().mkpath(pasta))
         throw platform::FileError(QStringLiteral("Não foi possível criar a pasta %1.").arg(QDir::toNativeSeparators(pasta)));
-    // TODO: load caminhoTemplate(Obj), bind, prepare, export
+    QStringList aliases;
+    for (int i = 0; i < CDSCartaz->fieldCount(); ++i)
+        aliases << CDSCartaz->field(i).fieldName() + u'=' + CDSCartaz->field(i).fieldName();
+    platform::report::Report &frxRelatorio = relatorio->frxRelatorio;
+    frxRelatorio.setDataset(QStringLiteral("DBD1"), *CDSCartaz, aliases);
+    // A missing template raises nothing: the poster comes out empty.
+    frxRelatorio.loadFromFile(caminhoTemplate(Obj));
+    platform::report::ui::reportOutput().exportPdf(frxRelatorio.prepare(), caminhoPdf());
     auto arquivo = std::make_unique<QFile>(caminhoPdf());
     if (!arquivo->open(QIODevice::ReadOnly))
         throw platform::FileError(QStringLiteral("Não foi possível abrir o arquivo %1.").arg(QDir::toNativeSeparators(caminhoPdf())));
@@ -663,7 +676,7 @@ void TFRelCartaz::btnImprimirClick()
     PreencheFiltroPromo(*ClasseDTO);
     // The exported file is not read here; it closes at once.
     ObjetoDePromo(*ClasseDTO);
-    // TODO preview
+    platform::report::ui::reportOutput().preview(relatorio->frxRelatorio.prepared());
     LimpaMemo();
     LimpaProdutos();
 }

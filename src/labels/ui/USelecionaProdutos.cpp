@@ -5,6 +5,7 @@
 #include "platform/dataset/MemDatasetModel.h"
 #include "platform/error.h"
 #include "platform/paths.h"
+#include "platform/report/ui/ReportUi.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/KeyFilter.h"
 #include "platform/ui/Services.h"
@@ -340,7 +341,15 @@ void TFSelecionaProdutos::btnImprimirClick()
     // The quantity box only serves the add by code; a print never depends on it.
     atacarejo::appendPrintOptions(*CDSCabRel, chkImprimirPrecoAtacado->isChecked());
     atacarejo::buildPrintRows(*CDSEtiqueta, *CDSEtiquetaImp);
-    // TODO report
+    // A missing template raises nothing and prints an empty report.
+    frxEtiqueta.loadFromFile(platform::appPath(QStringLiteral("Report/") + atacarejo::TemplateAtacarejo));
+    frxEtiqueta.setDataset(QStringLiteral("Etiqueta"), *CDSEtiquetaImp);
+    frxEtiqueta.setDataset(QStringLiteral("CabRel"), *CDSCabRel,
+                           {QStringLiteral("MostraLinhas=MostraLinhas"), QStringLiteral("MostraValor=MostraValor"),
+                            QStringLiteral("AlturaEtq=AlturaEtq"), QStringLiteral("PrecoVarejo=PrecoVarejo"),
+                            QStringLiteral("Nome=Nome"), QStringLiteral("Local=Local"),
+                            QStringLiteral("PrecoAtacado=PrecoAtacado")});
+    platform::report::ui::reportOutput().print(frxEtiqueta.prepare());
 }
 
 void TFSelecionaProdutos::BtnBalancaClick()

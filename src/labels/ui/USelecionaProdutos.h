@@ -4,6 +4,7 @@
 // their template, keeps four label options in Conexao.ini and starts the local scale load. It is shown
 // without waiting and frees itself when closed.
 #include "platform/dataset/MemDataset.h"
+#include "platform/report/Report.h"
 #include "session/ApiVelmorController.h"
 
 #include <QMainWindow>
@@ -21,9 +22,6 @@ class QKeyEvent;
 
 namespace platform::dataset {
 class MemDatasetModel;
-}
-namespace platform::report {
-class Report;
 }
 
 class TFSelecionaProdutos : public QMainWindow
@@ -61,7 +59,7 @@ public:
     platform::dataset::MemDataset *CDSEtiqueta = nullptr;
     platform::dataset::MemDataset *CDSEtiquetaImp = nullptr;
     platform::dataset::MemDataset *CDSCabRel = nullptr;
-    platform::report::Report *frxEtiqueta = nullptr;
+    platform::report::Report frxEtiqueta;
 
     QLineEdit *EdtIdProduto = nullptr;
     QLineEdit *EdtNomeProduto = nullptr;

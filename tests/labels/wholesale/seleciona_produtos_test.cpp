@@ -3,6 +3,7 @@
 #include "labels/EtiquetaAtacarejo.h"
 #include "labels/ui/USelecionaProdutos.h"
 #include "platform/dataset/MemDataset.h"
+#include "platform/report/ui/ReportUi.h"
 #include "scale/golden_files.h"
 #include "scale/produtos_balanca.h"
 #include "session/CarregaDadosToken.h"
@@ -18,6 +19,10 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTimeEdit>
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList &texts, std::ostream *os) { *os << texts.join(QStringLiteral(" | ")).toStdString(); }
 
 using platform::dataset::MemDataset;
 using sampleerp::RouteScript;
@@ -61,6 +66,11 @@ protected:
     {
         ErpTest::SetUp();
         TCarregaDadosToken::VerificaToken();
+        // The shipped templates, beside the program.
+        QDir().mkpath(app.file(QStringLiteral("Report")));
+        QFile::copy(QStringLiteral(BRISVANE_REPORT_DIR "/EtiqGondulaAtacarejo100X30.fr3"),
+                    app.file(QStringLiteral("Report/EtiqGondulaAtacarejo100X30.fr3")));
+        platform::report::ui::setReportOutput(&saida);
         janela = new TFSelecionaProdutos;
         janela->show();
         QApplication::setActiveWindow(janela);
@@ -69,6 +79,7 @@ protected:
     void TearDown() override
     {
         delete janela.data();
+        platform::report::ui::setReportOutput(nullptr);
         ErpTest::TearDown();
     }
 
@@ -97,6 +108,7 @@ protected:
     }
 
     testsupport::RecordingServices servicos;
+    platform::report::RecordingOutput saida;
     QPointer<TFSelecionaProdutos> janela;
 };
 
@@ -268,6 +280,44 @@ TEST_F(AtacarejoTest, PrintRows)
     // A GTIN that is not digits stays when the code is digits.
     EXPECT_EQ(valor(imp, 4, "GTIN").toString(), QStringLiteral("789A"));
     EXPECT_EQ(valor(imp, 4, "ID_PRODUTO").toInt(), 123);
+}
+
+TEST_F(AtacarejoTest, PrintThroughTheWholesaleTemplate)
+{
+    using Kind = platform::report::RecordingOutput::Kind;
+    adiciona(QStringLiteral("1001"), QStringLiteral("2"));
+    adiciona(QStringLiteral("ABC"), QStringLiteral("1"));
+    // The quantity box is not needed by a print, empty or not.
+    janela->EdtQtdEtiquetas->clear();
+    janela->chkImprimirPrecoAtacado->click();
+    pressKey(janela->EdtIdProduto, Qt::Key_F12);
+    ASSERT_EQ(saida.count(Kind::Print), 1);
+    const auto &impresso = saida.last(Kind::Print)->report;
+    EXPECT_EQ(impresso.title, QStringLiteral("Etiqueta gôndola atacarejo 100 x 30 mm"));
+    ASSERT_EQ(impresso.pageCount(), 3);
+    EXPECT_EQ(impresso.textsOf(QStringLiteral("nome")),
+              (QStringList{"Arroz Tipo 1 Agulhinha Longo Fino Pacote de Cinco Quilos Mar",
+                           "Arroz Tipo 1 Agulhinha Longo Fino Pacote de Cinco Quilos Mar", "Sacola Retornável - "}));
+    EXPECT_EQ(impresso.itemsNamed(0, QStringLiteral("barras")).value(0)->text, QStringLiteral("7896006716112"));
+    EXPECT_EQ(impresso.itemsNamed(2, QStringLiteral("barras")).value(0)->text, QStringLiteral("57"));
+    EXPECT_EQ(impresso.textsOf(QStringLiteral("atacado")).value(0), QStringLiteral("R$ 25,50"));
+    EXPECT_EQ(janela->CDSEtiquetaImp->recordCount(), 3);
+    EXPECT_EQ(janela->CDSCabRel->recordCount(), 1);
+    EXPECT_EQ(janela->CDSCabRel->fieldByName("PrecoAtacado").asString(), QStringLiteral("T"));
+
+    // Every print adds one more options record; unticked it reads "F".
+    janela->chkImprimirPrecoAtacado->click();
+    janela->btnImprimir->click();
+    EXPECT_EQ(janela->CDSCabRel->recordCount(), 2);
+    EXPECT_EQ(janela->CDSCabRel->fieldByName("PrecoAtacado").asString(), QStringLiteral("F"));
+    EXPECT_TRUE(saida.last(Kind::Print)->report.textsOf(QStringLiteral("atacado")).isEmpty());
+    EXPECT_TRUE(servicos.messages.empty());
+
+    // Without the template the print raises nothing and the report is empty.
+    QFile::remove(app.file(QStringLiteral("Report/EtiqGondulaAtacarejo100X30.fr3")));
+    janela->btnImprimir->click();
+    EXPECT_TRUE(saida.last(Kind::Print)->report.isEmpty());
+    EXPECT_TRUE(servicos.messages.empty());
 }
 
 TEST(AtacarejoRows, GtinFallbacksAndProductId)
