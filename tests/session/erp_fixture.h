@@ -37,9 +37,9 @@ inline const char *const Catalogo = R"({
 class ErpTest : public ::testing::Test
 {
 protected:
-    ErpTest() = default;
-    // A test of its own catalogue.
-    explicit ErpTest(const char *catalogo) : erp{sampleerp::Catalogue::fromJson(catalogo)} {}
+    ErpTest() : ErpTest(sampleerp::Catalogue::fromJson(Catalogo)) {}
+    // Tests of other subsystems serve a catalogue of their own.
+    explicit ErpTest(sampleerp::Catalogue catalogo) : erp(std::move(catalogo)) {}
 
     void SetUp() override
     {
@@ -74,7 +74,7 @@ protected:
     }
 
     testsupport::TempAppDir app;
-    sampleerp::SampleErp erp{sampleerp::Catalogue::fromJson(Catalogo)};
+    sampleerp::SampleErp erp;
 };
 
 } // namespace erptest

@@ -60,7 +60,7 @@ struct Linha
 class AtacarejoTest : public erptest::ErpTest
 {
 protected:
-    AtacarejoTest() : ErpTest(Catalogo) {}
+    AtacarejoTest() : ErpTest(sampleerp::Catalogue::fromJson(Catalogo)) {}
 
     void SetUp() override
     {
