@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr QSize BannerSize(960, 240);
+constexpr QSize BannerSize(640, 192);
 const QColor Ink(0x22, 0x2b, 0x36);
 const QColor Accent(0x1f, 0x6f, 0xb2);
 const QColor Paper(0xff, 0xff, 0xff);
@@ -189,7 +189,7 @@ void drawSheet(QPainter &p, const QRectF &area, const Preview &v)
                       false, false);
     // The first label, enlarged.
     const QRectF first(page.left() + marginX, page.top() + marginY, cellW, cellH);
-    const QRectF room(page.right() + 40, area.top(), area.right() - page.right() - 40, area.height());
+    const QRectF room(page.right() + 24, area.top(), area.right() - page.right() - 24, area.height());
     qreal bigH = room.height() * 0.72;
     qreal bigW = bigH * v.labelMm.width() / v.labelMm.height();
     if (bigW > room.width()) {
@@ -215,15 +215,15 @@ QImage draw(const Preview &v)
     p.fillRect(image.rect(), back);
     p.fillRect(QRect(0, 0, 8, BannerSize.height()), v.atacado ? QColor(0xe0, 0x7a, 0x1f) : Accent);
 
-    const QRectF text(28, 24, 300, BannerSize.height() - 48);
+    const QRectF text(22, 18, 200, BannerSize.height() - 36);
     p.setPen(Ink);
-    p.setFont(font(26, true));
+    p.setFont(font(19, true));
     p.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, QString::fromUtf8(v.title));
     p.setPen(QColor(0x4a, 0x55, 0x63));
-    p.setFont(font(16));
+    p.setFont(font(12));
     p.drawText(text, Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap, QString::fromUtf8(v.subtitle));
 
-    const QRectF art(text.right() + 30, 16, BannerSize.width() - text.right() - 30 - 24, BannerSize.height() - 32);
+    const QRectF art(text.right() + 16, 12, BannerSize.width() - text.right() - 16 - 12, BannerSize.height() - 24);
     if (v.columns > 0)
         drawSheet(p, art, v);
     else

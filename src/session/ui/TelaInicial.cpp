@@ -1,6 +1,11 @@
 #include "session/ui/TelaInicial.h"
 
 #include "labels/ui/UConfiguracao.h"
+#include "labels/ui/URelCartaz.h"
+#include "labels/ui/URelEtiquetaGondula.h"
+#include "labels/ui/USelecionaProdutos.h"
+#include "platform/paths.h"
+#include "platform/ui/RadioGroup.h"
 #include "platform/error.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/KeyFilter.h"
@@ -43,6 +48,8 @@ constexpr int OneHour = 3'600'000;
 
 const QString Conectado = QStringLiteral("Conectado");
 const QString NaoConectado = QStringLiteral("Brisvane INATIVO. NÃO Conectado!");
+constexpr int LayoutInalterado = -1;
+
 const QColor Azul(0, 0, 255);
 const QColor Vermelho(255, 0, 0);
 
@@ -78,6 +85,12 @@ const WideTile wideTiles[] = {
     {"Image25", "wideBase5", "Etiq. 9"}, {"Image27", "wideBase6", "Etiq. 10"},
     {"Image29", "wideBase7", ""},        {"Image31", "wideBase8", ""},
 };
+
+// A preview picture of the folder "imagens" beside the executable (file names compared as Windows does).
+QString imagem(const char *nome)
+{
+    return platform::findCaseInsensitive(platform::appPath(QStringLiteral("imagens")), QString::fromLatin1(nome));
+}
 
 // The upper area draws its background picture stretched over whatever size the window gives it.
 class UpperArea : public QWidget
@@ -169,11 +182,13 @@ void TTelaInicial::buildWindow()
     layout->addWidget(buildLowerArea(), 1);
     layout->addWidget(buildStatusLine());
     setCentralWidget(m_mainPanel);
+    bindClicks();
 
     auto *menu = menuBar();
     menu->addAction(QStringLiteral("Etiquetas"))->setObjectName(QStringLiteral("Etiquetas1"));
     Cartazes1 = menu->addAction(QStringLiteral("Cartazes"));
     Cartazes1->setObjectName(QStringLiteral("Cartazes1"));
+    platform::ui::connectGuarded(Cartazes1, &QAction::triggered, this, [this] { Cartazes1Click(); });
     Configuraes1 = menu->addAction(QStringLiteral("Configurações"));
     Configuraes1->setObjectName(QStringLiteral("Configuraes1"));
     platform::ui::connectGuarded(Configuraes1, &QAction::triggered, this, [this] { Configuraes1Click(); });
@@ -348,6 +363,22 @@ QWidget *TTelaInicial::addTile(QWidget *parent, const QString &baseName, const Q
     return tile;
 }
 
+void TTelaInicial::bindClicks()
+{
+    // Image29 and Image31 take no click.
+    const std::pair<const char *, void (TTelaInicial::*)()> handlers[] = {
+        {"Image7", &TTelaInicial::Image7Click},   {"Image9", &TTelaInicial::Image9Click},
+        {"Image32", &TTelaInicial::Image32Click}, {"Image33", &TTelaInicial::Image33Click},
+        {"Image34", &TTelaInicial::Image34Click}, {"Image35", &TTelaInicial::Image35Click},
+        {"Image14", &TTelaInicial::Image14Click}, {"Image15", &TTelaInicial::Image15Click},
+        {"Image22", &TTelaInicial::Image22Click}, {"Image23", &TTelaInicial::Image23Click},
+        {"Image25", &TTelaInicial::Image25Click}, {"Image27", &TTelaInicial::Image27Click},
+    };
+    for (const auto &[name, handler] : handlers)
+        platform::ui::connectGuarded(tile(QString::fromLatin1(name)), &TilePicture::clicked, this,
+                                     [this, handler = handler] { (this->*handler)(); });
+}
+
 void TTelaInicial::bindHover(QWidget *source, QWidget *picture)
 {
     source->setAttribute(Qt::WA_Hover);
@@ -435,6 +466,86 @@ void TTelaInicial::Timer1Timer()
 {
     Timer1->stop();
     Timer1->start();
+}
+
+void TTelaInicial::abrirEtiqueta(int tipo, int layout, const char *preview)
+{
+    FRelEtiquetaGondula = new TFRelEtiquetaGondula;
+    FRelEtiquetaGondula->show();
+    FRelEtiquetaGondula->rgTipoEtq->setItemIndex(tipo);
+    if (layout != LayoutInalterado)
+        LayoutEtiqueta = layout;
+    if (preview)
+        FRelEtiquetaGondula->trocarimagem(imagem(preview));
+}
+
+void TTelaInicial::Image7Click()
+{
+    abrirEtiqueta(0, 4, "faixapageetiq100x30.png");
+}
+
+void TTelaInicial::Image9Click()
+{
+    abrirEtiqueta(2, LayoutInalterado, "faixapageetiq102x25.png");
+}
+
+void TTelaInicial::Image33Click()
+{
+    abrirEtiqueta(3, LayoutInalterado, "faixapageetiq38x21.png");
+}
+
+void TTelaInicial::Image34Click()
+{
+    abrirEtiqueta(1, LayoutInalterado, "faixapageetiq63x25.png");
+}
+
+void TTelaInicial::Image35Click()
+{
+    abrirEtiqueta(4, LayoutInalterado, "faixapageetiqa4.png");
+}
+
+void TTelaInicial::Image14Click()
+{
+    abrirEtiqueta(5, 1, nullptr);
+}
+
+void TTelaInicial::Image15Click()
+{
+    abrirEtiqueta(6, 0, nullptr);
+}
+
+void TTelaInicial::Image22Click()
+{
+    abrirEtiqueta(7, 7, nullptr);
+}
+
+void TTelaInicial::Image23Click()
+{
+    abrirEtiqueta(8, 2, nullptr);
+}
+
+void TTelaInicial::Image25Click()
+{
+    abrirEtiqueta(9, 1, nullptr);
+}
+
+void TTelaInicial::Image27Click()
+{
+    abrirEtiqueta(10, LayoutInalterado, nullptr);
+}
+
+void TTelaInicial::Image32Click()
+{
+    FSelecionaProdutos = new TFSelecionaProdutos;
+    FSelecionaProdutos->show();
+    LayoutEtiqueta = 6;
+    FSelecionaProdutos->trocarimagem(imagem("faixapageetiq.atac100x30.png"));
+}
+
+void TTelaInicial::Cartazes1Click()
+{
+    FRelCartaz = new TFRelCartaz;
+    FRelCartaz->show();
 }
 
 void TTelaInicial::Configuraes1Click()

@@ -50,6 +50,23 @@ public:
     void Iniciar1Click();
     void EncerrarClick();
     void Timer1Timer();
+    // Label tiles: each opens a new shelf-label window into FRelEtiquetaGondula with its label type, sets
+    // LayoutEtiqueta when the tile has a layout and shows the tile's preview picture when it has one.
+    void Image7Click();
+    void Image9Click();
+    void Image33Click();
+    void Image34Click();
+    void Image35Click();
+    void Image14Click();
+    void Image15Click();
+    void Image22Click();
+    void Image23Click();
+    void Image25Click();
+    void Image27Click();
+    // The wholesale tile: a new wholesale shelf-label window into FSelecionaProdutos, layout 6.
+    void Image32Click();
+    // Menu "Cartazes": a new poster window into FRelCartaz, not modal.
+    void Cartazes1Click();
     // Menu "Configurações": a new label printer settings window replaces FConfiguracao (the old one's
     // printer is let go first) and is shown modally; every later label print uses the new one.
     void Configuraes1Click();
@@ -81,6 +98,10 @@ private:
     QWidget *addTile(QWidget *parent, const QString &baseName, const QString &hoverName, const QPixmap &picture,
                      int panelHeight, bool badge);
     void bindHover(QWidget *source, QWidget *picture);
+    void bindClicks();
+    // A label tile's click: `layout` < 0 leaves LayoutEtiqueta as the last tile set it; an empty `preview`
+    // loads no picture.
+    void abrirEtiqueta(int tipo, int layout, const char *preview);
     void setStatus(const QString &text, const QColor &colour);
     QString GetVersaoArquivo(const QString &arquivo) const;
 
