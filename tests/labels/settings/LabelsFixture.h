@@ -33,6 +33,15 @@ inline void definirLinhasEtiqueta(MemDataset &ds)
     ds.createDataSet();
 }
 
+// The printer languages whose streams are kept as golden files, with their file-name part.
+struct Linguagem
+{
+    TBrsETQModelo modelo;
+    const char *nome;
+};
+inline const Linguagem kLinguagens[] = {
+    {etqZPLII, "zpl"}, {etqEscLabel, "esclabel"}, {etqPpla, "ppla"}, {etqEpl2, "epl2"}, {etqTSPL, "tspl"}};
+
 struct Linha
 {
     QString codigo, gtin;

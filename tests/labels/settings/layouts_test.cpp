@@ -67,14 +67,8 @@ protected:
 // with the options on: the streams the printer receives, byte for byte.
 TEST_F(LayoutsTest, StreamsOfEveryLayoutAgainstGoldenFiles)
 {
-    const struct
-    {
-        TBrsETQModelo modelo;
-        const char *nome;
-    } linguagens[] = {{etqZPLII, "zpl"}, {etqEscLabel, "esclabel"}, {etqPpla, "ppla"}, {etqEpl2, "epl2"},
-                      {etqTSPL, "tspl"}};
     for (const int layout : {0, 1, 2, 3, 4, 6, 7, 8}) {
-        for (const auto &l : linguagens) {
+        for (const auto &l : kLinguagens) {
             // Layouts 0, 2 and 3 pass multipliers of 20 and 30 on the other languages' column, which only
             // the ESC/Label writer accepts (checked below).
             const bool recusa = (layout == 0 || layout == 2 || layout == 3) &&
@@ -382,7 +376,7 @@ TEST_F(LayoutsTest, Layout5ShippingVolumes)
         TBrsETQModelo modelo;
         const char *nome;
     } linguagens[] = {{etqZPLII, "zpl"}, {etqPpla, "ppla"}, {etqEpl2, "epl2"}, {etqTSPL, "tspl"}};
-    for (const auto &l : linguagens) {
+    for (const auto &l : kLinguagens) {
         configuracao(l.modelo);
         TImpressao impressao(*cfg);
         impressao.NumNfe = QStringLiteral("123");
