@@ -371,11 +371,6 @@ TEST_F(LayoutsTest, OptionsAreReadAtEveryPrint)
 // Layout 5: qtdEtiq numbered volume labels in one job, each followed by an advance of 1; none for 0.
 TEST_F(LayoutsTest, Layout5ShippingVolumes)
 {
-    const struct
-    {
-        TBrsETQModelo modelo;
-        const char *nome;
-    } linguagens[] = {{etqZPLII, "zpl"}, {etqPpla, "ppla"}, {etqEpl2, "epl2"}, {etqTSPL, "tspl"}};
     for (const auto &l : kLinguagens) {
         configuracao(l.modelo);
         TImpressao impressao(*cfg);
