@@ -24,10 +24,7 @@ void setUpPrinter(QPrinter &printer, const PreparedReport &report)
         printer.setPrinterName(report.print.printerName);
     printer.setCopyCount(report.print.copies);
     if (!report.isEmpty()) {
-        const QSizeF size = report.pages.first().size;
-        printer.setPageLayout(QPageLayout(QPageSize(size, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
-                                          size.width() > size.height() ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                          QMarginsF(), QPageLayout::Millimeter));
+        printer.setPageLayout(pageLayoutFor(report.pages.first().size));
     }
 }
 
