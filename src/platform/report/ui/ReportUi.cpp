@@ -1,5 +1,6 @@
 #include "platform/report/ui/ReportUi.h"
 
+#include "platform/error.h"
 #include "platform/ui/Services.h"
 
 #include <QApplication>
@@ -41,7 +42,7 @@ void render(const PreparedReport &report, QPrinter &printer)
         return;
     QPainter painter;
     if (!painter.begin(&printer))
-        return;
+        throw platform::Exception(QStringLiteral("Não foi possível imprimir na impressora \"%1\".").arg(printer.printerName()));
     paintPages(report, printer, painter, first, last);
     painter.end();
 }
