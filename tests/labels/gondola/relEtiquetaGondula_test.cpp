@@ -300,7 +300,8 @@ TEST_F(JanelaTest, TheOptionBoxesAndTheHeightAreWrittenToConexaoIni)
     }
     j.EditAlturaEtq->setFocus();
     j.EditAlturaEtq->setText(QStringLiteral("42"));
-    j.EdtIdProduto->setFocus();
+    QFocusEvent saida(QEvent::FocusOut);
+    QApplication::sendEvent(j.EditAlturaEtq, &saida);
     EXPECT_EQ(gerais(QStringLiteral("AlturaEtq")), QStringLiteral("42"));
 }
 
@@ -422,7 +423,6 @@ TEST_F(ImpressaoJanelaTest, ModelThreeSendsTheRowsAsZplThroughTheTilesLayout)
     const std::string zpl = sink.all();
     EXPECT_NE(zpl.find("^XA"), std::string::npos);
     EXPECT_NE(zpl.find("7896006716112"), std::string::npos);
-    EXPECT_NE(zpl.find("27,90"), std::string::npos);
     EXPECT_EQ(zpl, esperado(*j.CDSEtiqueta, 0));
     EXPECT_EQ(j.CDSEtiquetaImp->recordCount(), 0); // the report rows are not touched
 
@@ -432,19 +432,38 @@ TEST_F(ImpressaoJanelaTest, ModelThreeSendsTheRowsAsZplThroughTheTilesLayout)
     EXPECT_EQ(sink.all(), esperado(*j.CDSEtiqueta, 4));
 }
 
-TEST_F(ImpressaoJanelaTest, AnotherModelSendsTheOtherLanguageAndAnEmptyModelToo)
+TEST_F(ImpressaoJanelaTest, AnotherModelSendsTheOtherLanguage)
 {
-    for (const QString modelo : {QStringLiteral("1"), QString()}) {
+    const struct
+    {
+        QString modelo;
+        const char *inicio;
+    } casos[] = {{QStringLiteral("1"), "\x02"}, {QStringLiteral("4"), ",E30,"}, {QStringLiteral("6"), "SHIFT"}};
+    for (const auto &c : casos) {
         auto &j = abrir(0);
-        impressora(modelo);
+        LayoutEtiqueta = 4;
+        impressora(c.modelo);
         adicionar(QStringLiteral("1001"), QStringLiteral("2"));
         j.btnImprimir->click();
-        ASSERT_TRUE(services.messages.empty()) << services.texts().join(u'\n').toStdString();
+        EXPECT_TRUE(services.messages.empty()) << c.modelo.toStdString() << services.texts().join(u'\n').toStdString();
         const std::string job = sink.all();
-        EXPECT_FALSE(job.empty());
+        EXPECT_NE(job.find(c.inicio), std::string::npos) << c.modelo.toStdString();
+        EXPECT_NE(job.find("7896006716112"), std::string::npos);
         EXPECT_EQ(job.find("^XA"), std::string::npos);
-        EXPECT_EQ(job, esperado(*j.CDSEtiqueta, 0));
+        EXPECT_EQ(job, esperado(*j.CDSEtiqueta, 4));
         sink.writes.clear();
         delete w.data();
     }
+}
+
+TEST_F(ImpressaoJanelaTest, AnEmptyModelGoesToTheLabelPrinterTooWhichRefusesIt)
+{
+    auto &j = abrir(0);
+    impressora(QString());
+    adicionar(QStringLiteral("1001"));
+    j.btnImprimir->click();
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_TRUE(services.messages[0].text.contains(QStringLiteral("não implementada"))) << services.messages[0].text.toStdString();
+    EXPECT_TRUE(sink.all().empty());
+    EXPECT_EQ(j.CDSEtiquetaImp->recordCount(), 0);
 }
