@@ -13,24 +13,10 @@ using platform::dataset::FieldType;
 
 namespace {
 
-struct DisabledControls
-{
-    explicit DisabledControls(MemDataset &d) : dataset(d) { dataset.disableControls(); }
-    ~DisabledControls() { dataset.enableControls(); }
-    DisabledControls(const DisabledControls &) = delete;
-    DisabledControls &operator=(const DisabledControls &) = delete;
-    MemDataset &dataset;
-};
-
 void redefine(MemDataset &dataset)
 {
     dataset.close();
     dataset.clearFields();
-}
-
-QString textOf(const Nullable<QString> &value)
-{
-    return value.HasValue() ? value.Value() : QString();
 }
 
 // The row's ID_PRODUTO as a whole number in decimal, as the templates expect it in place of a GTIN.
@@ -104,14 +90,14 @@ int quantityByStock(int labelType, double stock, int typed)
 void appendLabelRow(MemDataset &CDSEtiqueta, const TViewProdutoEssencialVO &produto, int quantity)
 {
     const QString &nome = produto.DescricaoPDV.isEmpty() ? produto.Nome : produto.DescricaoPDV;
-    CDSEtiqueta.appendRecord({textOf(produto.Codigo), textOf(produto.Gtin), produto.ValorVenda, quantity, nome.left(30),
-                              textOf(produto.Unid), QString::number(produto.Id), QVariant(), QVariant()});
+    CDSEtiqueta.appendRecord({produto.Codigo.ValueOrDefault(), produto.Gtin.ValueOrDefault(), produto.ValorVenda, quantity, nome.left(30),
+                              produto.Unid.ValueOrDefault(), QString::number(produto.Id), QVariant(), QVariant()});
 }
 
 void appendLabelRows(MemDataset &CDSEtiqueta, const std::vector<TViewProdutoEssencialVO> &produtos, int labelType,
                      int typed)
 {
-    DisabledControls quiet(CDSEtiqueta);
+    platform::dataset::DisabledControls quiet(CDSEtiqueta);
     for (const auto &produto : produtos)
         appendLabelRow(CDSEtiqueta, produto, quantityByStock(labelType, produto.Estoque, typed));
 }
@@ -119,14 +105,14 @@ void appendLabelRows(MemDataset &CDSEtiqueta, const std::vector<TViewProdutoEsse
 void replaceLabelRows(MemDataset &CDSEtiqueta, const std::vector<TViewProdutoEssencialVO> &produtos, int labelType,
                       int typed)
 {
-    DisabledControls quiet(CDSEtiqueta);
+    platform::dataset::DisabledControls quiet(CDSEtiqueta);
     CDSEtiqueta.emptyDataSet();
     appendLabelRows(CDSEtiqueta, produtos, labelType, typed);
 }
 
 void expandPrintRows(MemDataset &CDSEtiqueta, MemDataset &CDSEtiquetaImp)
 {
-    DisabledControls quietImp(CDSEtiquetaImp);
+    platform::dataset::DisabledControls quietImp(CDSEtiquetaImp);
     CDSEtiquetaImp.emptyDataSet();
     const int fCodigo = CDSEtiqueta.fieldByName(QStringLiteral("CodigoInterno")).index();
     const int fGtin = CDSEtiqueta.fieldByName(QStringLiteral("GTIN")).index();

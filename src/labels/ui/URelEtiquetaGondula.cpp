@@ -326,11 +326,7 @@ void TFRelEtiquetaGondula::BtnAdicionarClick()
 {
     if (EdtIdProduto->text().isEmpty())
         throw platform::Exception(QStringLiteral("Informe um Codigo de Produto Válido."));
-    std::optional<TViewProdutoEssencialVO> produto;
-    {
-        platform::ui::BusyCursor ocupado;
-        produto = Api->BuscarProdutoCodigo(EdtIdProduto->text());
-    }
+    const auto produto = platform::ui::whileBusy([&] { return Api->BuscarProdutoCodigo(EdtIdProduto->text()); });
     if (!produto)
         throw platform::Exception(QStringLiteral("Codigo não Localizado no Sistema."));
     labels::appendLabelRow(*CDSEtiqueta, *produto, labels::typedQuantity(EdtQtdEtiquetas->text()));
@@ -350,11 +346,7 @@ void TFRelEtiquetaGondula::BtnBuscaAlteradosClick()
         throw platform::Exception(
             QStringLiteral("Informe a Data de Alteração de Preços a Partir da qual deseja Pesquisar."));
     const platform::TDateTime hora = platform::fromQDateTime(QDateTime(QDate(1899, 12, 30), EditHora->time()));
-    std::vector<TViewProdutoEssencialVO> produtos;
-    {
-        platform::ui::BusyCursor ocupado;
-        produtos = Api->BuscarProdutosAlterados(JuntaDataHora(data, hora));
-    }
+    const auto produtos = platform::ui::whileBusy([&] { return Api->BuscarProdutosAlterados(JuntaDataHora(data, hora)); });
     // The rows are replaced only once the list came, so a failed query leaves them as they were.
     labels::replaceLabelRows(*CDSEtiqueta, produtos, tipoEtiqueta(), labels::typedQuantity(EdtQtdEtiquetas->text()));
     prontoParaOProximo();
@@ -364,11 +356,7 @@ void TFRelEtiquetaGondula::BtnBuscaPromocaoClick()
 {
     if (EditIdPromocao->text().isEmpty())
         throw platform::Exception(QStringLiteral("Informe o Id da Promocao que deseja Pesquisar."));
-    std::vector<TViewProdutoEssencialVO> produtos;
-    {
-        platform::ui::BusyCursor ocupado;
-        produtos = Api->BuscarProdutosDaPromocao(EditIdPromocao->text());
-    }
+    const auto produtos = platform::ui::whileBusy([&] { return Api->BuscarProdutosDaPromocao(EditIdPromocao->text()); });
     labels::appendLabelRows(*CDSEtiqueta, produtos, tipoEtiqueta(), labels::typedQuantity(EdtQtdEtiquetas->text()));
     prontoParaOProximo();
 }
