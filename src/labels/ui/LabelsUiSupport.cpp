@@ -1,18 +1,13 @@
 #include "labels/ui/LabelsUiSupport.h"
 
-#include "platform/dataset/MemDatasetModel.h"
-
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QTableView>
 
 namespace labelsui {
 
@@ -136,25 +131,6 @@ QPixmap borderPicture(const QString &letter, QSize size)
     return p;
 }
 
-void bindGrid(QTableView *grid, platform::dataset::MemDatasetModel *model)
-{
-    if (grid->model() == model)
-        return;
-    grid->setModel(model);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->verticalHeader()->hide();
-    QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, model,
-                     [model](const QModelIndex &current) {
-                         if (current.isValid())
-                             model->setCurrentRow(current.row());
-                     });
-    QObject::connect(model, &platform::dataset::MemDatasetModel::currentRowChanged, grid, [grid](int row) {
-        if (row >= 0 && grid->currentIndex().row() != row)
-            grid->selectRow(row);
-    });
-}
-
 bool loadPicture(QLabel *label, const QString &path)
 {
     if (!QFileInfo::exists(path))
@@ -167,52 +143,3 @@ bool loadPicture(QLabel *label, const QString &path)
 
 } // namespace labelsui
 
-#include <QButtonGroup>
-#include <QHBoxLayout>
-#include <QRadioButton>
-
-namespace labelsui {
-
-RadioGroup::RadioGroup(const QString &name, const QString &title, const QStringList &items, QWidget *parent)
-    : QGroupBox(title, parent), m_group(new QButtonGroup(this))
-{
-    setObjectName(name);
-    auto *layout = new QHBoxLayout(this);
-    for (int i = 0; i < items.size(); ++i) {
-        auto *b = new QRadioButton(items[i], this);
-        b->setObjectName(name + QString::number(i));
-        m_group->addButton(b, i);
-        layout->addWidget(b);
-    }
-    connect(m_group, &QButtonGroup::idToggled, this, [this](int, bool checked) {
-        if (checked)
-            emit changed();
-    });
-}
-
-int RadioGroup::itemIndex() const
-{
-    return m_group->checkedId();
-}
-
-int RadioGroup::count() const
-{
-    return int(m_group->buttons().size());
-}
-
-void RadioGroup::setItemIndex(int index)
-{
-    if (index == itemIndex())
-        return;
-    if (QAbstractButton *b = m_group->button(index)) {
-        b->setChecked(true);
-        return;
-    }
-    // No choice: an exclusive group cannot uncheck its last button by itself.
-    m_group->setExclusive(false);
-    if (QAbstractButton *b = m_group->checkedButton())
-        b->setChecked(false);
-    m_group->setExclusive(true);
-}
-
-} // namespace labelsui

@@ -1,13 +1,15 @@
 #include "labels/ui/URelCartaz.h"
 
 #include "labels/ui/LabelsUiSupport.h"
-#include "platform/dataset/MemDatasetModel.h"
+#include "labels/ui/DatasetGrid.h"
+#include "labels/ui/UConfiguracao.h"
 #include "platform/error.h"
 #include "platform/paths.h"
 #include "platform/report/Report.h"
 #include "platform/report/ui/ReportUi.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/KeyFilter.h"
+#include "platform/ui/RadioGroup.h"
 #include "platform/ui/Services.h"
 #include "session/Biblioteca.h"
 #include "session/VariaveisSessao.h"
@@ -26,14 +28,12 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableView>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
 TFRelCartaz *FRelCartaz = nullptr;
 
 using platform::dataset::MemDataset;
-using platform::dataset::MemDatasetModel;
 namespace cartaz = labels::cartaz;
 using cartaz::groupField;
 using cartaz::ProdutoVazio;
@@ -105,13 +105,14 @@ void TFRelCartaz::buildWindow()
     layout->addLayout(left, 3);
 
     CheckBox3 = labelsui::check(central, QStringLiteral("CheckBox3"), QStringLiteral("Papel Liso"));
-    rgTipoPapel = new labelsui::RadioGroup(QStringLiteral("rgTipoPapel"), QStringLiteral("Tipo Papel"),
-                                           {QStringLiteral("A3"), QStringLiteral("A4"), QStringLiteral("A5")}, central);
+    rgTipoPapel = new platform::ui::RadioGroup(QStringLiteral("Tipo Papel"),
+                                               {QStringLiteral("A3"), QStringLiteral("A4"), QStringLiteral("A5")}, 3, central);
+    rgTipoPapel->setObjectName(QStringLiteral("rgTipoPapel"));
     rgTipoPapel->setItemIndex(0);
-    rgTipoCartaz = new labelsui::RadioGroup(QStringLiteral("rgTipoCartaz"), QStringLiteral("Formato Cartaz"),
-                                            {QStringLiteral("A3"), QStringLiteral("A4"), QStringLiteral("A5"),
-                                             QStringLiteral("A6")},
-                                            central);
+    rgTipoCartaz = new platform::ui::RadioGroup(
+        QStringLiteral("Formato Cartaz"),
+        {QStringLiteral("A3"), QStringLiteral("A4"), QStringLiteral("A5"), QStringLiteral("A6")}, 4, central);
+    rgTipoCartaz->setObjectName(QStringLiteral("rgTipoCartaz"));
     CheckBox1 = labelsui::check(central, QStringLiteral("CheckBox1"), QStringLiteral("Vários Produtos"));
     auto *choices = new QHBoxLayout;
     choices->addWidget(CheckBox3);
@@ -184,8 +185,8 @@ void TFRelCartaz::buildWindow()
     connectGuarded(Edit2, &QLineEdit::textEdited, this, [this] { atualizaObj(); });
     connectGuarded(ComboBox1, &QComboBox::activated, this, [this] { ImgControl(); });
     connectGuarded(CheckBox1, &QCheckBox::clicked, this, [this] { atualizaObj(); });
-    connectGuarded(rgTipoPapel, &labelsui::RadioGroup::changed, this, [this] { Dataset(); });
-    connectGuarded(rgTipoCartaz, &labelsui::RadioGroup::changed, this, [this] { Dataset(); });
+    connectGuarded(rgTipoPapel, &platform::ui::RadioGroup::clicked, this, [this] { Dataset(); });
+    connectGuarded(rgTipoCartaz, &platform::ui::RadioGroup::clicked, this, [this] { Dataset(); });
     connectGuarded(BtnAdicionar, &QPushButton::clicked, this, [this] { BtnAdicionarClick(); });
     connectGuarded(BtnExcluir, &QPushButton::clicked, this, [this] { BtnExcluirClick(); });
     connectGuarded(JvBitBtn5, &QPushButton::clicked, this, [this] { BtnPesquisa(); });
@@ -242,7 +243,7 @@ QWidget *TFRelCartaz::buildSearchPanel(QWidget *parent)
     busca->addWidget(Edit5, 1);
     busca->addWidget(JvBitBtn4);
     layout->addLayout(busca);
-    DBGrid1 = new QTableView(Panel5);
+    DBGrid1 = new labels::ui::DatasetGrid(CDSShow, false, Panel5);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     layout->addWidget(DBGrid1, 1);
     auto *botoes = new QHBoxLayout;
@@ -291,11 +292,7 @@ void TFRelCartaz::ConfiguraGrid()
     cartaz::defineProductRows(*CDSShow);
     cartaz::defineProductRows(*CDSGrid2);
     cartaz::definePosterRecord(*CDSCartaz);
-    if (!DSShow) {
-        DSShow = new MemDatasetModel(CDSShow, this);
-        DSShow->setObjectName(QStringLiteral("DSShow"));
-        DSShow->setEditable(false);
-    }
+    DBGrid1->datasetModel()->refreshColumns();
 }
 
 bool TFRelCartaz::FormKeyDown(QKeyEvent &key)
@@ -420,7 +417,16 @@ void TFRelCartaz::SetCartazIni()
         ComboBox1->setCurrentIndex(2);
         ImgControl();
     }
-    rgTipoCartaz->setItemIndex(0);
+    selecionaCartaz(0);
+}
+
+void TFRelCartaz::selecionaCartaz(int index)
+{
+    if (rgTipoCartaz->itemIndex() == index)
+        return;
+    rgTipoCartaz->setItemIndex(index);
+    if (index >= 0)
+        Dataset();
 }
 
 void TFRelCartaz::CheckBox3Click()
@@ -546,7 +552,6 @@ void TFRelCartaz::BtnAdicionarClick()
             Panel5->show();
             for (const auto &produto : PeList)
                 appendProductRow(*CDSShow, produto, false);
-            labelsui::bindGrid(DBGrid1, DSShow);
         } else {
             appendProductRow(*CDSGrid2, *porCodigo, false);
             fillSlot(n);
@@ -570,7 +575,6 @@ void TFRelCartaz::BtnPesquisa()
     } else {
         appendProductRow(*CDSShow, produtoPorCodigo(), true);
     }
-    labelsui::bindGrid(DBGrid1, DSShow);
     EdtNomeProduto->clear();
     Edit3->clear();
     Edit5->setFocus();
@@ -580,7 +584,6 @@ void TFRelCartaz::BtnPesquisa()
 void TFRelCartaz::TelaPesquisa()
 {
     CDSShow->emptyDataSet();
-    labelsui::bindGrid(DBGrid1, DSShow);
     PeList.clear();
     if (!Edit5->text().isEmpty()) {
         PeList = Api->BuscarProduto(Edit5->text(), 0);
@@ -597,7 +600,7 @@ void TFRelCartaz::JvBitBtn2Click()
 {
     const int n = firstFreeSlot();
     // Nothing is chosen while the grid shows no row: the slot stays free and the panel open.
-    const bool temLinha = DBGrid1->model() == DSShow && !CDSShow->isEmpty();
+    const bool temLinha = !CDSShow->isEmpty();
     if (n && temLinha) {
         CDSGrid2->append();
         for (const char *campo : {"Produto", "Unidade", "valor", "CodigoInterno"}) {
@@ -614,7 +617,6 @@ void TFRelCartaz::JvBitBtn2Click()
 void TFRelCartaz::JvBitBtn3Click()
 {
     CDSShow->emptyDataSet();
-    labelsui::bindGrid(DBGrid1, DSShow);
     Panel5->hide();
 }
 
@@ -683,7 +685,10 @@ void TFRelCartaz::btnImprimirClick()
 
 void TFRelCartaz::Configuraes1Click()
 {
-    // TODO settings window
+    // The new settings window takes the place of the old one, whose printer is released first.
+    substituirFConfiguracao(new TFConfiguracao);
+    if (platform::ui::runModal(*FConfiguracao) == QDialog::Accepted && FConfiguracao)
+        FConfiguracao->close();
 }
 
 void TFRelCartaz::Home1Click()

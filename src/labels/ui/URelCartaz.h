@@ -21,12 +21,11 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableView;
 
-namespace platform::dataset {
-class MemDatasetModel;
+namespace labels::ui {
+class DatasetGrid;
 }
-namespace labelsui {
+namespace platform::ui {
 class RadioGroup;
 }
 
@@ -86,7 +85,6 @@ public:
     std::unique_ptr<TApiVelmorController> Api;
     std::vector<TViewProdutoEssencialVO> PeList;
     platform::dataset::MemDataset *CDSShow = nullptr;
-    platform::dataset::MemDatasetModel *DSShow = nullptr;
     platform::dataset::MemDataset *CDSGrid2 = nullptr;
     platform::dataset::MemDataset *CDSCartaz = nullptr;
     // The report objects of the last print.
@@ -107,14 +105,14 @@ public:
     QPushButton *JvBitBtn1 = nullptr;
     QPushButton *btnImprimir = nullptr;
     QPushButton *botaoCancela = nullptr;
-    labelsui::RadioGroup *rgTipoPapel = nullptr;
-    labelsui::RadioGroup *rgTipoCartaz = nullptr;
+    platform::ui::RadioGroup *rgTipoPapel = nullptr;
+    platform::ui::RadioGroup *rgTipoCartaz = nullptr;
     QCheckBox *CheckBox1 = nullptr;
     QLabel *Image1 = nullptr;
     QLabel *Image2 = nullptr;
     QLabel *Image3 = nullptr;
     QWidget *Panel5 = nullptr;
-    QTableView *DBGrid1 = nullptr;
+    labels::ui::DatasetGrid *DBGrid1 = nullptr;
     QPushButton *JvBitBtn3 = nullptr;
     QPushButton *JvBitBtn2 = nullptr;
     QLineEdit *Edit5 = nullptr;
@@ -130,6 +128,8 @@ private:
     QWidget *buildSlots(QWidget *parent);
     QWidget *buildSearchPanel(QWidget *parent);
     void showSlots(int k);
+    // Chooses a poster size; a new choice runs the slot table, as a click does.
+    void selecionaCartaz(int index);
     int firstFreeSlot() const;
     void appendPoster();
     void copySlot(int s, int n);

@@ -2,7 +2,8 @@
 
 #include "labels/EtiquetaAtacarejo.h"
 #include "labels/ui/LabelsUiSupport.h"
-#include "platform/dataset/MemDatasetModel.h"
+#include "labels/ui/DatasetGrid.h"
+#include "labels/ui/UImportaProduto.h"
 #include "platform/error.h"
 #include "platform/paths.h"
 #include "platform/report/ui/ReportUi.h"
@@ -27,14 +28,12 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QTableView>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
 TFSelecionaProdutos *FSelecionaProdutos = nullptr;
 
 using platform::dataset::MemDataset;
-using platform::dataset::MemDatasetModel;
 namespace atacarejo = labels::atacarejo;
 
 namespace {
@@ -142,7 +141,7 @@ void TFSelecionaProdutos::buildWindow()
     layout->addLayout(options);
 
     auto *body = new QHBoxLayout;
-    GridEtiqueta = new QTableView(central);
+    GridEtiqueta = new labels::ui::DatasetGrid(CDSEtiqueta, false, central);
     GridEtiqueta->setObjectName(QStringLiteral("GridEtiqueta"));
     GridEtiqueta->setFocusPolicy(Qt::ClickFocus);
     GridEtiqueta->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -202,17 +201,8 @@ void TFSelecionaProdutos::ConfiguraDataSets()
     for (int i : {0, 6, 7, 8})
         CDSEtiqueta->field(i).setVisible(false);
 
-    if (!DSEtiqueta) {
-        DSEtiqueta = new MemDatasetModel(CDSEtiqueta, this);
-        DSEtiqueta->setObjectName(QStringLiteral("DSEtiqueta"));
-        DSEtiqueta->setEditable(false);
-        labelsui::bindGrid(GridEtiqueta, DSEtiqueta);
-    } else {
-        DSEtiqueta->refreshColumns();
-    }
-    for (int c = 0; c < DSEtiqueta->columnCount(); ++c)
-        if (DSEtiqueta->fieldIndexOfColumn(c) == CDSEtiqueta->fieldByName(QStringLiteral("CodigoInterno")).index())
-            GridEtiqueta->setColumnWidth(c, 150);
+    GridEtiqueta->datasetModel()->refreshColumns();
+    GridEtiqueta->setColumnWidth(GridEtiqueta->columnOfField(QStringLiteral("CodigoInterno")), 150);
 }
 
 void TFSelecionaProdutos::showEvent(QShowEvent *event)
@@ -261,7 +251,10 @@ void TFSelecionaProdutos::EdtIdProdutoKeyDown(QKeyEvent &key)
 {
     if (key.key() != Qt::Key_F1)
         return;
-    // TODO search dialog
+    if (TFImportaProduto::Pesquisar(this)) {
+        EdtIdProduto->setText(CodigoProdutoSelecionado.isEmpty() ? GtinProdutoSelecionado : CodigoProdutoSelecionado);
+        EdtNomeProduto->setText(NomeProdutoSelecionado);
+    }
     EdtIdProduto->setFocus();
 }
 

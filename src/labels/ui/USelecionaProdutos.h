@@ -15,13 +15,12 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableView;
 class QTimeEdit;
 class QAction;
 class QKeyEvent;
 
-namespace platform::dataset {
-class MemDatasetModel;
+namespace labels::ui {
+class DatasetGrid;
 }
 
 class TFSelecionaProdutos : public QMainWindow
@@ -78,8 +77,7 @@ public:
     QCheckBox *chkImprimirNomeFantasia = nullptr;
     QCheckBox *chkLocalData = nullptr;
     QCheckBox *chkImprimirPrecoAtacado = nullptr;
-    QTableView *GridEtiqueta = nullptr;
-    platform::dataset::MemDatasetModel *DSEtiqueta = nullptr;
+    labels::ui::DatasetGrid *GridEtiqueta = nullptr;
     QLabel *Image1 = nullptr;
     QLabel *Image2 = nullptr;
     QAction *Home1 = nullptr;

@@ -1,6 +1,8 @@
 // The wholesale shelf-label window against the sample ERP: the label rows of each source, the print rows and
 // options, the label options in Conexao.ini, the keys and the local scale load.
 #include "labels/EtiquetaAtacarejo.h"
+#include "labels/ui/DatasetGrid.h"
+#include "labels/ui/UImportaProduto.h"
 #include "labels/ui/USelecionaProdutos.h"
 #include "platform/dataset/MemDataset.h"
 #include "platform/report/ui/ReportUi.h"
@@ -400,6 +402,35 @@ TEST_F(AtacarejoTest, KeysActAsTheButtons)
     adiciona(QStringLiteral("1001"));
     pressKey(janela->EdtIdProduto, Qt::Key_Delete);
     EXPECT_EQ(rows().recordCount(), 1);
+}
+
+TEST_F(AtacarejoTest, F1OpensTheProductSearchAndFillsTheCodeBox)
+{
+    servicos.answerDialog = [](QDialog &dialog) {
+        auto &d = dynamic_cast<TFImportaProduto &>(dialog);
+        EXPECT_EQ(ModoPesquisaProduto, QStringLiteral("NFNao"));
+        d.EditLocaliza->setText(QStringLiteral("sacola"));
+        d.Localiza();
+        d.Confirma();
+        return d.result();
+    };
+    // From the promotion box too; the code box gets the product, the promotion box keeps its text.
+    janela->EditIdPromocao->setText(QStringLiteral("15"));
+    janela->EditIdPromocao->setFocus();
+    pressKey(janela->EditIdPromocao, Qt::Key_F1);
+    EXPECT_EQ(servicos.dialogs, QStringList{QStringLiteral("FImportaProduto")});
+    EXPECT_EQ(janela->EdtIdProduto->text(), QStringLiteral("ABC"));
+    EXPECT_EQ(janela->EdtNomeProduto->text(), QStringLiteral("Sacola Retornável"));
+    EXPECT_EQ(janela->EditIdPromocao->text(), QStringLiteral("15"));
+    EXPECT_EQ(janela->focusWidget(), janela->EdtIdProduto);
+    EXPECT_EQ(rows().recordCount(), 0);
+
+    // Cancelled: nothing changes.
+    servicos.answerDialog = nullptr;
+    janela->EdtIdProduto->clear();
+    pressKey(janela->EdtIdProduto, Qt::Key_F1);
+    EXPECT_EQ(servicos.dialogs.size(), 2);
+    EXPECT_EQ(janela->EdtIdProduto->text(), QString());
 }
 
 TEST_F(AtacarejoTest, ScaleLoadWritesTheItemFileFromMidnightOfTheDate)
