@@ -14,7 +14,7 @@ int main(int argc, char **argv)
 {
     registerMappedClasses();
     platform::ui::Application app(argc, argv);
-    iniciarBrisvane()->show();
+    iniciarBrisvane();
     const int result = app.exec();
     encerrarBrisvane();
     return result;

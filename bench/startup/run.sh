@@ -33,7 +33,8 @@ export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=xcb
 display=${BENCH_DISPLAY:-97}
-Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
+# Without -noreset the server resets whenever its last client leaves, refusing connections meanwhile.
+Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 & xvfb=$!
 for _ in $(seq 1 100); do
   [ -S "/tmp/.X11-unix/X$display" ] && break
   sleep 0.1

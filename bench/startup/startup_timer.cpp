@@ -1,7 +1,9 @@
 // startup-timer PROGRAM [ARGS...]: starts the program and prints, on one line, the milliseconds from exec to
 // the moment the X server maps its first top-level window of at least 200 x 200 pixels, and the program's
-// peak resident memory in KiB (it is ended right after the window appeared). Needs DISPLAY; without a
-// window manager (Xvfb) top-level windows are children of the root window, whose map events are watched.
+// peak resident memory in KiB. The program is ended one second after its window appeared, so the memory
+// figure holds whatever it does right after showing the window (painting it, windows built after it) too.
+// Needs DISPLAY; without a window manager (Xvfb) top-level windows are children of the root window, whose
+// map events are watched.
 #include <xcb/xcb.h>
 
 #include <cerrno>
@@ -19,6 +21,7 @@ namespace {
 
 constexpr int TimeoutMs = 60'000;
 constexpr int MinimumSide = 200;
+constexpr useconds_t SettleUs = 1'000'000;
 
 bool bigEnough(xcb_connection_t *c, xcb_window_t window)
 {
@@ -84,6 +87,8 @@ int main(int argc, char **argv)
         std::free(event);
     }
 
+    if (ms >= 0)
+        usleep(SettleUs);
     kill(child, SIGTERM);
     int status = 0;
     rusage usage{};

@@ -99,7 +99,7 @@ QPixmap background(QSize size)
 
 QPixmap logoBrisvane()
 {
-    QPixmap pix = transparent(QSize(300, 72));
+    QPixmap pix = transparent(LogoBrisvaneSize);
     QPainter p(&pix);
     p.setRenderHint(QPainter::Antialiasing);
     // A price tag with its hole.
@@ -125,7 +125,7 @@ QPixmap logoBrisvane()
 
 QPixmap logoVelmor()
 {
-    QPixmap pix = transparent(QSize(220, 72));
+    QPixmap pix = transparent(LogoVelmorSize);
     QPainter p(&pix);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::white);

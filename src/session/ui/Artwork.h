@@ -8,6 +8,9 @@
 
 namespace artwork {
 
+inline constexpr QSize LogoBrisvaneSize(300, 72);
+inline constexpr QSize LogoVelmorSize(220, 72);
+
 QPixmap background(QSize size);
 QPixmap logoBrisvane();
 QPixmap logoVelmor();

@@ -15,6 +15,10 @@
 #include "session/ui/UInserirSenha.h"
 
 #include <QAction>
+#include <QtGui/qguiapplication_platform.h>
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
 #include <QApplication>
 #include <QPointer>
 #include <QGridLayout>
@@ -86,6 +90,17 @@ const WideTile wideTiles[] = {
     {"Image29", "wideBase7", ""},        {"Image31", "wideBase8", ""},
 };
 
+// Sends what the window system has been asked so far (a window shown) without handling any event.
+void enviarAoSistemaDeJanelas()
+{
+#if QT_CONFIG(xcb)
+    // Platforms other than xcb may answer for X11 without a connection (offscreen).
+    if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+        if (xcb_connection_t *conexao = x11->connection())
+            xcb_flush(conexao);
+#endif
+}
+
 // A preview picture of the folder "imagens" beside the executable (file names compared as Windows does).
 QString imagem(const char *nome)
 {
@@ -110,13 +125,34 @@ private:
     QPixmap m_picture;
 };
 
-QLabel *picture(QWidget *parent, const QString &name, const QPixmap &pixmap)
+// A picture of a known size drawn when it is first painted: the window appears without waiting for its
+// artwork.
+class DrawnPicture : public QWidget
 {
-    auto *label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setPixmap(pixmap);
-    label->setFixedSize(pixmap.size());
-    return label;
+public:
+    DrawnPicture(QWidget *parent, QSize size, std::function<QPixmap()> draw) : QWidget(parent), m_draw(std::move(draw))
+    {
+        setFixedSize(size);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (m_picture.isNull())
+            m_picture = m_draw();
+        QPainter(this).drawPixmap(0, 0, m_picture);
+    }
+
+private:
+    std::function<QPixmap()> m_draw;
+    QPixmap m_picture;
+};
+
+QWidget *picture(QWidget *parent, const QString &name, QSize size, std::function<QPixmap()> draw)
+{
+    auto *p = new DrawnPicture(parent, size, std::move(draw));
+    p->setObjectName(name);
+    return p;
 }
 
 // Scales a control, its children and their fonts by `percent`.
@@ -143,6 +179,13 @@ void TilePicture::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit clicked();
     QLabel::mouseReleaseEvent(event);
+}
+
+void TilePicture::showEvent(QShowEvent *event)
+{
+    if (m_draw && pixmap().isNull())
+        setPixmap(m_draw());
+    QLabel::showEvent(event);
 }
 
 TTelaInicial::TTelaInicial(VerificaSessao verificaToken, QString executavel, QWidget *parent)
@@ -233,9 +276,9 @@ QWidget *TTelaInicial::buildUpperArea()
     auto *layout = new QVBoxLayout(area);
     layout->setContentsMargins(24, 12, 24, 20);
     auto *logos = new QHBoxLayout;
-    logos->addWidget(picture(area, QStringLiteral("logoBrisvane"), artwork::logoBrisvane()));
+    logos->addWidget(picture(area, QStringLiteral("logoBrisvane"), artwork::LogoBrisvaneSize, &artwork::logoBrisvane));
     logos->addStretch(1);
-    logos->addWidget(picture(area, QStringLiteral("logoVelmor"), artwork::logoVelmor()));
+    logos->addWidget(picture(area, QStringLiteral("logoVelmor"), artwork::LogoVelmorSize, &artwork::logoVelmor));
     layout->addLayout(logos);
     layout->addStretch(1);
 
@@ -245,8 +288,10 @@ QWidget *TTelaInicial::buildUpperArea()
     m_tallTilePanel->setFixedSize(count * TallTileSize.width() + (count - 1) * TileGap, TallTileSize.height());
     int x = 0;
     for (const TallTile &t : tallTiles) {
-        const QPixmap art = artwork::tallTile(TallTileSize, QString::fromUtf8(t.title), QString::fromUtf8(t.footer), t.colour);
-        addTile(m_tallTilePanel, QString::fromLatin1(t.base), QString::fromLatin1(t.hover), art,
+        auto art = [&t] {
+            return artwork::tallTile(TallTileSize, QString::fromUtf8(t.title), QString::fromUtf8(t.footer), t.colour);
+        };
+        addTile(m_tallTilePanel, QString::fromLatin1(t.base), QString::fromLatin1(t.hover), TallTileSize, art,
                 TallTileSize.height() - 60, t.badge)
             ->move(x, 0);
         x += TallTileSize.width() + TileGap;
@@ -276,10 +321,10 @@ QWidget *TTelaInicial::buildLowerArea()
                               QColor(0x60, 0x7d, 0x8b), QColor(0x45, 0x5a, 0x64)};
     for (int i = 0; i < int(std::size(wideTiles)); ++i) {
         const WideTile &t = wideTiles[i];
-        const QString title = QString::fromUtf8(t.title);
-        const QPixmap art = artwork::wideTile(WideTileSize, title, title.isEmpty() ? QString() : QStringLiteral("Etiqueta"),
-                                              colours[i]);
-        grid->addWidget(addTile(area, QString::fromLatin1(t.base), QString::fromLatin1(t.hover), art,
+        auto art = [title = QString::fromUtf8(t.title), colour = colours[i]] {
+            return artwork::wideTile(WideTileSize, title, title.isEmpty() ? QString() : QStringLiteral("Etiqueta"), colour);
+        };
+        grid->addWidget(addTile(area, QString::fromLatin1(t.base), QString::fromLatin1(t.hover), WideTileSize, art,
                                 WideTileSize.height() - 30, false),
                         i / 4, i % 4);
     }
@@ -327,15 +372,15 @@ QWidget *TTelaInicial::buildStatusLine()
     return line;
 }
 
-QWidget *TTelaInicial::addTile(QWidget *parent, const QString &baseName, const QString &hoverName, const QPixmap &art,
-                               int panelHeight, bool badge)
+QWidget *TTelaInicial::addTile(QWidget *parent, const QString &baseName, const QString &hoverName, QSize size,
+                               std::function<QPixmap()> draw, int panelHeight, bool badge)
 {
     auto *tile = new QWidget(parent);
-    tile->setFixedSize(art.size());
-    picture(tile, baseName, art);
+    tile->setFixedSize(size);
+    picture(tile, baseName, size, std::move(draw));
     auto *panel = new QWidget(tile);
     panel->setObjectName(hoverName + QStringLiteral("Panel"));
-    panel->setGeometry(0, 0, art.width(), panelHeight);
+    panel->setGeometry(0, 0, size.width(), panelHeight);
     if (badge) {
         auto *text = new QLabel(QStringLiteral("A4"), panel);
         text->setObjectName(hoverName + QStringLiteral("Badge"));
@@ -347,12 +392,14 @@ QWidget *TTelaInicial::addTile(QWidget *parent, const QString &baseName, const Q
         pal.setColor(QPalette::WindowText, Qt::white);
         text->setPalette(pal);
         text->adjustSize();
-        text->move(art.width() - text->width() - 10, 6);
+        text->move(size.width() - text->width() - 10, 6);
     }
     auto *hover = new TilePicture(panel);
     hover->setObjectName(hoverName);
     // Drawn at the width it is shown at, so its frame closes inside the panel.
-    hover->setPixmap(artwork::hover(QSize(std::min(art.width(), HoverShownWidth), panelHeight)));
+    hover->drawWhenShown([hoverSize = QSize(std::min(size.width(), HoverShownWidth), panelHeight)] {
+        return artwork::hover(hoverSize);
+    });
     hover->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     hover->setGeometry(0, 0, HoverHiddenWidth, panelHeight);
     hover->setCursor(Qt::PointingHandCursor);
@@ -569,6 +616,10 @@ TilePicture *TTelaInicial::tile(const QString &name) const
 TTelaInicial *iniciarBrisvane(TTelaInicial::VerificaSessao verificaToken, QString executavel)
 {
     auto *janela = new TTelaInicial(std::move(verificaToken), std::move(executavel));
+    janela->show();
+    // The window system gets the main window before the settings window is built (its port list and
+    // picture dialog take longer than the main window itself); nothing is handled before the message loop.
+    enviarAoSistemaDeJanelas();
     substituirFConfiguracao(new TFConfiguracao);
     return janela;
 }

@@ -15,18 +15,24 @@ class QTimer;
 class QToolButton;
 class TFCadSenha;
 
-// A tile's hover picture: the part of a tile that takes the click.
+// A tile's hover picture: the part of a tile that takes the click. Its picture is drawn the first time it
+// is shown (the mouse on the tile), not while the program starts.
 class TilePicture : public QLabel
 {
     Q_OBJECT
 public:
     using QLabel::QLabel;
+    void drawWhenShown(std::function<QPixmap()> draw) { m_draw = std::move(draw); }
 
 signals:
     void clicked();
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    std::function<QPixmap()> m_draw;
 };
 
 class TTelaInicial : public platform::ui::MainWindow
@@ -95,8 +101,8 @@ private:
     QWidget *buildLowerArea();
     QWidget *buildStatusLine();
     // A tile: its base picture and, over the upper part, a panel holding the hidden hover picture.
-    QWidget *addTile(QWidget *parent, const QString &baseName, const QString &hoverName, const QPixmap &picture,
-                     int panelHeight, bool badge);
+    QWidget *addTile(QWidget *parent, const QString &baseName, const QString &hoverName, QSize size,
+                     std::function<QPixmap()> draw, int panelHeight, bool badge);
     void bindHover(QWidget *source, QWidget *picture);
     void bindClicks();
     // A label tile's click: `layout` < 0 leaves LayoutEtiqueta as the last tile set it; an empty `preview`
@@ -117,8 +123,8 @@ private:
 extern TTelaInicial *TelaInicial;
 
 // Brisvane's start once the application object exists: the main window into TelaInicial (its creation logs
-// in), then the label printer settings window into FConfiguracao, which stays alive and hidden for the whole
-// run. Returns the main window, not yet shown.
+// in), shown, then the label printer settings window into FConfiguracao, which stays alive and hidden for the
+// whole run. Returns the main window.
 TTelaInicial *iniciarBrisvane(TTelaInicial::VerificaSessao verificaToken = &TCarregaDadosToken::VerificaToken,
                               QString executavel = {});
 // The end of the run: every window still open goes, the settings window last, after its printer was let go.
