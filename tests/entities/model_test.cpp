@@ -305,3 +305,56 @@ TEST(EntityModel, EachStoredColumnIsEmittedOncePerClass)
         }
     });
 }
+
+TEST(EntityModel, TotalsPerDomainInDeclarationOrder)
+{
+    // Each domain's classes follow one another in the unit's declaration order.
+    const struct
+    {
+        const char *unit, *firstClass;
+        int classes, columns, associations, lists;
+    } cases[] = {
+        {"ClassBase", "TCupomDesconto", 76, 666, 3, 2},          // registers, sales indicators, code tables
+        {"ClassBase", "TSubCategoria", 48, 477, 18, 3},          // catalogue, templates, integrations, BI
+        {"ClassTarnel", "TContabilBalancete", 38, 402, 91, 21},  // accounting
+        {"ClassTarnel", nullptr, 41, 421, 62, 33},               // CT-e and MDF-e
+        {"ClassTarnel", "TNfeAutorizacaoXml", 24, 356, 32, 19},  // NF-e header and its details
+        {"ClassTarnel", nullptr, 19, 472, 29, 15},               // NF-e items and other fiscal documents
+        {"ClassTarnel", nullptr, 32, 418, 64, 11},               // finance
+        {"ClassTarnel", nullptr, 20, 179, 49, 15},               // purchases, orders, technical sheets
+        {"ClassTarnel", nullptr, 21, 423, 46, 11},               // company, configuration, parameters
+        {"ClassTarnel", nullptr, 10, 132, 19, 0},                // customers, suppliers, taxation
+        {"ClassTarnel", nullptr, 23, 320, 54, 15},               // sales documents
+        {"ClassTarnel", nullptr, 21, 142, 79, 12},               // production
+        {"ClassTarnel", nullptr, 16, 224, 48, 13},               // service orders
+        {"ClassTarnel", nullptr, 12, 237, 23, 0},                // people, users, sellers
+        {"ClassTarnel", nullptr, 15, 284, 41, 3},                // products and stock
+        {"ClassTarnel", nullptr, 15, 190, 22, 3},                // fiscal operations, tax rules, prices
+        {"ClassTarnel", nullptr, 9, 64, 10, 3},                  // chart of accounts, financial documents
+    };
+    const UnitInfo *unit = nullptr;
+    int next = 0;
+    for (const auto &c : cases) {
+        if (!unit || !same(unit->name, c.unit)) {
+            unit = unitNamed(c.unit);
+            next = 0;
+        }
+        ASSERT_LE(next + c.classes, unit->classCount);
+        if (c.firstClass) {
+            EXPECT_STREQ(unit->classes[next]->name, c.firstClass);
+        }
+        int columns = 0, associations = 0, lists = 0;
+        for (int i = next; i < next + c.classes; ++i) {
+            const ClassInfo &cls = *unit->classes[i];
+            for (int k = 0; k < cls.columnCount; ++k) {
+                columns += cls.columns[k].stored() ? 1 : 0;
+            }
+            associations += cls.associationCount;
+            lists += cls.listCount;
+        }
+        EXPECT_EQ(columns, c.columns) << c.unit << " from class " << next;
+        EXPECT_EQ(associations, c.associations) << c.unit << " from class " << next;
+        EXPECT_EQ(lists, c.lists) << c.unit << " from class " << next;
+        next += c.classes;
+    }
+}

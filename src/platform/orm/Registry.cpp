@@ -17,12 +17,9 @@ void EntityRegistry::registerEntity(const ClassInfo *cls)
     }
     ++m_calls;
     // Each class has exactly one metadata object, so identity tells a repeated registration.
-    for (const ClassInfo *known : m_classes) {
-        if (known == cls) {
-            return;
-        }
+    if (m_known.insert(cls).second) {
+        m_classes.push_back(cls);
     }
-    m_classes.push_back(cls);
 }
 
 const ClassInfo *EntityRegistry::find(const char *unit, const char *className) const
@@ -55,6 +52,7 @@ std::vector<const ClassInfo *> EntityRegistry::findByName(const char *className)
 void EntityRegistry::clear()
 {
     m_classes.clear();
+    m_known.clear();
     m_calls = 0;
 }
 

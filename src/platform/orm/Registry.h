@@ -5,6 +5,7 @@
 // name may occur in two units; registering a class again has no further effect.
 #include "platform/orm/Metadata.h"
 
+#include <unordered_set>
 #include <vector>
 
 namespace platform::orm {
@@ -26,6 +27,7 @@ public:
 
 private:
     std::vector<const ClassInfo *> m_classes;
+    std::unordered_set<const ClassInfo *> m_known;
     int m_calls = 0;
 };
 
