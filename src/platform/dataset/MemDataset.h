@@ -148,6 +148,8 @@ public:
 
     // Direct read of a posted record, for grids and reports; row is 0-based.
     QVariant valueAt(int row, int fieldIndex) const;
+    // The text a grid shows for a posted record's value (display format, pt-BR numbers and dates).
+    QString displayTextAt(int row, int fieldIndex) const;
     // Writes a posted record directly (a grid's edit); posts nothing else.
     void setValueAt(int row, int fieldIndex, const QVariant &value);
 
@@ -166,6 +168,7 @@ signals:
 private:
     friend class Field;
     QVariant currentValue(int fieldIndex) const;
+    static QString displayTextOf(const Field &field, const QVariant &value);
     void setCurrentValue(int fieldIndex, const QVariant &value);
     void checkBrowseMode();
     void checkActive() const;
