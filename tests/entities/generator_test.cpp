@@ -71,6 +71,10 @@ TEST(EntityGenerator, StopsAtTheFileAndLineOfAFaultyEntry)
         {"- `TA`: table \"A\". Columns: `Id` L! req key; `Tipo` `TNada`1.\n", ":3: error: `TNada` of `Tipo` is no enumeration"},
         {"- `TA`: table \"A\". Columns: `Id` L! req key; `delete` S10.\n", ":3: error: `delete` cannot name a member of `TA`"},
         {"TA: table \"A\".\n", ":3: error: an entry starts with '- '"},
+        {"- `TA`: table \"A\"; unique \"ID_EMPRESA, CODIGO\". Columns: `Id` L! req key; `Codigo` S10.\n",
+         ":3: error: unique key \"ID_EMPRESA, CODIGO\" of `TA` names column 'ID_EMPRESA', which it lacks"},
+        {"- `TA`: table \"A\"; where \"{excluido} =false\". Columns: `Id` L! req key.\n",
+         ":3: error: the filter of `TA` names member {excluido}, which is no stored member"},
     };
     for (const auto &c : cases) {
         const GeneratorRun run = generate(QString::fromUtf8(c.entries));

@@ -548,6 +548,24 @@ def parse_class(text, where, unit):
     for p in cls.public_accessors:
         if not isinstance(names.get(p), Association):
             raise SchemaError(where, f"public accessors of `{p}`, which is no association of `{cls.name}`")
+    # Filters and unique keys name columns the class has.
+    columns_here = {c.column.upper() for c in cls.columns if c.column}
+    columns_here |= {a.join_column.upper() for a in cls.associations}
+    if cls.class_level_column:
+        columns_here.add(cls.class_level_column.upper())
+    for u in cls.unique:
+        for col in u.split(','):
+            if col.strip().upper() not in columns_here:
+                raise SchemaError(where, f"unique key \"{u}\" of `{cls.name}` names column {col.strip()!r}, which it lacks")
+    if cls.where_clause:
+        members = {c.property.lower() for c in cls.columns if c.property and c.column}
+        members |= {c.member.lower() for c in cls.columns if c.column}
+        members |= {c.member[1:].lower() for c in cls.columns if c.column and c.member.startswith('F')}
+        if cls.class_level_column:
+            members.add(cls.class_level_column.lower())
+        for m in re.findall(r'\{([^}]*)\}', cls.where_clause):
+            if m.lower() not in members:
+                raise SchemaError(where, f"the filter of `{cls.name}` names member {{{m}}}, which is no stored member")
     # Two members mapped to one column: the first stores it, the others are emitted once (shared).
     by_column = {}
     for c in cls.columns:

@@ -24,7 +24,8 @@ enum AssociationFlag : std::uint8_t {
     RequiredAssociation = 2,
 };
 
-// Cascade kinds of associations and detail lists.
+// Cascade kinds of associations and detail lists. They are kept as declared; a Remove of a master never removes
+// records that others may share (no ON DELETE action reaches the database).
 enum Cascade : std::uint8_t {
     SaveUpdate = 1,
     Merge = 2,
