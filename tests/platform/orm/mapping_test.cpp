@@ -31,7 +31,7 @@ TEST(Naming, DefaultColumnNameIsThePropertyInUpperSnakeCase)
         {"usr", "USR"},
         {"authorization", "AUTHORIZATION"},
         {"TOcantins", "TOCANTINS"},
-        {"QtdAFaturar", "QTD_AFATURAR"},   // hence the listings name QTD_A_FATURAR themselves
+        {"QtdAFaturar", "QTD_AFATURAR"},   // hence the schema names QTD_A_FATURAR explicitly
         {"mes", "MES"},
         {"", ""},
     };
