@@ -100,6 +100,21 @@ TEST(EntityClasses, MembersStartAtTheirDefaults)
     TokenClass2::TToken token;
     EXPECT_EQ(token.authorization, "");
     EXPECT_EQ(token.IdEmpresa, 0);
+    EXPECT_TRUE(token.Administrador.IsNull());
+    ClassTarnel::TPlanoContas account;
+    EXPECT_EQ(account.CodSped, ClassBase::TCodContaSped::NaoInformado); // a plain enumeration: its first member
+    EXPECT_EQ(account.IdPlano(), nullptr);
+    EXPECT_EQ(account.IdCentroCusto(), nullptr);
+    ClassBase::TLogRequest log;
+    EXPECT_TRUE(log.Json.IsEmpty()); // a plain blob, empty
+    EXPECT_TRUE(log.Url.IsNull());
+    ClassBase::TProjeto project;
+    EXPECT_FALSE(project.Ativo);
+    EXPECT_EQ(project.Id, 0);
+    ClassBase::TPrimoProdutoDTO primo;
+    EXPECT_EQ(primo.ID, 0);
+    EXPECT_EQ(primo.PRECO, 0.0);
+    EXPECT_EQ(primo.GTIN, "");
 }
 
 TEST(EntityClasses, EnumerationStoredValues)
