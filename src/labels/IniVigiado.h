@@ -1,9 +1,12 @@
 #pragma once
 // A settings file read at every use, as the label options and the printer model are, without parsing it
-// again while it has not changed: each read compares the file's identity, size and modification time with
-// those of the last parse. A change written by any program between two labels is seen by the next label.
+// again while it has not changed. The file's folder is watched (inotify): the kernel queues a change while
+// the writing call runs, so a value written by any program before a read is seen by that read, and a read
+// of an unchanged file costs one non-blocking system call. Where no watch can be made, each read compares
+// the file's identity, size and modification time with those of the last parse instead.
 #include "platform/ini.h"
 
+#include <QHash>
 #include <QString>
 #include <optional>
 #include <sys/types.h>
@@ -14,6 +17,10 @@ class IniVigiado
 {
 public:
     explicit IniVigiado(QString path);
+    ~IniVigiado();
+    IniVigiado(const IniVigiado &) = delete;
+    IniVigiado &operator=(const IniVigiado &) = delete;
+
     // The key's value; `padrao` when the file, section or key is missing.
     QString ler(const QString &secao, const QString &chave, const QString &padrao = {});
 
@@ -28,10 +35,14 @@ private:
         bool operator==(const Assinatura &) const = default;
     };
     Assinatura assinatura() const;
+    // True when the folder saw any change since the last call (or the watch was lost).
+    bool pastaMudou();
 
     QString m_path;
+    int m_inotify = -1;
     Assinatura m_assinatura;
     std::optional<platform::IniFile> m_ini;
+    QHash<QString, QString> m_valores; // values already looked up in this parse, by section and key
 };
 
 } // namespace labels

@@ -88,8 +88,18 @@ public:
     {
     }
 
-    // The ZPL II column when key "Modelo" holds exactly "3", read anew for every label.
-    bool modeloZpl() { return m_brisvane.ler(labels::SecaoETQ, labels::ChaveETQ::Modelo) == QLatin1String("3"); }
+    // Reads the model and the options anew for the next label (row or tag), so a change written between two
+    // labels takes effect at the next one. Returns whether the ZPL II column applies: key "Modelo" holding
+    // exactly "3".
+    bool lerConfiguracao()
+    {
+        m_zpl = m_brisvane.ler(labels::SecaoETQ, labels::ChaveETQ::Modelo) == QLatin1String("3");
+        m_preco = opcao(ConexaoIni::ChaveImprimirPreco);
+        m_precoAtacado = opcao(ConexaoIni::ChaveImprimirPrecoAtacado);
+        m_nomeFantasia = opcao(ConexaoIni::ChaveImprimirNomeFantasia);
+        m_localData = opcao(ConexaoIni::ChaveImprimirLocalData);
+        return m_zpl;
+    }
 
     void desenhar(const LayoutEtiqueta &layout, bool zpl, int posicao, const DadosLinha &d, int volume = 0)
     {
@@ -107,7 +117,7 @@ private:
     // Options of section "Gerais" of Conexao.ini, read at every use; on only when exactly "T".
     bool opcao(const QString &chave) { return m_conexao.ler(ConexaoIni::SecaoGerais, chave) == QLatin1String("T"); }
 
-    bool vale(Quando quando, const Ramo &ramo, const DadosLinha &d)
+    bool vale(Quando quando, const Ramo &ramo, const DadosLinha &d) const
     {
         const qsizetype n = d.gtin.size();
         switch (quando) {
@@ -118,10 +128,10 @@ private:
         case Quando::Gtin13: return n == 13;
         case Quando::GtinVazio: return n == 0;
         case Quando::ComBarras: return n == 0 || n == 8 || n == 13;
-        case Quando::Preco: return opcao(ConexaoIni::ChaveImprimirPreco);
-        case Quando::PrecoAtacado: return opcao(ConexaoIni::ChaveImprimirPrecoAtacado);
-        case Quando::NomeFantasia: return opcao(ConexaoIni::ChaveImprimirNomeFantasia);
-        case Quando::LocalData: return opcao(ConexaoIni::ChaveImprimirLocalData);
+        case Quando::Preco: return m_preco;
+        case Quando::PrecoAtacado: return m_precoAtacado;
+        case Quando::NomeFantasia: return m_nomeFantasia;
+        case Quando::LocalData: return m_localData;
         }
         return false;
     }
@@ -187,6 +197,7 @@ private:
     const TImpressao &m_impressao;
     labels::IniVigiado m_brisvane;
     labels::IniVigiado m_conexao;
+    bool m_zpl = false, m_preco = false, m_precoAtacado = false, m_nomeFantasia = false, m_localData = false;
 };
 
 } // namespace
@@ -214,6 +225,7 @@ void TImpressao::ImprimirModelo(int Modelo)
         // All volume labels go out as one job; with no volume nothing is sent.
         for (int i = 1; i <= qtdEtiq; ++i) {
             etq.IniciarEtiqueta();
+            desenhista.lerConfiguracao();
             desenhista.desenhar(*layout, false, 0, DadosLinha{}, i);
             etq.FinalizarEtiqueta(1, 1);
         }
@@ -238,7 +250,7 @@ void TImpressao::ImprimirModelo(int Modelo)
         for (; linhas && !linhas->eof(); linhas->next()) {
             const DadosLinha d = colunas->ler();
             for (int k = 0; k < d.qtd; ++k) {
-                const bool zpl = desenhista.modeloZpl();
+                const bool zpl = desenhista.lerConfiguracao();
                 const int posicoes = int((zpl ? layout->zpl : layout->outros).bases.size());
                 if (posicao == 0)
                     etq.IniciarEtiqueta();
@@ -259,7 +271,7 @@ void TImpressao::ImprimirModelo(int Modelo)
     // Each row one job, sent before the next row is drawn.
     for (; linhas && !linhas->eof(); linhas->next()) {
         const DadosLinha d = colunas->ler();
-        const bool zpl = desenhista.modeloZpl();
+        const bool zpl = desenhista.lerConfiguracao();
         const Ramo &ramo = zpl ? layout->zpl : layout->outros;
         for (int p = 0; p < int(ramo.bases.size()); ++p)
             desenhista.desenhar(*layout, zpl, p, d);

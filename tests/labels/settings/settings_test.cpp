@@ -2,6 +2,7 @@
 // values of missing keys, the preparation of the component, and a failed activation that writes nothing.
 #include "LabelsFixture.h"
 
+#include "labels/IniVigiado.h"
 #include "platform/ini.h"
 
 #include <QDir>
@@ -184,4 +185,25 @@ TEST_F(SettingsTest, PortList)
     EXPECT_EQ(fixas, (QStringList{"LPT1", "\\\\localhost\\L42", "/tmp/teste.txt", "TCP:192.168.0.100:9100"}));
     for (const QString &fila : TBrsDevice::rawQueueNames())
         EXPECT_TRUE(portas.contains("RAW:" + fila));
+}
+
+// The watched settings file: every change is seen by the next read, however it was written.
+TEST_F(SettingsTest, WatchedFileSeesEveryChange)
+{
+    const QString path = dir.file("Conexao.ini");
+    labels::IniVigiado ini(path);
+    EXPECT_EQ(ini.ler("Gerais", "ImprimirPreco", "?"), "?");
+    platform::IniFile(path).writeString("Gerais", "ImprimirPreco", "T");
+    EXPECT_EQ(ini.ler("Gerais", "ImprimirPreco"), "T");
+    EXPECT_EQ(ini.ler("Gerais", "ImprimirPreco"), "T");
+    // Rewritten in place, same size.
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const QByteArray bytes = f.readAll().replace("=T", "=F");
+    f.seek(0);
+    f.write(bytes);
+    f.close();
+    EXPECT_EQ(ini.ler("Gerais", "ImprimirPreco"), "F");
+    QFile::remove(path);
+    EXPECT_EQ(ini.ler("Gerais", "ImprimirPreco"), "");
 }
