@@ -41,6 +41,28 @@ void fillRows(MemDataset &ds)
     }
 }
 
+// A temporary executable folder with the price and shop-name options on, a session with the shop's name,
+// and the rows.
+struct Environment
+{
+    Environment()
+    {
+        platform::setAppDirOverride(dir.path());
+        VariaveisSessao.TokenSessao = std::make_unique<TToken>();
+        VariaveisSessao.TokenSessao->Dominio = QStringLiteral("SUPERMERCADO BOA COMPRA");
+        ConexaoIni::GravaOpcao(ConexaoIni::ChaveImprimirPreco, true);
+        ConexaoIni::GravaOpcao(ConexaoIni::ChaveImprimirNomeFantasia, true);
+        fillRows(rows);
+    }
+    ~Environment()
+    {
+        VariaveisSessao.TokenSessao.reset();
+        platform::setAppDirOverride({});
+    }
+    QTemporaryDir dir;
+    MemDataset rows;
+};
+
 int connectTo(int port)
 {
     const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -69,14 +91,8 @@ bool writeAll(int s, const std::string &bytes)
 
 void BM_Layout0ThousandRowsTcp(benchmark::State &state)
 {
-    QTemporaryDir dir;
-    platform::setAppDirOverride(dir.path());
-    VariaveisSessao.TokenSessao = std::make_unique<TToken>();
-    VariaveisSessao.TokenSessao->Dominio = QStringLiteral("SUPERMERCADO BOA COMPRA");
-    ConexaoIni::GravaOpcao(ConexaoIni::ChaveImprimirPreco, true);
-    ConexaoIni::GravaOpcao(ConexaoIni::ChaveImprimirNomeFantasia, true);
-    MemDataset rows;
-    fillRows(rows);
+    Environment env;
+    MemDataset &rows = env.rows;
 
     // The jobs as the printer must receive them, one per row.
     std::vector<std::string> jobs;
@@ -136,21 +152,13 @@ void BM_Layout0ThousandRowsTcp(benchmark::State &state)
     state.counters["ratio"] = componentSeconds / socketSeconds;
     state.counters["job_bytes"] = double(total);
     state.counters["jobs"] = double(jobs.size());
-    VariaveisSessao.TokenSessao.reset();
-    platform::setAppDirOverride({});
 }
 
 // The layout alone: the same print into a capturing port (what the drawing and the job assembly cost).
 void BM_Layout0ThousandRowsCapture(benchmark::State &state)
 {
-    QTemporaryDir dir;
-    platform::setAppDirOverride(dir.path());
-    VariaveisSessao.TokenSessao = std::make_unique<TToken>();
-    VariaveisSessao.TokenSessao->Dominio = QStringLiteral("SUPERMERCADO BOA COMPRA");
-    ConexaoIni::GravaOpcao(ConexaoIni::ChaveImprimirPreco, true);
-    ConexaoIni::GravaOpcao(ConexaoIni::ChaveImprimirNomeFantasia, true);
-    MemDataset rows;
-    fillRows(rows);
+    Environment env;
+    MemDataset &rows = env.rows;
     platform::device::CaptureSink sink;
     sink.keepBytes = false;
     labels::TConfiguracaoETQ capture;
@@ -159,8 +167,6 @@ void BM_Layout0ThousandRowsCapture(benchmark::State &state)
     capture.Parametros.Modelo = etqZPLII;
     for (auto _ : state)
         TImpressao(capture, &rows).Etiqueta(0);
-    VariaveisSessao.TokenSessao.reset();
-    platform::setAppDirOverride({});
 }
 
 } // namespace
