@@ -72,7 +72,7 @@ bool IniVigiado::pastaMudou()
     }
 }
 
-QString IniVigiado::ler(const QString &secao, const QString &chave, const QString &padrao)
+void IniVigiado::atualizar()
 {
     bool recarregar = !m_ini;
     if (m_inotify >= 0) {
@@ -86,6 +86,12 @@ QString IniVigiado::ler(const QString &secao, const QString &chave, const QStrin
         m_ini.emplace(m_path);
         m_valores.clear();
     }
+}
+
+QString IniVigiado::ler(const QString &secao, const QString &chave, const QString &padrao)
+{
+    if (!m_ini)
+        atualizar();
     QString nome = secao;
     nome.append(QChar(0)).append(chave).append(QChar(0)).append(padrao);
     auto it = m_valores.constFind(nome);

@@ -21,7 +21,11 @@ public:
     IniVigiado(const IniVigiado &) = delete;
     IniVigiado &operator=(const IniVigiado &) = delete;
 
-    // The key's value; `padrao` when the file, section or key is missing.
+    // Looks for a change of the file since the last look and parses it again when there was one. One
+    // non-blocking system call while the file stays as it was.
+    void atualizar();
+    // The key's value in the file as the last look found it; `padrao` when the file, section or key is
+    // missing. The first read looks at the file itself.
     QString ler(const QString &secao, const QString &chave, const QString &padrao = {});
 
 private:

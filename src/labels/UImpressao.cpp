@@ -23,8 +23,8 @@ struct DadosLinha
     QString nome;
     QString gtin;
     QString codigoInterno;
-    QString preco;
-    QString precoAtacado;
+    double preco = 0;
+    double precoAtacado = 0;
     QString unidade;
     QString qtdAtacado;
     QString qtdTexto;
@@ -52,8 +52,8 @@ public:
         d.nome = texto(m_nome);
         d.gtin = texto(m_gtin);
         d.codigoInterno = texto(m_codigo);
-        d.preco = platform::formatMoney(m_preco ? m_preco->asFloat() : 0.0);
-        d.precoAtacado = platform::formatMoney(m_precoAtacado ? m_precoAtacado->asFloat() : 0.0);
+        d.preco = m_preco ? m_preco->asFloat() : 0.0;
+        d.precoAtacado = m_precoAtacado ? m_precoAtacado->asFloat() : 0.0;
         d.unidade = texto(m_unidade);
         d.qtdAtacado = texto(m_qtdAtacado);
         d.qtdTexto = texto(m_qtd);
@@ -93,6 +93,8 @@ public:
     // exactly "3".
     bool lerConfiguracao()
     {
+        m_brisvane.atualizar();
+        m_conexao.atualizar();
         m_zpl = m_brisvane.ler(labels::SecaoETQ, labels::ChaveETQ::Modelo) == QLatin1String("3");
         m_preco = opcao(ConexaoIni::ChaveImprimirPreco);
         m_precoAtacado = opcao(ConexaoIni::ChaveImprimirPrecoAtacado);
@@ -136,6 +138,15 @@ private:
         return false;
     }
 
+    // A price as "#,###,##0.00" prints it; the last one is kept, since a label shows the same price at
+    // each of its positions.
+    QString preco(double valor) const
+    {
+        if (!m_ultimoPreco || m_ultimoPreco->first != valor)
+            m_ultimoPreco.emplace(valor, platform::formatMoney(valor));
+        return m_ultimoPreco->second;
+    }
+
     static QString dominio()
     {
         const TToken *token = TokenSessao();
@@ -150,13 +161,13 @@ private:
         case Conteudo::NomeLinha1:
             return d.nome.size() <= ramo.nome.limite ? d.nome : d.nome.left(ramo.nome.primeira);
         case Conteudo::NomeLinha2: return d.nome.mid(ramo.nome.primeira, ramo.nome.segunda);
-        case Conteudo::Preco: return d.preco;
-        case Conteudo::PrecoAtacado: return d.precoAtacado;
+        case Conteudo::Preco: return preco(d.preco);
+        case Conteudo::PrecoAtacado: return preco(d.precoAtacado);
         case Conteudo::Dominio: return dominio();
         case Conteudo::Dominio15: return dominio().left(15);
         case Conteudo::Unidade: return d.unidade;
         case Conteudo::QtdAtacado: return QStringLiteral("apartir de: ") + d.qtdAtacado;
-        case Conteudo::PrecoTroca: return QStringLiteral("R$ ") + d.preco;
+        case Conteudo::PrecoTroca: return QStringLiteral("R$ ") + preco(d.preco);
         case Conteudo::Barras: return d.gtin.isEmpty() ? d.codigoInterno : d.gtin;
         case Conteudo::Empresa: {
             const TToken *token = TokenSessao();
@@ -197,6 +208,7 @@ private:
     const TImpressao &m_impressao;
     labels::IniVigiado m_brisvane;
     labels::IniVigiado m_conexao;
+    mutable std::optional<std::pair<double, QString>> m_ultimoPreco;
     bool m_zpl = false, m_preco = false, m_precoAtacado = false, m_nomeFantasia = false, m_localData = false;
 };
 

@@ -187,14 +187,18 @@ TEST_F(SettingsTest, PortList)
         EXPECT_TRUE(portas.contains("RAW:" + fila));
 }
 
-// The watched settings file: every change is seen by the next read, however it was written.
+// The watched settings file: every change is seen at the next look, however it was written; between two
+// looks the reads give the file as the last look found it.
 TEST_F(SettingsTest, WatchedFileSeesEveryChange)
 {
     const QString path = dir.file("Conexao.ini");
     labels::IniVigiado ini(path);
     EXPECT_EQ(ini.ler("Gerais", "ImprimirPreco", "?"), "?");
     platform::IniFile(path).writeString("Gerais", "ImprimirPreco", "T");
+    EXPECT_EQ(ini.ler("Gerais", "ImprimirPreco", "?"), "?");
+    ini.atualizar();
     EXPECT_EQ(ini.ler("Gerais", "ImprimirPreco"), "T");
+    ini.atualizar();
     EXPECT_EQ(ini.ler("Gerais", "ImprimirPreco"), "T");
     // Rewritten in place, same size.
     QFile f(path);
@@ -203,7 +207,9 @@ TEST_F(SettingsTest, WatchedFileSeesEveryChange)
     f.seek(0);
     f.write(bytes);
     f.close();
+    ini.atualizar();
     EXPECT_EQ(ini.ler("Gerais", "ImprimirPreco"), "F");
     QFile::remove(path);
+    ini.atualizar();
     EXPECT_EQ(ini.ler("Gerais", "ImprimirPreco"), "");
 }
