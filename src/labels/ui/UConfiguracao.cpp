@@ -190,7 +190,7 @@ void TFConfiguracao::montarJanela()
     gbImagem->setTitle(QStringLiteral("Carregar Imagem"));
     Image1 = criar<QLabel>(gbImagem, "Image1");
     Image1->setAlignment(Qt::AlignCenter);
-    Image1->setMinimumSize(150, 60);
+    Image1->setMinimumSize(230, 110);
     edNomeImg = criar<QLineEdit>(gbImagem, "edNomeImg");
     bCarregarImg = botao(gbImagem, "bCarregarImg", QStringLiteral("Carregar Imagem"));
     rbArquivo = criar<QRadioButton>(gbImagem, "rbArquivo");
@@ -408,7 +408,10 @@ void TFConfiguracao::cbModeloChange()
 void TFConfiguracao::setImagem(const QImage &imagem)
 {
     m_imagem = imagem;
-    Image1->setPixmap(imagem.isNull() ? QPixmap() : QPixmap::fromImage(imagem));
+    // Shown whole in the space the window gives it; the picture itself keeps its size.
+    Image1->setPixmap(imagem.isNull() ? QPixmap()
+                                      : QPixmap::fromImage(imagem).scaled(Image1->minimumSize(), Qt::KeepAspectRatio,
+                                                                          Qt::SmoothTransformation));
 }
 
 QString TFConfiguracao::escolherImagem()
