@@ -79,17 +79,18 @@ const char *nomeDe(int i)
     return enumName(Enum(i));
 }
 
-// The picture kept in the window: a 300 × 119 monochrome logo.
+// The picture kept in the window: a 300 × 119 monochrome logo, as a Windows monochrome bitmap holds it
+// (black is the first colour of the palette, white the second), which is what the writers expect of a BMP.
 QImage logoVelmor()
 {
     QImage img(300, 119, QImage::Format_Mono);
-    img.setColor(0, qRgb(255, 255, 255));
-    img.setColor(1, qRgb(0, 0, 0));
-    img.fill(0);
+    img.setColor(0, qRgb(0, 0, 0));
+    img.setColor(1, qRgb(255, 255, 255));
+    img.fill(1);
     QPainter p(&img);
-    p.setPen(QPen(Qt::color1, 4));
+    p.setPen(QPen(Qt::black, 4));
     p.drawRoundedRect(QRect(4, 4, 291, 110), 18, 18);
-    p.setBrush(Qt::color1);
+    p.setBrush(Qt::black);
     p.drawEllipse(QRect(20, 30, 58, 58));
     QFont f(QStringLiteral("DejaVu Sans"));
     f.setPixelSize(46);
