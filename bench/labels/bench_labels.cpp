@@ -1,7 +1,11 @@
 // 1,000 label rows printed with layout 0 on ZPL II to a network printer on loopback, timed from the call of
 // Etiqueta to the last byte the printer received, against sending the very same jobs (one write per job,
 // as the component does) through a plain socket to the same kind of printer. Both run in every iteration,
-// side by side; the counters give both times and their ratio.
+// side by side; the counters give both times and their ratio. A second benchmark prints the same rows into a
+// capturing port (the drawing and job assembly alone).
+//
+//   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRISVANE_BENCH=ON -DBRISVANE_TESTS=OFF
+//   cmake --build build/bench --target bench_labels && build/bench/bench/labels/bench_labels
 #include "LoopbackPrinter.h"
 #include "labels/ConfiguracaoETQ.h"
 #include "labels/UImpressao.h"
@@ -109,13 +113,15 @@ void BM_Layout0ThousandRowsTcp(benchmark::State &state)
     for (const auto &j : jobs)
         total += j.size();
 
+    // One printer for the component and one for the plain socket, each taking a new connection per print
+    // on the same port, as a shop's network printer does.
+    LoopbackPrinter printer, plain;
     labels::TConfiguracaoETQ network;
     network.Parametros.Modelo = etqZPLII;
+    network.Parametros.Porta = printer.porta();
     double componentSeconds = 0, socketSeconds = 0;
     for (auto _ : state) {
         // Through the component.
-        LoopbackPrinter printer;
-        network.Parametros.Porta = printer.porta();
         printer.iniciar(total, false);
         const auto start = LoopbackPrinter::Clock::now();
         TImpressao(network, &rows).Etiqueta(0);
@@ -127,7 +133,6 @@ void BM_Layout0ThousandRowsTcp(benchmark::State &state)
         const double component = std::chrono::duration<double>(printer.ultimoByte() - start).count();
 
         // The same bytes through a plain socket.
-        LoopbackPrinter plain;
         plain.iniciar(total, false);
         const auto startPlain = LoopbackPrinter::Clock::now();
         const int s = connectTo(plain.port());

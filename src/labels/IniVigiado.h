@@ -1,9 +1,10 @@
 #pragma once
 // A settings file read at every use, as the label options and the printer model are, without parsing it
-// again while it has not changed. The file's folder is watched (inotify): the kernel queues a change while
-// the writing call runs, so a value written by any program before a read is seen by that read, and a read
-// of an unchanged file costs one non-blocking system call. Where no watch can be made, each read compares
-// the file's identity, size and modification time with those of the last parse instead.
+// again while it has not changed. The file's folder is watched through the program's one inotify instance
+// (kept for the whole run: closing an instance waits for the kernel, some milliseconds): the kernel queues a
+// change while the writing call runs, so a value written by any program before a look is seen by that look,
+// and a look at an unchanged file costs one non-blocking system call. Where no watch can be made, each look
+// compares the file's identity, size and modification time with those of the last parse instead.
 #include "platform/ini.h"
 
 #include <QHash>
@@ -17,7 +18,6 @@ class IniVigiado
 {
 public:
     explicit IniVigiado(QString path);
-    ~IniVigiado();
     IniVigiado(const IniVigiado &) = delete;
     IniVigiado &operator=(const IniVigiado &) = delete;
 
@@ -39,11 +39,9 @@ private:
         bool operator==(const Assinatura &) const = default;
     };
     Assinatura assinatura() const;
-    // True when the folder saw any change since the last call (or the watch was lost).
-    bool pastaMudou();
-
     QString m_path;
-    int m_inotify = -1;
+    int m_watch = -1;               // the folder's watch, -1 when the file is compared instead
+    unsigned long long m_geracao = 0; // the folder's changes counted at the last look
     Assinatura m_assinatura;
     std::optional<platform::IniFile> m_ini;
     QHash<QString, QString> m_valores; // values already looked up in this parse, by section and key
