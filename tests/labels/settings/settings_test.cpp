@@ -213,3 +213,24 @@ TEST_F(SettingsTest, WatchedFileSeesEveryChange)
     ini.atualizar();
     EXPECT_EQ(ini.ler("Gerais", "ImprimirPreco"), "");
 }
+
+// A watched folder that goes away and comes back: the file is compared by itself from then on.
+TEST_F(SettingsTest, WatchedFolderRemovedAndMadeAgain)
+{
+    const QString pasta = dir.file("sub");
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    const QString path = pasta + "/Brisvane.ini";
+    platform::IniFile(path).writeString("ETQ", "Modelo", "3");
+    labels::IniVigiado ini(path);
+    EXPECT_EQ(ini.ler("ETQ", "Modelo"), "3");
+    ASSERT_TRUE(QDir(pasta).removeRecursively());
+    ini.atualizar();
+    EXPECT_EQ(ini.ler("ETQ", "Modelo"), "");
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    platform::IniFile(path).writeString("ETQ", "Modelo", "5");
+    ini.atualizar();
+    EXPECT_EQ(ini.ler("ETQ", "Modelo"), "5");
+    platform::IniFile(path).writeString("ETQ", "Modelo", "66");
+    ini.atualizar();
+    EXPECT_EQ(ini.ler("ETQ", "Modelo"), "66");
+}
