@@ -412,3 +412,27 @@ TEST_F(LayoutsTest, NoSessionPrintsEmptyShopName)
     ASSERT_EQ(imprimir(0, etqZPLII), QString());
     EXPECT_TRUE(desenhados().contains("T 0 20x30 at 26,3: "));
 }
+
+// An option written while a print runs (here between the first and the second row) holds from the next row.
+TEST_F(LayoutsTest, OptionChangedBetweenRowsHoldsFromTheNextRow)
+{
+    adicionar(linhas, {"1", "", 1.0, 1, "PRIMEIRA", "UN"});
+    adicionar(linhas, {"2", "", 2.0, 1, "SEGUNDA", "UN"});
+    opcoes(false, false, false, false);
+    configuracao(etqZPLII);
+    auto registrar = cfg->BrsETQ().OnGravarLog;
+    bool gravou = false;
+    cfg->BrsETQ().OnGravarLog = [&](const QString &line, bool &tratado) {
+        registrar(line, tratado);
+        if (!gravou && line.startsWith(QLatin1String("- FinalizarEtiqueta"))) {
+            gravou = true;
+            ConexaoIni::GravaOpcao(ConexaoIni::ChaveImprimirPreco, true);
+        }
+    };
+    ASSERT_EQ(reimprimir(4), QString());
+    const QStringList d = desenhados();
+    EXPECT_EQ(d.filter("PRIMEIRA").size(), 1);
+    EXPECT_TRUE(d.filter("1,00").isEmpty());
+    EXPECT_EQ(d.filter("2,00").size(), 1);
+    EXPECT_EQ(d.filter("VAREJO").size(), 1);
+}

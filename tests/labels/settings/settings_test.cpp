@@ -2,6 +2,7 @@
 // values of missing keys, the preparation of the component, and a failed activation that writes nothing.
 #include "LabelsFixture.h"
 
+#include "labels/IniVigiado.h"
 #include "platform/ini.h"
 
 #include <QDir>
@@ -184,4 +185,52 @@ TEST_F(SettingsTest, PortList)
     EXPECT_EQ(fixas, (QStringList{"LPT1", "\\\\localhost\\L42", "/tmp/teste.txt", "TCP:192.168.0.100:9100"}));
     for (const QString &fila : TBrsDevice::rawQueueNames())
         EXPECT_TRUE(portas.contains("RAW:" + fila));
+}
+
+// The watched settings file: every change is seen at the next look, however it was written; between two
+// looks the reads give the file as the last look found it.
+TEST_F(SettingsTest, WatchedFileSeesEveryChange)
+{
+    const QString path = dir.file("Conexao.ini");
+    labels::IniVigiado ini(path);
+    EXPECT_EQ(ini.ler("Gerais", "ImprimirPreco", "?"), "?");
+    platform::IniFile(path).writeString("Gerais", "ImprimirPreco", "T");
+    EXPECT_EQ(ini.ler("Gerais", "ImprimirPreco", "?"), "?");
+    ini.atualizar();
+    EXPECT_EQ(ini.ler("Gerais", "ImprimirPreco"), "T");
+    ini.atualizar();
+    EXPECT_EQ(ini.ler("Gerais", "ImprimirPreco"), "T");
+    // Rewritten in place, same size.
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const QByteArray bytes = f.readAll().replace("=T", "=F");
+    f.seek(0);
+    f.write(bytes);
+    f.close();
+    ini.atualizar();
+    EXPECT_EQ(ini.ler("Gerais", "ImprimirPreco"), "F");
+    QFile::remove(path);
+    ini.atualizar();
+    EXPECT_EQ(ini.ler("Gerais", "ImprimirPreco"), "");
+}
+
+// A watched folder that goes away and comes back: the file is compared by itself from then on.
+TEST_F(SettingsTest, WatchedFolderRemovedAndMadeAgain)
+{
+    const QString pasta = dir.file("sub");
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    const QString path = pasta + "/Brisvane.ini";
+    platform::IniFile(path).writeString("ETQ", "Modelo", "3");
+    labels::IniVigiado ini(path);
+    EXPECT_EQ(ini.ler("ETQ", "Modelo"), "3");
+    ASSERT_TRUE(QDir(pasta).removeRecursively());
+    ini.atualizar();
+    EXPECT_EQ(ini.ler("ETQ", "Modelo"), "");
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    platform::IniFile(path).writeString("ETQ", "Modelo", "5");
+    ini.atualizar();
+    EXPECT_EQ(ini.ler("ETQ", "Modelo"), "5");
+    platform::IniFile(path).writeString("ETQ", "Modelo", "66");
+    ini.atualizar();
+    EXPECT_EQ(ini.ler("ETQ", "Modelo"), "66");
 }

@@ -303,6 +303,23 @@ TEST_F(WindowTest, LoadingAPicture)
     EXPECT_TRUE(servicos.messages.empty());
 }
 
+// On ZPL II the kept picture, sent with no type, is stored as a GRF picture under the name the writer
+// makes of the typed one.
+TEST_F(WindowTest, ZplLoadsTheKeptPictureAsGrf)
+{
+    abrir(etqZPLII);
+    clicar("bCarregarImg");
+    EXPECT_EQ(servicos.texts(), QStringList{"Imagem VELMOR.GRF, carregada na memória da Impressora"});
+    EXPECT_EQ(edit("edNomeImg")->text(), "VELMOR.GRF");
+    ASSERT_EQ(sink.writes.size(), 1u);
+    expectGolden(QStringLiteral("labels/test_prints/carregar_imagem_stream_zpl.prn"), sink.all());
+    // Printing it names the stored picture.
+    sink.writes.clear();
+    clicar("bImprimirImagem");
+    ASSERT_EQ(sink.writes.size(), 1u);
+    EXPECT_NE(sink.writes[0].find("VELMOR.GRF"), std::string::npos);
+}
+
 // Replacing the global window deactivates the old one's printer first; the layouts then use the new one.
 TEST_F(WindowTest, ReplacingTheGlobalWindow)
 {
