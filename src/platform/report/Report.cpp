@@ -1,6 +1,7 @@
 #include "platform/report/Report.h"
 
 #include "platform/dataset/MemDataset.h"
+#include "platform/paths.h"
 #include "platform/report/Barcode.h"
 #include "platform/report/Template.h"
 #include "platform/report/ValueText.h"
@@ -292,6 +293,11 @@ private:
 };
 
 } // namespace
+
+QString templatePath(const QString &fileName)
+{
+    return platform::findCaseInsensitive(platform::appPath(QStringLiteral("Report")), fileName);
+}
 
 Report::Report() = default;
 Report::~Report() = default;

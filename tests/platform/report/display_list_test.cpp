@@ -3,8 +3,11 @@
 #include "fixtures.h"
 
 #include "platform/report/Barcode.h"
+#include "platform/paths.h"
 #include "platform/report/Report.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -282,4 +285,21 @@ TEST(ReportBarcode, EanDigitsUnderTheBars)
     layoutBarcode(bare, QStringLiteral("7891234567895"), Symbology::None, false);
     EXPECT_TRUE(bare.barcodeTexts.isEmpty());
     EXPECT_FALSE(bare.bars.isEmpty());
+}
+
+TEST(ReportLoad, TemplatesBesideTheProgramFoundWithoutRegardToCase)
+{
+    QTemporaryDir dir;
+    platform::setAppDirOverride(dir.path());
+    QDir(dir.path()).mkdir(QStringLiteral("Report"));
+    {
+        QFile f(QDir(dir.path()).filePath(QStringLiteral("Report/EtiqA4.fr3")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(labelTemplate(kGrid3x2, kNameCell));
+    }
+    EXPECT_EQ(templatePath(QStringLiteral("etiqa4.FR3")), QDir(dir.path()).filePath(QStringLiteral("Report/EtiqA4.fr3")));
+    Report r;
+    EXPECT_TRUE(r.loadFromFile(templatePath(QStringLiteral("ETIQA4.fr3"))));
+    EXPECT_FALSE(r.loadFromFile(templatePath(QStringLiteral("EtiqNaoExiste.fr3"))));
+    platform::setAppDirOverride({});
 }

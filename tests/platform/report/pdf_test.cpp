@@ -18,7 +18,7 @@ using namespace reportfixtures;
 
 namespace {
 
-QString templatePath(const QString &name)
+QString shippedTemplate(const QString &name)
 {
     return QDir(QStringLiteral(BRISVANE_REPORT_DIR)).filePath(name);
 }
@@ -96,7 +96,7 @@ TEST(ReportPdf, LabelSheetBarcodesDecodeToTheGtins)
     auto ds = etiqueta(rows);
     auto cab = cabRel(QStringLiteral("S"), QStringLiteral("S"), 3);
     Report r;
-    ASSERT_TRUE(r.loadFromFile(templatePath(QStringLiteral("EtiqGondula3Col63X25_A4.fr3")))) << r.lastError().toStdString();
+    ASSERT_TRUE(r.loadFromFile(shippedTemplate(QStringLiteral("EtiqGondula3Col63X25_A4.fr3")))) << r.lastError().toStdString();
     r.setDataset(QStringLiteral("Etiqueta"), *ds);
     r.setDataset(QStringLiteral("CabRel"), *cab);
     QTemporaryDir dir;
@@ -137,7 +137,7 @@ TEST(ReportPdf, EveryPosterSizeRendersProductAndPrice)
     const QString keep = qEnvironmentVariable("BRISVANE_KEEP_PDF");
     for (const Case &c : cases) {
         Report r;
-        ASSERT_TRUE(r.loadFromFile(templatePath(QString::fromLatin1(c.file)))) << c.file;
+        ASSERT_TRUE(r.loadFromFile(shippedTemplate(QString::fromLatin1(c.file)))) << c.file;
         r.setDataset(QStringLiteral("DBD1"), *ds, identityAliases(*ds));
         QTemporaryDir dir;
         const QString pdf = keep.isEmpty() ? dir.filePath(QStringLiteral("Objeto_De_Promo_.pdf"))
