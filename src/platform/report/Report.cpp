@@ -253,7 +253,14 @@ private:
             d.radius = s.radius;
             switch (s.kind) {
             case ItemKind::Text:
-                d.text = eval(s.text);
+                if (s.runs.isEmpty()) {
+                    d.text = eval(s.text);
+                    break;
+                }
+                for (const RunSpec &r : s.runs) {
+                    d.runs << TextRun{eval(r.text), r.sizePt, r.bold, r.risePt};
+                    d.text += d.runs.last().text;
+                }
                 break;
             case ItemKind::Line:
                 d.line = QLineF(d.rect.topLeft(), d.rect.bottomRight());

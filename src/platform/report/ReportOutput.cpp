@@ -109,6 +109,10 @@ private:
             m_p.fillRect(r, item.fill);
         if (item.text.isEmpty())
             return;
+        if (!item.runs.isEmpty()) {
+            drawRuns(item, r);
+            return;
+        }
         const int flags = flagsOf(item);
         double size = item.font.sizePt;
         if (item.shrinkToFit) {
@@ -133,6 +137,54 @@ private:
         m_p.setFont(f);
         m_p.setPen(item.color);
         m_p.drawText(r, flags, item.text);
+    }
+
+    struct RunLine
+    {
+        double width = 0, above = 0, below = 0;
+    };
+
+    RunLine measureRuns(const DisplayItem &item, double scale)
+    {
+        RunLine line;
+        const double devPerPt = m_k * 25.4 / 72;
+        for (const TextRun &run : item.runs) {
+            FontSpec spec = item.font;
+            spec.bold = run.bold;
+            const QFontMetricsF fm(font(spec, run.sizePt * scale), m_p.device());
+            const double rise = run.risePt * scale * devPerPt;
+            line.width += fm.horizontalAdvance(run.text);
+            line.above = qMax(line.above, fm.ascent() + rise);
+            line.below = qMax(line.below, fm.descent() - rise);
+        }
+        return line;
+    }
+
+    // Runs side by side on one baseline, the line aligned in the box as a whole.
+    void drawRuns(const DisplayItem &item, const QRectF &r)
+    {
+        double scale = 1;
+        RunLine line = measureRuns(item, scale);
+        if (item.shrinkToFit && line.width > 0 && (line.width > r.width() || line.above + line.below > r.height())) {
+            scale = qMin(r.width() / line.width, r.height() / (line.above + line.below)) * 0.99;
+            line = measureRuns(item, scale);
+        }
+        double x = item.hAlign == HAlign::Left     ? r.left()
+                   : item.hAlign == HAlign::Center ? r.center().x() - line.width / 2
+                                                   : r.right() - line.width;
+        const double baseline = item.vAlign == VAlign::Top      ? r.top() + line.above
+                                : item.vAlign == VAlign::Bottom ? r.bottom() - line.below
+                                                                : r.center().y() + (line.above - line.below) / 2;
+        const double devPerPt = m_k * 25.4 / 72;
+        m_p.setPen(item.color);
+        for (const TextRun &run : item.runs) {
+            FontSpec spec = item.font;
+            spec.bold = run.bold;
+            const QFont &f = font(spec, run.sizePt * scale);
+            m_p.setFont(f);
+            m_p.drawText(QPointF(x, baseline - run.risePt * scale * devPerPt), run.text);
+            x += QFontMetricsF(f, m_p.device()).horizontalAdvance(run.text);
+        }
     }
 
     void drawBarcode(const DisplayItem &item)

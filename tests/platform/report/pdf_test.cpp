@@ -151,8 +151,9 @@ TEST(ReportPdf, EveryPosterSizeRendersProductAndPrice)
         EXPECT_NEAR(m.captured(2).toDouble(), c.points.height(), 1.5) << c.file;
         const QString text = pdfText(pdf).simplified();
         EXPECT_TRUE(text.contains(QStringLiteral("CAFÉ TORRADO 500G"))) << c.file << ": " << text.toStdString();
-        EXPECT_TRUE(text.contains(QStringLiteral("1.299"))) << c.file;
-        EXPECT_TRUE(text.contains(QStringLiteral(",90"))) << c.file;
+        EXPECT_TRUE(text.contains(QStringLiteral("R$"))) << c.file;
+        EXPECT_TRUE(text.contains(QStringLiteral("1.299,"))) << c.file; // the cents are set apart, raised
+        EXPECT_TRUE(text.contains(QStringLiteral("90"))) << c.file;
         EXPECT_EQ(text.contains(QStringLiteral("LEITE INTEGRAL")), c.posters >= 2) << c.file;
         EXPECT_EQ(text.contains(QStringLiteral("BANANA PRATA")), c.posters >= 4) << c.file;
         // The page renders to a picture that is not blank.

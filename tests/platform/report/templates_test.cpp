@@ -1,6 +1,7 @@
 // Every template shipped in Report/ loads and lays out the datasets its window hands it.
 #include "fixtures.h"
 
+#include "platform/format.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportOutput.h"
 
@@ -166,10 +167,10 @@ TEST(ShippedTemplates, PostersCarryEachSlotOfTheRecord)
         QStringList products, reais;
         for (int i = 1; i <= k; ++i) {
             products << QStringLiteral("PRODUTO %1").arg(i);
-            reais << QString::number(int(1.5 * i));
+            reais << QStringLiteral("R$ ") + platform::formatMoney(1.5 * i);
         }
         EXPECT_EQ(p.textsOf(QStringLiteral("produto")), products) << name.toStdString();
-        EXPECT_EQ(p.textsOf(QStringLiteral("preco_reais")), reais) << name.toStdString();
+        EXPECT_EQ(p.textsOf(QStringLiteral("preco")), reais) << name.toStdString();
         const bool plain = !name.startsWith(QStringLiteral("objetodepromoc"));
         EXPECT_EQ(p.itemsNamed(QStringLiteral("borda")).size(), plain ? k : 0) << name.toStdString();
         if (plain)
