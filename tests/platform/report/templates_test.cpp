@@ -6,6 +6,8 @@
 #include "platform/report/ReportOutput.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace platform::report;
@@ -178,5 +180,22 @@ TEST(ShippedTemplates, PostersCarryEachSlotOfTheRecord)
         for (const DisplayItem &item : p.pages[0].items)
             EXPECT_TRUE(QRectF(QPointF(0, 0), p.pages[0].size).adjusted(-0.01, -0.01, 0.01, 0.01).contains(item.rect))
                 << name.toStdString() << " " << item.name.toStdString();
+    }
+}
+
+TEST(ShippedTemplates, AreWhatTheGeneratorWrites)
+{
+    QTemporaryDir dir;
+    QProcess p;
+    p.start(QStringLiteral("python3"), {QStringLiteral(BRISVANE_TEMPLATE_TOOL), dir.path()});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QStringList generated = QDir(dir.path()).entryList({QStringLiteral("*.fr3")}, QDir::Files, QDir::Name);
+    EXPECT_EQ(generated, reportDir().entryList({QStringLiteral("*.fr3")}, QDir::Files, QDir::Name));
+    for (const QString &name : generated) {
+        QFile a(QDir(dir.path()).filePath(name)), b(reportDir().filePath(name));
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_TRUE(a.readAll() == b.readAll())
+            << name.toStdString() << " differs: run python3 tools/report-templates/generate.py";
     }
 }
