@@ -4,6 +4,7 @@
 // (QJsonDocument::fromJson) and against the client's reader of those bytes. The ratio of the first time to
 // the second is the window's cost over the parse. Run from a release build:
 //   build/release/bench/labels-window/bench_labels_window --benchmark_counters_tabular=true
+#include "labels/EtiquetaGondula.h"
 #include "labels/ui/DatasetGrid.h"
 #include "labels/ui/URelEtiquetaGondula.h"
 #include "platform/paths.h"
@@ -12,6 +13,7 @@
 #include "sample-erp/SampleErp.h"
 #include "session/CarregaDadosToken.h"
 #include "session/ConexaoIni.h"
+#include "session/VariaveisSessao.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -124,17 +126,58 @@ void BM_ReaderAlone(benchmark::State &state)
     setBytes(state);
 }
 
+// The window's own share: the products turned into label rows, in place of the previous ones.
+void BM_RowsAlone(benchmark::State &state)
+{
+    const auto lista = TApiVelmorController::LerListaProdutos(reply());
+    platform::dataset::MemDataset linhas;
+    labels::defineLabelRows(linhas);
+    for (auto _ : state) {
+        labels::replaceLabelRows(linhas, lista, 3, 1);
+        benchmark::DoNotOptimize(linhas.recordCount());
+    }
+}
+
+// A program folder whose Conexao.ini points at a sample ERP on loopback, logged in; the price-change route
+// answers with the prepared bytes, so the sample ERP's own JSON building is not timed.
+struct ErpNoAr
+{
+    ErpNoAr()
+    {
+        platform::setAppDirOverride(pasta.path());
+        erp.start();
+        erp.script("/cad/bench/produtos/ComPrecoAlterado", sampleerp::RouteScript::withBody(reply().toStdString()));
+        ConexaoIni::Grava(ConexaoIni::SecaoVelmor, ConexaoIni::ChaveCNPJ, QStringLiteral("12345678000195"));
+        ConexaoIni::Grava(ConexaoIni::SecaoVelmor, ConexaoIni::ChaveUrlApiVelmor, QString::fromStdString(erp.baseUrl()));
+        TCarregaDadosToken::VerificaToken();
+    }
+    ~ErpNoAr()
+    {
+        erp.stop();
+        platform::setAppDirOverride({});
+    }
+    QTemporaryDir pasta;
+    sampleerp::SampleErp erp{sampleerp::Catalogue::fromObject(catalogo(QJsonArray{}))};
+};
+
+// The web ERP client's query alone: request, reply and reader, without the window.
+void BM_QueryAlone(benchmark::State &state)
+{
+    ErpNoAr erp;
+    TApiVelmorController api(TokenSessao());
+    for (auto _ : state) {
+        auto lista = api.BuscarProdutosAlterados(platform::encodeDate(2026, 11, 30));
+        if (lista.size() != size_t(Produtos)) {
+            state.SkipWithError("wrong product count");
+            break;
+        }
+    }
+    setBytes(state);
+}
+
 void BM_ClickToGridFilled(benchmark::State &state)
 {
-    QTemporaryDir pasta;
-    platform::setAppDirOverride(pasta.path());
-    sampleerp::SampleErp erp(sampleerp::Catalogue::fromObject(catalogo(QJsonArray{})));
-    erp.start();
-    // The route answers with the prepared bytes, so the sample ERP's own JSON building is not timed.
-    erp.script("/cad/bench/produtos/ComPrecoAlterado", sampleerp::RouteScript::withBody(reply().toStdString()));
-    ConexaoIni::Grava(ConexaoIni::SecaoVelmor, ConexaoIni::ChaveCNPJ, QStringLiteral("12345678000195"));
-    ConexaoIni::Grava(ConexaoIni::SecaoVelmor, ConexaoIni::ChaveUrlApiVelmor, QString::fromStdString(erp.baseUrl()));
-    TCarregaDadosToken::VerificaToken();
+    ErpNoAr erp;
     BenchServices services;
     platform::ui::setServices(&services);
     {
@@ -155,8 +198,6 @@ void BM_ClickToGridFilled(benchmark::State &state)
         }
     }
     platform::ui::setServices(nullptr);
-    erp.stop();
-    platform::setAppDirOverride({});
     setBytes(state);
 }
 
@@ -164,6 +205,8 @@ void BM_ClickToGridFilled(benchmark::State &state)
 
 BENCHMARK(BM_ParseReplyAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReaderAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueryAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RowsAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClickToGridFilled)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
