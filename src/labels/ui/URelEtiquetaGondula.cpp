@@ -27,6 +27,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -166,6 +167,10 @@ void TFRelEtiquetaGondula::montarJanela()
     GridEtiqueta->setObjectName(QStringLiteral("GridEtiqueta"));
     GridEtiqueta->setToolTip(QStringLiteral("Dica: Use a tecla Delete para Excluir o o produto atual"));
     GridEtiqueta->setSelectionBehavior(QAbstractItemView::SelectItems);
+    // Wide enough for a 14-digit GTIN and a 30-character name.
+    const int larguras[] = {110, 130, 90, 60, 300, 80, 80};
+    for (int c = 0; c < int(std::size(larguras)); ++c)
+        GridEtiqueta->horizontalHeader()->resizeSection(c, larguras[c]);
     Image2 = new QLabel(central);
     Image2->setObjectName(QStringLiteral("Image2"));
     Image2->setMinimumSize(240, 120);

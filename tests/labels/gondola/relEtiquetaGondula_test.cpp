@@ -377,6 +377,24 @@ TEST_F(JanelaTest, TheScaleButtonDownloadsTheLoadFile)
     EXPECT_EQ(j.focusWidget(), j.EdtIdProduto);
 }
 
+TEST_F(JanelaTest, TheSettingsMenuPutsANewSettingsWindowIntoFConfiguracao)
+{
+    auto &j = abrir();
+    substituirFConfiguracao(new TFConfiguracao);
+    QPointer<TFConfiguracao> antiga = FConfiguracao;
+    TFConfiguracao *mostrada = nullptr;
+    services.answerDialog = [&](QDialog &dialog) {
+        mostrada = dynamic_cast<TFConfiguracao *>(&dialog);
+        return int(QDialog::Accepted);
+    };
+    j.Configuraes1->trigger();
+    ASSERT_EQ(services.dialogs.size(), 1);
+    EXPECT_NE(mostrada, nullptr);
+    EXPECT_EQ(FConfiguracao, mostrada);
+    EXPECT_TRUE(antiga.isNull());
+    EXPECT_EQ(j.focusWidget(), j.EdtIdProduto);
+}
+
 TEST_F(JanelaTest, ClosingFreesTheWindow)
 {
     auto &j = abrir();
@@ -616,3 +634,4 @@ TEST_F(RelatorioJanelaTest, ALabelSheetFromTheSampleErpPrintsToAPdfWhoseBarcodes
                                   QStringLiteral("EAN-13:7891234567895"), QStringLiteral("EAN-13:7896006716112"),
                                   QStringLiteral("EAN-8:78912342")}));
 }
+
