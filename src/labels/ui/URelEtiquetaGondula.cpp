@@ -120,8 +120,8 @@ void TFRelEtiquetaGondula::montarJanela()
     EdtIdProduto->setObjectName(QStringLiteral("EdtIdProduto"));
     EdtNomeProduto = new QLineEdit(central);
     EdtNomeProduto->setObjectName(QStringLiteral("EdtNomeProduto"));
+    // Read-only: the limit of 30 typed characters never applies, the whole name chosen in the search shows.
     EdtNomeProduto->setReadOnly(true);
-    EdtNomeProduto->setMaxLength(30);
     EdtNomeProduto->setText(QStringLiteral("Aperte F1 para abrir a consulta de produtos"));
     EdtNomeProduto->setFocusPolicy(Qt::ClickFocus);
     EdtQtdEtiquetas = digitsOnly(new QLineEdit(QStringLiteral("1"), central), 3);

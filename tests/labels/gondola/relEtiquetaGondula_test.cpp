@@ -113,7 +113,7 @@ TEST_F(JanelaTest, OpensWithTheDatePickersTheStoredHeightAndTheGridTitles)
     EXPECT_EQ(j.EditAlturaEtq->text(), QStringLiteral("5"));
     EXPECT_EQ(j.focusWidget(), j.EdtIdProduto);
     EXPECT_EQ(j.EdtQtdEtiquetas->text(), QStringLiteral("1"));
-    EXPECT_EQ(j.EdtNomeProduto->text(), QStringLiteral("Aperte F1 para abrir a consulta de produtos").left(30));
+    EXPECT_EQ(j.EdtNomeProduto->text(), QStringLiteral("Aperte F1 para abrir a consulta de produtos"));
     EXPECT_FALSE(j.cbLinhas->isChecked());
     EXPECT_TRUE(j.cbValor->isChecked());
     EXPECT_TRUE(j.rgTipoEtq->isHidden());
@@ -322,7 +322,7 @@ TEST_F(JanelaTest, F1InTheCodeOrPromotionBoxFillsTheCodeBoxFromTheSearch)
     pressKey(j.EditIdPromocao, Qt::Key_F1);
     EXPECT_EQ(services.dialogs, QStringList{QStringLiteral("FImportaProduto")});
     EXPECT_EQ(j.EdtIdProduto->text(), QStringLiteral("2002"));
-    EXPECT_EQ(j.EdtNomeProduto->text(), QStringLiteral("Queijo Prato Fatiado Especial "));
+    EXPECT_EQ(j.EdtNomeProduto->text(), QStringLiteral("Queijo Prato Fatiado Especial Kg Premium"));
     EXPECT_EQ(j.EditIdPromocao->text(), QStringLiteral("15"));
     EXPECT_EQ(j.focusWidget(), j.EdtIdProduto);
     EXPECT_EQ(j.CDSEtiqueta->recordCount(), 0); // added only when the person adds it
