@@ -1,9 +1,13 @@
 // The shelf-label window filled with the products whose price changed (5,000 by default) from the sample ERP
 // on loopback: from the click on "Buscar Preços Alterados" to the grid painted with every row (request,
 // reply read into products, rows, grid), against parsing the same reply bytes alone
-// (QJsonDocument::fromJson) and against the client's reader of those bytes. The ratio of the first time to
-// the second is the window's cost over the parse. Run from a release build:
-//   build/release/bench/labels-window/bench_labels_window --benchmark_counters_tabular=true
+// (QJsonDocument::fromJson) and against the client's reader of those bytes. The ratio of the click to the
+// parse is the whole road's cost over the parse; the query alone (request and reader, no window) and the
+// rows alone show where the rest goes. Run from a release build, all in one run:
+//   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRISVANE_TESTS=OFF -DBRISVANE_BENCH=ON
+//   cmake --build build/release -j4 --target bench_labels_window
+//   build/release/bench/labels-window/bench_labels_window --benchmark_repetitions=7 --benchmark_report_aggregates_only=true
+#include "labels/EtiquetaGondula.h"
 #include "labels/ui/DatasetGrid.h"
 #include "labels/ui/URelEtiquetaGondula.h"
 #include "platform/paths.h"
@@ -12,6 +16,7 @@
 #include "sample-erp/SampleErp.h"
 #include "session/CarregaDadosToken.h"
 #include "session/ConexaoIni.h"
+#include "session/VariaveisSessao.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -124,17 +129,58 @@ void BM_ReaderAlone(benchmark::State &state)
     setBytes(state);
 }
 
+// The window's own share: the products turned into label rows, in place of the previous ones.
+void BM_RowsAlone(benchmark::State &state)
+{
+    const auto lista = TApiVelmorController::LerListaProdutos(reply());
+    platform::dataset::MemDataset linhas;
+    labels::defineLabelRows(linhas);
+    for (auto _ : state) {
+        labels::replaceLabelRows(linhas, lista, 3, 1);
+        benchmark::DoNotOptimize(linhas.recordCount());
+    }
+}
+
+// A program folder whose Conexao.ini points at a sample ERP on loopback, logged in; the price-change route
+// answers with the prepared bytes, so the sample ERP's own JSON building is not timed.
+struct ErpNoAr
+{
+    ErpNoAr()
+    {
+        platform::setAppDirOverride(pasta.path());
+        erp.start();
+        erp.script("/cad/bench/produtos/ComPrecoAlterado", sampleerp::RouteScript::withBody(reply().toStdString()));
+        ConexaoIni::Grava(ConexaoIni::SecaoVelmor, ConexaoIni::ChaveCNPJ, QStringLiteral("12345678000195"));
+        ConexaoIni::Grava(ConexaoIni::SecaoVelmor, ConexaoIni::ChaveUrlApiVelmor, QString::fromStdString(erp.baseUrl()));
+        TCarregaDadosToken::VerificaToken();
+    }
+    ~ErpNoAr()
+    {
+        erp.stop();
+        platform::setAppDirOverride({});
+    }
+    QTemporaryDir pasta;
+    sampleerp::SampleErp erp{sampleerp::Catalogue::fromObject(catalogo(QJsonArray{}))};
+};
+
+// The web ERP client's query alone: request, reply and reader, without the window.
+void BM_QueryAlone(benchmark::State &state)
+{
+    ErpNoAr erp;
+    TApiVelmorController api(TokenSessao());
+    for (auto _ : state) {
+        auto lista = api.BuscarProdutosAlterados(platform::encodeDate(2026, 11, 30));
+        if (lista.size() != size_t(Produtos)) {
+            state.SkipWithError("wrong product count");
+            break;
+        }
+    }
+    setBytes(state);
+}
+
 void BM_ClickToGridFilled(benchmark::State &state)
 {
-    QTemporaryDir pasta;
-    platform::setAppDirOverride(pasta.path());
-    sampleerp::SampleErp erp(sampleerp::Catalogue::fromObject(catalogo(QJsonArray{})));
-    erp.start();
-    // The route answers with the prepared bytes, so the sample ERP's own JSON building is not timed.
-    erp.script("/cad/bench/produtos/ComPrecoAlterado", sampleerp::RouteScript::withBody(reply().toStdString()));
-    ConexaoIni::Grava(ConexaoIni::SecaoVelmor, ConexaoIni::ChaveCNPJ, QStringLiteral("12345678000195"));
-    ConexaoIni::Grava(ConexaoIni::SecaoVelmor, ConexaoIni::ChaveUrlApiVelmor, QString::fromStdString(erp.baseUrl()));
-    TCarregaDadosToken::VerificaToken();
+    ErpNoAr erp;
     BenchServices services;
     platform::ui::setServices(&services);
     {
@@ -155,8 +201,6 @@ void BM_ClickToGridFilled(benchmark::State &state)
         }
     }
     platform::ui::setServices(nullptr);
-    erp.stop();
-    platform::setAppDirOverride({});
     setBytes(state);
 }
 
@@ -164,6 +208,8 @@ void BM_ClickToGridFilled(benchmark::State &state)
 
 BENCHMARK(BM_ParseReplyAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReaderAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueryAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RowsAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClickToGridFilled)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

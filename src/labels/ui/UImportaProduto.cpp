@@ -53,7 +53,7 @@ TFImportaProduto::~TFImportaProduto()
 
 void TFImportaProduto::montarJanela()
 {
-    resize(900, 520);
+    resize(980, 540);
     auto *grupoBusca = new QGroupBox(QStringLiteral("Selecione o Produto:"), this);
     EditLocaliza = new QLineEdit(grupoBusca);
     EditLocaliza->setObjectName(QStringLiteral("EditLocaliza"));

@@ -27,6 +27,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -119,8 +120,8 @@ void TFRelEtiquetaGondula::montarJanela()
     EdtIdProduto->setObjectName(QStringLiteral("EdtIdProduto"));
     EdtNomeProduto = new QLineEdit(central);
     EdtNomeProduto->setObjectName(QStringLiteral("EdtNomeProduto"));
+    // Read-only: the limit of 30 typed characters never applies, the whole name chosen in the search shows.
     EdtNomeProduto->setReadOnly(true);
-    EdtNomeProduto->setMaxLength(30);
     EdtNomeProduto->setText(QStringLiteral("Aperte F1 para abrir a consulta de produtos"));
     EdtNomeProduto->setFocusPolicy(Qt::ClickFocus);
     EdtQtdEtiquetas = digitsOnly(new QLineEdit(QStringLiteral("1"), central), 3);
@@ -166,6 +167,10 @@ void TFRelEtiquetaGondula::montarJanela()
     GridEtiqueta->setObjectName(QStringLiteral("GridEtiqueta"));
     GridEtiqueta->setToolTip(QStringLiteral("Dica: Use a tecla Delete para Excluir o o produto atual"));
     GridEtiqueta->setSelectionBehavior(QAbstractItemView::SelectItems);
+    // Wide enough for a 14-digit GTIN and a 30-character name.
+    const int larguras[] = {110, 130, 90, 60, 300, 80, 80};
+    for (int c = 0; c < int(std::size(larguras)); ++c)
+        GridEtiqueta->horizontalHeader()->resizeSection(c, larguras[c]);
     Image2 = new QLabel(central);
     Image2->setObjectName(QStringLiteral("Image2"));
     Image2->setMinimumSize(240, 120);
@@ -363,6 +368,8 @@ void TFRelEtiquetaGondula::BtnBuscaPromocaoClick()
 
 void TFRelEtiquetaGondula::btnImprimirClick()
 {
+    // A cell still being typed in (F12 reaches the window before the cell) is part of what is printed.
+    GridEtiqueta->commitEdit();
     const QString modelo = labels::lerModeloETQ();
     if (modelo != QLatin1String("0"))
         imprimirNaImpressora();

@@ -113,7 +113,7 @@ TEST_F(JanelaTest, OpensWithTheDatePickersTheStoredHeightAndTheGridTitles)
     EXPECT_EQ(j.EditAlturaEtq->text(), QStringLiteral("5"));
     EXPECT_EQ(j.focusWidget(), j.EdtIdProduto);
     EXPECT_EQ(j.EdtQtdEtiquetas->text(), QStringLiteral("1"));
-    EXPECT_EQ(j.EdtNomeProduto->text(), QStringLiteral("Aperte F1 para abrir a consulta de produtos").left(30));
+    EXPECT_EQ(j.EdtNomeProduto->text(), QStringLiteral("Aperte F1 para abrir a consulta de produtos"));
     EXPECT_FALSE(j.cbLinhas->isChecked());
     EXPECT_TRUE(j.cbValor->isChecked());
     EXPECT_TRUE(j.rgTipoEtq->isHidden());
@@ -322,7 +322,7 @@ TEST_F(JanelaTest, F1InTheCodeOrPromotionBoxFillsTheCodeBoxFromTheSearch)
     pressKey(j.EditIdPromocao, Qt::Key_F1);
     EXPECT_EQ(services.dialogs, QStringList{QStringLiteral("FImportaProduto")});
     EXPECT_EQ(j.EdtIdProduto->text(), QStringLiteral("2002"));
-    EXPECT_EQ(j.EdtNomeProduto->text(), QStringLiteral("Queijo Prato Fatiado Especial "));
+    EXPECT_EQ(j.EdtNomeProduto->text(), QStringLiteral("Queijo Prato Fatiado Especial Kg Premium"));
     EXPECT_EQ(j.EditIdPromocao->text(), QStringLiteral("15"));
     EXPECT_EQ(j.focusWidget(), j.EdtIdProduto);
     EXPECT_EQ(j.CDSEtiqueta->recordCount(), 0); // added only when the person adds it
@@ -374,6 +374,24 @@ TEST_F(JanelaTest, TheScaleButtonDownloadsTheLoadFile)
     QDir::setCurrent(cwd);
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_EQ(services.messages[0].text, QStringLiteral("Arquivo gerado com sucesso!"));
+    EXPECT_EQ(j.focusWidget(), j.EdtIdProduto);
+}
+
+TEST_F(JanelaTest, TheSettingsMenuPutsANewSettingsWindowIntoFConfiguracao)
+{
+    auto &j = abrir();
+    substituirFConfiguracao(new TFConfiguracao);
+    QPointer<TFConfiguracao> antiga = FConfiguracao;
+    TFConfiguracao *mostrada = nullptr;
+    services.answerDialog = [&](QDialog &dialog) {
+        mostrada = dynamic_cast<TFConfiguracao *>(&dialog);
+        return int(QDialog::Accepted);
+    };
+    j.Configuraes1->trigger();
+    ASSERT_EQ(services.dialogs.size(), 1);
+    EXPECT_NE(mostrada, nullptr);
+    EXPECT_EQ(FConfiguracao, mostrada);
+    EXPECT_TRUE(antiga.isNull());
     EXPECT_EQ(j.focusWidget(), j.EdtIdProduto);
 }
 
@@ -540,6 +558,24 @@ TEST_F(RelatorioJanelaTest, EachLabelTypePrintsItsTemplateWithOneLabelPerCopy)
     }
 }
 
+TEST_F(RelatorioJanelaTest, ACellBeingTypedInIsPrinted)
+{
+    auto &j = abrir(1);
+    adicionar(QStringLiteral("1001"), QStringLiteral("1"));
+    auto *grade = j.GridEtiqueta;
+    grade->setFocus();
+    grade->setCurrentIndex(grade->model()->index(0, 4));
+    grade->edit(grade->currentIndex());
+    auto *editor = qobject_cast<QLineEdit *>(j.focusWidget());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(grade->isAncestorOf(editor));
+    editor->setText(QStringLiteral("ARROZ AGULHINHA"));
+    pressKey(editor, Qt::Key_F12);
+    ASSERT_NE(impresso(), nullptr);
+    EXPECT_EQ(j.CDSEtiqueta->fieldByName(QStringLiteral("NOME")).asString(), QStringLiteral("ARROZ AGULHINHA"));
+    EXPECT_EQ(impresso()->textsOf(QStringLiteral("nome")), QStringList{QStringLiteral("ARROZ AGULHINHA - PC")});
+}
+
 TEST_F(RelatorioJanelaTest, TheOptionsReachTheTemplateAndAnEmptyHeightStopsThePrint)
 {
     auto &j = abrir(1);
@@ -616,3 +652,4 @@ TEST_F(RelatorioJanelaTest, ALabelSheetFromTheSampleErpPrintsToAPdfWhoseBarcodes
                                   QStringLiteral("EAN-13:7891234567895"), QStringLiteral("EAN-13:7896006716112"),
                                   QStringLiteral("EAN-8:78912342")}));
 }
+
