@@ -200,17 +200,18 @@ def poster_cell(w, h, border, plain=True):
     else:
         body_top = h * 0.22  # pre-printed paper: its header stays clear
     ph = h * 0.2
+    filled = [{"value": "[DBD1.Produto{n}]", "notEmpty": True}]
     items.append(text("produto", m, body_top, w - 2 * m, ph, "[DBD1.Produto{n}|upper]", 46 * s, bold=True,
                       align="center", valign="middle", wrap=True, family=COND, color=DARK))
     py = body_top + ph + 6 * s
     price_h = h * 0.3
-    items.append(text("rs", m, py, 40 * s, 22 * s, "R$", 40 * s, bold=True, color=RED))
+    items.append(text("rs", m, py, 40 * s, 22 * s, "R$", 40 * s, bold=True, color=RED, visible=filled))
     items.append(text("preco_reais", m + 10 * s, py, w * 0.64 - m, price_h, "[DBD1.valor{n}|reais]", 150 * s,
-                      bold=True, align="right", valign="middle", family=COND, color=RED))
+                      bold=True, align="right", valign="middle", family=COND, color=RED, visible=filled))
     items.append(text("preco_centavos", w * 0.66, py + price_h * 0.12, w * 0.3, price_h * 0.42,
-                      ",[DBD1.valor{n}|centavos]", 64 * s, bold=True, family=COND, color=RED))
+                      ",[DBD1.valor{n}|centavos]", 64 * s, bold=True, family=COND, color=RED, visible=filled))
     items.append(text("unidade", w * 0.66, py + price_h * 0.56, w * 0.3, price_h * 0.3, "[DBD1.UNIDADE{n}|upper]",
-                      26 * s, bold=True, color=DARK))
+                      26 * s, bold=True, color=DARK, visible=filled))
     iy = py + price_h + 4 * s
     if plain:
         items.append(text("info", m, iy, w - 2 * m, h - iy - 12 * s, "[DBD1.info{n}]", 22 * s, align="center",

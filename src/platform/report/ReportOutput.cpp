@@ -140,14 +140,17 @@ private:
     double m_fontScale = 1;
 };
 
-QPageLayout layoutFor(const PreparedPage &page)
+} // namespace
+
+QPageLayout pageLayoutFor(const QSizeF &sizeMm)
 {
-    const QPageSize size(page.size, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
-    const auto orientation = page.size.width() > page.size.height() ? QPageLayout::Landscape : QPageLayout::Portrait;
+    // The page size is given upright and turned by the orientation; zero margins: templates place
+    // everything themselves.
+    const QSizeF upright(qMin(sizeMm.width(), sizeMm.height()), qMax(sizeMm.width(), sizeMm.height()));
+    const QPageSize size(upright, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
+    const auto orientation = sizeMm.width() > sizeMm.height() ? QPageLayout::Landscape : QPageLayout::Portrait;
     return QPageLayout(size, orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
-
-} // namespace
 
 void paintPage(const PreparedPage &page, QPainter &painter, double dotsPerMm)
 {
@@ -166,7 +169,7 @@ void paintPages(const PreparedReport &report, QPagedPaintDevice &device, QPainte
     const double dotsPerMm = device.logicalDpiX() / 25.4;
     for (int i = qMax(0, firstPage); i <= lastPage; ++i) {
         if (i > qMax(0, firstPage)) {
-            device.setPageLayout(layoutFor(report.pages.at(i)));
+            device.setPageLayout(pageLayoutFor(report.pages.at(i).size));
             device.newPage();
         }
         paintPage(report.pages.at(i), painter, dotsPerMm);
@@ -183,9 +186,9 @@ void writePdf(const PreparedReport &report, const QString &path)
         writer.setCreator(QStringLiteral("Brisvane"));
         writer.setTitle(report.title);
         if (!report.isEmpty())
-            writer.setPageLayout(layoutFor(report.pages.first()));
+            writer.setPageLayout(pageLayoutFor(report.pages.first().size));
         else
-            writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+            writer.setPageLayout(pageLayoutFor(QSizeF(210, 297)));
         QPainter painter;
         if (!painter.begin(&writer)) {
             QFile::remove(partial);
