@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimeEdit>
@@ -320,6 +322,38 @@ TEST_F(AtacarejoTest, PrintThroughTheWholesaleTemplate)
     janela->btnImprimir->click();
     EXPECT_TRUE(saida.last(Kind::Print)->report.isEmpty());
     EXPECT_TRUE(servicos.messages.empty());
+}
+
+// The strip as a PDF: the name and price read back and the barcode decodes.
+TEST_F(AtacarejoTest, RealStripShowsTheProductAndItsBarcodeDecodes)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+        GTEST_SKIP() << "zbar-tools ou poppler-utils não instalados";
+    adiciona(QStringLiteral("1001"), QStringLiteral("1"));
+    janela->chkImprimirPrecoAtacado->click();
+    janela->btnImprimir->click();
+    ASSERT_EQ(saida.count(platform::report::RecordingOutput::Kind::Print), 1);
+    const QString pdf = app.file(QStringLiteral("atacarejo.pdf"));
+    platform::report::writePdf(saida.last(platform::report::RecordingOutput::Kind::Print)->report, pdf);
+    if (const QString guarda = qEnvironmentVariable("BRISVANE_POSTER_DIR"); !guarda.isEmpty()) {
+        QFile::remove(guarda + QStringLiteral("/atacarejo.pdf"));
+        QFile::copy(pdf, guarda + QStringLiteral("/atacarejo.pdf"));
+    }
+
+    auto roda = [](const QString &programa, const QStringList &args) {
+        QProcess p;
+        p.start(programa, args);
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    const QString texto = roda(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).simplified();
+    EXPECT_TRUE(texto.contains(QStringLiteral("Arroz Tipo 1 Agulhinha"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("25,50"))) << texto.toStdString();
+    roda(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
+                                      QStringLiteral("-singlefile"), pdf, app.file(QStringLiteral("atacarejo"))});
+    EXPECT_EQ(roda(QStringLiteral("zbarimg"), {QStringLiteral("-q"), app.file(QStringLiteral("atacarejo.png"))}).trimmed(),
+              QStringLiteral("EAN-13:7896006716112"));
 }
 
 TEST(AtacarejoRows, GtinFallbacksAndProductId)
