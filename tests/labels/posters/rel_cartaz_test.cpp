@@ -3,6 +3,7 @@
 // the exported PDF.
 #include "labels/Cartaz.h"
 #include "labels/ui/DatasetGrid.h"
+#include "labels/ui/UConfiguracao.h"
 #include "labels/ui/URelCartaz.h"
 #include "platform/report/ui/ReportUi.h"
 #include "platform/ui/RadioGroup.h"
@@ -133,6 +134,21 @@ protected:
     platform::report::RecordingOutput saida;
     QPointer<TFRelCartaz> janela;
 };
+
+TEST_F(CartazTest, WindowPicture)
+{
+    papelLiso();
+    cartaz(2);
+    variosProdutos();
+    adiciona(QStringLiteral("1001"));
+    adiciona(QStringLiteral("2002"));
+    janela->resize(1280, 800);
+    const QImage imagem = janela->grab().toImage();
+    EXPECT_FALSE(imagem.isNull());
+    // Kept for a person to look at: BRISVANE_POSTER_DIR=<folder>.
+    if (const QString guarda = qEnvironmentVariable("BRISVANE_POSTER_DIR"); !guarda.isEmpty())
+        imagem.save(guarda + QStringLiteral("/janela_cartaz.png"));
+}
 
 TEST_F(CartazTest, AsCreated)
 {
@@ -482,6 +498,17 @@ TEST_F(CartazTest, ThePdfIsNotLeftOpen)
     // A second print replaces the file.
     janela->btnImprimir->click();
     EXPECT_EQ(saida.count(Kind::Pdf), 2);
+}
+
+TEST_F(CartazTest, SettingsMenuOpensTheLabelPrinterSettings)
+{
+    servicos.answerDialog = [](QDialog &dialog) {
+        EXPECT_NE(dynamic_cast<TFConfiguracao *>(&dialog), nullptr);
+        return int(QDialog::Rejected);
+    };
+    janela->Configuraes1->trigger();
+    EXPECT_EQ(servicos.dialogs.size(), 1);
+    EXPECT_NE(FConfiguracao, nullptr);
 }
 
 TEST_F(CartazTest, HomeAndSairCloseTheWindow)

@@ -116,6 +116,18 @@ protected:
     QPointer<TFSelecionaProdutos> janela;
 };
 
+TEST_F(AtacarejoTest, WindowPicture)
+{
+    adiciona(QStringLiteral("1001"), QStringLiteral("3"));
+    adiciona(QStringLiteral("2002"), QStringLiteral("1"));
+    janela->resize(1280, 800);
+    const QImage imagem = janela->grab().toImage();
+    EXPECT_FALSE(imagem.isNull());
+    // Kept for a person to look at: BRISVANE_POSTER_DIR=<folder>.
+    if (const QString guarda = qEnvironmentVariable("BRISVANE_POSTER_DIR"); !guarda.isEmpty())
+        imagem.save(guarda + QStringLiteral("/janela_atacarejo.png"));
+}
+
 TEST_F(AtacarejoTest, WindowAsCreated)
 {
     EXPECT_EQ(FSelecionaProdutos, janela.data());
@@ -504,6 +516,10 @@ TEST_F(AtacarejoTest, PictureFromTheTile)
 
 TEST_F(AtacarejoTest, HomeClosesAndFreesTheWindow)
 {
+    // "Configurações" carries no action here.
+    janela->Configuraes1->trigger();
+    EXPECT_TRUE(servicos.dialogs.isEmpty());
+    EXPECT_FALSE(janela.isNull());
     janela->Home1->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(janela.isNull());
