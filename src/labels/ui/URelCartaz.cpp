@@ -569,9 +569,7 @@ void TFRelCartaz::BtnPesquisa()
     Panel5->show();
     PeList.clear();
     if (!EdtNomeProduto->text().isEmpty()) {
-        PeList = Api->BuscarProduto(EdtNomeProduto->text(), 0);
-        for (const auto &produto : PeList)
-            appendProductRow(*CDSShow, produto, true);
+        listaPorNome(EdtNomeProduto->text());
     } else {
         appendProductRow(*CDSShow, produtoPorCodigo(), true);
     }
@@ -581,15 +579,19 @@ void TFRelCartaz::BtnPesquisa()
     PeList.clear();
 }
 
+void TFRelCartaz::listaPorNome(const QString &texto)
+{
+    PeList = Api->BuscarProduto(texto, 0);
+    for (const auto &produto : PeList)
+        appendProductRow(*CDSShow, produto, true);
+}
+
 void TFRelCartaz::TelaPesquisa()
 {
     CDSShow->emptyDataSet();
     PeList.clear();
-    if (!Edit5->text().isEmpty()) {
-        PeList = Api->BuscarProduto(Edit5->text(), 0);
-        for (const auto &produto : PeList)
-            appendProductRow(*CDSShow, produto, true);
-    }
+    if (!Edit5->text().isEmpty())
+        listaPorNome(Edit5->text());
     Edit5->clear();
     EdtNomeProduto->clear();
     Edit5->setFocus();

@@ -8,7 +8,7 @@
 #include "platform/report/ui/ReportUi.h"
 #include "platform/ui/RadioGroup.h"
 #include "session/CarregaDadosToken.h"
-#include "session/erp_fixture.h"
+#include "labels/labels_test_support.h"
 #include "uisupport.h"
 
 #include <QCheckBox>
@@ -23,8 +23,6 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QStringList &texts, std::ostream *os) { *os << texts.join(QStringLiteral(" | ")).toStdString(); }
 
 using labels::cartaz::groupField;
 using labels::cartaz::ProdutoVazio;
@@ -34,12 +32,6 @@ using testsupport::pressKey;
 namespace {
 
 const char *const Catalogo = R"({
-  "contas": [{
-    "Cnpj": "12345678000195", "Id": 77, "IdPapel": 2, "Acesso": "Total", "IdEmpresa": 3, "IdHolding": 9,
-    "IdClienteDalvix": 501, "Usr": "loja.teste", "NomeBanco": "lojateste", "Uri": "https://lojateste.velmor.com.br",
-    "Dominio": "Mercado São Jorge", "IdContador": 12, "IdDivulgador": "40", "Empresa": "São Jorge Comércio de Alimentos Ltda",
-    "Authorization": "tok-abc.123"
-  }],
   "produtos": [
     {"Id": 1, "Nome": "Arroz Tipo 1 5kg", "DescricaoPDV": "ARROZ AGULHINHA TIPO 1 PCT 5KG CASA", "Codigo": "1001",
      "Gtin": "7896006716112", "ValorVenda": 27.9, "Unid": "PCT", "IdEmpresa": 3},
@@ -59,7 +51,7 @@ const QStringList OitoCodigos = {"1001", "2002", "6006", "7007", "8008", "9009",
 class CartazTest : public erptest::ErpTest
 {
 protected:
-    CartazTest() : ErpTest(sampleerp::Catalogue::fromJson(Catalogo)) {}
+    CartazTest() : ErpTest(labelstest::catalogoCom(Catalogo)) {}
 
     void SetUp() override
     {

@@ -10,7 +10,7 @@
 #include "scale/produtos_balanca.h"
 #include "session/CarregaDadosToken.h"
 #include "session/ConexaoIni.h"
-#include "session/erp_fixture.h"
+#include "labels/labels_test_support.h"
 #include "uisupport.h"
 
 #include <QCheckBox>
@@ -24,9 +24,6 @@
 #include <QTableView>
 #include <QTimeEdit>
 
-// Readable texts in failure messages.
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QStringList &texts, std::ostream *os) { *os << texts.join(QStringLiteral(" | ")).toStdString(); }
 
 using platform::dataset::MemDataset;
 using sampleerp::RouteScript;
@@ -35,12 +32,6 @@ using testsupport::pressKey;
 namespace {
 
 const char *const Catalogo = R"({
-  "contas": [{
-    "Cnpj": "12345678000195", "Id": 77, "IdPapel": 2, "Acesso": "Total", "IdEmpresa": 3, "IdHolding": 9,
-    "IdClienteDalvix": 501, "Usr": "loja.teste", "NomeBanco": "lojateste", "Uri": "https://lojateste.velmor.com.br",
-    "Dominio": "Mercado São Jorge", "IdContador": 12, "IdDivulgador": "40", "Empresa": "São Jorge Comércio de Alimentos Ltda",
-    "Authorization": "tok-abc.123"
-  }],
   "produtos": [
     {"Id": 1, "Nome": "Arroz Tipo 1 Agulhinha Longo Fino Pacote de Cinco Quilos Marca da Casa Seleção", "Codigo": "1001",
      "Gtin": "7896006716112", "ValorVenda": 27.9, "ValorVenda2": 25.5, "QtdAtacado": 5, "Unid": "PCT", "Estoque": 2.5,
@@ -64,7 +55,7 @@ struct Linha
 class AtacarejoTest : public erptest::ErpTest
 {
 protected:
-    AtacarejoTest() : ErpTest(sampleerp::Catalogue::fromJson(Catalogo)) {}
+    AtacarejoTest() : ErpTest(labelstest::catalogoCom(Catalogo)) {}
 
     void SetUp() override
     {
