@@ -1,6 +1,7 @@
 #include "labels/ui/URelCartaz.h"
 
 #include "labels/ui/LabelsUiSupport.h"
+#include "labels/TextoAnsi.h"
 #include "labels/ui/DatasetGrid.h"
 #include "labels/ui/UConfiguracao.h"
 #include "platform/error.h"
@@ -50,7 +51,7 @@ namespace {
 
 QString texto(const Nullable<QString> &valor)
 {
-    return valor.HasValue() ? valor.Value() : QString();
+    return valor.HasValue() ? labels::textoAnsi(valor.Value()) : QString();
 }
 
 // Where typing happens: the Delete key belongs to the text there, not to the slots.
@@ -479,8 +480,8 @@ void TFRelCartaz::PreencheFiltroPromo(TFiltroPromoDTO &Obj)
     // Title and line go into the record being inserted, or the current one when none is.
     platform::dataset::EditarDataSet(*CDSCartaz);
     for (int n = 1; n <= Slots; ++n) {
-        CDSCartaz->fieldByName(groupField(QStringLiteral("fantasia"), n)).setAsString(Edit1->text());
-        CDSCartaz->fieldByName(groupField(QStringLiteral("info"), n)).setAsString(Edit2->text());
+        CDSCartaz->fieldByName(groupField(QStringLiteral("fantasia"), n)).setAsString(labels::textoAnsi(Edit1->text()));
+        CDSCartaz->fieldByName(groupField(QStringLiteral("info"), n)).setAsString(labels::textoAnsi(Edit2->text()));
     }
 }
 
@@ -512,7 +513,7 @@ TViewProdutoEssencialVO TFRelCartaz::produtoPorCodigo()
 
 void TFRelCartaz::appendProductRow(MemDataset &destino, const TViewProdutoEssencialVO &produto, bool comGtin)
 {
-    const QString nome = (produto.DescricaoPDV.isEmpty() ? produto.Nome : produto.DescricaoPDV).left(30);
+    const QString nome = labels::textoAnsi(produto.DescricaoPDV.isEmpty() ? produto.Nome : produto.DescricaoPDV).left(30);
     QString codigo = texto(produto.Codigo);
     if (!comGtin && produto.Codigo.HasValue() && codigo.isEmpty())
         codigo = texto(produto.Gtin);

@@ -460,6 +460,11 @@ TEST_F(CartazTest, TitleAndLineInEveryGroupCutToTheirFields)
     const auto &pdf = saida.last(Kind::Pdf)->report;
     EXPECT_EQ(pdf.textsOf(QStringLiteral("titulo")), QStringList{"OFERTAS IMPERDÍVEIS "});
     EXPECT_EQ(pdf.textsOf(QStringLiteral("info")), QStringList{"Válido enquanto durarem os estoques dest"});
+
+    // Text beyond the single-byte page reaches the poster as '?'.
+    janela->Edit1->setText(QStringLiteral("Ofertas ★"));
+    janela->PreencheFiltroPromo(*janela->ClasseDTO);
+    EXPECT_EQ(grupo("fantasia", 1), QStringLiteral("Ofertas ?"));
 }
 
 TEST_F(CartazTest, TwoWindowsKeepTheirOwnPrices)

@@ -392,6 +392,18 @@ TEST(AtacarejoRows, GtinFallbacksAndProductId)
     }
 }
 
+TEST(AtacarejoRows, TextsKeepToTheSingleBytePage)
+{
+    MemDataset rows;
+    labels::atacarejo::defineLabelRows(rows);
+    TViewProdutoEssencialVO p;
+    p.Nome = QStringLiteral("Café ☕ Especial 😀 – 500g");
+    p.Unid = QStringLiteral("Ω");
+    labels::atacarejo::appendLabelRow(rows, p, labels::atacarejo::Origem::PorCodigo, QStringLiteral("1"));
+    EXPECT_EQ(rows.fieldByName("NOME").asString(), QStringLiteral("Café ? Especial ? – 500g"));
+    EXPECT_EQ(rows.fieldByName("UNIDADE").asString(), QStringLiteral("?"));
+}
+
 TEST(AtacarejoRows, StockRoundsHalfToEven)
 {
     using labels::atacarejo::roundStock;
