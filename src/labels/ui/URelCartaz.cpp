@@ -182,6 +182,8 @@ void TFRelCartaz::buildWindow()
 
     using platform::ui::connectGuarded;
     connectGuarded(CheckBox3, &QCheckBox::clicked, this, [this] { SetCartazIni(); });
+    Edit1->installEventFilter(this);
+    Edit2->installEventFilter(this);
     connectGuarded(Edit1, &QLineEdit::textEdited, this, [this] { atualizaObj(); });
     connectGuarded(Edit2, &QLineEdit::textEdited, this, [this] { atualizaObj(); });
     connectGuarded(ComboBox1, &QComboBox::activated, this, [this] { ImgControl(); });
@@ -281,6 +283,13 @@ void TFRelCartaz::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!event->spontaneous())
         platform::ui::guard(this, [this] { FormShow(); });
+}
+
+bool TFRelCartaz::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == Edit1 || watched == Edit2) && event->type() == QEvent::MouseButtonRelease)
+        platform::ui::guard(this, [this] { atualizaObj(); });
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TFRelCartaz::FormShow()

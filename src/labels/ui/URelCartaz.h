@@ -122,6 +122,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // A click in the title or the information line refreshes the poster record, as a change does.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildWindow();
