@@ -62,6 +62,7 @@ int main(int argc, char **argv)
     cabRel.appendRecord({QStringLiteral("N"), QStringLiteral("S"), 3.0});
 
     qint64 best = -1;
+    qint64 bestPrepare = -1;
     int pages = 0;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
@@ -74,12 +75,16 @@ int main(int argc, char **argv)
         report.setDataset(QStringLiteral("Etiqueta"), etiqueta);
         report.setDataset(QStringLiteral("CabRel"), cabRel);
         const platform::report::PreparedReport &prepared = report.prepare();
+        const qint64 prepareMs = t.elapsed();
+        if (bestPrepare < 0 || prepareMs < bestPrepare)
+            bestPrepare = prepareMs;
         platform::report::writePdf(prepared, QString::fromLocal8Bit(argv[3]));
         const qint64 ms = t.elapsed();
         pages = prepared.pageCount();
         if (best < 0 || ms < best)
             best = ms;
     }
-    std::printf("%d etiquetas, %d páginas: %lld ms\n", n, pages, static_cast<long long>(best));
+    std::printf("%d etiquetas, %d páginas: %lld ms (preparar %lld ms)\n", n, pages, static_cast<long long>(best),
+                static_cast<long long>(bestPrepare));
     return 0;
 }

@@ -66,9 +66,9 @@ XML
 glabels_doc "$work/rows1000.csv" >"$work/g1000.glabels"
 glabels_doc "$work/rows1.csv" >"$work/g1.glabels"
 
-best_ms() { # best of three wall times of a command, in milliseconds
+best_ms() { # best of five wall times of a command, in milliseconds (the machine may be shared)
   local best=0
-  for _ in 1 2 3; do
+  for _ in 1 2 3 4 5; do
     local t0 t1 ms
     t0=$(date +%s%N)
     "$@" >/dev/null 2>&1
@@ -81,8 +81,8 @@ best_ms() { # best of three wall times of a command, in milliseconds
 
 g1=$(best_ms glabels-3-batch -o "$work/g1.pdf" "$work/g1.glabels")
 g1000=$(best_ms glabels-3-batch -o "$work/g1000.pdf" "$work/g1000.glabels")
-ours_line=$("$build/bench/report/bench_report_labels" "$work/rows1000.csv" "$root/Report/EtiqGondula3Col63X25_A4.fr3" "$work/ours.pdf" 3)
-ours=$(sed -E 's/.*: ([0-9]+) ms/\1/' <<<"$ours_line")
+ours_line=$("$build/bench/report/bench_report_labels" "$work/rows1000.csv" "$root/Report/EtiqGondula3Col63X25_A4.fr3" "$work/ours.pdf" 5)
+ours=$(sed -E 's/.*: ([0-9]+) ms.*/\1/' <<<"$ours_line")
 ours_total=$(best_ms "$build/bench/report/bench_report_labels" "$work/rows1000.csv" "$root/Report/EtiqGondula3Col63X25_A4.fr3" "$work/ours.pdf" 1)
 glabels_net=$((g1000 - g1))
 
@@ -99,8 +99,8 @@ check_pdf() { # name pdf: pages, texts and barcodes
 }
 
 echo "glabels-3-batch: 1 etiqueta ${g1} ms, 1000 etiquetas ${g1000} ms, diferença ${glabels_net} ms"
-echo "Brisvane (preparar + PDF, melhor de 3 dentro do processo): $ours_line"
-echo "Brisvane (processo inteiro, melhor de 3): ${ours_total} ms"
+echo "Brisvane (preparar + PDF, melhor de 5 dentro do processo): $ours_line"
+echo "Brisvane (processo inteiro, melhor de 5): ${ours_total} ms"
 awk -v o="$ours" -v g="$glabels_net" 'BEGIN { printf "razão Brisvane / glabels = %.3f (meta: no máximo 0,5)\n", o / g }'
 check_pdf glabels "$work/g1000.pdf"
 check_pdf brisvane "$work/ours.pdf"

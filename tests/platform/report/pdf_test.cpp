@@ -18,7 +18,7 @@ using namespace reportfixtures;
 
 namespace {
 
-QString templatePath(const QString &name)
+QString shippedTemplate(const QString &name)
 {
     return QDir(QStringLiteral(BRISVANE_REPORT_DIR)).filePath(name);
 }
@@ -96,7 +96,7 @@ TEST(ReportPdf, LabelSheetBarcodesDecodeToTheGtins)
     auto ds = etiqueta(rows);
     auto cab = cabRel(QStringLiteral("S"), QStringLiteral("S"), 3);
     Report r;
-    ASSERT_TRUE(r.loadFromFile(templatePath(QStringLiteral("EtiqGondula3Col63X25_A4.fr3")))) << r.lastError().toStdString();
+    ASSERT_TRUE(r.loadFromFile(shippedTemplate(QStringLiteral("EtiqGondula3Col63X25_A4.fr3")))) << r.lastError().toStdString();
     r.setDataset(QStringLiteral("Etiqueta"), *ds);
     r.setDataset(QStringLiteral("CabRel"), *cab);
     QTemporaryDir dir;
@@ -137,7 +137,7 @@ TEST(ReportPdf, EveryPosterSizeRendersProductAndPrice)
     const QString keep = qEnvironmentVariable("BRISVANE_KEEP_PDF");
     for (const Case &c : cases) {
         Report r;
-        ASSERT_TRUE(r.loadFromFile(templatePath(QString::fromLatin1(c.file)))) << c.file;
+        ASSERT_TRUE(r.loadFromFile(shippedTemplate(QString::fromLatin1(c.file)))) << c.file;
         r.setDataset(QStringLiteral("DBD1"), *ds, identityAliases(*ds));
         QTemporaryDir dir;
         const QString pdf = keep.isEmpty() ? dir.filePath(QStringLiteral("Objeto_De_Promo_.pdf"))
@@ -151,8 +151,9 @@ TEST(ReportPdf, EveryPosterSizeRendersProductAndPrice)
         EXPECT_NEAR(m.captured(2).toDouble(), c.points.height(), 1.5) << c.file;
         const QString text = pdfText(pdf).simplified();
         EXPECT_TRUE(text.contains(QStringLiteral("CAFÉ TORRADO 500G"))) << c.file << ": " << text.toStdString();
-        EXPECT_TRUE(text.contains(QStringLiteral("1.299"))) << c.file;
-        EXPECT_TRUE(text.contains(QStringLiteral(",90"))) << c.file;
+        EXPECT_TRUE(text.contains(QStringLiteral("R$"))) << c.file;
+        EXPECT_TRUE(text.contains(QStringLiteral("1.299,"))) << c.file; // the cents are set apart, raised
+        EXPECT_TRUE(text.contains(QStringLiteral("90"))) << c.file;
         EXPECT_EQ(text.contains(QStringLiteral("LEITE INTEGRAL")), c.posters >= 2) << c.file;
         EXPECT_EQ(text.contains(QStringLiteral("BANANA PRATA")), c.posters >= 4) << c.file;
         // The page renders to a picture that is not blank.

@@ -1,10 +1,13 @@
 // Every template shipped in Report/ loads and lays out the datasets its window hands it.
 #include "fixtures.h"
 
+#include "platform/format.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportOutput.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace platform::report;
@@ -166,10 +169,10 @@ TEST(ShippedTemplates, PostersCarryEachSlotOfTheRecord)
         QStringList products, reais;
         for (int i = 1; i <= k; ++i) {
             products << QStringLiteral("PRODUTO %1").arg(i);
-            reais << QString::number(int(1.5 * i));
+            reais << QStringLiteral("R$ ") + platform::formatMoney(1.5 * i);
         }
         EXPECT_EQ(p.textsOf(QStringLiteral("produto")), products) << name.toStdString();
-        EXPECT_EQ(p.textsOf(QStringLiteral("preco_reais")), reais) << name.toStdString();
+        EXPECT_EQ(p.textsOf(QStringLiteral("preco")), reais) << name.toStdString();
         const bool plain = !name.startsWith(QStringLiteral("objetodepromoc"));
         EXPECT_EQ(p.itemsNamed(QStringLiteral("borda")).size(), plain ? k : 0) << name.toStdString();
         if (plain)
@@ -177,5 +180,22 @@ TEST(ShippedTemplates, PostersCarryEachSlotOfTheRecord)
         for (const DisplayItem &item : p.pages[0].items)
             EXPECT_TRUE(QRectF(QPointF(0, 0), p.pages[0].size).adjusted(-0.01, -0.01, 0.01, 0.01).contains(item.rect))
                 << name.toStdString() << " " << item.name.toStdString();
+    }
+}
+
+TEST(ShippedTemplates, AreWhatTheGeneratorWrites)
+{
+    QTemporaryDir dir;
+    QProcess p;
+    p.start(QStringLiteral("python3"), {QStringLiteral(BRISVANE_TEMPLATE_TOOL), dir.path()});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QStringList generated = QDir(dir.path()).entryList({QStringLiteral("*.fr3")}, QDir::Files, QDir::Name);
+    EXPECT_EQ(generated, reportDir().entryList({QStringLiteral("*.fr3")}, QDir::Files, QDir::Name));
+    for (const QString &name : generated) {
+        QFile a(QDir(dir.path()).filePath(name)), b(reportDir().filePath(name));
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_TRUE(a.readAll() == b.readAll())
+            << name.toStdString() << " differs: run python3 tools/report-templates/generate.py";
     }
 }
