@@ -99,7 +99,14 @@ void gravarParametrosETQ(const ParametrosETQ &p)
         {ChaveETQ::Origem, QString::number(p.Origem)},
         {ChaveETQ::Memoria, p.Memoria ? QStringLiteral("1") : QStringLiteral("0")},
     };
-    platform::IniFile(brisvaneIniPath()).writeStrings(SecaoETQ, valores);
+    platform::IniFile ini(brisvaneIniPath());
+    // Every print stores the settings; when the file already holds them all, rewriting it (a locked
+    // replacement made durable on disk) would change nothing but cost each print a disk flush.
+    bool iguais = true;
+    for (const auto &[chave, valor] : valores)
+        iguais = iguais && ini.valueExists(SecaoETQ, chave) && ini.readString(SecaoETQ, chave) == valor;
+    if (!iguais)
+        ini.writeStrings(SecaoETQ, valores);
 }
 
 void configurarBrsETQ(TBrsETQ &etq, ParametrosETQ &p)

@@ -23,8 +23,8 @@ struct DadosLinha
     QString nome;
     QString gtin;
     QString codigoInterno;
-    QString preco;
-    QString precoAtacado;
+    double preco = 0;
+    double precoAtacado = 0;
     QString unidade;
     QString qtdAtacado;
     QString qtdTexto;
@@ -52,8 +52,8 @@ public:
         d.nome = texto(m_nome);
         d.gtin = texto(m_gtin);
         d.codigoInterno = texto(m_codigo);
-        d.preco = platform::formatMoney(m_preco ? m_preco->asFloat() : 0.0);
-        d.precoAtacado = platform::formatMoney(m_precoAtacado ? m_precoAtacado->asFloat() : 0.0);
+        d.preco = m_preco ? m_preco->asFloat() : 0.0;
+        d.precoAtacado = m_precoAtacado ? m_precoAtacado->asFloat() : 0.0;
         d.unidade = texto(m_unidade);
         d.qtdAtacado = texto(m_qtdAtacado);
         d.qtdTexto = texto(m_qtd);
@@ -88,8 +88,20 @@ public:
     {
     }
 
-    // The ZPL II column when key "Modelo" holds exactly "3", read anew for every label.
-    bool modeloZpl() { return m_brisvane.ler(labels::SecaoETQ, labels::ChaveETQ::Modelo) == QLatin1String("3"); }
+    // Reads the model and the options anew for the next label (row or tag), so a change written between two
+    // labels takes effect at the next one. Returns whether the ZPL II column applies: key "Modelo" holding
+    // exactly "3".
+    bool lerConfiguracao()
+    {
+        m_brisvane.atualizar();
+        m_conexao.atualizar();
+        m_zpl = m_brisvane.ler(labels::SecaoETQ, labels::ChaveETQ::Modelo) == QLatin1String("3");
+        m_preco = opcao(ConexaoIni::ChaveImprimirPreco);
+        m_precoAtacado = opcao(ConexaoIni::ChaveImprimirPrecoAtacado);
+        m_nomeFantasia = opcao(ConexaoIni::ChaveImprimirNomeFantasia);
+        m_localData = opcao(ConexaoIni::ChaveImprimirLocalData);
+        return m_zpl;
+    }
 
     void desenhar(const LayoutEtiqueta &layout, bool zpl, int posicao, const DadosLinha &d, int volume = 0)
     {
@@ -107,7 +119,7 @@ private:
     // Options of section "Gerais" of Conexao.ini, read at every use; on only when exactly "T".
     bool opcao(const QString &chave) { return m_conexao.ler(ConexaoIni::SecaoGerais, chave) == QLatin1String("T"); }
 
-    bool vale(Quando quando, const Ramo &ramo, const DadosLinha &d)
+    bool vale(Quando quando, const Ramo &ramo, const DadosLinha &d) const
     {
         const qsizetype n = d.gtin.size();
         switch (quando) {
@@ -118,12 +130,21 @@ private:
         case Quando::Gtin13: return n == 13;
         case Quando::GtinVazio: return n == 0;
         case Quando::ComBarras: return n == 0 || n == 8 || n == 13;
-        case Quando::Preco: return opcao(ConexaoIni::ChaveImprimirPreco);
-        case Quando::PrecoAtacado: return opcao(ConexaoIni::ChaveImprimirPrecoAtacado);
-        case Quando::NomeFantasia: return opcao(ConexaoIni::ChaveImprimirNomeFantasia);
-        case Quando::LocalData: return opcao(ConexaoIni::ChaveImprimirLocalData);
+        case Quando::Preco: return m_preco;
+        case Quando::PrecoAtacado: return m_precoAtacado;
+        case Quando::NomeFantasia: return m_nomeFantasia;
+        case Quando::LocalData: return m_localData;
         }
         return false;
+    }
+
+    // A price as "#,###,##0.00" prints it; the last one is kept, since a label shows the same price at
+    // each of its positions.
+    QString preco(double valor) const
+    {
+        if (!m_ultimoPreco || m_ultimoPreco->first != valor)
+            m_ultimoPreco.emplace(valor, platform::formatMoney(valor));
+        return m_ultimoPreco->second;
     }
 
     static QString dominio()
@@ -140,13 +161,13 @@ private:
         case Conteudo::NomeLinha1:
             return d.nome.size() <= ramo.nome.limite ? d.nome : d.nome.left(ramo.nome.primeira);
         case Conteudo::NomeLinha2: return d.nome.mid(ramo.nome.primeira, ramo.nome.segunda);
-        case Conteudo::Preco: return d.preco;
-        case Conteudo::PrecoAtacado: return d.precoAtacado;
+        case Conteudo::Preco: return preco(d.preco);
+        case Conteudo::PrecoAtacado: return preco(d.precoAtacado);
         case Conteudo::Dominio: return dominio();
         case Conteudo::Dominio15: return dominio().left(15);
         case Conteudo::Unidade: return d.unidade;
         case Conteudo::QtdAtacado: return QStringLiteral("apartir de: ") + d.qtdAtacado;
-        case Conteudo::PrecoTroca: return QStringLiteral("R$ ") + d.preco;
+        case Conteudo::PrecoTroca: return QStringLiteral("R$ ") + preco(d.preco);
         case Conteudo::Barras: return d.gtin.isEmpty() ? d.codigoInterno : d.gtin;
         case Conteudo::Empresa: {
             const TToken *token = TokenSessao();
@@ -187,6 +208,8 @@ private:
     const TImpressao &m_impressao;
     labels::IniVigiado m_brisvane;
     labels::IniVigiado m_conexao;
+    mutable std::optional<std::pair<double, QString>> m_ultimoPreco;
+    bool m_zpl = false, m_preco = false, m_precoAtacado = false, m_nomeFantasia = false, m_localData = false;
 };
 
 } // namespace
@@ -214,6 +237,7 @@ void TImpressao::ImprimirModelo(int Modelo)
         // All volume labels go out as one job; with no volume nothing is sent.
         for (int i = 1; i <= qtdEtiq; ++i) {
             etq.IniciarEtiqueta();
+            desenhista.lerConfiguracao();
             desenhista.desenhar(*layout, false, 0, DadosLinha{}, i);
             etq.FinalizarEtiqueta(1, 1);
         }
@@ -238,7 +262,7 @@ void TImpressao::ImprimirModelo(int Modelo)
         for (; linhas && !linhas->eof(); linhas->next()) {
             const DadosLinha d = colunas->ler();
             for (int k = 0; k < d.qtd; ++k) {
-                const bool zpl = desenhista.modeloZpl();
+                const bool zpl = desenhista.lerConfiguracao();
                 const int posicoes = int((zpl ? layout->zpl : layout->outros).bases.size());
                 if (posicao == 0)
                     etq.IniciarEtiqueta();
@@ -259,7 +283,7 @@ void TImpressao::ImprimirModelo(int Modelo)
     // Each row one job, sent before the next row is drawn.
     for (; linhas && !linhas->eof(); linhas->next()) {
         const DadosLinha d = colunas->ler();
-        const bool zpl = desenhista.modeloZpl();
+        const bool zpl = desenhista.lerConfiguracao();
         const Ramo &ramo = zpl ? layout->zpl : layout->outros;
         for (int p = 0; p < int(ramo.bases.size()); ++p)
             desenhista.desenhar(*layout, zpl, p, d);

@@ -79,17 +79,18 @@ const char *nomeDe(int i)
     return enumName(Enum(i));
 }
 
-// The picture kept in the window: a 300 × 119 monochrome logo.
+// The picture kept in the window: a 300 × 119 monochrome logo, as a Windows monochrome bitmap holds it
+// (black is the first colour of the palette, white the second), which is what the writers expect of a BMP.
 QImage logoVelmor()
 {
     QImage img(300, 119, QImage::Format_Mono);
-    img.setColor(0, qRgb(255, 255, 255));
-    img.setColor(1, qRgb(0, 0, 0));
-    img.fill(0);
+    img.setColor(0, qRgb(0, 0, 0));
+    img.setColor(1, qRgb(255, 255, 255));
+    img.fill(1);
     QPainter p(&img);
-    p.setPen(QPen(Qt::color1, 4));
+    p.setPen(QPen(Qt::black, 4));
     p.drawRoundedRect(QRect(4, 4, 291, 110), 18, 18);
-    p.setBrush(Qt::color1);
+    p.setBrush(Qt::black);
     p.drawEllipse(QRect(20, 30, 58, 58));
     QFont f(QStringLiteral("DejaVu Sans"));
     f.setPixelSize(46);
@@ -190,7 +191,7 @@ void TFConfiguracao::montarJanela()
     gbImagem->setTitle(QStringLiteral("Carregar Imagem"));
     Image1 = criar<QLabel>(gbImagem, "Image1");
     Image1->setAlignment(Qt::AlignCenter);
-    Image1->setMinimumSize(150, 60);
+    Image1->setMinimumSize(230, 110);
     edNomeImg = criar<QLineEdit>(gbImagem, "edNomeImg");
     bCarregarImg = botao(gbImagem, "bCarregarImg", QStringLiteral("Carregar Imagem"));
     rbArquivo = criar<QRadioButton>(gbImagem, "rbArquivo");
@@ -408,7 +409,10 @@ void TFConfiguracao::cbModeloChange()
 void TFConfiguracao::setImagem(const QImage &imagem)
 {
     m_imagem = imagem;
-    Image1->setPixmap(imagem.isNull() ? QPixmap() : QPixmap::fromImage(imagem));
+    // Shown whole in the space the window gives it; the picture itself keeps its size.
+    Image1->setPixmap(imagem.isNull() ? QPixmap()
+                                      : QPixmap::fromImage(imagem).scaled(Image1->minimumSize(), Qt::KeepAspectRatio,
+                                                                          Qt::SmoothTransformation));
 }
 
 QString TFConfiguracao::escolherImagem()
