@@ -13,24 +13,10 @@ using platform::dataset::FieldType;
 
 namespace {
 
-struct DisabledControls
-{
-    explicit DisabledControls(MemDataset &d) : dataset(d) { dataset.disableControls(); }
-    ~DisabledControls() { dataset.enableControls(); }
-    DisabledControls(const DisabledControls &) = delete;
-    DisabledControls &operator=(const DisabledControls &) = delete;
-    MemDataset &dataset;
-};
-
 void redefine(MemDataset &dataset)
 {
     dataset.close();
     dataset.clearFields();
-}
-
-QString textOf(const Nullable<QString> &value)
-{
-    return value.HasValue() ? value.Value() : QString();
 }
 
 // The row's ID_PRODUTO as a whole number in decimal, as the templates expect it in place of a GTIN.
@@ -101,32 +87,66 @@ int quantityByStock(int labelType, double stock, int typed)
     return rounded >= double(INT_MAX) ? INT_MAX : int(rounded);
 }
 
+namespace {
+
+// The columns a product fills, found once for a whole list.
+class LabelRowWriter
+{
+public:
+    explicit LabelRowWriter(MemDataset &rows)
+        : m_rows(rows), m_codigo(rows.fieldByName(QStringLiteral("CodigoInterno"))),
+          m_gtin(rows.fieldByName(QStringLiteral("GTIN"))), m_preco(rows.fieldByName(QStringLiteral("PRECO"))),
+          m_qtd(rows.fieldByName(QStringLiteral("QTD"))), m_nome(rows.fieldByName(QStringLiteral("NOME"))),
+          m_unidade(rows.fieldByName(QStringLiteral("UNIDADE"))), m_id(rows.fieldByName(QStringLiteral("ID_PRODUTO")))
+    {
+    }
+
+    void append(const TViewProdutoEssencialVO &produto, int quantity)
+    {
+        const QString &nome = produto.DescricaoPDV.isEmpty() ? produto.Nome : produto.DescricaoPDV;
+        m_rows.append();
+        m_codigo.setValue(produto.Codigo.ValueOrDefault());
+        m_gtin.setValue(produto.Gtin.ValueOrDefault());
+        m_preco.setValue(produto.ValorVenda);
+        m_qtd.setValue(quantity);
+        m_nome.setValue(nome.size() > 30 ? nome.left(30) : nome);
+        m_unidade.setValue(produto.Unid.ValueOrDefault());
+        m_id.setValue(QString::number(produto.Id));
+        m_rows.post();
+    }
+
+private:
+    MemDataset &m_rows;
+    platform::dataset::Field &m_codigo, &m_gtin, &m_preco, &m_qtd, &m_nome, &m_unidade, &m_id;
+};
+
+} // namespace
+
 void appendLabelRow(MemDataset &CDSEtiqueta, const TViewProdutoEssencialVO &produto, int quantity)
 {
-    const QString &nome = produto.DescricaoPDV.isEmpty() ? produto.Nome : produto.DescricaoPDV;
-    CDSEtiqueta.appendRecord({textOf(produto.Codigo), textOf(produto.Gtin), produto.ValorVenda, quantity, nome.left(30),
-                              textOf(produto.Unid), QString::number(produto.Id), QVariant(), QVariant()});
+    LabelRowWriter(CDSEtiqueta).append(produto, quantity);
 }
 
 void appendLabelRows(MemDataset &CDSEtiqueta, const std::vector<TViewProdutoEssencialVO> &produtos, int labelType,
                      int typed)
 {
-    DisabledControls quiet(CDSEtiqueta);
+    platform::dataset::DisabledControls quiet(CDSEtiqueta);
+    LabelRowWriter writer(CDSEtiqueta);
     for (const auto &produto : produtos)
-        appendLabelRow(CDSEtiqueta, produto, quantityByStock(labelType, produto.Estoque, typed));
+        writer.append(produto, quantityByStock(labelType, produto.Estoque, typed));
 }
 
 void replaceLabelRows(MemDataset &CDSEtiqueta, const std::vector<TViewProdutoEssencialVO> &produtos, int labelType,
                       int typed)
 {
-    DisabledControls quiet(CDSEtiqueta);
+    platform::dataset::DisabledControls quiet(CDSEtiqueta);
     CDSEtiqueta.emptyDataSet();
     appendLabelRows(CDSEtiqueta, produtos, labelType, typed);
 }
 
 void expandPrintRows(MemDataset &CDSEtiqueta, MemDataset &CDSEtiquetaImp)
 {
-    DisabledControls quietImp(CDSEtiquetaImp);
+    platform::dataset::DisabledControls quietImp(CDSEtiquetaImp);
     CDSEtiquetaImp.emptyDataSet();
     const int fCodigo = CDSEtiqueta.fieldByName(QStringLiteral("CodigoInterno")).index();
     const int fGtin = CDSEtiqueta.fieldByName(QStringLiteral("GTIN")).index();

@@ -12,7 +12,11 @@ DatasetGrid::DatasetGrid(platform::dataset::MemDataset *dataset, bool editable, 
 {
     m_model->setEditable(editable);
     setModel(m_model);
+    // A row per record, one line high, no row numbers: the grid draws only the rows in sight, each at once.
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->hide();
+    setWordWrap(false);
     if (!editable)
         setEditTriggers(QAbstractItemView::NoEditTriggers);
 

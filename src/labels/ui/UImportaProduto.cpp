@@ -34,24 +34,6 @@ QString ProdutoServicoSelecionado;
 
 TFImportaProduto *FImportaProduto = nullptr;
 
-namespace {
-
-struct DisabledControls
-{
-    explicit DisabledControls(MemDataset &d) : dataset(d) { dataset.disableControls(); }
-    ~DisabledControls() { dataset.enableControls(); }
-    DisabledControls(const DisabledControls &) = delete;
-    DisabledControls &operator=(const DisabledControls &) = delete;
-    MemDataset &dataset;
-};
-
-QString textOf(const Nullable<QString> &value)
-{
-    return value.HasValue() ? value.Value() : QString();
-}
-
-} // namespace
-
 TFImportaProduto::TFImportaProduto(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FImportaProduto"));
@@ -71,7 +53,7 @@ TFImportaProduto::~TFImportaProduto()
 
 void TFImportaProduto::montarJanela()
 {
-    resize(900, 520);
+    resize(980, 540);
     auto *grupoBusca = new QGroupBox(QStringLiteral("Selecione o Produto:"), this);
     EditLocaliza = new QLineEdit(grupoBusca);
     EditLocaliza->setObjectName(QStringLiteral("EditLocaliza"));
@@ -243,8 +225,8 @@ void TFImportaProduto::appendProdutos(const std::vector<TViewProdutoEssencialVO>
         CDSProduto->append();
         CDSProduto->fieldByName(QStringLiteral("ID")).setAsString(QString::number(p.Id));
         CDSProduto->fieldByName(QStringLiteral("NOME")).setAsString(p.Nome);
-        CDSProduto->fieldByName(QStringLiteral("GTIN")).setAsString(textOf(p.Gtin));
-        CDSProduto->fieldByName(QStringLiteral("CODIGO_INTERNO")).setAsString(textOf(p.Codigo));
+        CDSProduto->fieldByName(QStringLiteral("GTIN")).setAsString(p.Gtin.ValueOrDefault());
+        CDSProduto->fieldByName(QStringLiteral("CODIGO_INTERNO")).setAsString(p.Codigo.ValueOrDefault());
         CDSProduto->fieldByName(QStringLiteral("VALOR_VENDA")).setAsFloat(p.ValorVenda);
         CDSProduto->fieldByName(QStringLiteral("TAXA_IPI")).setAsFloat(0);
         CDSProduto->post();
@@ -253,16 +235,12 @@ void TFImportaProduto::appendProdutos(const std::vector<TViewProdutoEssencialVO>
 
 void TFImportaProduto::CarregarCds(const QString &Sql)
 {
-    std::vector<TViewProdutoEssencialVO> produtos;
-    {
-        platform::ui::BusyCursor ocupado;
-        produtos = Api->BuscarProduto(Sql, 0);
-    }
+    const auto produtos = platform::ui::whileBusy([&] { return Api->BuscarProduto(Sql, 0); });
     m_texto = Sql;
     m_pagina = 0;
     m_haMais = int(produtos.size()) >= TamanhoPagina;
     {
-        DisabledControls quieto(*CDSProduto);
+        platform::dataset::DisabledControls quieto(*CDSProduto);
         CDSProduto->emptyDataSet();
         appendProdutos(produtos, false);
     }
@@ -274,16 +252,12 @@ bool TFImportaProduto::CarregarProximaPagina()
     // Page 0 and page 1 may be the same first page, depending on how the web ERP counts: a page that brings
     // only rows already shown is skipped.
     for (int tentativa = 0; tentativa < 2 && m_haMais; ++tentativa) {
-        std::vector<TViewProdutoEssencialVO> produtos;
-        {
-            platform::ui::BusyCursor ocupado;
-            produtos = Api->BuscarProduto(m_texto, m_pagina + 1);
-        }
+        const auto produtos = platform::ui::whileBusy([&] { return Api->BuscarProduto(m_texto, m_pagina + 1); });
         ++m_pagina;
         m_haMais = int(produtos.size()) >= TamanhoPagina;
         const int antes = CDSProduto->recordCount();
         {
-            DisabledControls quieto(*CDSProduto);
+            platform::dataset::DisabledControls quieto(*CDSProduto);
             appendProdutos(produtos, true);
         }
         if (CDSProduto->recordCount() > antes) {

@@ -27,6 +27,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -119,8 +120,8 @@ void TFRelEtiquetaGondula::montarJanela()
     EdtIdProduto->setObjectName(QStringLiteral("EdtIdProduto"));
     EdtNomeProduto = new QLineEdit(central);
     EdtNomeProduto->setObjectName(QStringLiteral("EdtNomeProduto"));
+    // Read-only: the limit of 30 typed characters never applies, the whole name chosen in the search shows.
     EdtNomeProduto->setReadOnly(true);
-    EdtNomeProduto->setMaxLength(30);
     EdtNomeProduto->setText(QStringLiteral("Aperte F1 para abrir a consulta de produtos"));
     EdtNomeProduto->setFocusPolicy(Qt::ClickFocus);
     EdtQtdEtiquetas = digitsOnly(new QLineEdit(QStringLiteral("1"), central), 3);
@@ -166,6 +167,10 @@ void TFRelEtiquetaGondula::montarJanela()
     GridEtiqueta->setObjectName(QStringLiteral("GridEtiqueta"));
     GridEtiqueta->setToolTip(QStringLiteral("Dica: Use a tecla Delete para Excluir o o produto atual"));
     GridEtiqueta->setSelectionBehavior(QAbstractItemView::SelectItems);
+    // Wide enough for a 14-digit GTIN and a 30-character name.
+    const int larguras[] = {110, 130, 90, 60, 300, 80, 80};
+    for (int c = 0; c < int(std::size(larguras)); ++c)
+        GridEtiqueta->horizontalHeader()->resizeSection(c, larguras[c]);
     Image2 = new QLabel(central);
     Image2->setObjectName(QStringLiteral("Image2"));
     Image2->setMinimumSize(240, 120);
@@ -326,11 +331,7 @@ void TFRelEtiquetaGondula::BtnAdicionarClick()
 {
     if (EdtIdProduto->text().isEmpty())
         throw platform::Exception(QStringLiteral("Informe um Codigo de Produto Válido."));
-    std::optional<TViewProdutoEssencialVO> produto;
-    {
-        platform::ui::BusyCursor ocupado;
-        produto = Api->BuscarProdutoCodigo(EdtIdProduto->text());
-    }
+    const auto produto = platform::ui::whileBusy([&] { return Api->BuscarProdutoCodigo(EdtIdProduto->text()); });
     if (!produto)
         throw platform::Exception(QStringLiteral("Codigo não Localizado no Sistema."));
     labels::appendLabelRow(*CDSEtiqueta, *produto, labels::typedQuantity(EdtQtdEtiquetas->text()));
@@ -350,11 +351,7 @@ void TFRelEtiquetaGondula::BtnBuscaAlteradosClick()
         throw platform::Exception(
             QStringLiteral("Informe a Data de Alteração de Preços a Partir da qual deseja Pesquisar."));
     const platform::TDateTime hora = platform::fromQDateTime(QDateTime(QDate(1899, 12, 30), EditHora->time()));
-    std::vector<TViewProdutoEssencialVO> produtos;
-    {
-        platform::ui::BusyCursor ocupado;
-        produtos = Api->BuscarProdutosAlterados(JuntaDataHora(data, hora));
-    }
+    const auto produtos = platform::ui::whileBusy([&] { return Api->BuscarProdutosAlterados(JuntaDataHora(data, hora)); });
     // The rows are replaced only once the list came, so a failed query leaves them as they were.
     labels::replaceLabelRows(*CDSEtiqueta, produtos, tipoEtiqueta(), labels::typedQuantity(EdtQtdEtiquetas->text()));
     prontoParaOProximo();
@@ -364,11 +361,7 @@ void TFRelEtiquetaGondula::BtnBuscaPromocaoClick()
 {
     if (EditIdPromocao->text().isEmpty())
         throw platform::Exception(QStringLiteral("Informe o Id da Promocao que deseja Pesquisar."));
-    std::vector<TViewProdutoEssencialVO> produtos;
-    {
-        platform::ui::BusyCursor ocupado;
-        produtos = Api->BuscarProdutosDaPromocao(EditIdPromocao->text());
-    }
+    const auto produtos = platform::ui::whileBusy([&] { return Api->BuscarProdutosDaPromocao(EditIdPromocao->text()); });
     labels::appendLabelRows(*CDSEtiqueta, produtos, tipoEtiqueta(), labels::typedQuantity(EdtQtdEtiquetas->text()));
     prontoParaOProximo();
 }

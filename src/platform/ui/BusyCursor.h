@@ -3,6 +3,7 @@
 // also when the call raised.
 #include <QApplication>
 #include <QCursor>
+#include <utility>
 
 namespace platform::ui {
 
@@ -14,5 +15,13 @@ public:
     BusyCursor(const BusyCursor &) = delete;
     BusyCursor &operator=(const BusyCursor &) = delete;
 };
+
+// Runs `call` under the busy cursor and returns what it returns.
+template <typename Call>
+auto whileBusy(Call &&call)
+{
+    BusyCursor busy;
+    return std::forward<Call>(call)();
+}
 
 } // namespace platform::ui

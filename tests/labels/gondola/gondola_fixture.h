@@ -35,7 +35,7 @@ inline sampleerp::Catalogue catalogo()
                 QStringLiteral("2026-12-01T10:00:00"), QStringLiteral("ARROZ TIPO 1 PACOTE CINCO QUILOS BRANCO"), QStringLiteral("PC")),
         produto(2, QStringLiteral("Queijo Prato Fatiado Especial Kg Premium"), QStringLiteral("2002"), QJsonValue(), 49.9, 6.5,
                 QStringLiteral("2026-12-02T08:30:00"), QString(), QStringLiteral("KG")),
-        produto(3, QStringLiteral("Feijão Carioca 1kg"), QJsonValue(), QStringLiteral("78912344"), 8.49, 0,
+        produto(3, QStringLiteral("Feijão Carioca 1kg"), QJsonValue(), QStringLiteral("78912342"), 8.49, 0,
                 QStringLiteral("2026-12-03T09:00:00")),
         produto(4, QStringLiteral("Sabão em Pó"), QStringLiteral("ABC"), QString(), 12.5, -2, QStringLiteral("2026-12-04T09:00:00")),
         produto(5, QStringLiteral("Vinagre"), QString(), QStringLiteral("7891234567895"), 3.2, 2.5, QStringLiteral("2026-12-05T12:00:00")),

@@ -62,7 +62,7 @@ TEST_F(ImportaProdutoTest, TypedTextIsShownAndSearchedInUpperCaseOnThePageZero)
     EXPECT_EQ(d->CDSProduto->recNo(), 1);
     EXPECT_EQ(d->CDSProduto->fieldByName(QStringLiteral("ID")).asInteger(), 3);
     EXPECT_EQ(d->CDSProduto->fieldByName(QStringLiteral("NOME")).asString(), QStringLiteral("Feijão Carioca 1kg"));
-    EXPECT_EQ(d->CDSProduto->fieldByName(QStringLiteral("GTIN")).asString(), QStringLiteral("78912344"));
+    EXPECT_EQ(d->CDSProduto->fieldByName(QStringLiteral("GTIN")).asString(), QStringLiteral("78912342"));
     EXPECT_EQ(d->CDSProduto->fieldByName(QStringLiteral("CODIGO_INTERNO")).asString(), QStringLiteral("3"));
     EXPECT_DOUBLE_EQ(d->CDSProduto->fieldByName(QStringLiteral("VALOR_VENDA")).asFloat(), 8.49);
     EXPECT_TRUE(d->CDSProduto->fieldByName(QStringLiteral("TAXA_IPI")).value() == QVariant(0.0));

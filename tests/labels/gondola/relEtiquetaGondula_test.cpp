@@ -16,7 +16,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTimeEdit>
 
 using gondola::GondolaTest;
@@ -93,7 +95,7 @@ protected:
 
 const QString Arroz = QStringLiteral("1001|7896006716112|27.9|%1|ARROZ TIPO 1 PACOTE CINCO QUIL|PC|1");
 const QString Queijo = QStringLiteral("2002||49.9|%1|Queijo Prato Fatiado Especial |KG|2");
-const QString Feijao = QStringLiteral("3|78912344|8.49|%1|Feijão Carioca 1kg|UN|3");
+const QString Feijao = QStringLiteral("3|78912342|8.49|%1|Feijão Carioca 1kg|UN|3");
 const QString Sabao = QStringLiteral("ABC||12.5|%1|Sabão em Pó|UN|4");
 const QString Vinagre = QStringLiteral("|7891234567895|3.2|%1|Vinagre|UN|5");
 
@@ -111,7 +113,7 @@ TEST_F(JanelaTest, OpensWithTheDatePickersTheStoredHeightAndTheGridTitles)
     EXPECT_EQ(j.EditAlturaEtq->text(), QStringLiteral("5"));
     EXPECT_EQ(j.focusWidget(), j.EdtIdProduto);
     EXPECT_EQ(j.EdtQtdEtiquetas->text(), QStringLiteral("1"));
-    EXPECT_EQ(j.EdtNomeProduto->text(), QStringLiteral("Aperte F1 para abrir a consulta de produtos").left(30));
+    EXPECT_EQ(j.EdtNomeProduto->text(), QStringLiteral("Aperte F1 para abrir a consulta de produtos"));
     EXPECT_FALSE(j.cbLinhas->isChecked());
     EXPECT_TRUE(j.cbValor->isChecked());
     EXPECT_TRUE(j.rgTipoEtq->isHidden());
@@ -132,7 +134,7 @@ TEST_F(JanelaTest, AddingByCodeOrGtinAppendsTheRowAndClearsTheEntry)
 {
     auto &j = abrir(3);
     adicionar(QStringLiteral("1001"), QStringLiteral("4"));
-    adicionar(QStringLiteral("78912344"));
+    adicionar(QStringLiteral("78912342"));
     adicionar(QStringLiteral("2002"), QString()); // an empty quantity counts 1
     EXPECT_EQ(linhas(), (QStringList{Arroz.arg(4), Feijao.arg(1), Queijo.arg(1)})); // never the stock
     EXPECT_EQ(j.EdtIdProduto->text(), QString());
@@ -200,7 +202,7 @@ TEST_F(JanelaTest, PriceChangesStartAtTheDateAndTimeOfThePickers)
 TEST_F(JanelaTest, APromotionAppendsItsProductsToTheRows)
 {
     auto &j = abrir(3);
-    adicionar(QStringLiteral("78912344"), QStringLiteral("5"));
+    adicionar(QStringLiteral("78912342"), QStringLiteral("5"));
     j.BtnBuscaPromocao->click();
     EXPECT_EQ(services.texts(), QStringList{QStringLiteral("Informe o Id da Promocao que deseja Pesquisar.")});
     j.EditIdPromocao->setText(QStringLiteral("15"));
@@ -233,7 +235,7 @@ TEST_F(JanelaTest, AFailedQueryShowsItsMessageAndLeavesTheCollectedRowsUntouched
 
     // A query that gets no reply at all: the same.
     erp.stop();
-    adicionar(QStringLiteral("78912344"));
+    adicionar(QStringLiteral("78912342"));
     EXPECT_EQ(services.messages.size(), 3u);
     EXPECT_EQ(linhas(), antes);
 }
@@ -249,7 +251,7 @@ TEST_F(JanelaTest, DeleteRemovesTheCurrentRowOnlyOutsideTextEntryAndNothingOnAnE
 
     adicionar(QStringLiteral("1001"));
     adicionar(QStringLiteral("2002"));
-    adicionar(QStringLiteral("78912344"));
+    adicionar(QStringLiteral("78912342"));
     j.CDSEtiqueta->setRecNo(2);
     // In a text box Delete edits the text.
     j.EdtIdProduto->setText(QStringLiteral("12"));
@@ -300,7 +302,8 @@ TEST_F(JanelaTest, TheOptionBoxesAndTheHeightAreWrittenToConexaoIni)
     }
     j.EditAlturaEtq->setFocus();
     j.EditAlturaEtq->setText(QStringLiteral("42"));
-    j.EdtIdProduto->setFocus();
+    QFocusEvent saida(QEvent::FocusOut);
+    QApplication::sendEvent(j.EditAlturaEtq, &saida);
     EXPECT_EQ(gerais(QStringLiteral("AlturaEtq")), QStringLiteral("42"));
 }
 
@@ -319,7 +322,7 @@ TEST_F(JanelaTest, F1InTheCodeOrPromotionBoxFillsTheCodeBoxFromTheSearch)
     pressKey(j.EditIdPromocao, Qt::Key_F1);
     EXPECT_EQ(services.dialogs, QStringList{QStringLiteral("FImportaProduto")});
     EXPECT_EQ(j.EdtIdProduto->text(), QStringLiteral("2002"));
-    EXPECT_EQ(j.EdtNomeProduto->text(), QStringLiteral("Queijo Prato Fatiado Especial "));
+    EXPECT_EQ(j.EdtNomeProduto->text(), QStringLiteral("Queijo Prato Fatiado Especial Kg Premium"));
     EXPECT_EQ(j.EditIdPromocao->text(), QStringLiteral("15"));
     EXPECT_EQ(j.focusWidget(), j.EdtIdProduto);
     EXPECT_EQ(j.CDSEtiqueta->recordCount(), 0); // added only when the person adds it
@@ -374,6 +377,24 @@ TEST_F(JanelaTest, TheScaleButtonDownloadsTheLoadFile)
     EXPECT_EQ(j.focusWidget(), j.EdtIdProduto);
 }
 
+TEST_F(JanelaTest, TheSettingsMenuPutsANewSettingsWindowIntoFConfiguracao)
+{
+    auto &j = abrir();
+    substituirFConfiguracao(new TFConfiguracao);
+    QPointer<TFConfiguracao> antiga = FConfiguracao;
+    TFConfiguracao *mostrada = nullptr;
+    services.answerDialog = [&](QDialog &dialog) {
+        mostrada = dynamic_cast<TFConfiguracao *>(&dialog);
+        return int(QDialog::Accepted);
+    };
+    j.Configuraes1->trigger();
+    ASSERT_EQ(services.dialogs.size(), 1);
+    EXPECT_NE(mostrada, nullptr);
+    EXPECT_EQ(FConfiguracao, mostrada);
+    EXPECT_TRUE(antiga.isNull());
+    EXPECT_EQ(j.focusWidget(), j.EdtIdProduto);
+}
+
 TEST_F(JanelaTest, ClosingFreesTheWindow)
 {
     auto &j = abrir();
@@ -416,13 +437,12 @@ TEST_F(ImpressaoJanelaTest, ModelThreeSendsTheRowsAsZplThroughTheTilesLayout)
     auto &j = abrir(1); // the 63x25 tile leaves the layout as it was: 0 right after start
     impressora(QStringLiteral("3"));
     adicionar(QStringLiteral("1001"), QStringLiteral("2"));
-    adicionar(QStringLiteral("78912344"));
+    adicionar(QStringLiteral("78912342"));
     pressKey(j.EdtIdProduto, Qt::Key_F12);
     ASSERT_TRUE(services.messages.empty()) << services.texts().join(u'\n').toStdString();
     const std::string zpl = sink.all();
     EXPECT_NE(zpl.find("^XA"), std::string::npos);
     EXPECT_NE(zpl.find("7896006716112"), std::string::npos);
-    EXPECT_NE(zpl.find("27,90"), std::string::npos);
     EXPECT_EQ(zpl, esperado(*j.CDSEtiqueta, 0));
     EXPECT_EQ(j.CDSEtiquetaImp->recordCount(), 0); // the report rows are not touched
 
@@ -432,19 +452,186 @@ TEST_F(ImpressaoJanelaTest, ModelThreeSendsTheRowsAsZplThroughTheTilesLayout)
     EXPECT_EQ(sink.all(), esperado(*j.CDSEtiqueta, 4));
 }
 
-TEST_F(ImpressaoJanelaTest, AnotherModelSendsTheOtherLanguageAndAnEmptyModelToo)
+TEST_F(ImpressaoJanelaTest, AnotherModelSendsTheOtherLanguage)
 {
-    for (const QString modelo : {QStringLiteral("1"), QString()}) {
+    const struct
+    {
+        QString modelo;
+        const char *inicio;
+    } casos[] = {{QStringLiteral("1"), "\x02"}, {QStringLiteral("4"), ",E30,"}, {QStringLiteral("6"), "SHIFT"}};
+    for (const auto &c : casos) {
         auto &j = abrir(0);
-        impressora(modelo);
+        LayoutEtiqueta = 4;
+        impressora(c.modelo);
         adicionar(QStringLiteral("1001"), QStringLiteral("2"));
         j.btnImprimir->click();
-        ASSERT_TRUE(services.messages.empty()) << services.texts().join(u'\n').toStdString();
+        EXPECT_TRUE(services.messages.empty()) << c.modelo.toStdString() << services.texts().join(u'\n').toStdString();
         const std::string job = sink.all();
-        EXPECT_FALSE(job.empty());
+        EXPECT_NE(job.find(c.inicio), std::string::npos) << c.modelo.toStdString();
+        EXPECT_NE(job.find("7896006716112"), std::string::npos);
         EXPECT_EQ(job.find("^XA"), std::string::npos);
-        EXPECT_EQ(job, esperado(*j.CDSEtiqueta, 0));
+        EXPECT_EQ(job, esperado(*j.CDSEtiqueta, 4));
         sink.writes.clear();
         delete w.data();
     }
 }
+
+TEST_F(ImpressaoJanelaTest, AnEmptyModelGoesToTheLabelPrinterTooWhichRefusesIt)
+{
+    auto &j = abrir(0);
+    impressora(QString());
+    adicionar(QStringLiteral("1001"));
+    j.btnImprimir->click();
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_TRUE(services.messages[0].text.contains(QStringLiteral("não implementada"))) << services.messages[0].text.toStdString();
+    EXPECT_TRUE(sink.all().empty());
+    EXPECT_EQ(j.CDSEtiquetaImp->recordCount(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------- templates
+
+namespace {
+
+class RelatorioJanelaTest : public JanelaTest
+{
+protected:
+    void SetUp() override
+    {
+        JanelaTest::SetUp();
+        setModelo(QStringLiteral("0"));
+        ConexaoIni::Grava(ConexaoIni::SecaoGerais, QStringLiteral("AlturaEtq"), QStringLiteral("3"));
+        QDir().mkpath(app.file(QStringLiteral("Report")));
+        const QDir origem(QStringLiteral(BRISVANE_TEST_DATA "/../../Report"));
+        for (const QString &nome : origem.entryList({QStringLiteral("*.fr3")}, QDir::Files))
+            QFile::copy(origem.filePath(nome), app.file(QStringLiteral("Report/") + nome));
+        platform::report::ui::setReportOutput(&saida);
+    }
+    void TearDown() override
+    {
+        platform::report::ui::setReportOutput(nullptr);
+        JanelaTest::TearDown();
+    }
+    static QString tituloDe(const QString &modelo)
+    {
+        QFile f(QStringLiteral(BRISVANE_TEST_DATA "/../../Report/") + modelo);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("title")).toString();
+    }
+    const platform::report::PreparedReport *impresso() const
+    {
+        const auto *c = saida.last(platform::report::RecordingOutput::Kind::Print);
+        return c ? &c->report : nullptr;
+    }
+    platform::report::RecordingOutput saida;
+};
+
+} // namespace
+
+TEST_F(RelatorioJanelaTest, EachLabelTypePrintsItsTemplateWithOneLabelPerCopy)
+{
+    const char *const modelos[] = {
+        "EtiqGondula100X30.fr3",       "EtiqGondula3Col63X25_A4.fr3", "EtiqGondula2Col102X25_A4.fr3",
+        "EtiqGondula5Col38X21_A4.fr3", "EtiqA4.fr3",                  "EtiqDupla40x60.fr3",
+        "EtiquetaTagDupla50x30.fr3",   "EtiquetaTagDupla50x75.fr3",   "EtiquetaTagDupla50x80.fr3",
+        "PadraoCodigoGtinPreco3Col33X21_VM.fr3", "EtiqTag3Col100x33.fr3"};
+    for (int tipo = 0; tipo < 11; ++tipo) {
+        auto &j = abrir(tipo);
+        adicionar(QStringLiteral("1001"), QStringLiteral("3"));
+        adicionar(QStringLiteral("2002"), QStringLiteral("0"));
+        adicionar(QStringLiteral("78912342"), QStringLiteral("1"));
+        saida.calls.clear();
+        pressKey(j.EdtIdProduto, Qt::Key_F12);
+        ASSERT_TRUE(services.messages.empty()) << services.texts().join(u'\n').toStdString();
+        ASSERT_EQ(saida.count(platform::report::RecordingOutput::Kind::Print), 1) << tipo;
+        const auto &r = *impresso();
+        EXPECT_EQ(r.title, tituloDe(QString::fromLatin1(modelos[tipo]))) << tipo;
+        EXPECT_FALSE(r.title.isEmpty());
+        EXPECT_EQ(j.CDSEtiquetaImp->recordCount(), 4);
+        EXPECT_EQ(r.itemsNamed(QStringLiteral("barras")).size(), 4) << tipo;
+        QStringList dados;
+        for (const auto *b : r.itemsNamed(QStringLiteral("barras")))
+            dados << b->text;
+        EXPECT_EQ(dados, (QStringList{"7896006716112", "7896006716112", "7896006716112", "78912342"})) << tipo;
+        EXPECT_EQ(j.focusWidget(), j.EdtIdProduto);
+        delete w.data();
+    }
+}
+
+TEST_F(RelatorioJanelaTest, TheOptionsReachTheTemplateAndAnEmptyHeightStopsThePrint)
+{
+    auto &j = abrir(1);
+    adicionar(QStringLiteral("1001"));
+    j.EditAlturaEtq->setText(QStringLiteral("  "));
+    j.btnImprimir->click();
+    EXPECT_EQ(services.texts(), QStringList{QStringLiteral("Altura da Etiqueta nao pode ser Zero")});
+    EXPECT_EQ(j.focusWidget(), j.EditAlturaEtq);
+    EXPECT_TRUE(saida.calls.isEmpty());
+    EXPECT_EQ(j.CDSCabRel->recordCount(), 0);
+
+    j.EditAlturaEtq->setText(QStringLiteral("0"));
+    j.cbLinhas->setChecked(true);
+    j.cbValor->setChecked(false);
+    j.btnImprimir->click();
+    ASSERT_NE(impresso(), nullptr);
+    EXPECT_EQ(j.CDSCabRel->recordCount(), 1);
+    EXPECT_EQ(j.CDSCabRel->fieldByName(QStringLiteral("MostraLinhas")).asString(), QStringLiteral("S"));
+    EXPECT_EQ(j.CDSCabRel->fieldByName(QStringLiteral("MostraValor")).asString(), QStringLiteral("N"));
+    EXPECT_EQ(j.CDSCabRel->fieldByName(QStringLiteral("AlturaEtq")).asFloat(), 0.0);
+    EXPECT_EQ(impresso()->itemsNamed(QStringLiteral("moldura")).size(), 1);
+    EXPECT_EQ(impresso()->itemsNamed(QStringLiteral("preco_fundo")).size(), 0);
+
+    j.cbLinhas->setChecked(false);
+    j.cbValor->setChecked(true);
+    j.btnImprimir->click();
+    EXPECT_EQ(j.CDSCabRel->recordCount(), 1);
+    EXPECT_EQ(impresso()->itemsNamed(QStringLiteral("moldura")).size(), 0);
+    EXPECT_EQ(impresso()->itemsNamed(QStringLiteral("preco_fundo")).size(), 1);
+}
+
+TEST_F(RelatorioJanelaTest, AMissingTemplatePrintsNothingVisible)
+{
+    QFile::remove(app.file(QStringLiteral("Report/EtiqA4.fr3")));
+    auto &j = abrir(4);
+    adicionar(QStringLiteral("1001"));
+    j.btnImprimir->click();
+    EXPECT_TRUE(services.messages.empty());
+    const auto *r = impresso();
+    EXPECT_TRUE(r == nullptr || r->isEmpty());
+}
+
+// The whole road: rows from the sample ERP, printed through the A4 template of three columns to a PDF whose
+// barcodes a reader decodes.
+TEST_F(RelatorioJanelaTest, ALabelSheetFromTheSampleErpPrintsToAPdfWhoseBarcodesDecode)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+        GTEST_SKIP() << "zbar-tools and poppler-utils are needed";
+    auto &j = abrir(1);
+    buscarAlterados(QDate(2026, 11, 30), QStringLiteral("1"));
+    ASSERT_EQ(j.CDSEtiqueta->recordCount(), 5);
+    j.btnImprimir->click();
+    ASSERT_NE(impresso(), nullptr);
+    const QString pdf = app.file(QStringLiteral("etiquetas.pdf"));
+    platform::report::writePdf(*impresso(), pdf);
+
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-gray"),
+                                              QStringLiteral("-png"), pdf, app.file(QStringLiteral("folha"))});
+    ASSERT_TRUE(render.waitForFinished(60000));
+    ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
+    const QStringList paginas = QDir(app.path()).entryList({QStringLiteral("folha*.png")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(paginas.size(), 1);
+
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), app.file(paginas[0])});
+    ASSERT_TRUE(zbar.waitForFinished(60000));
+    QStringList lidos = QString::fromUtf8(zbar.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    lidos.sort();
+    // Stock 7.5 and 6.5 give 8 and 6 labels from label type 2 on; here (type 1) each product gets one. The
+    // product without GTIN goes by its internal code, the one whose code is not a number by its id.
+    EXPECT_EQ(lidos, (QStringList{QStringLiteral("CODE-128:2002"), QStringLiteral("CODE-128:4"),
+                                  QStringLiteral("EAN-13:7891234567895"), QStringLiteral("EAN-13:7896006716112"),
+                                  QStringLiteral("EAN-8:78912342")}));
+}
+
