@@ -583,16 +583,20 @@ TEST_P(CartazPdfTest, RealPdfShowsProductsAndPrices)
     // Words, as a poster may break a long name over lines and posters stand side by side.
     const QStringList palavras = pdfText(pdf).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     const QString texto = palavras.join(u' ');
+    // Reais and cents are drawn apart, the comma on either side.
+    QStringList numeros;
+    for (const QString &p : palavras)
+        numeros << QString(p).remove(u',');
     static const char *const nomes[] = {"ARROZ AGULHINHA TIPO 1 PCT 5KG", "QUEIJO PRATO KG", "LEITE INTEGRAL 1L",
                                         "ÓLEO DE SOJA 900ML", "AÇÚCAR CRISTAL 5KG", "MACARRÃO ESPAGUETE 500G",
                                         "CAFÉ TORRADO 500G", "FEIJÃO CARIOCA 1KG"};
     static const char *const reais[] = {"27", "1.234", "4", "7", "19", "3", "15", "8"};
-    static const char *const centavos[] = {",90", ",50", ",99", ",45", ",90", ",89", ",00", ",49"};
+    static const char *const centavos[] = {"90", "50", "99", "45", "90", "89", "00", "49"};
     for (int i = 0; i < c.produtos; ++i) {
         for (const QString &palavra : QString::fromUtf8(nomes[i]).split(u' '))
             EXPECT_TRUE(palavras.contains(palavra)) << palavra.toStdString() << " em " << texto.toStdString();
-        EXPECT_TRUE(palavras.contains(QString::fromLatin1(reais[i]))) << reais[i] << " em " << texto.toStdString();
-        EXPECT_TRUE(palavras.contains(QString::fromLatin1(centavos[i]))) << centavos[i] << " em " << texto.toStdString();
+        EXPECT_TRUE(numeros.contains(QString::fromLatin1(reais[i]))) << reais[i] << " em " << texto.toStdString();
+        EXPECT_TRUE(numeros.contains(QString::fromLatin1(centavos[i]))) << centavos[i] << " em " << texto.toStdString();
     }
     if (c.liso)
         EXPECT_TRUE(texto.contains(QStringLiteral("OFERTAS DA SEMANA"))) << texto.toStdString();
