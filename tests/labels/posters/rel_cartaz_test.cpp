@@ -311,6 +311,24 @@ TEST_F(CartazTest, SeveralPostersOfOneProduct)
     EXPECT_EQ(grupos("Produto"), QStringList(8, QStringLiteral("ARROZ AGULHINHA TIPO 1 PCT 5KG")));
 }
 
+TEST_F(CartazTest, WritingWithNoRecordBeingInsertedUsesTheCurrentOne)
+{
+    papelLiso();
+    cartaz(1); // two A4 on A3, one product: the groups go into the current record
+    janela->CDSCartaz->post();
+    ASSERT_EQ(janela->CDSCartaz->state(), platform::dataset::DataSetState::Browse);
+    const int registros = janela->CDSCartaz->recordCount();
+    adiciona(QStringLiteral("6006"));
+    janela->Edit1->setText(QStringLiteral("Leite"));
+    janela->PreencheFiltroPromo(*janela->ClasseDTO);
+    EXPECT_TRUE(servicos.messages.empty()) << servicos.texts().join(u'\n').toStdString();
+    EXPECT_EQ(janela->CDSCartaz->recordCount(), registros);
+    EXPECT_EQ(grupos("Produto").mid(0, 2), QStringList(2, QStringLiteral("Leite Integral 1L")));
+    EXPECT_EQ(grupo("fantasia", 2), QStringLiteral("Leite"));
+    janela->btnImprimir->click();
+    EXPECT_EQ(saida.last(Kind::Pdf)->report.textsOf(QStringLiteral("produto")), QStringList(2, QStringLiteral("LEITE INTEGRAL 1L")));
+}
+
 TEST_F(CartazTest, APrintThatAppendsAddsTwoRecords)
 {
     papelLiso(); // one A3 poster on A3
