@@ -1,5 +1,6 @@
 #include "labels/EtiquetaAtacarejo.h"
 
+#include "labels/TextoAnsi.h"
 #include "session/Biblioteca.h"
 
 #include <cmath>
@@ -15,7 +16,7 @@ const QString Moeda = QStringLiteral("#,###,##0.00");
 
 QString texto(const Nullable<QString> &valor)
 {
-    return valor.HasValue() ? valor.Value() : QString();
+    return valor.HasValue() ? textoAnsi(valor.Value()) : QString();
 }
 
 } // namespace
@@ -110,7 +111,7 @@ void appendLabelRow(MemDataset &CDSEtiqueta, const TViewProdutoEssencialVO &prod
     CDSEtiqueta.fieldByName(QStringLiteral("ID_PRODUTO")).setAsInteger(produto.Id);
     CDSEtiqueta.fieldByName(QStringLiteral("CodigoInterno")).setAsString(texto(produto.Codigo));
     CDSEtiqueta.fieldByName(QStringLiteral("GTIN")).setAsString(texto(produto.Gtin));
-    CDSEtiqueta.fieldByName(QStringLiteral("NOME")).setAsString(produto.Nome.left(nomeMax));
+    CDSEtiqueta.fieldByName(QStringLiteral("NOME")).setAsString(textoAnsi(produto.Nome).left(nomeMax));
     CDSEtiqueta.fieldByName(QStringLiteral("QTD")).setAsInteger(qtd);
     CDSEtiqueta.fieldByName(QStringLiteral("Qtd Atacado")).setAsFloat(produto.QtdAtacado);
     CDSEtiqueta.fieldByName(QStringLiteral("PRECO")).setAsFloat(produto.ValorVenda);

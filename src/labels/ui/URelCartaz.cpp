@@ -1,6 +1,7 @@
 #include "labels/ui/URelCartaz.h"
 
 #include "labels/ui/LabelsUiSupport.h"
+#include "labels/TextoAnsi.h"
 #include "labels/ui/DatasetGrid.h"
 #include "labels/ui/UConfiguracao.h"
 #include "platform/error.h"
@@ -50,7 +51,7 @@ namespace {
 
 QString texto(const Nullable<QString> &valor)
 {
-    return valor.HasValue() ? valor.Value() : QString();
+    return valor.HasValue() ? labels::textoAnsi(valor.Value()) : QString();
 }
 
 // Where typing happens: the Delete key belongs to the text there, not to the slots.
@@ -181,6 +182,8 @@ void TFRelCartaz::buildWindow()
 
     using platform::ui::connectGuarded;
     connectGuarded(CheckBox3, &QCheckBox::clicked, this, [this] { SetCartazIni(); });
+    Edit1->installEventFilter(this);
+    Edit2->installEventFilter(this);
     connectGuarded(Edit1, &QLineEdit::textEdited, this, [this] { atualizaObj(); });
     connectGuarded(Edit2, &QLineEdit::textEdited, this, [this] { atualizaObj(); });
     connectGuarded(ComboBox1, &QComboBox::activated, this, [this] { ImgControl(); });
@@ -280,6 +283,13 @@ void TFRelCartaz::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!event->spontaneous())
         platform::ui::guard(this, [this] { FormShow(); });
+}
+
+bool TFRelCartaz::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == Edit1 || watched == Edit2) && event->type() == QEvent::MouseButtonRelease)
+        platform::ui::guard(this, [this] { atualizaObj(); });
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TFRelCartaz::FormShow()
@@ -479,8 +489,8 @@ void TFRelCartaz::PreencheFiltroPromo(TFiltroPromoDTO &Obj)
     // Title and line go into the record being inserted, or the current one when none is.
     platform::dataset::EditarDataSet(*CDSCartaz);
     for (int n = 1; n <= Slots; ++n) {
-        CDSCartaz->fieldByName(groupField(QStringLiteral("fantasia"), n)).setAsString(Edit1->text());
-        CDSCartaz->fieldByName(groupField(QStringLiteral("info"), n)).setAsString(Edit2->text());
+        CDSCartaz->fieldByName(groupField(QStringLiteral("fantasia"), n)).setAsString(labels::textoAnsi(Edit1->text()));
+        CDSCartaz->fieldByName(groupField(QStringLiteral("info"), n)).setAsString(labels::textoAnsi(Edit2->text()));
     }
 }
 
@@ -512,7 +522,7 @@ TViewProdutoEssencialVO TFRelCartaz::produtoPorCodigo()
 
 void TFRelCartaz::appendProductRow(MemDataset &destino, const TViewProdutoEssencialVO &produto, bool comGtin)
 {
-    const QString nome = (produto.DescricaoPDV.isEmpty() ? produto.Nome : produto.DescricaoPDV).left(30);
+    const QString nome = labels::textoAnsi(produto.DescricaoPDV.isEmpty() ? produto.Nome : produto.DescricaoPDV).left(30);
     QString codigo = texto(produto.Codigo);
     if (!comGtin && produto.Codigo.HasValue() && codigo.isEmpty())
         codigo = texto(produto.Gtin);
@@ -569,9 +579,7 @@ void TFRelCartaz::BtnPesquisa()
     Panel5->show();
     PeList.clear();
     if (!EdtNomeProduto->text().isEmpty()) {
-        PeList = Api->BuscarProduto(EdtNomeProduto->text(), 0);
-        for (const auto &produto : PeList)
-            appendProductRow(*CDSShow, produto, true);
+        listaPorNome(EdtNomeProduto->text());
     } else {
         appendProductRow(*CDSShow, produtoPorCodigo(), true);
     }
@@ -581,15 +589,19 @@ void TFRelCartaz::BtnPesquisa()
     PeList.clear();
 }
 
+void TFRelCartaz::listaPorNome(const QString &texto)
+{
+    PeList = Api->BuscarProduto(texto, 0);
+    for (const auto &produto : PeList)
+        appendProductRow(*CDSShow, produto, true);
+}
+
 void TFRelCartaz::TelaPesquisa()
 {
     CDSShow->emptyDataSet();
     PeList.clear();
-    if (!Edit5->text().isEmpty()) {
-        PeList = Api->BuscarProduto(Edit5->text(), 0);
-        for (const auto &produto : PeList)
-            appendProductRow(*CDSShow, produto, true);
-    }
+    if (!Edit5->text().isEmpty())
+        listaPorNome(Edit5->text());
     Edit5->clear();
     EdtNomeProduto->clear();
     Edit5->setFocus();

@@ -122,6 +122,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // A click in the title or the information line refreshes the poster record, as a change does.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildWindow();
@@ -137,6 +139,8 @@ private:
     // as it is; otherwise a code that is present but empty gives way to the GTIN.
     void appendProductRow(platform::dataset::MemDataset &destino, const TViewProdutoEssencialVO &produto,
                           bool comGtin);
+    // The first page of the products found by name, as rows of the search grid.
+    void listaPorNome(const QString &texto);
     // The slot takes the current row of CDSGrid2.
     void fillSlot(int n);
     // The product of the code box, or the failure the add and the search share.

@@ -3,11 +3,12 @@
 // the exported PDF.
 #include "labels/Cartaz.h"
 #include "labels/ui/DatasetGrid.h"
+#include "labels/ui/UConfiguracao.h"
 #include "labels/ui/URelCartaz.h"
 #include "platform/report/ui/ReportUi.h"
 #include "platform/ui/RadioGroup.h"
 #include "session/CarregaDadosToken.h"
-#include "session/erp_fixture.h"
+#include "labels/labels_test_support.h"
 #include "uisupport.h"
 
 #include <QCheckBox>
@@ -17,10 +18,11 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QProcess>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
 
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QStringList &texts, std::ostream *os) { *os << texts.join(QStringLiteral(" | ")).toStdString(); }
 
 using labels::cartaz::groupField;
 using labels::cartaz::ProdutoVazio;
@@ -30,12 +32,6 @@ using testsupport::pressKey;
 namespace {
 
 const char *const Catalogo = R"({
-  "contas": [{
-    "Cnpj": "12345678000195", "Id": 77, "IdPapel": 2, "Acesso": "Total", "IdEmpresa": 3, "IdHolding": 9,
-    "IdClienteDalvix": 501, "Usr": "loja.teste", "NomeBanco": "lojateste", "Uri": "https://lojateste.velmor.com.br",
-    "Dominio": "Mercado São Jorge", "IdContador": 12, "IdDivulgador": "40", "Empresa": "São Jorge Comércio de Alimentos Ltda",
-    "Authorization": "tok-abc.123"
-  }],
   "produtos": [
     {"Id": 1, "Nome": "Arroz Tipo 1 5kg", "DescricaoPDV": "ARROZ AGULHINHA TIPO 1 PCT 5KG CASA", "Codigo": "1001",
      "Gtin": "7896006716112", "ValorVenda": 27.9, "Unid": "PCT", "IdEmpresa": 3},
@@ -55,7 +51,7 @@ const QStringList OitoCodigos = {"1001", "2002", "6006", "7007", "8008", "9009",
 class CartazTest : public erptest::ErpTest
 {
 protected:
-    CartazTest() : ErpTest(sampleerp::Catalogue::fromJson(Catalogo)) {}
+    CartazTest() : ErpTest(labelstest::catalogoCom(Catalogo)) {}
 
     void SetUp() override
     {
@@ -130,6 +126,21 @@ protected:
     platform::report::RecordingOutput saida;
     QPointer<TFRelCartaz> janela;
 };
+
+TEST_F(CartazTest, WindowPicture)
+{
+    papelLiso();
+    cartaz(2);
+    variosProdutos();
+    adiciona(QStringLiteral("1001"));
+    adiciona(QStringLiteral("2002"));
+    janela->resize(1280, 800);
+    const QImage imagem = janela->grab().toImage();
+    EXPECT_FALSE(imagem.isNull());
+    // Kept for a person to look at: BRISVANE_POSTER_DIR=<folder>.
+    if (const QString guarda = qEnvironmentVariable("BRISVANE_POSTER_DIR"); !guarda.isEmpty())
+        imagem.save(guarda + QStringLiteral("/janela_cartaz.png"));
+}
 
 TEST_F(CartazTest, AsCreated)
 {
@@ -300,6 +311,24 @@ TEST_F(CartazTest, SeveralPostersOfOneProduct)
     EXPECT_EQ(grupos("Produto"), QStringList(8, QStringLiteral("ARROZ AGULHINHA TIPO 1 PCT 5KG")));
 }
 
+TEST_F(CartazTest, WritingWithNoRecordBeingInsertedUsesTheCurrentOne)
+{
+    papelLiso();
+    cartaz(1); // two A4 on A3, one product: the groups go into the current record
+    janela->CDSCartaz->post();
+    ASSERT_EQ(janela->CDSCartaz->state(), platform::dataset::DataSetState::Browse);
+    const int registros = janela->CDSCartaz->recordCount();
+    adiciona(QStringLiteral("6006"));
+    janela->Edit1->setText(QStringLiteral("Leite"));
+    janela->PreencheFiltroPromo(*janela->ClasseDTO);
+    EXPECT_TRUE(servicos.messages.empty()) << servicos.texts().join(u'\n').toStdString();
+    EXPECT_EQ(janela->CDSCartaz->recordCount(), registros);
+    EXPECT_EQ(grupos("Produto").mid(0, 2), QStringList(2, QStringLiteral("Leite Integral 1L")));
+    EXPECT_EQ(grupo("fantasia", 2), QStringLiteral("Leite"));
+    janela->btnImprimir->click();
+    EXPECT_EQ(saida.last(Kind::Pdf)->report.textsOf(QStringLiteral("produto")), QStringList(2, QStringLiteral("LEITE INTEGRAL 1L")));
+}
+
 TEST_F(CartazTest, APrintThatAppendsAddsTwoRecords)
 {
     papelLiso(); // one A3 poster on A3
@@ -449,6 +478,11 @@ TEST_F(CartazTest, TitleAndLineInEveryGroupCutToTheirFields)
     const auto &pdf = saida.last(Kind::Pdf)->report;
     EXPECT_EQ(pdf.textsOf(QStringLiteral("titulo")), QStringList{"OFERTAS IMPERDÍVEIS "});
     EXPECT_EQ(pdf.textsOf(QStringLiteral("info")), QStringList{"Válido enquanto durarem os estoques dest"});
+
+    // Text beyond the single-byte page reaches the poster as '?'.
+    janela->Edit1->setText(QStringLiteral("Ofertas ★"));
+    janela->PreencheFiltroPromo(*janela->ClasseDTO);
+    EXPECT_EQ(grupo("fantasia", 1), QStringLiteral("Ofertas ?"));
 }
 
 TEST_F(CartazTest, TwoWindowsKeepTheirOwnPrices)
@@ -481,6 +515,17 @@ TEST_F(CartazTest, ThePdfIsNotLeftOpen)
     EXPECT_EQ(saida.count(Kind::Pdf), 2);
 }
 
+TEST_F(CartazTest, SettingsMenuOpensTheLabelPrinterSettings)
+{
+    servicos.answerDialog = [](QDialog &dialog) {
+        EXPECT_NE(dynamic_cast<TFConfiguracao *>(&dialog), nullptr);
+        return int(QDialog::Rejected);
+    };
+    janela->Configuraes1->trigger();
+    EXPECT_EQ(servicos.dialogs.size(), 1);
+    EXPECT_NE(FConfiguracao, nullptr);
+}
+
 TEST_F(CartazTest, HomeAndSairCloseTheWindow)
 {
     janela->botaoCancela->click();
@@ -491,5 +536,102 @@ TEST_F(CartazTest, HomeAndSairCloseTheWindow)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(janela.isNull());
 }
+
+} // namespace
+
+namespace {
+
+// The text pdftotext reads from a PDF; empty when the tool is missing.
+QString pdfText(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+struct CasoPdf
+{
+    const char *nome;
+    bool liso;
+    int papel, cartaz;
+    bool varios;
+    int borda;
+    int produtos;
+    const char *titulo;
+};
+
+class CartazPdfTest : public CartazTest, public ::testing::WithParamInterface<CasoPdf>
+{
+};
+
+// One real PDF per poster size and sheet: the products and prices given are on it.
+TEST_P(CartazPdfTest, RealPdfShowsProductsAndPrices)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) não instalado";
+    const CasoPdf &c = GetParam();
+    if (c.liso) {
+        papelLiso();
+        papel(c.papel);
+        cartaz(c.cartaz);
+        if (c.varios)
+            variosProdutos();
+        janela->ComboBox1->setCurrentIndex(c.borda);
+        janela->ImgControl();
+        janela->Edit1->setText(QStringLiteral("Ofertas da Semana"));
+        janela->Edit2->setText(QStringLiteral("Promoção válida até sábado"));
+    } else {
+        papel(c.papel);
+    }
+    for (int i = 0; i < c.produtos; ++i)
+        adiciona(OitoCodigos[i]);
+    janela->btnImprimir->click();
+    ASSERT_TRUE(servicos.messages.empty()) << servicos.texts().join(u'\n').toStdString();
+    ASSERT_EQ(saida.last(Kind::Pdf)->report.title, QString::fromUtf8(c.titulo));
+
+    const QString pdf = app.file(QStringLiteral("Temp/Objeto_De_Promo_.pdf"));
+    // Kept for a person to look at: BRISVANE_POSTER_DIR=<folder> copies every PDF there.
+    const QString guarda = qEnvironmentVariable("BRISVANE_POSTER_DIR");
+    if (!guarda.isEmpty()) {
+        QFile::remove(guarda + u'/' + QString::fromLatin1(c.nome) + QStringLiteral(".pdf"));
+        QFile::copy(pdf, guarda + u'/' + QString::fromLatin1(c.nome) + QStringLiteral(".pdf"));
+    }
+    // Words, as a poster may break a long name over lines and posters stand side by side.
+    const QStringList palavras = pdfText(pdf).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    const QString texto = palavras.join(u' ');
+    // Reais and cents are drawn apart, the comma on either side.
+    QStringList numeros;
+    for (const QString &p : palavras)
+        numeros << QString(p).remove(u',');
+    static const char *const nomes[] = {"ARROZ AGULHINHA TIPO 1 PCT 5KG", "QUEIJO PRATO KG", "LEITE INTEGRAL 1L",
+                                        "ÓLEO DE SOJA 900ML", "AÇÚCAR CRISTAL 5KG", "MACARRÃO ESPAGUETE 500G",
+                                        "CAFÉ TORRADO 500G", "FEIJÃO CARIOCA 1KG"};
+    static const char *const reais[] = {"27", "1.234", "4", "7", "19", "3", "15", "8"};
+    static const char *const centavos[] = {"90", "50", "99", "45", "90", "89", "00", "49"};
+    for (int i = 0; i < c.produtos; ++i) {
+        for (const QString &palavra : QString::fromUtf8(nomes[i]).split(u' '))
+            EXPECT_TRUE(palavras.contains(palavra)) << palavra.toStdString() << " em " << texto.toStdString();
+        EXPECT_TRUE(numeros.contains(QString::fromLatin1(reais[i]))) << reais[i] << " em " << texto.toStdString();
+        EXPECT_TRUE(numeros.contains(QString::fromLatin1(centavos[i]))) << centavos[i] << " em " << texto.toStdString();
+    }
+    if (c.liso)
+        EXPECT_TRUE(texto.contains(QStringLiteral("OFERTAS DA SEMANA"))) << texto.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tamanhos, CartazPdfTest,
+    ::testing::Values(CasoPdf{"pre_impresso_a3", false, 0, -1, false, 2, 1, "Cartaz A3 (papel pré-impresso)"},
+                      CasoPdf{"pre_impresso_a4", false, 1, -1, false, 2, 1, "Cartaz A4 (papel pré-impresso)"},
+                      CasoPdf{"pre_impresso_a5", false, 2, -1, false, 2, 1, "Cartaz A5 (papel pré-impresso)"},
+                      CasoPdf{"liso_a3_quadrada", true, 0, 0, false, 0, 1, "Cartaz A3, borda quadrada"},
+                      CasoPdf{"liso_a4_ondulada", true, 1, 1, false, 1, 1, "Cartaz A4, borda ondulada"},
+                      CasoPdf{"liso_a5_triangular", true, 2, 2, false, 2, 1, "Cartaz A5, borda triangular"},
+                      CasoPdf{"a3_dois_a4", true, 0, 1, true, 0, 2, "2 cartazes A4 em folha A3, borda quadrada"},
+                      CasoPdf{"a4_quatro_a6", true, 1, 3, true, 1, 4, "4 cartazes A6 em folha A4, borda ondulada"},
+                      CasoPdf{"a3_oito_a6", true, 0, 3, true, 2, 8, "8 cartazes A6 em folha A3, borda triangular"},
+                      CasoPdf{"a5_dois_a6", true, 2, 3, true, 2, 2, "2 cartazes A6 em folha A5, borda triangular"}),
+    [](const auto &info) { return std::string(info.param.nome); });
 
 } // namespace

@@ -10,7 +10,7 @@
 #include "scale/produtos_balanca.h"
 #include "session/CarregaDadosToken.h"
 #include "session/ConexaoIni.h"
-#include "session/erp_fixture.h"
+#include "labels/labels_test_support.h"
 #include "uisupport.h"
 
 #include <QCheckBox>
@@ -18,13 +18,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimeEdit>
 
-// Readable texts in failure messages.
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QStringList &texts, std::ostream *os) { *os << texts.join(QStringLiteral(" | ")).toStdString(); }
 
 using platform::dataset::MemDataset;
 using sampleerp::RouteScript;
@@ -33,12 +32,6 @@ using testsupport::pressKey;
 namespace {
 
 const char *const Catalogo = R"({
-  "contas": [{
-    "Cnpj": "12345678000195", "Id": 77, "IdPapel": 2, "Acesso": "Total", "IdEmpresa": 3, "IdHolding": 9,
-    "IdClienteDalvix": 501, "Usr": "loja.teste", "NomeBanco": "lojateste", "Uri": "https://lojateste.velmor.com.br",
-    "Dominio": "Mercado São Jorge", "IdContador": 12, "IdDivulgador": "40", "Empresa": "São Jorge Comércio de Alimentos Ltda",
-    "Authorization": "tok-abc.123"
-  }],
   "produtos": [
     {"Id": 1, "Nome": "Arroz Tipo 1 Agulhinha Longo Fino Pacote de Cinco Quilos Marca da Casa Seleção", "Codigo": "1001",
      "Gtin": "7896006716112", "ValorVenda": 27.9, "ValorVenda2": 25.5, "QtdAtacado": 5, "Unid": "PCT", "Estoque": 2.5,
@@ -62,7 +55,7 @@ struct Linha
 class AtacarejoTest : public erptest::ErpTest
 {
 protected:
-    AtacarejoTest() : ErpTest(sampleerp::Catalogue::fromJson(Catalogo)) {}
+    AtacarejoTest() : ErpTest(labelstest::catalogoCom(Catalogo)) {}
 
     void SetUp() override
     {
@@ -113,6 +106,18 @@ protected:
     platform::report::RecordingOutput saida;
     QPointer<TFSelecionaProdutos> janela;
 };
+
+TEST_F(AtacarejoTest, WindowPicture)
+{
+    adiciona(QStringLiteral("1001"), QStringLiteral("3"));
+    adiciona(QStringLiteral("2002"), QStringLiteral("1"));
+    janela->resize(1280, 800);
+    const QImage imagem = janela->grab().toImage();
+    EXPECT_FALSE(imagem.isNull());
+    // Kept for a person to look at: BRISVANE_POSTER_DIR=<folder>.
+    if (const QString guarda = qEnvironmentVariable("BRISVANE_POSTER_DIR"); !guarda.isEmpty())
+        imagem.save(guarda + QStringLiteral("/janela_atacarejo.png"));
+}
 
 TEST_F(AtacarejoTest, WindowAsCreated)
 {
@@ -322,6 +327,38 @@ TEST_F(AtacarejoTest, PrintThroughTheWholesaleTemplate)
     EXPECT_TRUE(servicos.messages.empty());
 }
 
+// The strip as a PDF: the name and price read back and the barcode decodes.
+TEST_F(AtacarejoTest, RealStripShowsTheProductAndItsBarcodeDecodes)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+        GTEST_SKIP() << "zbar-tools ou poppler-utils não instalados";
+    adiciona(QStringLiteral("1001"), QStringLiteral("1"));
+    janela->chkImprimirPrecoAtacado->click();
+    janela->btnImprimir->click();
+    ASSERT_EQ(saida.count(platform::report::RecordingOutput::Kind::Print), 1);
+    const QString pdf = app.file(QStringLiteral("atacarejo.pdf"));
+    platform::report::writePdf(saida.last(platform::report::RecordingOutput::Kind::Print)->report, pdf);
+    if (const QString guarda = qEnvironmentVariable("BRISVANE_POSTER_DIR"); !guarda.isEmpty()) {
+        QFile::remove(guarda + QStringLiteral("/atacarejo.pdf"));
+        QFile::copy(pdf, guarda + QStringLiteral("/atacarejo.pdf"));
+    }
+
+    auto roda = [](const QString &programa, const QStringList &args) {
+        QProcess p;
+        p.start(programa, args);
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    const QString texto = roda(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).simplified();
+    EXPECT_TRUE(texto.contains(QStringLiteral("Arroz Tipo 1 Agulhinha"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("25,50"))) << texto.toStdString();
+    roda(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
+                                      QStringLiteral("-singlefile"), pdf, app.file(QStringLiteral("atacarejo"))});
+    EXPECT_EQ(roda(QStringLiteral("zbarimg"), {QStringLiteral("-q"), app.file(QStringLiteral("atacarejo.png"))}).trimmed(),
+              QStringLiteral("EAN-13:7896006716112"));
+}
+
 TEST(AtacarejoRows, GtinFallbacksAndProductId)
 {
     MemDataset rows, imp;
@@ -353,6 +390,18 @@ TEST(AtacarejoRows, GtinFallbacksAndProductId)
         EXPECT_EQ(imp.valueAt(r, imp.fieldByName("GTIN").index()).toString(), casos[r].gtinImpresso) << r;
         EXPECT_EQ(imp.valueAt(r, imp.fieldByName("ID_PRODUTO").index()), casos[r].idImpresso) << r;
     }
+}
+
+TEST(AtacarejoRows, TextsKeepToTheSingleBytePage)
+{
+    MemDataset rows;
+    labels::atacarejo::defineLabelRows(rows);
+    TViewProdutoEssencialVO p;
+    p.Nome = QStringLiteral("Café ☕ Especial 😀 – 500g");
+    p.Unid = QStringLiteral("Ω");
+    labels::atacarejo::appendLabelRow(rows, p, labels::atacarejo::Origem::PorCodigo, QStringLiteral("1"));
+    EXPECT_EQ(rows.fieldByName("NOME").asString(), QStringLiteral("Café ? Especial ? – 500g"));
+    EXPECT_EQ(rows.fieldByName("UNIDADE").asString(), QStringLiteral("?"));
 }
 
 TEST(AtacarejoRows, StockRoundsHalfToEven)
@@ -470,6 +519,10 @@ TEST_F(AtacarejoTest, PictureFromTheTile)
 
 TEST_F(AtacarejoTest, HomeClosesAndFreesTheWindow)
 {
+    // "Configurações" carries no action here.
+    janela->Configuraes1->trigger();
+    EXPECT_TRUE(servicos.dialogs.isEmpty());
+    EXPECT_FALSE(janela.isNull());
     janela->Home1->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(janela.isNull());
