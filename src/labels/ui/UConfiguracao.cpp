@@ -231,12 +231,6 @@ void TFConfiguracao::montarJanela()
     principal->addWidget(gbImagem, 1);
     principal->addWidget(gbImpressao);
 
-    OpenPictureDialog1 = new QFileDialog(this);
-    OpenPictureDialog1->setObjectName(QStringLiteral("OpenPictureDialog1"));
-    OpenPictureDialog1->setOption(QFileDialog::DontUseNativeDialog);
-    OpenPictureDialog1->setFileMode(QFileDialog::ExistingFile);
-    OpenPictureDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-
     // Controls' contents at creation.
     edTemperatura->setText(QStringLiteral("10"));
     edMargemEsquerda->setText(QStringLiteral("10"));
@@ -422,6 +416,14 @@ QString TFConfiguracao::escolherImagem()
     case etqPpla: filtro = QStringLiteral("PCX (*.pcx);;BMP MonoCromático (*.bmp)"); break;
     case etqPplb: filtro = QStringLiteral("PCX (*.pcx)"); break;
     default: filtro = QStringLiteral("PNG (*.png);;PCX (*.pcx);;BMP MonoCromático (*.bmp)"); break;
+    }
+    // Made on first use: the window lives for the whole run and is created while the program starts.
+    if (!OpenPictureDialog1) {
+        OpenPictureDialog1 = new QFileDialog(this);
+        OpenPictureDialog1->setObjectName(QStringLiteral("OpenPictureDialog1"));
+        OpenPictureDialog1->setOption(QFileDialog::DontUseNativeDialog);
+        OpenPictureDialog1->setFileMode(QFileDialog::ExistingFile);
+        OpenPictureDialog1->setAcceptMode(QFileDialog::AcceptOpen);
     }
     OpenPictureDialog1->setNameFilter(filtro);
     OpenPictureDialog1->setDirectory(platform::appDir());

@@ -75,7 +75,8 @@ public:
     QPushButton *bEtqBloco = nullptr;
     QPushButton *bImprimirImagem = nullptr;
     QPushButton *bQRCode = nullptr;
-    // The picture open dialog, run modally through the platform services (tests answer it).
+    // The picture open dialog, run modally through the platform services (tests answer it); made the first
+    // time a picture is chosen.
     QFileDialog *OpenPictureDialog1 = nullptr;
 
     // The picture shown in Image1 (the logo kept in the window, or the file last loaded; null when empty).
