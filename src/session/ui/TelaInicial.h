@@ -105,7 +105,7 @@ private:
                      std::function<QPixmap()> draw, int panelHeight, bool badge);
     void bindHover(QWidget *source, QWidget *picture);
     void bindClicks();
-    // A label tile's click: `layout` < 0 leaves LayoutEtiqueta as the last tile set it; an empty `preview`
+    // A label tile's click: `layout` < 0 leaves LayoutEtiqueta as the last tile set it; no `preview` (null)
     // loads no picture.
     void abrirEtiqueta(int tipo, int layout, const char *preview);
     void setStatus(const QString &text, const QColor &colour);
