@@ -570,7 +570,7 @@ const std::vector<Desenho> &desenhosDasTabelas()
 } // namespace
 
 // Every line of every layout table, on ZPL II and on the other languages' column, for every barcode case,
-// long and short names and the options all on or all off: the drawing calls in order.
+// long and short names, and the options all off, each alone and all on: the drawing calls in order.
 TEST_F(LayoutsTest, DrawingCallsFollowTheLayoutTables)
 {
     // Names of 100 characters: the second lines end where the tables end them.
@@ -586,16 +586,16 @@ TEST_F(LayoutsTest, DrawingCallsFollowTheLayoutTables)
     for (const Desenho &t : desenhosDasTabelas()) {
         const TBrsETQModelo modelo = t.zpl ? etqZPLII : etqEscLabel;
         const int posicoes = t.layout == 7 ? 2 : t.layout == 8 ? 3 : 1;
-        for (const QString &gtin : {QStringLiteral("96385074"), QStringLiteral("7891000315507"), QString(),
-                                    QStringLiteral("789100031550")}) {
-            for (const QString &nome : {longo, QStringLiteral("CURTO")}) {
-                for (const bool ligadas : {true, false}) {
+        for (const QString ligadas : {"", "P", "A", "F", "L", "PAFL"}) {
+            opcoes(ligadas.contains('P'), ligadas.contains('A'), ligadas.contains('F'), ligadas.contains('L'));
+            for (const QString &gtin : {QStringLiteral("96385074"), QStringLiteral("7891000315507"), QString(),
+                                        QStringLiteral("789100031550")}) {
+                for (const QString &nome : {longo, QStringLiteral("CURTO")}) {
                     SCOPED_TRACE(testing::Message() << "layout " << t.layout << (t.zpl ? " zpl" : " outros") << " gtin '"
-                                                    << gtin.toStdString() << "' nome " << nome.size()
-                                                    << (ligadas ? " opcoes ligadas" : " opcoes desligadas"));
+                                                    << gtin.toStdString() << "' nome " << nome.size() << " opcoes '"
+                                                    << ligadas.toStdString() << "'");
                     rows.emptyDataSet();
                     adicionar(rows, {"123", gtin, 1234.5, posicoes, nome, "UN", 1100.0, 12.5});
-                    opcoes(ligadas, ligadas, ligadas, ligadas);
                     configuracao(modelo);
                     TImpressao impressao(*cfg, &rows);
                     chamadas.clear();
@@ -620,7 +620,7 @@ TEST_F(LayoutsTest, DrawingCallsFollowTheLayoutTables)
                         if (c.isEmpty())
                             return true;
                         if (c == "P" || c == "A" || c == "F" || c == "L")
-                            return ligadas;
+                            return ligadas.contains(c);
                         if (c == "N2")
                             return longoDemais;
                         if (c == "E")
