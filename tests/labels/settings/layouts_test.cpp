@@ -331,8 +331,12 @@ TEST_F(LayoutsTest, PositionFilledLayoutsSendNoBlankLabel)
 TEST_F(LayoutsTest, EmptyRunsAndUnknownLayouts)
 {
     for (const int layout : {0, 1, 2, 3, 4, 5, 6, 7, 8}) {
+        const int aberturas = sink.opens;
         ASSERT_EQ(imprimir(layout, etqZPLII), QString());
         EXPECT_TRUE(sink.writes.empty()) << layout;
+        // Configured, activated and deactivated all the same.
+        EXPECT_EQ(sink.opens, aberturas + 1) << layout;
+        EXPECT_FALSE(cfg->BrsETQ().Ativo()) << layout;
         configuracao(etqZPLII);
         TImpressao semLinhas(*cfg);
         EXPECT_NO_THROW(semLinhas.Etiqueta(layout));
@@ -369,6 +373,7 @@ TEST_F(LayoutsTest, CopiesPerRowAndAdvance)
                                                                 : QStringList(4, "Imprimir. Copias:1, AvancoEtq:4"))
             << layout;
         EXPECT_EQ(sink.writes.size(), 4u);
+        EXPECT_FALSE(cfg->BrsETQ().Ativo());
     }
     configuracao(etqEscLabel).Parametros.Avanco = QStringLiteral("x");
     TImpressao impressao(*cfg, &linhas);
@@ -415,8 +420,11 @@ TEST_F(LayoutsTest, Layout5ShippingVolumes)
         EXPECT_EQ(d[4], "T 2 2x2 at 13,10: NF.:123  Embal.:1/3");
         EXPECT_EQ(d[9], "T 2 2x2 at 13,10: NF.:123  Embal.:2/3");
         EXPECT_EQ(d[14], "T 2 2x2 at 13,10: NF.:123  Embal.:3/3");
-        EXPECT_EQ(impressoes().filter("Finalizar").size(), 3);
-        EXPECT_EQ(impressoes().filter("Finalizar").first(), "FinalizarEtiqueta: Copias:1, AvancoEtq:1");
+        EXPECT_EQ(impressoes(), (QStringList{"IniciarEtiqueta", "FinalizarEtiqueta: Copias:1, AvancoEtq:1",
+                                             "IniciarEtiqueta", "FinalizarEtiqueta: Copias:1, AvancoEtq:1",
+                                             "IniciarEtiqueta", "FinalizarEtiqueta: Copias:1, AvancoEtq:1",
+                                             "Imprimir. Copias:1, AvancoEtq:0"}));
+        EXPECT_FALSE(cfg->BrsETQ().Ativo());
 
         impressao.qtdEtiq = 0;
         ASSERT_EQ(imprimir(5, l.modelo, &impressao), QString());
