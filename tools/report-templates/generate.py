@@ -21,7 +21,7 @@ SHOW_LINES = {"value": "[CabRel.MostraLinhas]", "equals": "S"}
 
 
 def text(name, x, y, w, h, expr, size, bold=False, align="left", valign="top", wrap=False, fit=True,
-         color=None, family=SANS, fill=None, visible=None):
+         color=None, family=SANS, fill=None, visible=None, runs=None):
     item = {"type": "text", "name": name, "x": round(x, 2), "y": round(y, 2), "w": round(w, 2), "h": round(h, 2),
             "text": expr, "font": {"family": family, "size": round(size, 1), "bold": bold},
             "align": align, "valign": valign}
@@ -35,6 +35,8 @@ def text(name, x, y, w, h, expr, size, bold=False, align="left", valign="top", w
         item["fill"] = fill
     if visible:
         item["visibleIf"] = visible
+    if runs:
+        item["runs"] = runs
     return item
 
 
@@ -200,17 +202,22 @@ def poster_cell(w, h, border, plain=True):
     else:
         body_top = h * 0.22  # pre-printed paper: its header stays clear
     ph = h * 0.2
+    filled = [{"value": "[DBD1.Produto{n}]", "notEmpty": True}]
     items.append(text("produto", m, body_top, w - 2 * m, ph, "[DBD1.Produto{n}|upper]", 46 * s, bold=True,
                       align="center", valign="middle", wrap=True, family=COND, color=DARK))
     py = body_top + ph + 6 * s
     price_h = h * 0.3
-    items.append(text("rs", m, py, 40 * s, 22 * s, "R$", 40 * s, bold=True, color=RED))
-    items.append(text("preco_reais", m + 10 * s, py, w * 0.64 - m, price_h, "[DBD1.valor{n}|reais]", 150 * s,
-                      bold=True, align="right", valign="middle", family=COND, color=RED))
-    items.append(text("preco_centavos", w * 0.66, py + price_h * 0.12, w * 0.3, price_h * 0.42,
-                      ",[DBD1.valor{n}|centavos]", 64 * s, bold=True, family=COND, color=RED))
-    items.append(text("unidade", w * 0.66, py + price_h * 0.56, w * 0.3, price_h * 0.3, "[DBD1.UNIDADE{n}|upper]",
-                      26 * s, bold=True, color=DARK))
+    # "R$", the reais and the cents on one line, centred as a whole: R$ and cents raised to the top of the
+    # big figures.
+    big, small, cents = 150 * s, 44 * s, 72 * s
+    runs = [{"text": "R$ ", "size": round(small, 1), "bold": True, "rise": round(0.72 * (big - small), 1)},
+            {"text": "[DBD1.valor{n}|reais],", "size": round(big, 1), "bold": True},
+            {"text": "[DBD1.valor{n}|centavos]", "size": round(cents, 1), "bold": True,
+             "rise": round(0.72 * (big - cents), 1)}]
+    items.append(text("preco", m, py, w - 2 * m, price_h * 0.85, "", big, bold=True, align="center",
+                      valign="middle", family=COND, color=RED, visible=filled, runs=runs))
+    items.append(text("unidade", m, py + price_h * 0.85, w - 2 * m, price_h * 0.15, "[DBD1.UNIDADE{n}|upper]",
+                      24 * s, bold=True, align="center", color=DARK, visible=filled))
     iy = py + price_h + 4 * s
     if plain:
         items.append(text("info", m, iy, w - 2 * m, h - iy - 12 * s, "[DBD1.info{n}]", 22 * s, align="center",

@@ -35,6 +35,15 @@ struct BarcodeText
     double sizeMm = 0; // height of the font's em square
 };
 
+// One piece of a text line set in its own size, e.g. a small "R$ ", the large reais and raised cents.
+struct TextRun
+{
+    QString text;
+    double sizePt = 10;
+    bool bold = false;
+    double risePt = 0; // baseline raised by this much above the line's baseline
+};
+
 struct DisplayItem
 {
     ItemKind kind = ItemKind::Text;
@@ -49,6 +58,9 @@ struct DisplayItem
     VAlign vAlign = VAlign::Top;
     bool wordWrap = false;
     bool shrinkToFit = false; // the font is made smaller until the text fits the rectangle
+    // Text set as runs on one line (then `text` is their texts joined and `font` gives the family); the
+    // line is aligned as a whole, and fitting scales every run alike.
+    QVector<TextRun> runs;
 
     QColor color = Qt::black;     // text colour, or outline colour
     QColor fill;                  // invalid: not filled

@@ -1,6 +1,7 @@
 #include "platform/report/Report.h"
 
 #include "platform/dataset/MemDataset.h"
+#include "platform/paths.h"
 #include "platform/report/Barcode.h"
 #include "platform/report/Template.h"
 #include "platform/report/ValueText.h"
@@ -252,7 +253,14 @@ private:
             d.radius = s.radius;
             switch (s.kind) {
             case ItemKind::Text:
-                d.text = eval(s.text);
+                if (s.runs.isEmpty()) {
+                    d.text = eval(s.text);
+                    break;
+                }
+                for (const RunSpec &r : s.runs) {
+                    d.runs << TextRun{eval(r.text), r.sizePt, r.bold, r.risePt};
+                    d.text += d.runs.last().text;
+                }
                 break;
             case ItemKind::Line:
                 d.line = QLineF(d.rect.topLeft(), d.rect.bottomRight());
@@ -292,6 +300,11 @@ private:
 };
 
 } // namespace
+
+QString templatePath(const QString &fileName)
+{
+    return platform::findCaseInsensitive(platform::appPath(QStringLiteral("Report")), fileName);
+}
 
 Report::Report() = default;
 Report::~Report() = default;

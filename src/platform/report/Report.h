@@ -27,6 +27,10 @@ namespace platform::report {
 
 struct Template;
 
+// The template `fileName` in the "Report" folder beside the running program, the name matched without regard
+// to letter case as Windows matches it.
+QString templatePath(const QString &fileName);
+
 class Report
 {
 public:

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVector>
 
+class QPageLayout;
 class QPagedPaintDevice;
 class QPainter;
 
@@ -51,6 +52,9 @@ public:
     // The last call of that kind; nullptr when there was none.
     const Call *last(Kind kind) const;
 };
+
+// The page layout of a report page of `sizeMm`, no margins.
+QPageLayout pageLayoutFor(const QSizeF &sizeMm);
 
 // PDF through QPdfWriter; throws platform::FileError when the file cannot be written.
 void writePdf(const PreparedReport &report, const QString &path);

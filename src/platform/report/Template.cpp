@@ -111,6 +111,15 @@ ItemSpec itemOf(const QJsonObject &o)
         it.vAlign = vAlignOf(o.value(QLatin1String("valign")).toString());
         it.wordWrap = o.value(QLatin1String("wrap")).toBool();
         it.shrinkToFit = o.value(QLatin1String("fit")).toBool();
+        for (const QJsonValue &v : o.value(QLatin1String("runs")).toArray()) {
+            const QJsonObject r = v.toObject();
+            RunSpec run;
+            run.text = parseExpression(r.value(QLatin1String("text")).toString());
+            run.sizePt = r.value(QLatin1String("size")).toDouble(it.font.sizePt);
+            run.bold = r.value(QLatin1String("bold")).toBool(it.font.bold);
+            run.risePt = r.value(QLatin1String("rise")).toDouble();
+            it.runs << run;
+        }
     } else if (type == QLatin1String("rect")) {
         it.kind = ItemKind::Rect;
         if (!o.contains(QLatin1String("lineWidth")) && !it.fill.isValid())

@@ -32,6 +32,14 @@ struct Expression
     bool isEmpty() const { return parts.isEmpty(); }
 };
 
+struct RunSpec
+{
+    Expression text;
+    double sizePt = 10;
+    bool bold = false;
+    double risePt = 0;
+};
+
 struct Condition
 {
     enum Op { Equals, NotEquals, In, NotIn, Empty, NotEmpty, NonZero, Zero, Any };
@@ -54,6 +62,7 @@ struct ItemSpec
     VAlign vAlign = VAlign::Top;
     bool wordWrap = false;
     bool shrinkToFit = false;
+    QVector<RunSpec> runs;
     QColor color = Qt::black;
     QColor fill;
     double lineWidth = 0;

@@ -3,8 +3,11 @@
 #include "fixtures.h"
 
 #include "platform/report/Barcode.h"
+#include "platform/paths.h"
 #include "platform/report/Report.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -282,4 +285,41 @@ TEST(ReportBarcode, EanDigitsUnderTheBars)
     layoutBarcode(bare, QStringLiteral("7891234567895"), Symbology::None, false);
     EXPECT_TRUE(bare.barcodeTexts.isEmpty());
     EXPECT_FALSE(bare.bars.isEmpty());
+}
+
+TEST(ReportLoad, TemplatesBesideTheProgramFoundWithoutRegardToCase)
+{
+    QTemporaryDir dir;
+    platform::setAppDirOverride(dir.path());
+    QDir(dir.path()).mkdir(QStringLiteral("Report"));
+    {
+        QFile f(QDir(dir.path()).filePath(QStringLiteral("Report/EtiqA4.fr3")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(labelTemplate(kGrid3x2, kNameCell));
+    }
+    EXPECT_EQ(templatePath(QStringLiteral("etiqa4.FR3")), QDir(dir.path()).filePath(QStringLiteral("Report/EtiqA4.fr3")));
+    Report r;
+    EXPECT_TRUE(r.loadFromFile(templatePath(QStringLiteral("ETIQA4.fr3"))));
+    EXPECT_FALSE(r.loadFromFile(templatePath(QStringLiteral("EtiqNaoExiste.fr3"))));
+    platform::setAppDirOverride({});
+}
+
+TEST(ReportExpressions, RunsOfOneLineKeepTheirSizes)
+{
+    auto ds = cartaz({{QStringLiteral("Arroz"), 1299.9, QStringLiteral("UN"), {}}}, {}, {});
+    Report r;
+    ASSERT_TRUE(r.loadFromJson(R"({"format": "brisvane-report/1", "page": {"width": 210, "height": 297},
+        "cell": [{"type": "text", "name": "preco", "w": 200, "h": 80, "font": {"size": 150, "bold": true},
+                  "runs": [{"text": "R$ ", "size": 40, "rise": 70}, {"text": "[DBD1.valor|reais],"},
+                           {"text": "[DBD1.valor|centavos]", "size": 70, "bold": false, "rise": 50}]}]})"));
+    r.setDataset(QStringLiteral("DBD1"), *ds);
+    const auto items = r.prepare().itemsNamed(QStringLiteral("preco"));
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0]->text, QStringLiteral("R$ 1.299,90"));
+    ASSERT_EQ(items[0]->runs.size(), 3);
+    EXPECT_EQ(items[0]->runs[0].sizePt, 40);
+    EXPECT_EQ(items[0]->runs[1].sizePt, 150);
+    EXPECT_TRUE(items[0]->runs[1].bold);
+    EXPECT_FALSE(items[0]->runs[2].bold);
+    EXPECT_EQ(items[0]->runs[2].risePt, 50);
 }

@@ -1,5 +1,6 @@
 #include "platform/report/ui/ReportUi.h"
 
+#include "platform/error.h"
 #include "platform/ui/Services.h"
 
 #include <QApplication>
@@ -24,10 +25,7 @@ void setUpPrinter(QPrinter &printer, const PreparedReport &report)
         printer.setPrinterName(report.print.printerName);
     printer.setCopyCount(report.print.copies);
     if (!report.isEmpty()) {
-        const QSizeF size = report.pages.first().size;
-        printer.setPageLayout(QPageLayout(QPageSize(size, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
-                                          size.width() > size.height() ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                          QMarginsF(), QPageLayout::Millimeter));
+        printer.setPageLayout(pageLayoutFor(report.pages.first().size));
     }
 }
 
@@ -44,7 +42,7 @@ void render(const PreparedReport &report, QPrinter &printer)
         return;
     QPainter painter;
     if (!painter.begin(&printer))
-        return;
+        throw platform::Exception(QStringLiteral("Não foi possível imprimir na impressora \"%1\".").arg(printer.printerName()));
     paintPages(report, printer, painter, first, last);
     painter.end();
 }
