@@ -1,9 +1,12 @@
 // The shelf-label window filled with the products whose price changed (5,000 by default) from the sample ERP
 // on loopback: from the click on "Buscar Preços Alterados" to the grid painted with every row (request,
 // reply read into products, rows, grid), against parsing the same reply bytes alone
-// (QJsonDocument::fromJson) and against the client's reader of those bytes. The ratio of the first time to
-// the second is the window's cost over the parse. Run from a release build:
-//   build/release/bench/labels-window/bench_labels_window --benchmark_counters_tabular=true
+// (QJsonDocument::fromJson) and against the client's reader of those bytes. The ratio of the click to the
+// parse is the whole road's cost over the parse; the query alone (request and reader, no window) and the
+// rows alone show where the rest goes. Run from a release build, all in one run:
+//   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRISVANE_TESTS=OFF -DBRISVANE_BENCH=ON
+//   cmake --build build/release -j4 --target bench_labels_window
+//   build/release/bench/labels-window/bench_labels_window --benchmark_repetitions=7 --benchmark_report_aggregates_only=true
 #include "labels/EtiquetaGondula.h"
 #include "labels/ui/DatasetGrid.h"
 #include "labels/ui/URelEtiquetaGondula.h"

@@ -63,6 +63,15 @@ void DatasetGrid::moveFieldTo(const QString &name, int position)
         horizontalHeader()->moveSection(horizontalHeader()->visualIndex(column), position);
 }
 
+void DatasetGrid::commitEdit()
+{
+    QWidget *editor = window()->focusWidget();
+    if (state() != QAbstractItemView::EditingState || !editor || editor == this || !isAncestorOf(editor))
+        return;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
 void DatasetGrid::mouseDoubleClickEvent(QMouseEvent *event)
 {
     QTableView::mouseDoubleClickEvent(event);

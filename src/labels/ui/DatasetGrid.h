@@ -18,6 +18,8 @@ public:
     int columnOfField(const QString &name) const;
     // Shows the named field's column at view position `position`.
     void moveFieldTo(const QString &name, int position);
+    // Writes what is being typed in a cell into the dataset and closes the cell's editor.
+    void commitEdit();
 
 signals:
     void doubleClickedRow();

@@ -368,6 +368,8 @@ void TFRelEtiquetaGondula::BtnBuscaPromocaoClick()
 
 void TFRelEtiquetaGondula::btnImprimirClick()
 {
+    // A cell still being typed in (F12 reaches the window before the cell) is part of what is printed.
+    GridEtiqueta->commitEdit();
     const QString modelo = labels::lerModeloETQ();
     if (modelo != QLatin1String("0"))
         imprimirNaImpressora();

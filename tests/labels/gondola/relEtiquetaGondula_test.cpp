@@ -558,6 +558,24 @@ TEST_F(RelatorioJanelaTest, EachLabelTypePrintsItsTemplateWithOneLabelPerCopy)
     }
 }
 
+TEST_F(RelatorioJanelaTest, ACellBeingTypedInIsPrinted)
+{
+    auto &j = abrir(1);
+    adicionar(QStringLiteral("1001"), QStringLiteral("1"));
+    auto *grade = j.GridEtiqueta;
+    grade->setFocus();
+    grade->setCurrentIndex(grade->model()->index(0, 4));
+    grade->edit(grade->currentIndex());
+    auto *editor = qobject_cast<QLineEdit *>(j.focusWidget());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(grade->isAncestorOf(editor));
+    editor->setText(QStringLiteral("ARROZ AGULHINHA"));
+    pressKey(editor, Qt::Key_F12);
+    ASSERT_NE(impresso(), nullptr);
+    EXPECT_EQ(j.CDSEtiqueta->fieldByName(QStringLiteral("NOME")).asString(), QStringLiteral("ARROZ AGULHINHA"));
+    EXPECT_EQ(impresso()->textsOf(QStringLiteral("nome")), QStringList{QStringLiteral("ARROZ AGULHINHA - PC")});
+}
+
 TEST_F(RelatorioJanelaTest, TheOptionsReachTheTemplateAndAnEmptyHeightStopsThePrint)
 {
     auto &j = abrir(1);

@@ -4,8 +4,10 @@
 
 #include "platform/report/ui/ReportUi.h"
 
+#include <QImage>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <gtest/gtest.h>
 
 using namespace platform::report;
@@ -62,17 +64,27 @@ TEST(ReportOutputService, CancelledPrintDialogPrintsNothing)
     EXPECT_TRUE(services.dialogs.isEmpty());
 }
 
-TEST(ReportOutputService, PreviewShowsTheReportTitle)
+TEST(ReportOutputService, PreviewShowsThePages)
 {
     testsupport::RecordingServices services;
     QString title;
     bool preview = false;
+    int painted = 0;
     services.answerDialog = [&](QDialog &dialog) {
         preview = qobject_cast<QPrintPreviewDialog *>(&dialog) != nullptr;
         title = dialog.windowTitle();
+        QObject::connect(static_cast<QPrintPreviewDialog *>(&dialog), &QPrintPreviewDialog::paintRequested, &dialog,
+                         [&painted](QPrinter *) { ++painted; });
+        dialog.resize(900, 600);
+        dialog.show();
+        QApplication::processEvents();
+        const QImage shot = dialog.grab().toImage();
+        if (!qEnvironmentVariableIsEmpty("BRISVANE_KEEP_PNG"))
+            shot.save(qEnvironmentVariable("BRISVANE_KEEP_PNG"));
         return int(QDialog::Rejected);
     };
     ui::DialogOutput().preview(onePage());
     EXPECT_TRUE(preview);
     EXPECT_EQ(title, QStringLiteral("Etiquetas"));
+    EXPECT_GE(painted, 1); // the dialog asked for the pages, which the output drew
 }
