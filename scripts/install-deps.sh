@@ -7,7 +7,8 @@ PKGS=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6sql6-sqlite libgl-dev
   libcurl4-openssl-dev libssl-dev libzint-dev libcups2-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
-  xvfb xauth fonts-dejavu-core
+  xvfb xauth fonts-dejavu-core fonts-dejavu-extra
+  zbar-tools poppler-utils
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -1,11 +1,11 @@
 #include "platform/format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include <QRegularExpression>
 #include <QStringList>
 
 namespace platform {
@@ -210,7 +210,7 @@ QString formatFloat(const QString &pattern, double value)
         }
         digits = g;
     }
-    const bool isZero = text.count(QRegularExpression(QStringLiteral("[1-9]"))) == 0;
+    const bool isZero = std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; });
     QString sign = (value < 0 && !negativeSection && !isZero) ? QStringLiteral("-") : QString();
     return sign + prefix + digits + rest + suffix;
 }
