@@ -187,6 +187,20 @@ private:
     bool m_pendingSignals = false;
 };
 
+// Holds a dataset's signals back for a scope (a list added at once tells its grid once), also when the
+// scope ends by an exception.
+class DisabledControls
+{
+public:
+    explicit DisabledControls(MemDataset &dataset) : m_dataset(dataset) { m_dataset.disableControls(); }
+    ~DisabledControls() { m_dataset.enableControls(); }
+    DisabledControls(const DisabledControls &) = delete;
+    DisabledControls &operator=(const DisabledControls &) = delete;
+
+private:
+    MemDataset &m_dataset;
+};
+
 // Editing an empty dataset appends its first record; a dataset already being edited or inserted stays so.
 void EditarDataSet(MemDataset &dataset);
 
