@@ -15,10 +15,14 @@ if ! dpkg-query -W -f='${Status}' glabels 2>/dev/null | grep -q 'install ok inst
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=600 --no-install-recommends glabels >/dev/null
 fi
 build="$root/build/bench"
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRISVANE_TESTS=OFF -DBRISVANE_BENCH=ON >/dev/null
+mkdir -p "$build"
+if ! { [ -f "$build/build.ninja" ] ||
+       cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRISVANE_TESTS=OFF -DBRISVANE_BENCH=ON; } \
+     >"$build/bench-build.log" 2>&1 ||
+   ! cmake --build "$build" -j4 --target bench_report_labels >>"$build/bench-build.log" 2>&1; then
+  tail -n 40 "$build/bench-build.log"
+  exit 1
 fi
-cmake --build "$build" -j4 --target bench_report_labels >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen
