@@ -241,35 +241,43 @@ TEST(DeviceTest, TcpPeerThatClosesFailsTheSend)
     EXPECT_NO_THROW(d.Desativar());
 }
 
-// A printer that closed the kept connection gets the next job over a new one, not a write into the void.
-TEST(DeviceTest, TcpPrinterThatClosedTheConnectionGetsTheJobOverANewOne)
+// A device connected to a loopback printer that has just closed the connection, as printers close idle ones.
+class ClosedTcpConnection : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        server = listenOnLoopback(port);
+        ASSERT_GE(server, 0);
+        d.setPorta(QStringLiteral("TCP:127.0.0.1:%1").arg(port));
+        d.Ativar();
+        acceptAndClose(server);
+    }
+    void TearDown() override
+    {
+        if (server >= 0)
+            ::close(server);
+    }
     int port = 0;
-    const int server = listenOnLoopback(port);
-    ASSERT_GE(server, 0);
+    int server = -1;
     TBrsDevice d;
-    d.setPorta(QStringLiteral("TCP:127.0.0.1:%1").arg(port));
-    d.Ativar();
-    acceptAndClose(server);
-    auto received = std::async(std::launch::async, [server] { return readOneConnection(server); });
+};
+
+// The next job goes over a new connection, not into the void.
+TEST_F(ClosedTcpConnection, TheNextJobGoesOverANewOne)
+{
+    auto received = std::async(std::launch::async, [this] { return readOneConnection(server); });
     EXPECT_EQ(messageOf([&] { d.EnviaString("^XA^FDCAFE^FS^XZ"); }), kNoErrorText);
     d.Desativar();
     ASSERT_EQ(received.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(received.get(), "^XA^FDCAFE^FS^XZ");
-    ::close(server);
 }
 
-// When the new connection cannot be made either, the job fails with the reason instead of counting as sent.
-TEST(DeviceTest, TcpPrinterThatClosedTheConnectionAndIsGoneFailsTheJob)
+// When no new connection can be made either, the job fails instead of counting as sent.
+TEST_F(ClosedTcpConnection, AJobThatFindsThePrinterGoneFails)
 {
-    int port = 0;
-    const int server = listenOnLoopback(port);
-    ASSERT_GE(server, 0);
-    TBrsDevice d;
-    d.setPorta(QStringLiteral("TCP:127.0.0.1:%1").arg(port));
-    d.Ativar();
-    acceptAndClose(server);
     ::close(server);
+    server = -1;
     EXPECT_EQ(messageOf([&] { d.EnviaString("N\nA10,10,0,2,1,1,N,\"CAFE\"\nP1\n"); }),
               QStringLiteral("A impressora fechou a conexão (porta TCP:127.0.0.1:%1)").arg(port));
     EXPECT_NO_THROW(d.Desativar());
