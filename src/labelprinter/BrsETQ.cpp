@@ -16,6 +16,22 @@ namespace {
 
 std::string toAnsi(const QString &s) { return platform::toAnsi(s); }
 
+// The same into `out`, reusing its storage; texts of ASCII alone (nearly every font name and barcode)
+// need no table.
+void toAnsi(const QString &s, std::string &out)
+{
+    const char16_t *src = reinterpret_cast<const char16_t *>(s.utf16());
+    const qsizetype n = s.size();
+    out.resize(size_t(n));
+    for (qsizetype i = 0; i < n; ++i) {
+        if (src[i] >= 0x80) {
+            out = platform::toAnsi(s);
+            return;
+        }
+        out[size_t(i)] = char(src[i]);
+    }
+}
+
 const char *boolText(bool b) { return b ? "True" : "False"; }
 
 std::string num(long long v) { return std::to_string(v); }
@@ -46,6 +62,25 @@ const ByteTable &ansiToPageTable(TBrsETQPaginaCodigo pagina)
         }
     });
     return tables[size_t(i)];
+}
+
+// The two steps above for the characters U+0000 to U+017F at once, for one printer page or the folding.
+using LatinTable = std::array<char, 0x180>;
+constexpr int kFoldSlot = 7;
+
+const LatinTable &latinToPageTable(int slot, const ByteTable &table)
+{
+    static std::array<LatinTable, 8> tables;
+    static std::array<std::once_flag, 8> once;
+    std::call_once(once[size_t(slot)], [&] {
+        for (char16_t c = 0; c < 0x180; ++c) {
+            int ansi = c < 0x80 ? c : platform::codePageByte(c, platform::AnsiCodePage);
+            if (ansi < 0)
+                ansi = '?';
+            tables[size_t(slot)][c] = table[size_t(ansi)];
+        }
+    });
+    return tables[size_t(slot)];
 }
 
 // Without a code page the text is reduced to printable ASCII: accented letters lose their accents, every
@@ -435,20 +470,30 @@ std::string TBrsETQ::GerarStreamBase64(int Copias, int AvancoEtq)
 
 std::string TBrsETQ::AjustarTextoPaginaDeCodigo(const QString &Texto) const
 {
+    std::string bytes;
+    AjustarTextoPaginaDeCodigo(Texto, bytes);
+    return bytes;
+}
+
+void TBrsETQ::AjustarTextoPaginaDeCodigo(const QString &Texto, std::string &bytes) const
+{
     const TBrsETQPaginaCodigo pagina = m_etq->PaginaDeCodigoTexto();
-    const ByteTable &table = NumeroPaginaDeCodigo(pagina) != 0 ? ansiToPageTable(pagina) : foldTable();
-    // One pass: host ANSI byte of each character, then the printer's byte. Labels are mostly ASCII, whose
-    // ANSI byte is the character itself.
+    const bool comPagina = NumeroPaginaDeCodigo(pagina) != 0;
+    const ByteTable &table = comPagina ? ansiToPageTable(pagina) : foldTable();
+    const LatinTable &latin = latinToPageTable(comPagina ? int(pagina) : kFoldSlot, table);
+    // One pass: host ANSI byte of each character, then the printer's byte; the characters of the Latin
+    // alphabets (nearly every label text) in one look-up.
     const qsizetype n = Texto.size();
     const char16_t *src = reinterpret_cast<const char16_t *>(Texto.utf16());
-    std::string bytes(size_t(n), '\0');
+    bytes.resize(size_t(n));
     char *const first = bytes.data();
     char *dst = first;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = src[i];
         int ansi;
-        if (c < 0x80) {
-            ansi = c;
+        if (c < latin.size()) {
+            *dst++ = latin[c];
+            continue;
         } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(src[i + 1])) {
             ++i; // one character outside the BMP, which no single-byte page holds
             ansi = '?';
@@ -460,7 +505,6 @@ std::string TBrsETQ::AjustarTextoPaginaDeCodigo(const QString &Texto) const
         *dst++ = table[size_t(ansi)];
     }
     bytes.resize(size_t(dst - first));
-    return bytes;
 }
 
 int TBrsETQ::comMargem(int Horizontal) const
@@ -489,7 +533,8 @@ void TBrsETQ::ImprimirTexto(TBrsETQOrientacao Orientacao, const QString &Fonte, 
                             int MultiplicadorV, int Vertical, int Horizontal, const QString &Texto, int SubFonte,
                             bool ImprimirReverso)
 {
-    imprimirTexto(Orientacao, toAnsi(Fonte), MultiplicadorH, MultiplicadorV, Vertical, Horizontal, Texto, SubFonte,
+    toAnsi(Fonte, m_fonte);
+    imprimirTexto(Orientacao, m_fonte, MultiplicadorH, MultiplicadorV, Vertical, Horizontal, Texto, SubFonte,
                   ImprimirReverso);
 }
 
@@ -502,9 +547,12 @@ void TBrsETQ::imprimirTexto(TBrsETQOrientacao Orientacao, const std::string &Fon
                   ", MultiplicadorH:" + num(MultiplicadorH) + ", MultiplicadorV:" + num(MultiplicadorV) +
                   ", Vertical:" + num(Vertical) + ", Horizontal:" + num(Horizontal) + ", Texto:" + toAnsi(Texto) +
                   ", SubFonte:" + num(SubFonte) + ", ImprimirReverso:" + boolText(ImprimirReverso));
-    m_listaCmd.Add(m_etq->ComandoImprimirTexto(Orientacao, Fonte, MultiplicadorH, MultiplicadorV, Vertical,
-                                               comMargem(Horizontal), AjustarTextoPaginaDeCodigo(Texto), SubFonte,
-                                               ImprimirReverso));
+    const int h = comMargem(Horizontal);
+    AjustarTextoPaginaDeCodigo(Texto, m_texto);
+    m_listaCmd.AddInPlace([&](std::string &out) {
+        m_etq->AnexarImprimirTexto(out, Orientacao, Fonte, MultiplicadorH, MultiplicadorV, Vertical, h, m_texto,
+                                   SubFonte, ImprimirReverso);
+    });
 }
 
 void TBrsETQ::ImprimirBarras(TBrsETQOrientacao Orientacao, TBrsTipoCodBarra TipoBarras, int LarguraBarraLarga,
@@ -544,8 +592,12 @@ void TBrsETQ::imprimirBarras(TBrsETQOrientacao Orientacao, const std::string &Ti
                   ", LarguraBarraLarga:" + num(LarguraBarraLarga) + ", LarguraBarraFina:" + num(LarguraBarraFina) +
                   ", Vertical:" + num(Vertical) + ", Horizontal:" + num(Horizontal) + ", Texto:" + toAnsi(Texto) +
                   ", AlturaCodBarras:" + num(AlturaCodBarras) + ", ExibeCodigo:" + enumName(ExibeCodigo));
-    m_listaCmd.Add(m_etq->ComandoImprimirBarras(Orientacao, TipoBarras, LarguraBarraLarga, LarguraBarraFina, Vertical,
-                                                comMargem(Horizontal), toAnsi(Texto), AlturaCodBarras, ExibeCodigo));
+    const int h = comMargem(Horizontal);
+    toAnsi(Texto, m_texto);
+    m_listaCmd.AddInPlace([&](std::string &out) {
+        m_etq->AnexarImprimirBarras(out, Orientacao, TipoBarras, LarguraBarraLarga, LarguraBarraFina, Vertical, h,
+                                    m_texto, AlturaCodBarras, ExibeCodigo);
+    });
 }
 
 void TBrsETQ::ImprimirQRCode(int Vertical, int Horizontal, const QString &Texto, int LarguraModulo, int ErrorLevel,

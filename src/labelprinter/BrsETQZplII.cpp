@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <cstdint>
 
 namespace {
@@ -102,6 +104,23 @@ std::string TBrsETQZplII::ComandoVelocidade()
 
 std::string TBrsETQZplII::TratarComandoAntesDeEnviar(const std::string &aCmd)
 {
+    // A job whose every line break is already CR LF (the usual case: the component ends each command so)
+    // goes as it is.
+    {
+        const char *p = aCmd.data();
+        const char *const fim = p + aCmd.size();
+        bool pronto = true;
+        while (pronto && (p = static_cast<const char *>(std::memchr(p, '\n', size_t(fim - p))))) {
+            pronto = p > aCmd.data() && p[-1] == '\r';
+            ++p;
+        }
+        if (pronto) {
+            for (const char *q = aCmd.data(); pronto && (q = static_cast<const char *>(std::memchr(q, '\r', size_t(fim - q)))); ++q)
+                pronto = q + 1 < fim && q[1] == '\n';
+        }
+        if (pronto)
+            return aCmd;
+    }
     if (std::all_of(aCmd.begin(), aCmd.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; }))
         return aCmd;
     std::string out;
@@ -374,21 +393,117 @@ std::string TBrsETQZplII::CalcularCRC(const std::string &aDados)
     return out;
 }
 
-std::string TBrsETQZplII::ComandoCampoTexto(const std::string &aTexto)
+void TBrsETQZplII::AnexarCampoTexto(std::string &out, const std::string &aTexto)
 {
-    std::string dados;
-    dados.reserve(aTexto.size() + 8);
-    bool escapado = false;
+    static const std::array<bool, 256> escapar = [] {
+        std::array<bool, 256> t{};
+        for (int c = 0; c < 256; ++c)
+            t[size_t(c)] = c == '\\' || c == '^' || c == '~' || c < 32 || c > 127;
+        return t;
+    }();
+    size_t escapes = 0;
+    for (unsigned char c : aTexto)
+        escapes += escapar[c];
+    if (escapes == 0) {
+        out.append("^FD", 3);
+        out.append(aTexto);
+        out.append("^FS", 3);
+        return;
+    }
+    out.append("^FH\\^FD", 7);
+    const size_t pos = out.size();
+    out.resize(pos + aTexto.size() + 2 * escapes);
+    char *d = out.data() + pos;
     for (unsigned char c : aTexto) {
-        if (c == '\\' || c == '^' || c == '~' || c < 32 || c > 127) {
-            dados.push_back('\\');
-            appendHex(dados, c);
-            escapado = true;
+        if (escapar[c]) {
+            *d++ = '\\';
+            *d++ = kHex[c >> 4];
+            *d++ = kHex[c & 0x0F];
         } else {
-            dados.push_back(char(c));
+            *d++ = char(c);
         }
     }
-    return (escapado ? "^FH\\^FD" : "^FD") + dados + "^FS";
+    out.append("^FS", 3);
+}
+
+const TBrsETQZplII::PrefixoElemento *TBrsETQZplII::acharPrefixo(const PrefixoElemento &k) const
+{
+    const auto igual = [&k](const PrefixoElemento &e) {
+        return e.barras == k.barras && e.vertical == k.vertical && e.horizontal == k.horizontal && e.a == k.a &&
+               e.b == k.b && e.altura == k.altura && e.orientacao == k.orientacao && e.extra == k.extra &&
+               e.unidade == k.unidade && e.dpi == k.dpi && e.nome == k.nome;
+    };
+    // Labels draw their elements in the same order every time: the one after the last found comes first.
+    const size_t n = m_prefixos.size();
+    for (size_t i = 0; i < n; ++i) {
+        const size_t j = (m_proximoPrefixo + i) % n;
+        if (igual(m_prefixos[j])) {
+            m_proximoPrefixo = j + 1 < n ? j + 1 : 0;
+            return &m_prefixos[j];
+        }
+    }
+    return nullptr;
+}
+
+const TBrsETQZplII::PrefixoElemento &TBrsETQZplII::guardarPrefixo(PrefixoElemento &&novo)
+{
+    if (m_prefixos.size() >= 128)
+        m_prefixos.clear(); // a print with more distinct elements than this starts the list again
+    m_prefixos.push_back(std::move(novo));
+    return m_prefixos.back();
+}
+
+void TBrsETQZplII::AnexarImprimirTexto(std::string &out, TBrsETQOrientacao aOrientacao, const std::string &aFonte,
+                                       int aMultHorizontal, int aMultVertical, int aVertical, int aHorizontal,
+                                       const std::string &aTexto, int, bool aImprimirReverso)
+{
+    if (aTexto.size() > 255)
+        throw erro("Tamanho máximo para o texto 255 caracteres");
+    PrefixoElemento k{false,   int(aOrientacao), aMultHorizontal, aMultVertical, aVertical, aHorizontal, 0,
+                      int(aImprimirReverso), Unidade, DPI, aFonte, {}, {}};
+    const PrefixoElemento *e = acharPrefixo(k);
+    if (!e) {
+        k.antes = ComandoCoordenadas(aVertical, aHorizontal);
+        k.antes += ComandoFonte(aFonte, aMultVertical, aMultHorizontal, aOrientacao);
+        k.antes += ComandoReverso(aImprimirReverso);
+        e = &guardarPrefixo(std::move(k));
+    }
+    out += e->antes;
+    out += ComandoCor();
+    AnexarCampoTexto(out, aTexto);
+}
+
+void TBrsETQZplII::AnexarImprimirBarras(std::string &out, TBrsETQOrientacao aOrientacao,
+                                        const std::string &aTipoBarras, int aBarraLarga, int aBarraFina,
+                                        int aVertical, int aHorizontal, const std::string &aTexto, int aAlturaBarras,
+                                        TBrsETQBarraExibeCodigo aExibeCodigo)
+{
+    PrefixoElemento k{true,     int(aOrientacao), aBarraLarga, aBarraFina, aVertical, aHorizontal, aAlturaBarras,
+                      int(aExibeCodigo), Unidade, DPI, aTipoBarras, {}, {}};
+    const PrefixoElemento *e = acharPrefixo(k);
+    std::string cor;
+    if (!e) {
+        // The pieces in the order of the whole command, so the first one refused is the one reported.
+        k.antes = ComandoCoordenadas(aVertical, aHorizontal);
+        cor = ComandoCor();
+        k.depois = ComandoConfigBarras(aBarraFina, aBarraLarga, aAlturaBarras);
+        k.depois += ComandoBarras(aTipoBarras, aOrientacao, aAlturaBarras, aExibeCodigo);
+        e = &guardarPrefixo(std::move(k));
+    } else {
+        cor = ComandoCor();
+    }
+    out += e->antes;
+    out += cor;
+    out += e->depois;
+    AnexarCampoTexto(out, aTexto);
+}
+
+std::string TBrsETQZplII::ComandoCampoTexto(const std::string &aTexto)
+{
+    std::string out;
+    out.reserve(aTexto.size() + 16);
+    AnexarCampoTexto(out, aTexto);
+    return out;
 }
 
 std::string TBrsETQZplII::NomeImagemZPL(const std::string &aNome, std::string &aExtensao)
