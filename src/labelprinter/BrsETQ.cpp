@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
-#include <mutex>
 #include <cstdio>
 #include <limits>
 
@@ -36,51 +35,28 @@ const char *boolText(bool b) { return b ? "True" : "False"; }
 
 std::string num(long long v) { return std::to_string(v); }
 
-// Host ANSI bytes re-encoded into a printer code page, one table per page, built once.
+// Host ANSI bytes re-encoded into a printer code page, one table per page.
 using ByteTable = std::array<char, 256>;
 
-const ByteTable &ansiToPageTable(TBrsETQPaginaCodigo pagina)
+ByteTable ansiToPage(TBrsETQPaginaCodigo pagina)
 {
-    static std::array<ByteTable, 7> tables;
-    static std::array<std::once_flag, 7> once;
-    const int i = int(pagina);
-    std::call_once(once[size_t(i)], [&] {
-        platform::CodePage page = platform::CodePage::CP1252;
-        switch (pagina) {
-        case pce437: page = platform::CodePage::CP437; break;
-        case pce850: page = platform::CodePage::CP850; break;
-        case pce852: page = platform::CodePage::CP852; break;
-        case pce860: page = platform::CodePage::CP860; break;
-        case pce1250: page = platform::CodePage::CP1250; break;
-        default: break;
-        }
-        for (int b = 0; b < 256; ++b) {
-            const char c = char(b);
-            const QString u = platform::fromAnsi(std::string_view(&c, 1));
-            const int t = platform::codePageByte(char32_t(u.at(0).unicode()), page);
-            tables[size_t(i)][size_t(b)] = t < 0 ? '?' : char(t);
-        }
-    });
-    return tables[size_t(i)];
-}
-
-// The two steps above for the characters U+0000 to U+017F at once, for one printer page or the folding.
-using LatinTable = std::array<char, 0x180>;
-constexpr int kFoldSlot = 7;
-
-const LatinTable &latinToPageTable(int slot, const ByteTable &table)
-{
-    static std::array<LatinTable, 8> tables;
-    static std::array<std::once_flag, 8> once;
-    std::call_once(once[size_t(slot)], [&] {
-        for (char16_t c = 0; c < 0x180; ++c) {
-            int ansi = c < 0x80 ? c : platform::codePageByte(c, platform::AnsiCodePage);
-            if (ansi < 0)
-                ansi = '?';
-            tables[size_t(slot)][c] = table[size_t(ansi)];
-        }
-    });
-    return tables[size_t(slot)];
+    platform::CodePage page = platform::CodePage::CP1252;
+    switch (pagina) {
+    case pce437: page = platform::CodePage::CP437; break;
+    case pce850: page = platform::CodePage::CP850; break;
+    case pce852: page = platform::CodePage::CP852; break;
+    case pce860: page = platform::CodePage::CP860; break;
+    case pce1250: page = platform::CodePage::CP1250; break;
+    default: break;
+    }
+    ByteTable table;
+    for (int b = 0; b < 256; ++b) {
+        const char c = char(b);
+        const QString u = platform::fromAnsi(std::string_view(&c, 1));
+        const int t = platform::codePageByte(char32_t(u.at(0).unicode()), page);
+        table[size_t(b)] = t < 0 ? '?' : char(t);
+    }
+    return table;
 }
 
 // Without a code page the text is reduced to printable ASCII: accented letters lose their accents, every
@@ -103,6 +79,43 @@ const ByteTable &foldTable()
         return t;
     }();
     return table;
+}
+
+// The two steps (host ANSI byte, then the printer's byte) for the characters U+0000 to U+017F at once.
+using LatinTable = std::array<char, 0x180>;
+
+LatinTable latinToPage(const ByteTable &table)
+{
+    LatinTable latin;
+    for (char16_t c = 0; c < 0x180; ++c) {
+        int ansi = c < 0x80 ? c : platform::codePageByte(c, platform::AnsiCodePage);
+        if (ansi < 0)
+            ansi = '?';
+        latin[c] = table[size_t(ansi)];
+    }
+    return latin;
+}
+
+// Every page's tables, built once (the last slot: the folding to ASCII); looked at for every text drawn.
+constexpr size_t kFoldSlot = 7;
+struct PageTables
+{
+    std::array<ByteTable, 8> bytes;
+    std::array<LatinTable, 8> latin;
+};
+
+const PageTables &pageTables()
+{
+    static const PageTables tables = [] {
+        PageTables t;
+        for (size_t i = 0; i < kFoldSlot; ++i)
+            t.bytes[i] = ansiToPage(TBrsETQPaginaCodigo(i));
+        t.bytes[kFoldSlot] = foldTable();
+        for (size_t i = 0; i < t.bytes.size(); ++i)
+            t.latin[i] = latinToPage(t.bytes[i]);
+        return t;
+    }();
+    return tables;
 }
 
 // Bar widths given as text: digits give their value, any other text the code of its first character,
@@ -478,9 +491,10 @@ std::string TBrsETQ::AjustarTextoPaginaDeCodigo(const QString &Texto) const
 void TBrsETQ::AjustarTextoPaginaDeCodigo(const QString &Texto, std::string &bytes) const
 {
     const TBrsETQPaginaCodigo pagina = m_etq->PaginaDeCodigoTexto();
-    const bool comPagina = NumeroPaginaDeCodigo(pagina) != 0;
-    const ByteTable &table = comPagina ? ansiToPageTable(pagina) : foldTable();
-    const LatinTable &latin = latinToPageTable(comPagina ? int(pagina) : kFoldSlot, table);
+    const size_t slot = NumeroPaginaDeCodigo(pagina) != 0 ? size_t(pagina) : kFoldSlot;
+    const PageTables &tables = pageTables();
+    const ByteTable &table = tables.bytes[slot];
+    const LatinTable &latin = tables.latin[slot];
     // One pass: host ANSI byte of each character, then the printer's byte; the characters of the Latin
     // alphabets (nearly every label text) in one look-up.
     const qsizetype n = Texto.size();

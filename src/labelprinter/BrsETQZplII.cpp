@@ -151,6 +151,21 @@ std::string TBrsETQZplII::ComandoImprimir() { return "^XZ"; }
 
 std::string TBrsETQZplII::ComandoAvancarEtiqueta(int aAvancoEtq) { return aAvancoEtq > 0 ? "^PH" : std::string(); }
 
+std::string TBrsETQZplII::ComandosIniciarEtiqueta()
+{
+    const TBrsETQDimensoes &d = Dimensoes();
+    const Ajustes agora{LimparMemoria, Guilhotina, Origem,    DeteccaoEtiqueta, BackFeed,
+                        PaginaDeCodigo, Unidade,   Temperatura, Velocidade,     DPI,
+                        d.Largura,      d.Altura,  d.EspacoEntreEtiquetas,      d.EspacoEsquerda};
+    if (!m_temAbertura || !(agora == m_ajustesAbertura)) {
+        m_temAbertura = false; // a refused setting leaves no block behind
+        m_abertura = TBrsETQClass::ComandosIniciarEtiqueta();
+        m_ajustesAbertura = agora;
+        m_temAbertura = true;
+    }
+    return m_abertura;
+}
+
 // The drawing commands are built piece by piece, in the order the pieces stand in the command: each
 // piece may refuse its arguments, and when several are wrong the first one named is the one reported
 // (the operands of a chain of "+" are evaluated in no fixed order).

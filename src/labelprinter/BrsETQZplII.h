@@ -29,6 +29,8 @@ public:
     std::string ComandoCopias(int NumCopias) override;
     std::string ComandoImprimir() override;
     std::string ComandoAvancarEtiqueta(int aAvancoEtq) override;
+    // The opening block of every label depends on the settings alone: built again only when one changed.
+    std::string ComandosIniciarEtiqueta() override;
     std::string ComandoImprimirTexto(TBrsETQOrientacao aOrientacao, const std::string &aFonte, int aMultHorizontal,
                                      int aMultVertical, int aVertical, int aHorizontal, const std::string &aTexto,
                                      int aSubFonte, bool aImprimirReverso) override;
@@ -109,5 +111,22 @@ private:
     const PrefixoElemento *acharPrefixo(const PrefixoElemento &chave) const;
     const PrefixoElemento &guardarPrefixo(PrefixoElemento &&novo);
     std::vector<PrefixoElemento> m_prefixos;
+    // The settings the last opening block was built with, and the block.
+    struct Ajustes
+    {
+        bool limparMemoria, guilhotina;
+        TBrsETQOrigem origem;
+        TBrsETQDeteccaoEtiqueta deteccao;
+        TBrsETQBackFeed backFeed;
+        TBrsETQPaginaCodigo pagina;
+        TBrsETQUnidade unidade;
+        std::int32_t temperatura, velocidade;
+        TBrsETQDPI dpi;
+        int largura, altura, espaco, esquerda;
+        bool operator==(const Ajustes &) const = default;
+    };
+    bool m_temAbertura = false;
+    Ajustes m_ajustesAbertura{};
+    std::string m_abertura;
     mutable size_t m_proximoPrefixo = 0; // where the next look starts
 };
