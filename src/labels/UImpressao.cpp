@@ -126,7 +126,7 @@ public:
         d.unidade = texto(m_unidade);
         d.qtdAtacado = texto(m_qtdAtacado);
         d.qtdTexto = texto(m_qtd);
-        d.qtd = m_qtd && !m_qtd->isNull() ? m_qtd->asInteger() : 0;
+        d.qtd = m_qtd ? m_qtd->asInteger() : 0; // an empty QTD reads as 0
         return d;
     }
 
@@ -134,14 +134,22 @@ private:
     // A field's text as a label shows it; a number with decimals gets the decimal comma.
     static QString texto(const Field *f)
     {
-        if (!f || f->isNull())
+        if (!f)
             return {};
-        if (f->dataType() == FieldType::Float) {
+        // The value is fetched once: texts and whole numbers are the value's own text.
+        const QVariant v = f->value();
+        if (!v.isValid())
+            return {};
+        switch (f->dataType()) {
+        case FieldType::Float: {
             QString s = QString::number(f->asFloat(), 'g', 15);
             s.replace(u'.', u',');
             return s;
         }
-        return f->asString();
+        case FieldType::String:
+        case FieldType::Integer: return v.toString();
+        default: return f->asString();
+        }
     }
 
     const Field *m_nome, *m_gtin, *m_codigo, *m_preco, *m_precoAtacado, *m_unidade, *m_qtd, *m_qtdAtacado;
