@@ -446,7 +446,7 @@ const TBrsETQZplII::PrefixoElemento *TBrsETQZplII::acharPrefixo(const PrefixoEle
     const auto igual = [&k](const PrefixoElemento &e) {
         return e.barras == k.barras && e.vertical == k.vertical && e.horizontal == k.horizontal && e.a == k.a &&
                e.b == k.b && e.altura == k.altura && e.orientacao == k.orientacao && e.extra == k.extra &&
-               e.unidade == k.unidade && e.dpi == k.dpi && e.nome == k.nome;
+               e.unidade == k.unidade && e.dpi == k.dpi && e.nome == *k.chaveNome;
     };
     // Labels draw their elements in the same order every time: the one after the last found comes first.
     const size_t n = m_prefixos.size();
@@ -474,10 +474,12 @@ void TBrsETQZplII::AnexarImprimirTexto(std::string &out, TBrsETQOrientacao aOrie
 {
     if (aTexto.size() > 255)
         throw erro("Tamanho máximo para o texto 255 caracteres");
-    PrefixoElemento k{false,   int(aOrientacao), aMultHorizontal, aMultVertical, aVertical, aHorizontal, 0,
-                      int(aImprimirReverso), Unidade, DPI, aFonte, {}, {}};
+    PrefixoElemento k{false, int(aOrientacao), aMultHorizontal, aMultVertical, aVertical, aHorizontal, 0,
+                      int(aImprimirReverso), Unidade, DPI, &aFonte, {}, {}, {}};
     const PrefixoElemento *e = acharPrefixo(k);
     if (!e) {
+        k.nome = aFonte;
+        k.chaveNome = nullptr;
         k.antes = ComandoCoordenadas(aVertical, aHorizontal);
         k.antes += ComandoFonte(aFonte, aMultVertical, aMultHorizontal, aOrientacao);
         k.antes += ComandoReverso(aImprimirReverso);
@@ -493,11 +495,13 @@ void TBrsETQZplII::AnexarImprimirBarras(std::string &out, TBrsETQOrientacao aOri
                                         int aVertical, int aHorizontal, const std::string &aTexto, int aAlturaBarras,
                                         TBrsETQBarraExibeCodigo aExibeCodigo)
 {
-    PrefixoElemento k{true,     int(aOrientacao), aBarraLarga, aBarraFina, aVertical, aHorizontal, aAlturaBarras,
-                      int(aExibeCodigo), Unidade, DPI, aTipoBarras, {}, {}};
+    PrefixoElemento k{true, int(aOrientacao), aBarraLarga, aBarraFina, aVertical, aHorizontal, aAlturaBarras,
+                      int(aExibeCodigo), Unidade, DPI, &aTipoBarras, {}, {}, {}};
     const PrefixoElemento *e = acharPrefixo(k);
     std::string cor;
     if (!e) {
+        k.nome = aTipoBarras;
+        k.chaveNome = nullptr;
         // The pieces in the order of the whole command, so the first one refused is the one reported.
         k.antes = ComandoCoordenadas(aVertical, aHorizontal);
         cor = ComandoCor();

@@ -105,7 +105,8 @@ private:
         int orientacao, a, b, vertical, horizontal, altura, extra;
         TBrsETQUnidade unidade;
         TBrsETQDPI dpi;
-        std::string nome; // font or barcode kind
+        const std::string *chaveNome; // a look-up's font or barcode kind
+        std::string nome;             // the stored element's
         std::string antes, depois;
     };
     const PrefixoElemento *acharPrefixo(const PrefixoElemento &chave) const;
