@@ -272,24 +272,22 @@ public:
 
 private:
     // Whether the printer has closed the connection (or reset it). Bytes it sent (status replies) are read
-    // and dropped on the way. A live, quiet connection (every job but the first) costs one non-blocking
-    // peek: "nothing to read" means the printer still holds it.
+    // and dropped on the way.
     bool peerClosed()
     {
-        char buf[512];
         for (int round = 0; round < 64; ++round) {
-            const ssize_t n = ::recv(m_fd, buf, sizeof buf, MSG_PEEK | MSG_DONTWAIT);
-            if (n == 0)
-                return true; // the printer closed its side
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                return errno != EAGAIN && errno != EWOULDBLOCK; // reset or failed: closed
-            }
-            // Status bytes waiting: drop them and look again behind them.
-            if (::recv(m_fd, buf, size_t(n), MSG_DONTWAIT) < 0 && errno != EINTR && errno != EAGAIN &&
-                errno != EWOULDBLOCK)
+            pollfd p{m_fd, POLLIN | POLLRDHUP, 0};
+            const int r = pollRetrying(&p, 1, 0);
+            if (r <= 0)
+                return false;
+            if (p.revents & (POLLERR | POLLHUP | POLLRDHUP | POLLNVAL))
                 return true;
+            char buf[512];
+            const ssize_t n = ::recv(m_fd, buf, sizeof buf, MSG_DONTWAIT);
+            if (n == 0)
+                return true;
+            if (n < 0 && errno != EINTR)
+                return errno != EAGAIN && errno != EWOULDBLOCK;
         }
         return false;
     }
