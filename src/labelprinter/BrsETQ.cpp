@@ -19,7 +19,7 @@ std::string toAnsi(const QString &s) { return platform::toAnsi(s); }
 // need no table.
 void toAnsi(const QString &s, std::string &out)
 {
-    const char16_t *src = reinterpret_cast<const char16_t *>(s.utf16());
+    const char16_t *src = reinterpret_cast<const char16_t *>(s.constData());
     const qsizetype n = s.size();
     out.resize(size_t(n));
     for (qsizetype i = 0; i < n; ++i) {
@@ -498,7 +498,7 @@ void TBrsETQ::AjustarTextoPaginaDeCodigo(const QString &Texto, std::string &byte
     // One pass: host ANSI byte of each character, then the printer's byte; the characters of the Latin
     // alphabets (nearly every label text) in one look-up.
     const qsizetype n = Texto.size();
-    const char16_t *src = reinterpret_cast<const char16_t *>(Texto.utf16());
+    const char16_t *src = reinterpret_cast<const char16_t *>(Texto.constData());
     bytes.resize(size_t(n));
     char *const first = bytes.data();
     char *dst = first;

@@ -408,7 +408,8 @@ std::string TBrsETQZplII::CalcularCRC(const std::string &aDados)
     return out;
 }
 
-void TBrsETQZplII::AnexarCampoTexto(std::string &out, const std::string &aTexto)
+void TBrsETQZplII::AnexarCampoTexto(std::string &out, const std::string &aTexto,
+                                    std::initializer_list<std::string_view> antes)
 {
     static const std::array<bool, 256> escapar = [] {
         std::array<bool, 256> t{};
@@ -419,26 +420,35 @@ void TBrsETQZplII::AnexarCampoTexto(std::string &out, const std::string &aTexto)
     size_t escapes = 0;
     for (unsigned char c : aTexto)
         escapes += escapar[c];
-    if (escapes == 0) {
-        out.append("^FD", 3);
-        out.append(aTexto);
-        out.append("^FS", 3);
-        return;
-    }
-    out.append("^FH\\^FD", 7);
+    // Everything is written into place at once: the pieces in front, the field's opening, the data, "^FS".
+    const std::string_view abertura = escapes == 0 ? std::string_view("^FD", 3) : std::string_view("^FH\\^FD", 7);
+    size_t tamanho = abertura.size() + aTexto.size() + 2 * escapes + 3;
+    for (std::string_view peca : antes)
+        tamanho += peca.size();
     const size_t pos = out.size();
-    out.resize(pos + aTexto.size() + 2 * escapes);
+    out.resize(pos + tamanho);
     char *d = out.data() + pos;
-    for (unsigned char c : aTexto) {
-        if (escapar[c]) {
-            *d++ = '\\';
-            *d++ = kHex[c >> 4];
-            *d++ = kHex[c & 0x0F];
-        } else {
-            *d++ = char(c);
+    for (std::string_view peca : antes) {
+        std::memcpy(d, peca.data(), peca.size());
+        d += peca.size();
+    }
+    std::memcpy(d, abertura.data(), abertura.size());
+    d += abertura.size();
+    if (escapes == 0) {
+        std::memcpy(d, aTexto.data(), aTexto.size());
+        d += aTexto.size();
+    } else {
+        for (unsigned char c : aTexto) {
+            if (escapar[c]) {
+                *d++ = '\\';
+                *d++ = kHex[c >> 4];
+                *d++ = kHex[c & 0x0F];
+            } else {
+                *d++ = char(c);
+            }
         }
     }
-    out.append("^FS", 3);
+    std::memcpy(d, "^FS", 3);
 }
 
 const TBrsETQZplII::PrefixoElemento *TBrsETQZplII::acharPrefixo(const PrefixoElemento &k) const
@@ -485,9 +495,7 @@ void TBrsETQZplII::AnexarImprimirTexto(std::string &out, TBrsETQOrientacao aOrie
         k.antes += ComandoReverso(aImprimirReverso);
         e = &guardarPrefixo(std::move(k));
     }
-    out += e->antes;
-    out += ComandoCor();
-    AnexarCampoTexto(out, aTexto);
+    AnexarCampoTexto(out, aTexto, {e->antes, ComandoCor()});
 }
 
 void TBrsETQZplII::AnexarImprimirBarras(std::string &out, TBrsETQOrientacao aOrientacao,
@@ -511,10 +519,7 @@ void TBrsETQZplII::AnexarImprimirBarras(std::string &out, TBrsETQOrientacao aOri
     } else {
         cor = ComandoCor();
     }
-    out += e->antes;
-    out += cor;
-    out += e->depois;
-    AnexarCampoTexto(out, aTexto);
+    AnexarCampoTexto(out, aTexto, {e->antes, cor, e->depois});
 }
 
 std::string TBrsETQZplII::ComandoCampoTexto(const std::string &aTexto)

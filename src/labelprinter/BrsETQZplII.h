@@ -85,8 +85,9 @@ public:
 protected:
     // "^FD" + escaped data + "^FS", with "^FH\" in front when anything had to be escaped.
     static std::string ComandoCampoTexto(const std::string &aTexto);
-    // The same appended to `out`.
-    static void AnexarCampoTexto(std::string &out, const std::string &aTexto);
+    // The same appended to `out`, after the pieces `antes`.
+    static void AnexarCampoTexto(std::string &out, const std::string &aTexto,
+                                 std::initializer_list<std::string_view> antes = {});
     // The 8.3 name under which the printer stores an image: base name of ASCII letters and digits (at
     // most eight, upper case) and an extension of at most three, "BMP" stored as "GRF". aExtensao is the
     // caller's extension in, the one used out.
