@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 using gondola::GondolaTest;
 using testsupport::pressKey;
@@ -173,6 +174,22 @@ TEST_F(ImportaProdutoTest, F3SwitchesBetweenTheFirstTwoFieldsAndFocusesTheSearch
         EXPECT_EQ(d->RbTipoBusca->itemIndex(), c.depois) << c.antes;
         EXPECT_EQ(d->focusWidget(), d->EditLocaliza);
     }
+}
+
+TEST_F(ImportaProdutoTest, ClosingTheKindListOrClickingTheFieldGroupFocusesTheSearchText)
+{
+    auto d = abrir();
+    // The list closed without a choice counts as much as a choice.
+    d->GridPrincipal->setFocus();
+    d->ComboTipo->showPopup();
+    d->ComboTipo->hidePopup();
+    EXPECT_EQ(d->focusWidget(), d->EditLocaliza);
+    EXPECT_EQ(d->ComboTipo->currentText(), QStringLiteral("Parcial"));
+
+    d->GridPrincipal->setFocus();
+    d->RbTipoBusca->button(2)->click();
+    EXPECT_EQ(d->RbTipoBusca->itemIndex(), 2);
+    EXPECT_EQ(d->focusWidget(), d->EditLocaliza);
 }
 
 TEST_F(ImportaProdutoTest, ConfirmingAnEmptyListShowsTheMessageAndKeepsTheDialogOpen)
