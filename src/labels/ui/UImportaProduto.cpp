@@ -191,7 +191,8 @@ void TFImportaProduto::CriaCds()
     add("NOME", FieldType::String, 60, "Descrição da Mercadoria ou Serviço", true);
     add("REFERENCIA", FieldType::String, 30, nullptr, true);
     add("LOCALIZACAO", FieldType::String, 60, nullptr, false);
-    add("VALOR_VENDA", FieldType::Float, 0, "Valor", true)->setDisplayFormat(QStringLiteral("#,##0.00"));
+    // A currency column: shown as money, with the currency symbol.
+    add("VALOR_VENDA", FieldType::Float, 0, "Valor", true)->setDisplayFormat(QStringLiteral("R$ #,##0.00"));
     add("PONTO_PEDIDO", FieldType::Float, 0, nullptr, false);
     add("QTD_ESTOQUE", FieldType::Float, 0, "Qtde. Estoque", true);
     add("ESTOQUE_MIN", FieldType::Float, 0, nullptr, false);

@@ -66,6 +66,9 @@ TEST_F(ImportaProdutoTest, TypedTextIsShownAndSearchedInUpperCaseOnThePageZero)
     EXPECT_EQ(d->CDSProduto->fieldByName(QStringLiteral("GTIN")).asString(), QStringLiteral("78912342"));
     EXPECT_EQ(d->CDSProduto->fieldByName(QStringLiteral("CODIGO_INTERNO")).asString(), QStringLiteral("3"));
     EXPECT_DOUBLE_EQ(d->CDSProduto->fieldByName(QStringLiteral("VALOR_VENDA")).asFloat(), 8.49);
+    const int colunaValor = d->GridPrincipal->horizontalHeader()->logicalIndex(1);
+    EXPECT_EQ(d->GridPrincipal->model()->data(d->GridPrincipal->model()->index(0, colunaValor)).toString(),
+              QStringLiteral("R$ 8,49"));
     EXPECT_TRUE(d->CDSProduto->fieldByName(QStringLiteral("TAXA_IPI")).value() == QVariant(0.0));
     EXPECT_TRUE(d->CDSProduto->fieldByName(QStringLiteral("REFERENCIA")).isNull());
     EXPECT_EQ(d->Label6->text(), QString()); // the search brings no location
