@@ -350,11 +350,10 @@ void TFRelEtiquetaGondula::BtnBuscaAlteradosClick()
     if (platform::dateOf(data) == 0)
         throw platform::Exception(
             QStringLiteral("Informe a Data de Alteração de Preços a Partir da qual deseja Pesquisar."));
-    // This search replaces the rows: they go before the query, so one that fails leaves the list empty.
-    CDSEtiqueta->emptyDataSet();
     const platform::TDateTime hora = platform::fromQDateTime(QDateTime(QDate(1899, 12, 30), EditHora->time()));
     const auto produtos = platform::ui::whileBusy([&] { return Api->BuscarProdutosAlterados(JuntaDataHora(data, hora)); });
-    labels::appendLabelRows(*CDSEtiqueta, produtos, tipoEtiqueta(), labels::typedQuantity(EdtQtdEtiquetas->text()));
+    // The rows are replaced only once the list came, so a failed query leaves them as they were.
+    labels::replaceLabelRows(*CDSEtiqueta, produtos, tipoEtiqueta(), labels::typedQuantity(EdtQtdEtiquetas->text()));
     prontoParaOProximo();
 }
 

@@ -214,7 +214,7 @@ TEST_F(JanelaTest, APromotionAppendsItsProductsToTheRows)
     EXPECT_EQ(j.EdtQtdEtiquetas->text(), QStringLiteral("1"));
 }
 
-TEST_F(JanelaTest, AFailedQueryShowsItsMessageAPromotionKeepsTheRowsAPriceChangeSearchHadEmptiedThem)
+TEST_F(JanelaTest, AFailedQueryShowsItsMessageAndLeavesTheCollectedRowsUntouched)
 {
     auto &j = abrir(3);
     adicionar(QStringLiteral("1001"));
@@ -223,26 +223,17 @@ TEST_F(JanelaTest, AFailedQueryShowsItsMessageAPromotionKeepsTheRowsAPriceChange
     const auto falha = sampleerp::RouteScript::withStatus(503, R"({"error":{"message":"Servidor em manutenção"}})");
     erp.script("/cad/lojateste/produtos/ComPrecoAlterado", falha);
     erp.script("/cad/lojateste/produtos/EmPromocao", falha);
+    buscarAlterados(QDate(2026, 11, 30));
     j.EditIdPromocao->setText(QStringLiteral("15"));
     j.BtnBuscaPromocao->click();
-    ASSERT_EQ(services.messages.size(), 1u);
-    EXPECT_FALSE(services.messages.back().text.isEmpty());
+    ASSERT_EQ(services.messages.size(), 2u);
+    for (const auto &m : services.messages)
+        EXPECT_FALSE(m.text.isEmpty());
     EXPECT_EQ(linhas(), antes);
     EXPECT_EQ(j.EditIdPromocao->text(), QStringLiteral("15"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
-    // The price-change search replaces the rows: they were emptied before its query failed.
-    j.EdtIdProduto->setText(QStringLiteral("1001"));
-    buscarAlterados(QDate(2026, 11, 30));
-    ASSERT_EQ(services.messages.size(), 2u);
-    EXPECT_FALSE(services.messages.back().text.isEmpty());
-    EXPECT_TRUE(linhas().isEmpty());
-    EXPECT_EQ(j.EdtIdProduto->text(), QStringLiteral("1001")); // the entry is reset only after a success
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-
-    // A query that gets no reply at all leaves the rows as they were.
-    adicionar(QStringLiteral("1001"));
-    adicionar(QStringLiteral("2002"));
+    // A query that gets no reply at all: the same.
     erp.stop();
     adicionar(QStringLiteral("78912342"));
     EXPECT_EQ(services.messages.size(), 3u);
