@@ -3,7 +3,6 @@
 #include "labels/IniVigiado.h"
 #include "labels/LayoutsEtiqueta.h"
 #include "platform/dataset/MemDataset.h"
-#include "platform/format.h"
 #include "platform/paths.h"
 #include "session/ConexaoIni.h"
 #include "session/VariaveisSessao.h"
