@@ -3,11 +3,15 @@
 #include "labels/IniVigiado.h"
 #include "labels/LayoutsEtiqueta.h"
 #include "platform/dataset/MemDataset.h"
-#include "platform/format.h"
 #include "platform/paths.h"
 #include "session/ConexaoIni.h"
 #include "session/VariaveisSessao.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <deque>
 #include <optional>
 
 using platform::dataset::Field;
@@ -16,6 +20,70 @@ using platform::dataset::MemDataset;
 using namespace labels::layouts;
 
 namespace {
+
+// A price as platform::formatMoney writes it ("#,###,##0.00": 15 significant digits, rounded half away from
+// zero to two decimals, "." between thousands, "," before the decimals), without the formatted printing of
+// the C library that it goes through: one price is formatted for every label row.
+QString textoPreco(double valor)
+{
+    if (!std::isfinite(valor))
+        return QStringLiteral("0");
+    char e[32];
+    const auto r = std::to_chars(e, e + sizeof e, std::fabs(valor), std::chars_format::scientific, 14);
+    // e: d.dddddddddddddde±XX, the digits of "%.14e"
+    int expoente = 0;
+    std::from_chars(e + 17 + (e[17] == '+'), r.ptr, expoente);
+    // The significant digits with the decimal point after `inteiros` of them, padded with zeros on both
+    // sides as far as two decimals and the rounding digit need.
+    char digitos[400];
+    int n = 0;
+    int inteiros = expoente + 1;
+    if (inteiros <= 0) {
+        for (int i = 0; i < 1 - inteiros; ++i)
+            digitos[n++] = '0';
+        inteiros = 1;
+    }
+    digitos[n++] = e[0];
+    std::memcpy(digitos + n, e + 2, 14);
+    n += 14;
+    while (n < inteiros + 3)
+        digitos[n++] = '0';
+    const bool arredondaCima = digitos[inteiros + 2] >= '5';
+    n = inteiros + 2;
+    char *inicio = digitos + 1; // one place in front for a carry into a new digit
+    std::memmove(inicio, digitos, size_t(n));
+    if (arredondaCima) {
+        int i = n - 1;
+        while (i >= 0 && inicio[i] == '9')
+            inicio[i--] = '0';
+        if (i < 0) {
+            --inicio;
+            *inicio = '1';
+            ++n;
+            ++inteiros;
+        } else {
+            ++inicio[i];
+        }
+    }
+    int primeiro = 0; // leading zeros of the integer part go, but one digit stays
+    while (primeiro < inteiros - 1 && inicio[primeiro] == '0')
+        ++primeiro;
+    const bool zero = std::all_of(inicio, inicio + n, [](char c) { return c == '0'; });
+    char16_t saida[600];
+    int k = 0;
+    if (valor < 0 && !zero)
+        saida[k++] = u'-';
+    const int digitosInteiros = inteiros - primeiro;
+    for (int i = 0; i < digitosInteiros; ++i) {
+        if (i > 0 && (digitosInteiros - i) % 3 == 0)
+            saida[k++] = u'.';
+        saida[k++] = char16_t(inicio[primeiro + i]);
+    }
+    saida[k++] = u',';
+    saida[k++] = char16_t(inicio[inteiros]);
+    saida[k++] = char16_t(inicio[inteiros + 1]);
+    return QString(reinterpret_cast<const QChar *>(saida), k);
+}
 
 // The values of one label row, read once per row.
 struct DadosLinha
@@ -57,7 +125,7 @@ public:
         d.unidade = texto(m_unidade);
         d.qtdAtacado = texto(m_qtdAtacado);
         d.qtdTexto = texto(m_qtd);
-        d.qtd = m_qtd && !m_qtd->isNull() ? m_qtd->asInteger() : 0;
+        d.qtd = m_qtd ? m_qtd->asInteger() : 0; // an empty QTD reads as 0
         return d;
     }
 
@@ -65,14 +133,22 @@ private:
     // A field's text as a label shows it; a number with decimals gets the decimal comma.
     static QString texto(const Field *f)
     {
-        if (!f || f->isNull())
+        if (!f)
             return {};
-        if (f->dataType() == FieldType::Float) {
+        // The value is fetched once: texts and whole numbers are the value's own text.
+        const QVariant v = f->value();
+        if (!v.isValid())
+            return {};
+        switch (f->dataType()) {
+        case FieldType::Float: {
             QString s = QString::number(f->asFloat(), 'g', 15);
             s.replace(u'.', u',');
             return s;
         }
-        return f->asString();
+        case FieldType::String:
+        case FieldType::Integer: return v.toString();
+        default: return f->asString();
+        }
     }
 
     const Field *m_nome, *m_gtin, *m_codigo, *m_preco, *m_precoAtacado, *m_unidade, *m_qtd, *m_qtdAtacado;
@@ -90,16 +166,18 @@ public:
 
     // Reads the model and the options anew for the next label (row or tag), so a change written between two
     // labels takes effect at the next one. Returns whether the ZPL II column applies: key "Modelo" holding
-    // exactly "3".
+    // exactly "3". Both files live in the executable's folder, so one look tells whether either changed; the
+    // keys are looked up again only then.
     bool lerConfiguracao()
     {
-        m_brisvane.atualizar();
-        m_conexao.atualizar();
+        if (!labels::IniVigiado::atualizar({&m_brisvane, &m_conexao}) && m_lido)
+            return m_zpl;
         m_zpl = m_brisvane.ler(labels::SecaoETQ, labels::ChaveETQ::Modelo) == QLatin1String("3");
         m_preco = opcao(ConexaoIni::ChaveImprimirPreco);
         m_precoAtacado = opcao(ConexaoIni::ChaveImprimirPrecoAtacado);
         m_nomeFantasia = opcao(ConexaoIni::ChaveImprimirNomeFantasia);
         m_localData = opcao(ConexaoIni::ChaveImprimirLocalData);
+        m_lido = true;
         return m_zpl;
     }
 
@@ -143,8 +221,19 @@ private:
     QString preco(double valor) const
     {
         if (!m_ultimoPreco || m_ultimoPreco->first != valor)
-            m_ultimoPreco.emplace(valor, platform::formatMoney(valor));
+            m_ultimoPreco.emplace(valor, textoPreco(valor));
         return m_ultimoPreco->second;
+    }
+
+    // A fixed text or font name of the tables as text, made once per print (the tables' texts are UTF-8, the
+    // font names Latin-1).
+    const QString &textoDaTabela(const char *texto, bool utf8) const
+    {
+        for (const auto &[origem, q] : m_textos)
+            if (origem == texto)
+                return q;
+        m_textos.emplace_back(texto, utf8 ? QString::fromUtf8(texto) : QString::fromLatin1(texto));
+        return m_textos.back().second;
     }
 
     static QString dominio()
@@ -157,7 +246,7 @@ private:
     {
         const TImpressao &i = m_impressao;
         switch (conteudo) {
-        case Conteudo::Texto: return QString::fromUtf8(c.texto);
+        case Conteudo::Texto: return textoDaTabela(c.texto, true);
         case Conteudo::NomeLinha1:
             return d.nome.size() <= ramo.nome.limite ? d.nome : d.nome.left(ramo.nome.primeira);
         case Conteudo::NomeLinha2: return d.nome.mid(ramo.nome.primeira, ramo.nome.segunda);
@@ -190,7 +279,7 @@ private:
         case Celula::Tipo::FonteNome:
             if (c.centrado)
                 h += (40 - int(texto.size())) / 2;
-            m_etq.ImprimirTexto(orNormal, QString::fromLatin1(c.fonte), c.a, c.b, c.v, h, texto, 0, false);
+            m_etq.ImprimirTexto(orNormal, textoDaTabela(c.fonte, false), c.a, c.b, c.v, h, texto, 0, false);
             break;
         case Celula::Tipo::FonteNumero:
             m_etq.ImprimirTexto(orNormal, c.numero, c.a, c.b, c.v, h, texto, 0, false);
@@ -209,6 +298,8 @@ private:
     labels::IniVigiado m_brisvane;
     labels::IniVigiado m_conexao;
     mutable std::optional<std::pair<double, QString>> m_ultimoPreco;
+    mutable std::deque<std::pair<const char *, QString>> m_textos; // kept in place: callers hold references
+    bool m_lido = false;
     bool m_zpl = false, m_preco = false, m_precoAtacado = false, m_nomeFantasia = false, m_localData = false;
 };
 
