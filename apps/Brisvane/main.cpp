@@ -1,5 +1,7 @@
 // Brisvane: shelf labels, posters and scale item files for the shop's web ERP.
+#include "entities/Model.h"
 #include "platform/ui/Application.h"
+#include "session/BrisvaneClassMapping.h"
 #include "session/ui/TelaInicial.h"
 
 #include <QPointer>
@@ -8,7 +10,11 @@ namespace {
 
 // The classes that the object-relational mapper knows (the session token, then the ERP entities) register
 // here, in this order, before any window exists.
-void registerMappedClasses() {}
+void registerMappedClasses()
+{
+    BrisvaneClass::RegistrarEntidades();
+    entities::registrarModelo();
+}
 
 } // namespace
 

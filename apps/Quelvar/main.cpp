@@ -4,13 +4,17 @@
 #include "priceterminal/ConferidorDePrecoController.h"
 #include "priceterminal/ConnectionModule.h"
 #include "priceterminal/UConsulta.h"
+#include "session/BrisvaneClassMapping.h"
 #include "session/CarregaDadosToken.h"
 
 namespace {
 
 // The classes that the object-relational mapper knows (the session token) register here, before any window
 // exists.
-void registerMappedClasses() {}
+void registerMappedClasses()
+{
+    BrisvaneClass::RegistrarEntidades();
+}
 
 } // namespace
 

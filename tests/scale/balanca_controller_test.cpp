@@ -2,6 +2,7 @@
 // products, and the download of the load file with each reply status, binary bodies, hostile file names and
 // a folder that cannot be created.
 #include "golden_files.h"
+#include "produtos_balanca.h"
 #include "scale/BalancaController.h"
 #include "session/CarregaDadosToken.h"
 #include "session/erp_fixture.h"
@@ -59,22 +60,9 @@ protected:
     QStringList mensagens;
 };
 
-// A scale product as the view returns it, with every member the product reader wants.
-QString produto(const QString &membros)
-{
-    return QStringLiteral(R"({"Id": 9, "Codigo": "900", "Gtin": null, "ValorVenda2": 0, "Unid": "KG", "Referencia": "",
-        "Localizacao": "", "Uid": "u9", "UsaSerial": "FALSE", "CustoMedio": 0, "Estoque": 0, "EstDisponivel": 0,
-        "QtdAtacado": 0, "DescricaoPDV": "", )") + membros + u'}';
-}
-
-const QString ProdutosBalanca = QStringLiteral(R"({"value": [%1, %2, %3]})")
-    .arg(produto(QStringLiteral(R"("Nome": "Queijo Prato kg", "ValorVenda": 49.9, "CodigoBalanca": 12, "PodeFracionar": "S", "Validade": 7)")),
-         produto(QStringLiteral(R"("Nome": "Pão Francês", "ValorVenda": 12.999, "CodigoBalanca": 4294967297, "PodeFracionar": "s", "Validade": 70000)")),
-         produto(QStringLiteral(R"("Nome": "Bolo", "ValorVenda": 3.5, "CodigoBalanca": 5, "PodeFracionar": null)")));
-
 TEST_F(BalancaTest, CargaBalancaWritesTheToledoItemFile)
 {
-    erp.script(RotaView, RouteScript::withBody(ProdutosBalanca.toStdString()));
+    erp.script(RotaView, RouteScript::withBody(scaletest::ProdutosBalanca.toStdString()));
     controller.CargaBalanca(platform::encodeDate(2026, 12, 1));
 
     const auto reqs = erp.requestsTo(RotaView);

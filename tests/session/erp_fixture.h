@@ -37,6 +37,10 @@ inline const char *const Catalogo = R"({
 class ErpTest : public ::testing::Test
 {
 protected:
+    ErpTest() : ErpTest(sampleerp::Catalogue::fromJson(Catalogo)) {}
+    // Tests of other subsystems serve a catalogue of their own.
+    explicit ErpTest(sampleerp::Catalogue catalogo) : erp(std::move(catalogo)) {}
+
     void SetUp() override
     {
         erp.start();
@@ -70,7 +74,7 @@ protected:
     }
 
     testsupport::TempAppDir app;
-    sampleerp::SampleErp erp{sampleerp::Catalogue::fromJson(Catalogo)};
+    sampleerp::SampleErp erp;
 };
 
 } // namespace erptest

@@ -148,6 +148,8 @@ public:
 
     // Direct read of a posted record, for grids and reports; row is 0-based.
     QVariant valueAt(int row, int fieldIndex) const;
+    // The text a grid shows for a posted record's value (display format, pt-BR numbers and dates).
+    QString displayTextAt(int row, int fieldIndex) const;
     // Writes a posted record directly (a grid's edit); posts nothing else.
     void setValueAt(int row, int fieldIndex, const QVariant &value);
 
@@ -166,6 +168,7 @@ signals:
 private:
     friend class Field;
     QVariant currentValue(int fieldIndex) const;
+    static QString displayTextOf(const Field &field, const QVariant &value);
     void setCurrentValue(int fieldIndex, const QVariant &value);
     void checkBrowseMode();
     void checkActive() const;
@@ -182,6 +185,20 @@ private:
     bool m_bof = true;
     int m_disableCount = 0;
     bool m_pendingSignals = false;
+};
+
+// Holds a dataset's signals back for a scope (a list added at once tells its grid once), also when the
+// scope ends by an exception.
+class DisabledControls
+{
+public:
+    explicit DisabledControls(MemDataset &dataset) : m_dataset(dataset) { m_dataset.disableControls(); }
+    ~DisabledControls() { m_dataset.enableControls(); }
+    DisabledControls(const DisabledControls &) = delete;
+    DisabledControls &operator=(const DisabledControls &) = delete;
+
+private:
+    MemDataset &m_dataset;
 };
 
 // Editing an empty dataset appends its first record; a dataset already being edited or inserted stays so.

@@ -1,0 +1,155 @@
+#include "labels/ConfiguracaoETQ.h"
+
+#include "platform/ini.h"
+#include "platform/paths.h"
+
+#include <QFileInfo>
+#include <utility>
+#include <vector>
+
+namespace labels {
+
+QString brisvaneIniPath()
+{
+    // Named after the shipped program, not after whichever executable runs (a test, a tool): the layouts and
+    // the shelf-label window read "Modelo" from this same file.
+    return platform::appPath(QStringLiteral("Brisvane.ini"));
+}
+
+QString lerModeloETQ()
+{
+    return platform::IniFile(brisvaneIniPath()).readString(SecaoETQ, ChaveETQ::Modelo, QString());
+}
+
+ParametrosETQ ParametrosETQ::doComponente(const TBrsETQ &etq)
+{
+    ParametrosETQ p;
+    p.Porta = etq.Porta();
+    p.Modelo = int(etq.Modelo());
+    p.Temperatura = QString::number(etq.Temperatura());
+    p.MargemEsquerda = QString::number(etq.MargemEsquerda());
+    p.Velocidade = QString::number(etq.Velocidade());
+    p.Avanco = QString::number(etq.Avanco());
+    p.DPI = int(etq.DPI());
+    p.BackFeed = int(etq.BackFeed());
+    p.PaginaDeCodigo = int(etq.PaginaDeCodigo());
+    p.Origem = int(etq.Origem());
+    p.Memoria = etq.LimparMemoria();
+    return p;
+}
+
+int textoParaInteiro(const QString &texto, int padrao)
+{
+    bool ok = false;
+    const int v = texto.trimmed().toInt(&ok);
+    return ok ? v : padrao;
+}
+
+namespace {
+
+// A list index as the enumeration member it selects; a list without a selection (or an index outside the
+// list) gives the first member, so an unselected back feed or origin prints as bfNone and ogNone do.
+template <typename Enum>
+Enum membro(int indice, int quantidade)
+{
+    return Enum(indice >= 0 && indice < quantidade ? indice : 0);
+}
+
+int lerInteiro(const platform::IniFile &ini, const QString &chave, int padrao)
+{
+    return textoParaInteiro(ini.readString(SecaoETQ, chave, QString::number(padrao)), padrao);
+}
+
+} // namespace
+
+bool lerParametrosETQ(const TBrsETQ &etq, ParametrosETQ &p)
+{
+    const QString path = brisvaneIniPath();
+    if (!QFileInfo::exists(path))
+        return false;
+    const platform::IniFile ini(path);
+    const ParametrosETQ d = ParametrosETQ::doComponente(etq);
+    p.Porta = ini.readString(SecaoETQ, ChaveETQ::Porta, d.Porta);
+    p.Modelo = lerInteiro(ini, ChaveETQ::Modelo, d.Modelo);
+    p.Temperatura = ini.readString(SecaoETQ, ChaveETQ::Temperatura, d.Temperatura);
+    p.MargemEsquerda = ini.readString(SecaoETQ, ChaveETQ::MargemEsquerda, d.MargemEsquerda);
+    p.Velocidade = ini.readString(SecaoETQ, ChaveETQ::Velocidade, d.Velocidade);
+    p.Avanco = ini.readString(SecaoETQ, ChaveETQ::Avanco, d.Avanco);
+    p.DPI = lerInteiro(ini, ChaveETQ::DPI, d.DPI);
+    p.BackFeed = lerInteiro(ini, ChaveETQ::BackFeed, d.BackFeed);
+    p.PaginaDeCodigo = lerInteiro(ini, ChaveETQ::PaginaDeCodigo, d.PaginaDeCodigo);
+    p.Origem = lerInteiro(ini, ChaveETQ::Origem, d.Origem);
+    // Any integer other than 0 is true.
+    p.Memoria = lerInteiro(ini, ChaveETQ::Memoria, d.Memoria ? 1 : 0) != 0;
+    return true;
+}
+
+void gravarParametrosETQ(const ParametrosETQ &p)
+{
+    const std::vector<std::pair<QString, QString>> valores = {
+        {ChaveETQ::Porta, p.Porta},
+        {ChaveETQ::Modelo, QString::number(p.Modelo)},
+        {ChaveETQ::Temperatura, p.Temperatura},
+        {ChaveETQ::MargemEsquerda, p.MargemEsquerda},
+        {ChaveETQ::Velocidade, p.Velocidade},
+        {ChaveETQ::Avanco, p.Avanco},
+        {ChaveETQ::DPI, QString::number(p.DPI)},
+        {ChaveETQ::BackFeed, QString::number(p.BackFeed)},
+        {ChaveETQ::PaginaDeCodigo, QString::number(p.PaginaDeCodigo)},
+        {ChaveETQ::Origem, QString::number(p.Origem)},
+        {ChaveETQ::Memoria, p.Memoria ? QStringLiteral("1") : QStringLiteral("0")},
+    };
+    platform::IniFile ini(brisvaneIniPath());
+    // Every print stores the settings; when the file already holds them all, rewriting it (a locked
+    // replacement made durable on disk) would change nothing but cost each print a disk flush.
+    bool iguais = true;
+    for (const auto &[chave, valor] : valores)
+        iguais = iguais && ini.valueExists(SecaoETQ, chave) && ini.readString(SecaoETQ, chave) == valor;
+    if (!iguais)
+        ini.writeStrings(SecaoETQ, valores);
+}
+
+void configurarBrsETQ(TBrsETQ &etq, ParametrosETQ &p)
+{
+    // A print that failed half way may have left commands behind; they must not reach the next job.
+    etq.discardJob();
+    etq.Desativar();
+    etq.setDPI(membro<TBrsETQDPI>(p.DPI, 3));
+    etq.setModelo(membro<TBrsETQModelo>(p.Modelo, 7));
+    etq.setPorta(p.Porta);
+    etq.setLimparMemoria(p.Memoria);
+    etq.setTemperatura(textoParaInteiro(p.Temperatura, 10));
+    etq.setVelocidade(textoParaInteiro(p.Velocidade, -1));
+    etq.setBackFeed(membro<TBrsETQBackFeed>(p.BackFeed, 3));
+    etq.setUnidade(etqMilimetros);
+    etq.setMargemEsquerda(textoParaInteiro(p.MargemEsquerda, 0));
+    etq.setOrigem(membro<TBrsETQOrigem>(p.Origem, 3));
+    etq.setPaginaDeCodigo(membro<TBrsETQPaginaCodigo>(p.PaginaDeCodigo, 7));
+    etq.Ativar();
+    p.Porta = etq.Porta();
+    p.Modelo = int(etq.Modelo());
+    gravarParametrosETQ(p);
+}
+
+QStringList listaPortas(const TBrsDevice &device)
+{
+    QStringList portas;
+    for (const QString &nome : device.usbPrinterNames())
+        portas << QStringLiteral("USB:") + nome;
+    for (const QString &fila : TBrsDevice::rawQueueNames())
+        portas << QStringLiteral("RAW:") + fila;
+    portas << QStringLiteral("LPT1")                      // /dev/lp0
+           << QStringLiteral("\\\\localhost\\L42")         // the CUPS queue L42 of this machine
+           << QStringLiteral("/tmp/teste.txt")             // a file as port
+           << QStringLiteral("TCP:192.168.0.100:9100");    // a network printer
+    return portas;
+}
+
+TConfiguracaoETQ::TConfiguracaoETQ()
+{
+    // The component as the window keeps it before any print.
+    m_etq.setOrigem(ogTop);
+    lerParametrosETQ(m_etq, Parametros);
+}
+
+} // namespace labels

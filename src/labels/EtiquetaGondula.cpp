@@ -1,0 +1,225 @@
+#include "labels/EtiquetaGondula.h"
+
+#include "platform/error.h"
+#include "session/Biblioteca.h"
+
+#include <QLocale>
+#include <climits>
+#include <cmath>
+
+namespace labels {
+
+using platform::dataset::FieldType;
+
+namespace {
+
+void redefine(MemDataset &dataset)
+{
+    dataset.close();
+    dataset.clearFields();
+}
+
+// The row's ID_PRODUTO as a whole number in decimal, as the templates expect it in place of a GTIN.
+QString productIdAsNumber(const QString &text)
+{
+    bool ok = false;
+    const qlonglong id = text.trimmed().toLongLong(&ok);
+    if (!ok)
+        throw platform::ConversionError(QStringLiteral("'%1' não é um número inteiro válido").arg(text));
+    return QString::number(id);
+}
+
+} // namespace
+
+void defineLabelRows(MemDataset &CDSEtiqueta)
+{
+    redefine(CDSEtiqueta);
+    CDSEtiqueta.addField(QStringLiteral("CodigoInterno"), FieldType::String, 20).setDisplayLabel(QStringLiteral("Cod. Interno"));
+    CDSEtiqueta.addField(QStringLiteral("GTIN"), FieldType::String, 14).setDisplayLabel(QStringLiteral("GTIN"));
+    auto &preco = CDSEtiqueta.addField(QStringLiteral("PRECO"), FieldType::Float);
+    preco.setDisplayLabel(QStringLiteral("Preço"));
+    preco.setDisplayFormat(QStringLiteral("#,##0.00"));
+    CDSEtiqueta.addField(QStringLiteral("QTD"), FieldType::Integer).setDisplayLabel(QStringLiteral("Qtde"));
+    CDSEtiqueta.addField(QStringLiteral("NOME"), FieldType::String, 60).setDisplayLabel(QStringLiteral("Produto"));
+    CDSEtiqueta.addField(QStringLiteral("UNIDADE"), FieldType::String, 20).setDisplayLabel(QStringLiteral("Unidade"));
+    CDSEtiqueta.addField(QStringLiteral("ID_PRODUTO"), FieldType::String, 30).setDisplayLabel(QStringLiteral("ID"));
+    CDSEtiqueta.addField(QStringLiteral("PrecoAtacado"), FieldType::Float);
+    CDSEtiqueta.addField(QStringLiteral("Qtd Atacado"), FieldType::Float);
+    CDSEtiqueta.createDataSet();
+}
+
+void definePrintRows(MemDataset &CDSEtiquetaImp)
+{
+    redefine(CDSEtiquetaImp);
+    CDSEtiquetaImp.addField(QStringLiteral("ID_PRODUTO"), FieldType::String, 10);
+    CDSEtiquetaImp.addField(QStringLiteral("CodigoInterno"), FieldType::String, 20);
+    CDSEtiquetaImp.addField(QStringLiteral("GTIN"), FieldType::String, 14);
+    CDSEtiquetaImp.addField(QStringLiteral("NOME"), FieldType::String, 60);
+    CDSEtiquetaImp.addField(QStringLiteral("QTD"), FieldType::Integer);
+    CDSEtiquetaImp.addField(QStringLiteral("PRECO"), FieldType::Float).setDisplayFormat(QStringLiteral("#,##0.00"));
+    CDSEtiquetaImp.addField(QStringLiteral("UNIDADE"), FieldType::String, 20);
+    CDSEtiquetaImp.addField(QStringLiteral("PrecoAtacado"), FieldType::Float);
+    CDSEtiquetaImp.addField(QStringLiteral("Qtd Atacado"), FieldType::Float);
+    CDSEtiquetaImp.createDataSet();
+}
+
+void definePrintOptions(MemDataset &CDSCabRel)
+{
+    redefine(CDSCabRel);
+    CDSCabRel.addField(QStringLiteral("MostraLinhas"), FieldType::String, 1);
+    CDSCabRel.addField(QStringLiteral("MostraValor"), FieldType::String, 1);
+    CDSCabRel.addField(QStringLiteral("AlturaEtq"), FieldType::Float);
+    CDSCabRel.createDataSet();
+}
+
+int typedQuantity(const QString &text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? value : 1;
+}
+
+int quantityByStock(int labelType, double stock, int typed)
+{
+    if (labelType <= 1 || !(stock > 0))
+        return typed;
+    const double rounded = std::nearbyint(stock); // the default rounding: halves to the even neighbour
+    return rounded >= double(INT_MAX) ? INT_MAX : int(rounded);
+}
+
+namespace {
+
+// The columns a product fills, found once for a whole list.
+class LabelRowWriter
+{
+public:
+    explicit LabelRowWriter(MemDataset &rows)
+        : m_rows(rows), m_codigo(rows.fieldByName(QStringLiteral("CodigoInterno"))),
+          m_gtin(rows.fieldByName(QStringLiteral("GTIN"))), m_preco(rows.fieldByName(QStringLiteral("PRECO"))),
+          m_qtd(rows.fieldByName(QStringLiteral("QTD"))), m_nome(rows.fieldByName(QStringLiteral("NOME"))),
+          m_unidade(rows.fieldByName(QStringLiteral("UNIDADE"))), m_id(rows.fieldByName(QStringLiteral("ID_PRODUTO")))
+    {
+    }
+
+    void append(const TViewProdutoEssencialVO &produto, int quantity)
+    {
+        const QString &nome = produto.DescricaoPDV.isEmpty() ? produto.Nome : produto.DescricaoPDV;
+        m_rows.append();
+        m_codigo.setValue(produto.Codigo.ValueOrDefault());
+        m_gtin.setValue(produto.Gtin.ValueOrDefault());
+        m_preco.setValue(produto.ValorVenda);
+        m_qtd.setValue(quantity);
+        m_nome.setValue(nome.size() > 30 ? nome.left(30) : nome);
+        m_unidade.setValue(produto.Unid.ValueOrDefault());
+        m_id.setValue(QString::number(produto.Id));
+        m_rows.post();
+    }
+
+private:
+    MemDataset &m_rows;
+    platform::dataset::Field &m_codigo, &m_gtin, &m_preco, &m_qtd, &m_nome, &m_unidade, &m_id;
+};
+
+} // namespace
+
+void appendLabelRow(MemDataset &CDSEtiqueta, const TViewProdutoEssencialVO &produto, int quantity)
+{
+    LabelRowWriter(CDSEtiqueta).append(produto, quantity);
+}
+
+void appendLabelRows(MemDataset &CDSEtiqueta, const std::vector<TViewProdutoEssencialVO> &produtos, int labelType,
+                     int typed)
+{
+    platform::dataset::DisabledControls quiet(CDSEtiqueta);
+    LabelRowWriter writer(CDSEtiqueta);
+    for (const auto &produto : produtos)
+        writer.append(produto, quantityByStock(labelType, produto.Estoque, typed));
+}
+
+void replaceLabelRows(MemDataset &CDSEtiqueta, const std::vector<TViewProdutoEssencialVO> &produtos, int labelType,
+                      int typed)
+{
+    platform::dataset::DisabledControls quiet(CDSEtiqueta);
+    CDSEtiqueta.emptyDataSet();
+    appendLabelRows(CDSEtiqueta, produtos, labelType, typed);
+}
+
+void expandPrintRows(MemDataset &CDSEtiqueta, MemDataset &CDSEtiquetaImp)
+{
+    platform::dataset::DisabledControls quietImp(CDSEtiquetaImp);
+    CDSEtiquetaImp.emptyDataSet();
+    const int fCodigo = CDSEtiqueta.fieldByName(QStringLiteral("CodigoInterno")).index();
+    const int fGtin = CDSEtiqueta.fieldByName(QStringLiteral("GTIN")).index();
+    const int fPreco = CDSEtiqueta.fieldByName(QStringLiteral("PRECO")).index();
+    const int fQtd = CDSEtiqueta.fieldByName(QStringLiteral("QTD")).index();
+    const int fNome = CDSEtiqueta.fieldByName(QStringLiteral("NOME")).index();
+    const int fUnidade = CDSEtiqueta.fieldByName(QStringLiteral("UNIDADE")).index();
+    const int fId = CDSEtiqueta.fieldByName(QStringLiteral("ID_PRODUTO")).index();
+    if (CDSEtiqueta.state() == platform::dataset::DataSetState::Insert
+        || CDSEtiqueta.state() == platform::dataset::DataSetState::Edit)
+        CDSEtiqueta.post(); // a cell being typed in the grid is part of what is printed
+
+    const int rows = CDSEtiqueta.recordCount();
+    for (int row = 0; row < rows; ++row) {
+        const int qtd = CDSEtiqueta.valueAt(row, fQtd).toInt();
+        if (qtd <= 0)
+            continue;
+        const QString codigo = CDSEtiqueta.valueAt(row, fCodigo).toString();
+        const QString unidade = CDSEtiqueta.valueAt(row, fUnidade).toString();
+        QString gtin = CDSEtiqueta.valueAt(row, fGtin).toString();
+        if (gtin.isEmpty() || gtin == QLatin1String("null"))
+            gtin = codigo;
+        if (!ValidaNumero(gtin) && !ValidaNumero(codigo))
+            gtin = productIdAsNumber(CDSEtiqueta.valueAt(row, fId).toString());
+        const QVector<QVariant> copy{codigo,
+                                     codigo,
+                                     gtin,
+                                     CDSEtiqueta.valueAt(row, fNome).toString() + QStringLiteral(" - ") + unidade,
+                                     qtd,
+                                     CDSEtiqueta.valueAt(row, fPreco),
+                                     unidade,
+                                     QVariant(),
+                                     QVariant()};
+        for (int i = 0; i < qtd; ++i)
+            CDSEtiquetaImp.appendRecord(copy);
+    }
+}
+
+void writePrintOptions(MemDataset &CDSCabRel, bool mostraLinhas, bool mostraValor, double alturaEtq)
+{
+    platform::dataset::EditarDataSet(CDSCabRel);
+    CDSCabRel.fieldByName(QStringLiteral("MostraLinhas")).setAsString(mostraLinhas ? QStringLiteral("S") : QStringLiteral("N"));
+    CDSCabRel.fieldByName(QStringLiteral("MostraValor")).setAsString(mostraValor ? QStringLiteral("S") : QStringLiteral("N"));
+    CDSCabRel.fieldByName(QStringLiteral("AlturaEtq")).setAsFloat(alturaEtq);
+    CDSCabRel.post();
+}
+
+double labelHeight(const QString &text)
+{
+    bool ok = false;
+    const double value = QLocale(QLocale::Portuguese, QLocale::Brazil).toDouble(text.trimmed(), &ok);
+    return ok && std::isfinite(value) ? value : 0.0;
+}
+
+QString templateForLabelType(int labelType)
+{
+    static const char *const templates[] = {
+        "EtiqGondula100X30.fr3",         "EtiqGondula3Col63X25_A4.fr3",    "EtiqGondula2Col102X25_A4.fr3",
+        "EtiqGondula5Col38X21_A4.fr3",   "EtiqA4.fr3",                     "EtiqDupla40x60.fr3",
+        "EtiquetaTagDupla50x30.fr3",     "EtiquetaTagDupla50x75.fr3",      "EtiquetaTagDupla50x80.fr3",
+        "PadraoCodigoGtinPreco3Col33X21_VM.fr3", "EtiqTag3Col100x33.fr3",
+    };
+    if (labelType < 0 || labelType >= int(std::size(templates)))
+        return QString::fromLatin1(templates[0]);
+    return QString::fromLatin1(templates[labelType]);
+}
+
+QStringList labelTypeItems()
+{
+    return {QStringLiteral("Etiq. 100x30"), QStringLiteral("Etiq. 63x25"), QStringLiteral("Etiq. 102x25"),
+            QStringLiteral("Etiq. 38x21"),  QStringLiteral("Etiq. A4"),    QStringLiteral("Etiq. 5"),
+            QStringLiteral("Etiq. 6"),      QStringLiteral("Etiq. 7"),     QStringLiteral("Etiq. 8"),
+            QStringLiteral("Etiq. 9"),      QStringLiteral("Etiq. 10")};
+}
+
+} // namespace labels

@@ -1,0 +1,24 @@
+#pragma once
+// The test labels of the label printer settings window, drawn on the component as it stands configured.
+// `copias` and `avanco` are those of the window's copies and advance boxes; each print ends with them.
+#include "labelprinter/BrsETQ.h"
+
+#include <QString>
+
+namespace labels {
+
+// "Etiqueta Simples": a product label, with colours on the colour dialect.
+void imprimirEtiquetaSimples(TBrsETQ &etq, int copias, int avanco);
+// "Etiqueta 2 Colunas": two price tags side by side on one label.
+void imprimirEtiqueta2Colunas(TBrsETQ &etq, int copias, int avanco);
+// "Bloco de Etiquetas": three labels in one job, each finished with the copies and the advance.
+void imprimirBlocoDeEtiquetas(TBrsETQ &etq, int copias, int avanco);
+// "Imprimir QRCode".
+void imprimirQRCodeTeste(TBrsETQ &etq, int copias, int avanco);
+// "Imprimir Imagem": the picture stored in the printer under `nomeImagem`.
+void imprimirImagemTeste(TBrsETQ &etq, const QString &nomeImagem, int copias, int avanco);
+
+// The text of the test QR code: a fixed text of 30 characters and a web address.
+QString textoQRCodeTeste();
+
+} // namespace labels

@@ -1,0 +1,296 @@
+#include "labels/UImpressao.h"
+
+#include "labels/IniVigiado.h"
+#include "labels/LayoutsEtiqueta.h"
+#include "platform/dataset/MemDataset.h"
+#include "platform/format.h"
+#include "platform/paths.h"
+#include "session/ConexaoIni.h"
+#include "session/VariaveisSessao.h"
+
+#include <optional>
+
+using platform::dataset::Field;
+using platform::dataset::FieldType;
+using platform::dataset::MemDataset;
+using namespace labels::layouts;
+
+namespace {
+
+// The values of one label row, read once per row.
+struct DadosLinha
+{
+    QString nome;
+    QString gtin;
+    QString codigoInterno;
+    double preco = 0;
+    double precoAtacado = 0;
+    QString unidade;
+    QString qtdAtacado;
+    QString qtdTexto;
+    int qtd = 0;
+};
+
+// The columns of the label rows, found once per print by name without regard to case; a missing column
+// reads as empty.
+class ColunasEtiqueta
+{
+public:
+    explicit ColunasEtiqueta(const MemDataset &linhas)
+        : m_nome(linhas.findField(QStringLiteral("NOME"))), m_gtin(linhas.findField(QStringLiteral("GTIN"))),
+          m_codigo(linhas.findField(QStringLiteral("CodigoInterno"))),
+          m_preco(linhas.findField(QStringLiteral("PRECO"))),
+          m_precoAtacado(linhas.findField(QStringLiteral("PrecoAtacado"))),
+          m_unidade(linhas.findField(QStringLiteral("UNIDADE"))), m_qtd(linhas.findField(QStringLiteral("QTD"))),
+          m_qtdAtacado(linhas.findField(QStringLiteral("Qtd Atacado")))
+    {
+    }
+
+    DadosLinha ler() const
+    {
+        DadosLinha d;
+        d.nome = texto(m_nome);
+        d.gtin = texto(m_gtin);
+        d.codigoInterno = texto(m_codigo);
+        d.preco = m_preco ? m_preco->asFloat() : 0.0;
+        d.precoAtacado = m_precoAtacado ? m_precoAtacado->asFloat() : 0.0;
+        d.unidade = texto(m_unidade);
+        d.qtdAtacado = texto(m_qtdAtacado);
+        d.qtdTexto = texto(m_qtd);
+        d.qtd = m_qtd && !m_qtd->isNull() ? m_qtd->asInteger() : 0;
+        return d;
+    }
+
+private:
+    // A field's text as a label shows it; a number with decimals gets the decimal comma.
+    static QString texto(const Field *f)
+    {
+        if (!f || f->isNull())
+            return {};
+        if (f->dataType() == FieldType::Float) {
+            QString s = QString::number(f->asFloat(), 'g', 15);
+            s.replace(u'.', u',');
+            return s;
+        }
+        return f->asString();
+    }
+
+    const Field *m_nome, *m_gtin, *m_codigo, *m_preco, *m_precoAtacado, *m_unidade, *m_qtd, *m_qtdAtacado;
+};
+
+// Draws the lines of a layout for one row at one tag position through the component.
+class Desenhista
+{
+public:
+    Desenhista(TBrsETQ &etq, const TImpressao &impressao)
+        : m_etq(etq), m_impressao(impressao), m_brisvane(labels::brisvaneIniPath()),
+          m_conexao(platform::appPath(ConexaoIni::Arquivo))
+    {
+    }
+
+    // Reads the model and the options anew for the next label (row or tag), so a change written between two
+    // labels takes effect at the next one. Returns whether the ZPL II column applies: key "Modelo" holding
+    // exactly "3".
+    bool lerConfiguracao()
+    {
+        m_brisvane.atualizar();
+        m_conexao.atualizar();
+        m_zpl = m_brisvane.ler(labels::SecaoETQ, labels::ChaveETQ::Modelo) == QLatin1String("3");
+        m_preco = opcao(ConexaoIni::ChaveImprimirPreco);
+        m_precoAtacado = opcao(ConexaoIni::ChaveImprimirPrecoAtacado);
+        m_nomeFantasia = opcao(ConexaoIni::ChaveImprimirNomeFantasia);
+        m_localData = opcao(ConexaoIni::ChaveImprimirLocalData);
+        return m_zpl;
+    }
+
+    void desenhar(const LayoutEtiqueta &layout, bool zpl, int posicao, const DadosLinha &d, int volume = 0)
+    {
+        const Ramo &ramo = zpl ? layout.zpl : layout.outros;
+        for (const Linha &linha : layout.linhas) {
+            const std::vector<Celula> &celulas = zpl ? linha.zpl : linha.outros;
+            if (celulas.empty() || !vale(linha.quando, ramo, d))
+                continue;
+            const Celula &c = celulas.size() == 1 ? celulas[0] : celulas[size_t(posicao)];
+            desenharCelula(c, ramo.bases[size_t(posicao)], conteudo(linha.conteudo, c, ramo, d, volume), d);
+        }
+    }
+
+private:
+    // Options of section "Gerais" of Conexao.ini, read at every use; on only when exactly "T".
+    bool opcao(const QString &chave) { return m_conexao.ler(ConexaoIni::SecaoGerais, chave) == QLatin1String("T"); }
+
+    bool vale(Quando quando, const Ramo &ramo, const DadosLinha &d) const
+    {
+        const qsizetype n = d.gtin.size();
+        switch (quando) {
+        case Quando::Sempre: return true;
+        case Quando::NomeLongo: return d.nome.size() > ramo.nome.limite;
+        case Quando::Gtin8ou13: return n == 8 || n == 13;
+        case Quando::Gtin8: return n == 8;
+        case Quando::Gtin13: return n == 13;
+        case Quando::GtinVazio: return n == 0;
+        case Quando::ComBarras: return n == 0 || n == 8 || n == 13;
+        case Quando::Preco: return m_preco;
+        case Quando::PrecoAtacado: return m_precoAtacado;
+        case Quando::NomeFantasia: return m_nomeFantasia;
+        case Quando::LocalData: return m_localData;
+        }
+        return false;
+    }
+
+    // A price as "#,###,##0.00" prints it; the last one is kept, since a label shows the same price at
+    // each of its positions.
+    QString preco(double valor) const
+    {
+        if (!m_ultimoPreco || m_ultimoPreco->first != valor)
+            m_ultimoPreco.emplace(valor, platform::formatMoney(valor));
+        return m_ultimoPreco->second;
+    }
+
+    static QString dominio()
+    {
+        const TToken *token = TokenSessao();
+        return token ? token->Dominio : QString();
+    }
+
+    QString conteudo(Conteudo conteudo, const Celula &c, const Ramo &ramo, const DadosLinha &d, int volume) const
+    {
+        const TImpressao &i = m_impressao;
+        switch (conteudo) {
+        case Conteudo::Texto: return QString::fromUtf8(c.texto);
+        case Conteudo::NomeLinha1:
+            return d.nome.size() <= ramo.nome.limite ? d.nome : d.nome.left(ramo.nome.primeira);
+        case Conteudo::NomeLinha2: return d.nome.mid(ramo.nome.primeira, ramo.nome.segunda);
+        case Conteudo::Preco: return preco(d.preco);
+        case Conteudo::PrecoAtacado: return preco(d.precoAtacado);
+        case Conteudo::Dominio: return dominio();
+        case Conteudo::Dominio15: return dominio().left(15);
+        case Conteudo::Unidade: return d.unidade;
+        case Conteudo::QtdAtacado: return QStringLiteral("apartir de: ") + d.qtdAtacado;
+        case Conteudo::PrecoTroca: return QStringLiteral("R$ ") + preco(d.preco);
+        case Conteudo::Barras: return d.gtin.isEmpty() ? d.codigoInterno : d.gtin;
+        case Conteudo::Empresa: {
+            const TToken *token = TokenSessao();
+            return token ? token->Empresa : QString();
+        }
+        case Conteudo::Cliente: return QStringLiteral("Cli:") + i.NomeCliente;
+        case Conteudo::Endereco: return QStringLiteral("End:") + i.Logradouro + u',' + i.Numero;
+        case Conteudo::BairroCidade: return i.Bairro + QStringLiteral("  ") + i.Cidade + u'-' + i.UF;
+        case Conteudo::NotaVolume:
+            return QStringLiteral("NF.:") + i.NumNfe + QStringLiteral("  Embal.:") + QString::number(volume) + u'/' +
+                   QString::number(i.qtdEtiq);
+        }
+        return {};
+    }
+
+    void desenharCelula(const Celula &c, int base, const QString &texto, const DadosLinha &d)
+    {
+        int h = base + c.h;
+        switch (c.tipo) {
+        case Celula::Tipo::FonteNome:
+            if (c.centrado)
+                h += (40 - int(texto.size())) / 2;
+            m_etq.ImprimirTexto(orNormal, QString::fromLatin1(c.fonte), c.a, c.b, c.v, h, texto, 0, false);
+            break;
+        case Celula::Tipo::FonteNumero:
+            m_etq.ImprimirTexto(orNormal, c.numero, c.a, c.b, c.v, h, texto, 0, false);
+            break;
+        case Celula::Tipo::Barras: {
+            const qsizetype n = d.gtin.size();
+            const TBrsTipoCodBarra tipo = n == 0 ? barCODE128 : n == 8 ? barEAN8 : barEAN13;
+            m_etq.ImprimirBarras(orNormal, tipo, c.a, c.b, c.v, h, texto, c.altura, becSIM);
+            break;
+        }
+        }
+    }
+
+    TBrsETQ &m_etq;
+    const TImpressao &m_impressao;
+    labels::IniVigiado m_brisvane;
+    labels::IniVigiado m_conexao;
+    mutable std::optional<std::pair<double, QString>> m_ultimoPreco;
+    bool m_zpl = false, m_preco = false, m_precoAtacado = false, m_nomeFantasia = false, m_localData = false;
+};
+
+} // namespace
+
+TImpressao::TImpressao(labels::ConfiguradorETQ &configuracao, MemDataset *linhas)
+    : m_configuracao(configuracao), m_linhas(linhas)
+{
+}
+
+void TImpressao::Etiqueta(int Modelo)
+{
+    ImprimirModelo(Modelo);
+}
+
+void TImpressao::ImprimirModelo(int Modelo)
+{
+    const LayoutEtiqueta *layout = layoutEtiqueta(Modelo);
+    if (!layout)
+        return;
+    m_configuracao.ConfigurarBrsETQ();
+    TBrsETQ &etq = m_configuracao.BrsETQ();
+    Desenhista desenhista(etq, *this);
+
+    if (layout->execucao == Execucao::Volumes) {
+        // All volume labels go out as one job; with no volume nothing is sent.
+        for (int i = 1; i <= qtdEtiq; ++i) {
+            etq.IniciarEtiqueta();
+            desenhista.lerConfiguracao();
+            desenhista.desenhar(*layout, false, 0, DadosLinha{}, i);
+            etq.FinalizarEtiqueta(1, 1);
+        }
+        if (qtdEtiq > 0)
+            etq.Imprimir(1, 0);
+        etq.Desativar();
+        return;
+    }
+
+    MemDataset *linhas = m_linhas && m_linhas->active() ? m_linhas : nullptr;
+    std::optional<ColunasEtiqueta> colunas;
+    if (linhas) {
+        colunas.emplace(*linhas);
+        linhas->first();
+    }
+
+    if (layout->execucao == Execucao::PorPosicao) {
+        // Every copy of every row is one tag; a label is opened by its first tag and closed by its last,
+        // so neither an exact fill nor an empty run sends a label without drawing.
+        int posicao = 0;
+        bool algumaTag = false;
+        for (; linhas && !linhas->eof(); linhas->next()) {
+            const DadosLinha d = colunas->ler();
+            for (int k = 0; k < d.qtd; ++k) {
+                const bool zpl = desenhista.lerConfiguracao();
+                const int posicoes = int((zpl ? layout->zpl : layout->outros).bases.size());
+                if (posicao == 0)
+                    etq.IniciarEtiqueta();
+                desenhista.desenhar(*layout, zpl, posicao, d);
+                algumaTag = true;
+                if (++posicao >= posicoes) {
+                    etq.FinalizarEtiqueta(1, 0);
+                    posicao = 0;
+                }
+            }
+        }
+        if (algumaTag)
+            etq.Imprimir(1, 0);
+        etq.Desativar();
+        return;
+    }
+
+    // Each row one job, sent before the next row is drawn.
+    for (; linhas && !linhas->eof(); linhas->next()) {
+        const DadosLinha d = colunas->ler();
+        const bool zpl = desenhista.lerConfiguracao();
+        const Ramo &ramo = zpl ? layout->zpl : layout->outros;
+        for (int p = 0; p < int(ramo.bases.size()); ++p)
+            desenhista.desenhar(*layout, zpl, p, d);
+        etq.FinalizarEtiqueta(1, 0);
+        const int copias = layout->execucao == Execucao::PorLinha ? labels::textoParaInteiro(d.qtdTexto, 1) : 1;
+        const int avanco = labels::textoParaInteiro(m_configuracao.textoAvanco(), 0);
+        etq.Imprimir(copias, avanco);
+    }
+    etq.Desativar();
+}

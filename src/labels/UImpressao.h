@@ -1,0 +1,47 @@
+#pragma once
+// The label layouts: label rows turned into labels on the thermal label printer through the component of
+// the settings window. Layouts 0 to 4 and 6 send each row as a job of its own; layouts 7 and 8 fill the tag
+// positions of a label across rows into one job; layout 5 prints the numbered shipping-volume labels of an
+// invoice from the fields below.
+//
+// The rows are those of the window that asked for the print, found by column name without regard to case:
+// CodigoInterno, GTIN, PRECO, QTD, NOME, UNIDADE, PrecoAtacado and "Qtd Atacado" (a missing column reads as
+// empty). The model column (ZPL II or the other languages) follows key "Modelo" of Brisvane.ini and the
+// options follow section "Gerais" of Conexao.ini, both read anew for every label; the shop's name comes
+// from the session token.
+#include "labels/ConfiguracaoETQ.h"
+
+#include <QString>
+
+namespace platform::dataset {
+class MemDataset;
+}
+
+class TImpressao
+{
+public:
+    // `configuracao` is the settings window that FConfiguracao holds at the time of the print; `linhas` the
+    // label rows of the window that asked (nullptr: no rows). Neither is owned; both must outlive the call of
+    // Etiqueta. The rows' cursor is moved.
+    explicit TImpressao(labels::ConfiguradorETQ &configuracao, platform::dataset::MemDataset *linhas = nullptr);
+
+    // Prints every row with layout `Modelo` (0..8); any other number prints nothing and touches nothing.
+    // Exceptions of the component or the dataset leave at once and reach the caller.
+    void Etiqueta(int Modelo);
+
+    // Read only by layout 5.
+    QString NumNfe;
+    QString Bairro;
+    QString NomeCliente;
+    QString Logradouro;
+    QString Numero;
+    QString Cidade;
+    QString UF;
+    int qtdEtiq = 0;
+
+private:
+    void ImprimirModelo(int Modelo);
+
+    labels::ConfiguradorETQ &m_configuracao;
+    platform::dataset::MemDataset *m_linhas;
+};

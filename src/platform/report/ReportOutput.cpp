@@ -1,0 +1,315 @@
+#include "platform/report/ReportOutput.h"
+
+#include "platform/error.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QVarLengthArray>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+
+namespace platform::report {
+
+namespace {
+
+class PagePainter
+{
+public:
+    PagePainter(QPainter &painter, double dotsPerMm) : m_p(painter), m_k(dotsPerMm)
+    {
+        const int dpi = painter.device() ? painter.device()->logicalDpiY() : 72;
+        // Point sizes are turned into device units by the device's own resolution; ours may differ.
+        m_fontScale = (dotsPerMm * 25.4) / (dpi > 0 ? dpi : 72);
+    }
+
+    void paint(const PreparedPage &page)
+    {
+        m_p.save();
+        m_p.setRenderHint(QPainter::Antialiasing, true);
+        for (const DisplayItem &item : page.items)
+            draw(item);
+        m_p.restore();
+    }
+
+    void draw(const DisplayItem &item)
+    {
+        switch (item.kind) {
+        case ItemKind::Text:
+            drawText(item);
+            break;
+        case ItemKind::Rect:
+            setPenBrush(item);
+            if (item.radius > 0)
+                m_p.drawRoundedRect(dev(item.rect), item.radius * m_k, item.radius * m_k);
+            else
+                m_p.drawRect(dev(item.rect));
+            break;
+        case ItemKind::Line:
+            m_p.setPen(QPen(item.color, qMax(item.lineWidth * m_k, 1.0)));
+            m_p.drawLine(QLineF(item.line.p1() * m_k, item.line.p2() * m_k));
+            break;
+        case ItemKind::Path:
+            setPenBrush(item);
+            m_p.drawPath(QTransform::fromScale(m_k, m_k).map(item.path));
+            break;
+        case ItemKind::Barcode:
+            drawBarcode(item);
+            break;
+        }
+    }
+
+private:
+    QRectF dev(const QRectF &mm) const { return QRectF(mm.topLeft() * m_k, mm.size() * m_k); }
+
+    // Fonts are looked up once for each family, style and size the pages use.
+    const QFont &font(const FontSpec &spec, double pointSize)
+    {
+        const double size = qMax(pointSize, 0.5) * m_fontScale;
+        const QString key = spec.family + (spec.bold ? u'b' : u'r') + (spec.italic ? u'i' : u'n') + QString::number(size, 'g', 6);
+        auto it = m_fonts.constFind(key);
+        if (it == m_fonts.constEnd()) {
+            QFont f(spec.family);
+            f.setPointSizeF(size);
+            f.setBold(spec.bold);
+            f.setItalic(spec.italic);
+            f.setHintingPreference(QFont::PreferNoHinting);
+            it = m_fonts.insert(key, f);
+        }
+        return *it;
+    }
+
+    void setPenBrush(const DisplayItem &item)
+    {
+        if (item.lineWidth > 0)
+            m_p.setPen(QPen(item.color, item.lineWidth * m_k));
+        else
+            m_p.setPen(Qt::NoPen);
+        m_p.setBrush(item.fill.isValid() ? QBrush(item.fill) : QBrush(Qt::NoBrush));
+    }
+
+    static int flagsOf(const DisplayItem &item)
+    {
+        int flags = 0;
+        flags |= item.hAlign == HAlign::Center ? Qt::AlignHCenter : item.hAlign == HAlign::Right ? Qt::AlignRight : Qt::AlignLeft;
+        flags |= item.vAlign == VAlign::Middle ? Qt::AlignVCenter : item.vAlign == VAlign::Bottom ? Qt::AlignBottom : Qt::AlignTop;
+        if (item.wordWrap)
+            flags |= Qt::TextWordWrap;
+        return flags;
+    }
+
+    void drawText(const DisplayItem &item)
+    {
+        const QRectF r = dev(item.rect);
+        if (item.fill.isValid())
+            m_p.fillRect(r, item.fill);
+        if (item.text.isEmpty())
+            return;
+        if (!item.runs.isEmpty()) {
+            drawRuns(item, r);
+            return;
+        }
+        const int flags = flagsOf(item);
+        double size = item.font.sizePt;
+        if (item.shrinkToFit) {
+            if (!item.wordWrap && !item.text.contains(u'\n')) {
+                // One line: the size that fits follows from one measurement.
+                const QFontMetricsF fm(font(item.font, size), m_p.device());
+                const double width = fm.horizontalAdvance(item.text);
+                const double scale = qMin(width > r.width() ? r.width() / width : 1.0,
+                                          fm.height() > r.height() ? r.height() / fm.height() : 1.0);
+                size = qMax(size * scale * 0.99, qMin(size, 4.0));
+            } else {
+                // Smaller steps until the wrapped text fits its box, down to a size still readable on a shelf.
+                for (int i = 0; i < 40 && size > 4; ++i) {
+                    const QRectF need = QFontMetricsF(font(item.font, size), m_p.device()).boundingRect(r, flags, item.text);
+                    if (need.width() <= r.width() + 0.5 && need.height() <= r.height() + 0.5)
+                        break;
+                    size *= 0.93;
+                }
+            }
+        }
+        const QFont &f = font(item.font, size);
+        m_p.setFont(f);
+        m_p.setPen(item.color);
+        m_p.drawText(r, flags, item.text);
+    }
+
+    struct RunLine
+    {
+        double width = 0, above = 0, below = 0;
+    };
+
+    RunLine measureRuns(const DisplayItem &item, double scale)
+    {
+        RunLine line;
+        const double devPerPt = m_k * 25.4 / 72;
+        for (const TextRun &run : item.runs) {
+            FontSpec spec = item.font;
+            spec.bold = run.bold;
+            const QFontMetricsF fm(font(spec, run.sizePt * scale), m_p.device());
+            const double rise = run.risePt * scale * devPerPt;
+            line.width += fm.horizontalAdvance(run.text);
+            line.above = qMax(line.above, fm.ascent() + rise);
+            line.below = qMax(line.below, fm.descent() - rise);
+        }
+        return line;
+    }
+
+    // Runs side by side on one baseline, the line aligned in the box as a whole.
+    void drawRuns(const DisplayItem &item, const QRectF &r)
+    {
+        double scale = 1;
+        RunLine line = measureRuns(item, scale);
+        if (item.shrinkToFit && line.width > 0 && (line.width > r.width() || line.above + line.below > r.height())) {
+            scale = qMin(r.width() / line.width, r.height() / (line.above + line.below)) * 0.99;
+            line = measureRuns(item, scale);
+        }
+        double x = item.hAlign == HAlign::Left     ? r.left()
+                   : item.hAlign == HAlign::Center ? r.center().x() - line.width / 2
+                                                   : r.right() - line.width;
+        const double baseline = item.vAlign == VAlign::Top      ? r.top() + line.above
+                                : item.vAlign == VAlign::Bottom ? r.bottom() - line.below
+                                                                : r.center().y() + (line.above - line.below) / 2;
+        const double devPerPt = m_k * 25.4 / 72;
+        m_p.setPen(item.color);
+        for (const TextRun &run : item.runs) {
+            FontSpec spec = item.font;
+            spec.bold = run.bold;
+            const QFont &f = font(spec, run.sizePt * scale);
+            m_p.setFont(f);
+            m_p.drawText(QPointF(x, baseline - run.risePt * scale * devPerPt), run.text);
+            x += QFontMetricsF(f, m_p.device()).horizontalAdvance(run.text);
+        }
+    }
+
+    void drawBarcode(const DisplayItem &item)
+    {
+        if (item.symbology == Symbology::None) {
+            // Not encodable: the data itself, so the label still tells the product.
+            DisplayItem text = item;
+            text.kind = ItemKind::Text;
+            text.hAlign = HAlign::Center;
+            text.vAlign = VAlign::Middle;
+            text.shrinkToFit = true;
+            text.font.sizePt = qMin(10.0, item.rect.height() / 25.4 * 72 * 0.6);
+            drawText(text);
+            return;
+        }
+        m_p.setPen(Qt::NoPen);
+        m_p.setBrush(item.color);
+        QVarLengthArray<QRectF, 64> bars;
+        for (const QRectF &bar : item.bars)
+            bars.append(dev(bar));
+        m_p.drawRects(bars.constData(), int(bars.size()));
+        for (const BarcodeText &t : item.barcodeTexts) {
+            const QFont &f = font(item.font, t.sizeMm / 25.4 * 72);
+            m_p.setFont(f);
+            m_p.setPen(item.color);
+            const double w = QFontMetricsF(f, m_p.device()).horizontalAdvance(t.text);
+            m_p.drawText(QPointF(t.baseline.x() * m_k - w / 2, t.baseline.y() * m_k), t.text);
+        }
+    }
+
+    QPainter &m_p;
+    double m_k;
+    double m_fontScale = 1;
+    QHash<QString, QFont> m_fonts;
+};
+
+} // namespace
+
+QPageLayout pageLayoutFor(const QSizeF &sizeMm)
+{
+    // The page size is given upright and turned by the orientation; zero margins: templates place
+    // everything themselves.
+    const QSizeF upright(qMin(sizeMm.width(), sizeMm.height()), qMax(sizeMm.width(), sizeMm.height()));
+    const QPageSize size(upright, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
+    const auto orientation = sizeMm.width() > sizeMm.height() ? QPageLayout::Landscape : QPageLayout::Portrait;
+    return QPageLayout(size, orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+void paintPage(const PreparedPage &page, QPainter &painter, double dotsPerMm)
+{
+    PagePainter pp(painter, dotsPerMm);
+    pp.paint(page);
+}
+
+void paintPages(const PreparedReport &report, QPagedPaintDevice &device, QPainter &painter, int firstPage, int lastPage)
+{
+    if (lastPage < 0 || lastPage >= report.pageCount())
+        lastPage = report.pageCount() - 1;
+    PagePainter pp(painter, device.logicalDpiX() / 25.4);
+    for (int i = qMax(0, firstPage); i <= lastPage; ++i) {
+        if (i > qMax(0, firstPage)) {
+            device.setPageLayout(pageLayoutFor(report.pages.at(i).size));
+            device.newPage();
+        }
+        pp.paint(report.pages.at(i));
+    }
+}
+
+void writePdf(const PreparedReport &report, const QString &path)
+{
+    // Written beside the target and renamed over it, so a failed export leaves no half file.
+    const QString partial = path + QStringLiteral(".part");
+    {
+        QPdfWriter writer(partial);
+        writer.setResolution(600);
+        writer.setCreator(QStringLiteral("Brisvane"));
+        writer.setTitle(report.title);
+        if (!report.isEmpty())
+            writer.setPageLayout(pageLayoutFor(report.pages.first().size));
+        else
+            writer.setPageLayout(pageLayoutFor(QSizeF(210, 297)));
+        QPainter painter;
+        if (!painter.begin(&writer)) {
+            QFile::remove(partial);
+            throw platform::FileError(QStringLiteral("Não foi possível gravar o arquivo PDF %1.").arg(path));
+        }
+        paintPages(report, writer, painter);
+        painter.end();
+    }
+    QFile::remove(path);
+    if (!QFileInfo::exists(partial) || !QFile::rename(partial, path)) {
+        QFile::remove(partial);
+        throw platform::FileError(QStringLiteral("Não foi possível gravar o arquivo PDF %1.").arg(path));
+    }
+}
+
+bool RecordingOutput::print(const PreparedReport &report)
+{
+    calls.append(Call{Kind::Print, report, {}});
+    return printAnswer;
+}
+
+void RecordingOutput::preview(const PreparedReport &report)
+{
+    calls.append(Call{Kind::Preview, report, {}});
+}
+
+void RecordingOutput::exportPdf(const PreparedReport &report, const QString &path)
+{
+    calls.append(Call{Kind::Pdf, report, path});
+    if (writeFiles)
+        writePdf(report, path);
+}
+
+int RecordingOutput::count(Kind kind) const
+{
+    return int(std::count_if(calls.begin(), calls.end(), [&](const Call &c) { return c.kind == kind; }));
+}
+
+const RecordingOutput::Call *RecordingOutput::last(Kind kind) const
+{
+    for (auto it = calls.rbegin(); it != calls.rend(); ++it)
+        if (it->kind == kind)
+            return &*it;
+    return nullptr;
+}
+
+} // namespace platform::report

@@ -1,0 +1,236 @@
+// The label printer settings file: its bytes after the first write and after edits, reading it back, the
+// values of missing keys, the preparation of the component, and a failed activation that writes nothing.
+#include "LabelsFixture.h"
+
+#include "labels/IniVigiado.h"
+#include "platform/ini.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+std::string arquivo() { return testsupport::readFile(labels::brisvaneIniPath()); }
+
+std::string esperado(const QString &porta, const char *resto)
+{
+    return "[ETQ]\r\nPorta=" + porta.toStdString() + "\r\n" + resto;
+}
+
+const char *kPadrao = "Modelo=1\r\nTemperatura=10\r\nMargemEsquerda=10\r\nVelocidade=-1\r\nAvanco=\r\nDPI=0\r\n"
+                      "BackFeed=-1\r\nPaginaDeCodigo=2\r\nOrigem=-1\r\nMemoria=1\r\n";
+
+} // namespace
+
+class SettingsTest : public LabelsFixture
+{
+};
+
+TEST_F(SettingsTest, FileIsBesideTheExecutableUnderTheProgramsName)
+{
+    EXPECT_EQ(labels::brisvaneIniPath(), QDir(dir.path()).filePath("Brisvane.ini"));
+}
+
+// The window's own state written the first time, key by key in order; edits rewrite the same lines.
+TEST_F(SettingsTest, BytesOfTheFirstWriteAndOfEdits)
+{
+    labels::ParametrosETQ p;
+    labels::gravarParametrosETQ(p);
+    EXPECT_EQ(arquivo(), esperado("LPT1", kPadrao));
+
+    p.Porta = QStringLiteral("TCP:127.0.0.1:9100");
+    p.Modelo = etqZPLII;
+    p.Temperatura = QStringLiteral("");
+    p.MargemEsquerda = QStringLiteral("0");
+    p.Velocidade = QStringLiteral("4");
+    p.Avanco = QStringLiteral("12");
+    p.DPI = dpi300;
+    p.BackFeed = bfOn;
+    p.PaginaDeCodigo = pce1252;
+    p.Origem = ogBottom;
+    p.Memoria = false;
+    labels::gravarParametrosETQ(p);
+    EXPECT_EQ(arquivo(), "[ETQ]\r\nPorta=TCP:127.0.0.1:9100\r\nModelo=3\r\nTemperatura=\r\nMargemEsquerda=0\r\n"
+                         "Velocidade=4\r\nAvanco=12\r\nDPI=1\r\nBackFeed=1\r\nPaginaDeCodigo=6\r\nOrigem=2\r\nMemoria=0\r\n");
+
+    labels::TConfiguracaoETQ lida;
+    EXPECT_EQ(lida.Parametros, p);
+    EXPECT_EQ(labels::lerModeloETQ(), "3");
+}
+
+// Other sections and unknown keys of the file stay as they were.
+TEST_F(SettingsTest, WriteKeepsTheRestOfTheFile)
+{
+    testsupport::writeFile(labels::brisvaneIniPath(), "[Outra]\r\nChave=valor\r\n[ETQ]\r\nExtra=1\r\nModelo=4\r\n");
+    labels::gravarParametrosETQ(labels::ParametrosETQ{});
+    EXPECT_EQ(arquivo(), "[Outra]\r\nChave=valor\r\n[ETQ]\r\nExtra=1\r\nModelo=1\r\nPorta=LPT1\r\nTemperatura=10\r\n"
+                         "MargemEsquerda=10\r\nVelocidade=-1\r\nAvanco=\r\nDPI=0\r\nBackFeed=-1\r\nPaginaDeCodigo=2\r\n"
+                         "Origem=-1\r\nMemoria=1\r\n");
+}
+
+// A missing file leaves the window's own values; a missing key takes the component's current value
+// (the defaults at the first reading, whatever the last configuration put there later).
+TEST_F(SettingsTest, MissingFileAndMissingKeys)
+{
+    labels::TConfiguracaoETQ semArquivo;
+    EXPECT_EQ(semArquivo.Parametros, labels::ParametrosETQ{});
+    EXPECT_FALSE(QFile::exists(labels::brisvaneIniPath()));
+    EXPECT_EQ(labels::lerModeloETQ(), "");
+
+    testsupport::writeFile(labels::brisvaneIniPath(), "[ETQ]\r\nPorta=USB:Zebra\r\n");
+    labels::TConfiguracaoETQ comArquivo;
+    labels::ParametrosETQ e;
+    e.Porta = QStringLiteral("USB:Zebra");
+    e.Modelo = etqNenhum;
+    e.Temperatura = QStringLiteral("10");
+    e.MargemEsquerda = QStringLiteral("0");
+    e.Velocidade = QStringLiteral("-1");
+    e.Avanco = QStringLiteral("0");
+    e.DPI = dpi203;
+    e.BackFeed = bfNone;
+    e.PaginaDeCodigo = pceNone;
+    e.Origem = ogTop;
+    e.Memoria = true;
+    EXPECT_EQ(comArquivo.Parametros, e);
+
+    // After a configuration the component holds the window's values, which missing keys then take.
+    configuracao(etqEpl2).Parametros.Temperatura = QStringLiteral("14");
+    cfg->ConfigurarBrsETQ();
+    testsupport::writeFile(labels::brisvaneIniPath(), "[ETQ]\r\nMemoria=7\r\n");
+    labels::ParametrosETQ lido;
+    ASSERT_TRUE(labels::lerParametrosETQ(cfg->BrsETQ(), lido));
+    EXPECT_EQ(lido.Modelo, etqEpl2);
+    EXPECT_EQ(lido.Temperatura, "14");
+    EXPECT_EQ(lido.Porta, "captura");
+    EXPECT_EQ(lido.MargemEsquerda, "0");
+    EXPECT_TRUE(lido.Memoria); // any integer other than 0
+}
+
+// The preparation copies every setting, in millimetres, with numbers that fall back to their defaults, and
+// stores the settings after a successful activation.
+TEST_F(SettingsTest, ConfigurarCopiesTheSettingsAndWritesThem)
+{
+    auto &c = configuracao(etqTSPL);
+    c.Parametros.Temperatura = QStringLiteral("x");
+    c.Parametros.Velocidade = QStringLiteral("");
+    c.Parametros.MargemEsquerda = QStringLiteral("abc");
+    c.Parametros.DPI = dpi600;
+    c.Parametros.Memoria = false;
+    c.Parametros.PaginaDeCodigo = pce1252;
+    c.ConfigurarBrsETQ();
+    TBrsETQ &etq = c.BrsETQ();
+    EXPECT_TRUE(etq.Ativo());
+    EXPECT_EQ(etq.Modelo(), etqTSPL);
+    EXPECT_EQ(etq.Porta(), "captura");
+    EXPECT_EQ(etq.Temperatura(), 10);
+    EXPECT_EQ(etq.Velocidade(), -1);
+    EXPECT_EQ(etq.MargemEsquerda(), 0);
+    EXPECT_EQ(etq.DPI(), dpi600);
+    EXPECT_FALSE(etq.LimparMemoria());
+    EXPECT_EQ(etq.Unidade(), etqMilimetros);
+    EXPECT_EQ(etq.PaginaDeCodigo(), pce1252);
+    // Unselected lists print as their first member.
+    EXPECT_EQ(etq.BackFeed(), bfNone);
+    EXPECT_EQ(etq.Origem(), ogNone);
+    EXPECT_EQ(arquivo(), "[ETQ]\r\nPorta=captura\r\nModelo=6\r\nTemperatura=x\r\nMargemEsquerda=abc\r\nVelocidade=\r\n"
+                         "Avanco=\r\nDPI=2\r\nBackFeed=-1\r\nPaginaDeCodigo=6\r\nOrigem=-1\r\nMemoria=0\r\n");
+}
+
+// A print whose activation fails leaves the file as it was, and the component inactive.
+TEST_F(SettingsTest, FailedActivationLeavesTheFileUnchanged)
+{
+    labels::gravarParametrosETQ(labels::ParametrosETQ{});
+    const std::string antes = arquivo();
+    labels::TConfiguracaoETQ c; // no capturing port: the real file port
+    c.Parametros.Porta = dir.file("pasta-que-nao-existe/etiquetas.prn");
+    c.Parametros.Modelo = etqZPLII;
+    const QString erro = testsupport::messageOf([&] { c.ConfigurarBrsETQ(); });
+    EXPECT_NE(erro, kNoError);
+    EXPECT_EQ(arquivo(), antes);
+    EXPECT_FALSE(c.BrsETQ().Ativo());
+
+    // The layouts stop at the same place: nothing printed, nothing stored.
+    adicionar(linhas, {"1", "", 1.0, 1, "X", "UN"});
+    TImpressao impressao(c, &linhas);
+    EXPECT_EQ(testsupport::messageOf([&] { impressao.Etiqueta(0); }), erro);
+    EXPECT_EQ(arquivo(), antes);
+}
+
+// Commands left by a print that failed half way never reach the next job.
+TEST_F(SettingsTest, ConfigurarDropsALeftOverJob)
+{
+    auto &c = configuracao(etqZPLII);
+    c.ConfigurarBrsETQ();
+    c.BrsETQ().ImprimirTexto(orNormal, QStringLiteral("0"), 20, 30, 1, 1, QStringLiteral("RESTO"));
+    c.ConfigurarBrsETQ();
+    c.BrsETQ().Imprimir(1, 0);
+    ASSERT_EQ(sink.writes.size(), 1u);
+    EXPECT_EQ(sink.writes[0].find("RESTO"), std::string::npos);
+}
+
+// The port list: the USB label printers and CUPS queues the device layer finds, then the fixed entries,
+// each the Linux form of a parallel port, a printer shared on this machine, a file and a network printer.
+TEST_F(SettingsTest, PortList)
+{
+    QTemporaryDir sysfs;
+    const QString lp = sysfs.path() + "/class/usbmisc/lp0/device";
+    ASSERT_TRUE(QDir().mkpath(lp));
+    testsupport::writeFile(lp + "/ieee1284_id", "MFG:Zebra Technologies;CMD:ZPL;MDL:ZD220;CLS:PRINTER;");
+    TBrsDevice device;
+    device.setSysfsRoot(sysfs.path());
+    const QStringList portas = labels::listaPortas(device);
+    ASSERT_GE(portas.size(), 5);
+    EXPECT_TRUE(portas.first().startsWith("USB:")) << portas.first().toStdString();
+    const QStringList fixas = portas.mid(portas.size() - 4);
+    EXPECT_EQ(fixas, (QStringList{"LPT1", "\\\\localhost\\L42", "/tmp/teste.txt", "TCP:192.168.0.100:9100"}));
+    for (const QString &fila : TBrsDevice::rawQueueNames())
+        EXPECT_TRUE(portas.contains("RAW:" + fila));
+}
+
+// The watched settings file: every change is seen at the next look, however it was written; between two
+// looks the reads give the file as the last look found it.
+TEST_F(SettingsTest, WatchedFileSeesEveryChange)
+{
+    const QString path = dir.file("Conexao.ini");
+    labels::IniVigiado ini(path);
+    EXPECT_EQ(ini.ler("Gerais", "ImprimirPreco", "?"), "?");
+    platform::IniFile(path).writeString("Gerais", "ImprimirPreco", "T");
+    EXPECT_EQ(ini.ler("Gerais", "ImprimirPreco", "?"), "?");
+    ini.atualizar();
+    EXPECT_EQ(ini.ler("Gerais", "ImprimirPreco"), "T");
+    ini.atualizar();
+    EXPECT_EQ(ini.ler("Gerais", "ImprimirPreco"), "T");
+    // Rewritten in place, same size.
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const QByteArray bytes = f.readAll().replace("=T", "=F");
+    f.seek(0);
+    f.write(bytes);
+    f.close();
+    ini.atualizar();
+    EXPECT_EQ(ini.ler("Gerais", "ImprimirPreco"), "F");
+    QFile::remove(path);
+    ini.atualizar();
+    EXPECT_EQ(ini.ler("Gerais", "ImprimirPreco"), "");
+}
+
+// A watched folder that goes away and comes back: the file is compared by itself from then on.
+TEST_F(SettingsTest, WatchedFolderRemovedAndMadeAgain)
+{
+    const QString pasta = dir.file("sub");
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    const QString path = pasta + "/Brisvane.ini";
+    platform::IniFile(path).writeString("ETQ", "Modelo", "3");
+    labels::IniVigiado ini(path);
+    EXPECT_EQ(ini.ler("ETQ", "Modelo"), "3");
+    ASSERT_TRUE(QDir(pasta).removeRecursively());
+    ini.atualizar();
+    EXPECT_EQ(ini.ler("ETQ", "Modelo"), "");
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    platform::IniFile(path).writeString("ETQ", "Modelo", "5");
+    ini.atualizar();
+    EXPECT_EQ(ini.ler("ETQ", "Modelo"), "5");
+    platform::IniFile(path).writeString("ETQ", "Modelo", "66");
+    ini.atualizar();
+    EXPECT_EQ(ini.ler("ETQ", "Modelo"), "66");
+}

@@ -1,0 +1,351 @@
+// The label printer settings window, driven offscreen through its control names: its state at creation,
+// the settings file, the number boxes, the test prints' exact streams, the picture load and the
+// replacement of the global window.
+#include "LabelsFixture.h"
+#include "labels/ImpressoesTeste.h"
+#include "labels/ui/UConfiguracao.h"
+#include "uisupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+class WindowTest : public LabelsFixture
+{
+protected:
+    template <class W>
+    W *c(const char *nome)
+    {
+        W *w = janela->findChild<W *>(QString::fromLatin1(nome));
+        EXPECT_NE(w, nullptr) << nome;
+        return w;
+    }
+    QLineEdit *edit(const char *nome) { return c<QLineEdit>(nome); }
+    QComboBox *combo(const char *nome) { return c<QComboBox>(nome); }
+    void clicar(const char *nome) { c<QPushButton>(nome)->click(); }
+
+    // A window whose printer writes into the capturing port, on `modelo`, without margin.
+    void abrir(TBrsETQModelo modelo = etqZPLII)
+    {
+        janela = std::make_unique<TFConfiguracao>();
+        janela->BrsETQ().Device().setPortFactory(sink.factory());
+        combo("cbPorta")->setCurrentText(QStringLiteral("captura"));
+        combo("cbModelo")->setCurrentIndex(modelo);
+        edit("edMargemEsquerda")->setText(QStringLiteral("0"));
+    }
+
+    testsupport::RecordingServices servicos;
+    std::unique_ptr<TFConfiguracao> janela;
+};
+
+// First start without a settings file, as the window shows it.
+TEST_F(WindowTest, StateAtCreation)
+{
+    janela = std::make_unique<TFConfiguracao>();
+    EXPECT_EQ(janela->objectName(), "FConfiguracao");
+    EXPECT_EQ(janela->windowTitle(), "Configuração");
+    EXPECT_EQ(combo("cbModelo")->currentText(), "etqPpla");
+    EXPECT_EQ(combo("cbModelo")->count(), 7);
+    EXPECT_EQ(combo("cbModelo")->itemText(6), "etqTSPL");
+    EXPECT_EQ(combo("cbDPI")->currentText(), "dpi203");
+    EXPECT_EQ(combo("cbPagCodigo")->currentText(), "pce850");
+    EXPECT_EQ(combo("cbBackFeed")->currentIndex(), -1);
+    EXPECT_EQ(combo("cbOrigem")->currentIndex(), -1);
+    EXPECT_EQ(combo("cbBackFeed")->itemText(2), "bfOff");
+    EXPECT_EQ(combo("cbOrigem")->itemText(1), "ogTop");
+    EXPECT_EQ(edit("edTemperatura")->text(), "10");
+    EXPECT_EQ(edit("edMargemEsquerda")->text(), "10");
+    EXPECT_EQ(edit("edVelocidade")->text(), "-1");
+    EXPECT_EQ(edit("edAvanco")->text(), "");
+    EXPECT_TRUE(edit("edAvanco")->isEnabled());
+    EXPECT_TRUE(c<QCheckBox>("ckMemoria")->isChecked());
+    EXPECT_EQ(edit("eCopias")->text(), "1");
+    EXPECT_EQ(edit("edNomeImg")->text(), "Velmor");
+    EXPECT_TRUE(c<QRadioButton>("rbStream")->isChecked());
+    EXPECT_FALSE(c<QRadioButton>("rbArquivo")->isChecked());
+    EXPECT_EQ(janela->imagem().size(), QSize(300, 119));
+    EXPECT_EQ(janela->imagem().depth(), 1);
+    const QStringList portas = labels::listaPortas(janela->BrsETQ().Device());
+    ASSERT_EQ(combo("cbPorta")->count(), portas.size());
+    EXPECT_EQ(combo("cbPorta")->currentText(), portas.first());
+    for (const char *b : {"bConfSalvar", "bConfLer", "bCarregarImg", "bEtqSimples", "bEtqCarreiras", "bEtqBloco",
+                          "bImprimirImagem", "bQRCode"})
+        EXPECT_NE(c<QPushButton>(b), nullptr);
+    EXPECT_EQ(c<QPushButton>("bEtqCarreiras")->text(), "Etiqueta 2 Colunas");
+    EXPECT_NE(c<QLabel>("Image1"), nullptr);
+    EXPECT_FALSE(QFile::exists(labels::brisvaneIniPath()));
+}
+
+// "Salvar" with the defaults, "Salvar" after edits, and "Ler" back into a new window.
+TEST_F(WindowTest, SalvarAndLer)
+{
+    janela = std::make_unique<TFConfiguracao>();
+    const QString porta = combo("cbPorta")->currentText();
+    clicar("bConfSalvar");
+    EXPECT_EQ(testsupport::readFile(labels::brisvaneIniPath()),
+              "[ETQ]\r\nPorta=" + porta.toStdString() +
+                  "\r\nModelo=1\r\nTemperatura=10\r\nMargemEsquerda=10\r\nVelocidade=-1\r\nAvanco=\r\nDPI=0\r\n"
+                  "BackFeed=-1\r\nPaginaDeCodigo=2\r\nOrigem=-1\r\nMemoria=1\r\n");
+
+    combo("cbPorta")->setCurrentText(QStringLiteral("TCP:10.0.0.5:9100"));
+    combo("cbModelo")->setCurrentIndex(etqEpl2);
+    edit("edAvanco")->setText(QStringLiteral("3"));
+    combo("cbBackFeed")->setCurrentIndex(bfOff);
+    combo("cbOrigem")->setCurrentIndex(ogBottom);
+    c<QCheckBox>("ckMemoria")->setChecked(false);
+    clicar("bConfSalvar");
+    EXPECT_EQ(testsupport::readFile(labels::brisvaneIniPath()),
+              "[ETQ]\r\nPorta=TCP:10.0.0.5:9100\r\nModelo=4\r\nTemperatura=10\r\nMargemEsquerda=10\r\nVelocidade=-1\r\n"
+              "Avanco=3\r\nDPI=0\r\nBackFeed=2\r\nPaginaDeCodigo=2\r\nOrigem=2\r\nMemoria=0\r\n");
+
+    auto segunda = std::make_unique<TFConfiguracao>();
+    EXPECT_EQ(segunda->parametros(), janela->parametros());
+    // "Ler" brings back what the file holds.
+    edit("edAvanco")->setText(QStringLiteral("99"));
+    combo("cbModelo")->setCurrentIndex(etqZPLII);
+    clicar("bConfLer");
+    EXPECT_EQ(edit("edAvanco")->text(), "3");
+    EXPECT_EQ(combo("cbModelo")->currentText(), "etqEpl2");
+    EXPECT_TRUE(servicos.messages.empty());
+}
+
+// A file without "Modelo", read at creation, shows the component's own model; an index outside a list
+// leaves it without a selection.
+TEST_F(WindowTest, MissingKeysShowTheComponentsValues)
+{
+    testsupport::writeFile(labels::brisvaneIniPath(), "[ETQ]\r\nPorta=LPT2\r\nDPI=7\r\n");
+    janela = std::make_unique<TFConfiguracao>();
+    EXPECT_EQ(combo("cbModelo")->currentText(), "etqNenhum");
+    EXPECT_EQ(combo("cbPorta")->currentText(), "LPT2");
+    EXPECT_EQ(combo("cbDPI")->currentIndex(), -1);
+    EXPECT_EQ(combo("cbOrigem")->currentText(), "ogTop");
+    EXPECT_EQ(combo("cbBackFeed")->currentText(), "bfNone");
+    EXPECT_EQ(combo("cbPagCodigo")->currentText(), "pceNone");
+    EXPECT_EQ(edit("edMargemEsquerda")->text(), "0");
+    EXPECT_EQ(edit("edAvanco")->text(), "0");
+}
+
+// The number boxes let through only digits, backspace and Enter: no minus sign in the speed box.
+TEST_F(WindowTest, NumberBoxesTakeOnlyDigits)
+{
+    janela = std::make_unique<TFConfiguracao>();
+    for (const char *nome : {"edAvanco", "edTemperatura", "edMargemEsquerda", "edVelocidade", "eCopias"}) {
+        QLineEdit *e = edit(nome);
+        e->setText(QString());
+        e->setFocus();
+        testsupport::pressKey(e, Qt::Key_Minus, Qt::NoModifier, QStringLiteral("-"));
+        testsupport::pressKey(e, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        testsupport::pressKey(e, Qt::Key_4, Qt::NoModifier, QStringLiteral("4"));
+        testsupport::pressKey(e, Qt::Key_2, Qt::NoModifier, QStringLiteral("2"));
+        testsupport::pressKey(e, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
+        EXPECT_EQ(e->text(), "4") << nome;
+    }
+}
+
+// A model chosen by the user enables the advance box only for PPLA and deactivates the printer.
+TEST_F(WindowTest, ChoosingAModel)
+{
+    abrir(etqZPLII);
+    janela->ConfigurarBrsETQ();
+    ASSERT_TRUE(janela->BrsETQ().Ativo());
+    combo("cbModelo")->setCurrentIndex(etqTSPL);
+    emit combo("cbModelo")->activated(etqTSPL);
+    EXPECT_FALSE(edit("edAvanco")->isEnabled());
+    EXPECT_FALSE(janela->BrsETQ().Ativo());
+    combo("cbModelo")->setCurrentIndex(etqPpla);
+    emit combo("cbModelo")->activated(etqPpla);
+    EXPECT_TRUE(edit("edAvanco")->isEnabled());
+}
+
+// The five test prints on every language, through the buttons, against golden files; each print ends with
+// the printer deactivated and the settings stored.
+TEST_F(WindowTest, TestPrintsStreams)
+{
+    const struct
+    {
+        const char *botao, *arquivo;
+    } botoes[] = {{"bEtqSimples", "etiqueta_simples"},
+                  {"bEtqCarreiras", "etiqueta_2_colunas"},
+                  {"bEtqBloco", "bloco_de_etiquetas"},
+                  {"bImprimirImagem", "imprimir_imagem"},
+                  {"bQRCode", "imprimir_qrcode"}};
+    for (const auto &l : kLinguagens) {
+        abrir(l.modelo);
+        edit("eCopias")->setText(QStringLiteral("2"));
+        edit("edAvanco")->setText(QStringLiteral("5"));
+        for (const auto &b : botoes) {
+            SCOPED_TRACE(testing::Message() << l.nome << " " << b.botao);
+            sink.writes.clear();
+            servicos.messages.clear();
+            clicar(b.botao);
+            EXPECT_EQ(servicos.texts(), QStringList());
+            EXPECT_EQ(sink.writes.size(), 1u);
+            expectGolden(QStringLiteral("labels/test_prints/%1_%2.prn").arg(QLatin1String(b.arquivo), QLatin1String(l.nome)),
+                         sink.all());
+            EXPECT_FALSE(janela->BrsETQ().Ativo());
+        }
+        EXPECT_EQ(labels::lerModeloETQ(), QString::number(l.modelo));
+    }
+}
+
+// "Bloco de Etiquetas" with 2 copies and advance 5: three labels, each finished with 2 copies and advance 5,
+// in one job; "Etiqueta Simples" on EPL2 ends with one print of the copies.
+TEST_F(WindowTest, BlockAndSimpleLabelCalls)
+{
+    abrir(etqEpl2);
+    edit("eCopias")->setText(QStringLiteral("2"));
+    edit("edAvanco")->setText(QStringLiteral("5"));
+    chamadas.clear();
+    janela->BrsETQ().OnGravarLog = [this](const QString &line, bool &tratado) {
+        tratado = true;
+        if (line.startsWith(QLatin1String("- Finalizar")) || line.startsWith(QLatin1String("- Imprimir.")))
+            chamadas << line.mid(2).trimmed();
+    };
+    clicar("bEtqBloco");
+    EXPECT_EQ(chamadas, (QStringList{"FinalizarEtiqueta: Copias:2, AvancoEtq:5", "FinalizarEtiqueta: Copias:2, AvancoEtq:5",
+                                     "FinalizarEtiqueta: Copias:2, AvancoEtq:5", "Imprimir. Copias:1, AvancoEtq:5"}));
+    chamadas.clear();
+    clicar("bEtqSimples");
+    EXPECT_EQ(chamadas, (QStringList{"Imprimir. Copias:2, AvancoEtq:5", "FinalizarEtiqueta: Copias:2, AvancoEtq:5"}));
+}
+
+// A print whose activation fails shows the message and leaves the settings file unchanged.
+TEST_F(WindowTest, FailedActivationLeavesTheFileUnchanged)
+{
+    janela = std::make_unique<TFConfiguracao>();
+    clicar("bConfSalvar");
+    const std::string antes = testsupport::readFile(labels::brisvaneIniPath());
+    combo("cbPorta")->setCurrentText(dir.file("nao-existe/etiquetas.prn"));
+    combo("cbModelo")->setCurrentIndex(etqZPLII);
+    clicar("bEtqSimples");
+    ASSERT_EQ(servicos.messages.size(), 1u);
+    EXPECT_EQ(servicos.messages[0].icon, platform::ui::MessageIcon::Error);
+    EXPECT_EQ(testsupport::readFile(labels::brisvaneIniPath()), antes);
+}
+
+// A file as port: the job is appended to the file.
+TEST_F(WindowTest, FilePort)
+{
+    janela = std::make_unique<TFConfiguracao>();
+    const QString arquivo = dir.file("etiquetas.prn");
+    combo("cbPorta")->setCurrentText(arquivo);
+    combo("cbModelo")->setCurrentIndex(etqZPLII);
+    edit("edMargemEsquerda")->setText(QStringLiteral("0"));
+    edit("eCopias")->setText(QStringLiteral("2"));
+    edit("edAvanco")->setText(QStringLiteral("5"));
+    clicar("bEtqSimples");
+    EXPECT_TRUE(servicos.messages.empty()) << servicos.texts().join(' ').toStdString();
+    EXPECT_EQ(testsupport::readFile(arquivo),
+              testsupport::readFile(testsupport::dataPath("labels/test_prints/etiqueta_simples_zpl.prn")));
+}
+
+// Loading a picture: an empty name stops before the printer is touched; the picture kept in the window
+// goes as a BMP stream; a PCX file keeps the name the writer makes of it.
+TEST_F(WindowTest, LoadingAPicture)
+{
+    abrir(etqPpla);
+    edit("edNomeImg")->setText(QString());
+    clicar("bCarregarImg");
+    EXPECT_EQ(servicos.texts(), QStringList{"Defina um nome para a Imagem"});
+    EXPECT_EQ(sink.opens, 0);
+
+    // From the stream: the kept logo, in BMP form, with no type chosen.
+    servicos.messages.clear();
+    edit("edNomeImg")->setText(QStringLiteral("Velmor"));
+    clicar("bCarregarImg");
+    ASSERT_EQ(sink.writes.size(), 1u) << servicos.texts().join(' ').toStdString();
+    expectGolden(QStringLiteral("labels/test_prints/carregar_imagem_stream_ppla.prn"), sink.all());
+    ASSERT_EQ(servicos.messages.size(), 1u);
+    EXPECT_EQ(servicos.messages[0].text,
+              "Imagem " + edit("edNomeImg")->text() + ", carregada na memória da Impressora");
+    EXPECT_EQ(servicos.messages[0].icon, platform::ui::MessageIcon::Information);
+    EXPECT_TRUE(servicos.dialogs.isEmpty());
+
+    // From a file: logo.pcx keeps the name LOGOPCX.
+    const QString pcx = dir.file("logo.pcx");
+    QFile::copy(testsupport::dataPath("images/mono.pcx"), pcx);
+    c<QRadioButton>("rbArquivo")->setChecked(true);
+    QStringList filtros;
+    servicos.answerDialog = [&](QDialog &d) {
+        auto &dialogo = dynamic_cast<QFileDialog &>(d);
+        filtros = dialogo.nameFilters();
+        dialogo.selectFile(pcx);
+        return int(QDialog::Accepted);
+    };
+    servicos.messages.clear();
+    sink.writes.clear();
+    clicar("bCarregarImg");
+    EXPECT_EQ(servicos.dialogs, QStringList{"OpenPictureDialog1"});
+    EXPECT_EQ(filtros, (QStringList{"PCX (*.pcx)", "BMP MonoCromático (*.bmp)"}));
+    EXPECT_EQ(edit("edNomeImg")->text(), "LOGOPCX");
+    EXPECT_EQ(servicos.texts(), QStringList{"Imagem LOGOPCX, carregada na memória da Impressora"});
+    ASSERT_EQ(sink.writes.size(), 1u);
+    expectGolden(QStringLiteral("labels/test_prints/carregar_imagem_arquivo_ppla.prn"), sink.all());
+    // Qt shows no PCX: the picture stays empty, without a message.
+    EXPECT_TRUE(janela->imagem().isNull());
+    EXPECT_FALSE(janela->BrsETQ().Ativo());
+
+    // Cancelled: nothing is loaded. PPLB offers only PCX files.
+    combo("cbModelo")->setCurrentIndex(etqPplb);
+    servicos.answerDialog = [&](QDialog &d) {
+        filtros = dynamic_cast<QFileDialog &>(d).nameFilters();
+        return int(QDialog::Rejected);
+    };
+    servicos.messages.clear();
+    sink.writes.clear();
+    clicar("bCarregarImg");
+    EXPECT_EQ(filtros, QStringList{"PCX (*.pcx)"});
+    EXPECT_TRUE(sink.writes.empty());
+    EXPECT_TRUE(servicos.messages.empty());
+}
+
+// On ZPL II the kept picture, sent with no type, is stored as a GRF picture under the name the writer
+// makes of the typed one.
+TEST_F(WindowTest, ZplLoadsTheKeptPictureAsGrf)
+{
+    abrir(etqZPLII);
+    clicar("bCarregarImg");
+    EXPECT_EQ(servicos.texts(), QStringList{"Imagem VELMOR.GRF, carregada na memória da Impressora"});
+    EXPECT_EQ(edit("edNomeImg")->text(), "VELMOR.GRF");
+    ASSERT_EQ(sink.writes.size(), 1u);
+    expectGolden(QStringLiteral("labels/test_prints/carregar_imagem_stream_zpl.prn"), sink.all());
+    // Printing it names the stored picture.
+    sink.writes.clear();
+    clicar("bImprimirImagem");
+    ASSERT_EQ(sink.writes.size(), 1u);
+    EXPECT_NE(sink.writes[0].find("VELMOR.GRF"), std::string::npos);
+}
+
+// Replacing the global window deactivates the old one's printer first; the layouts then use the new one.
+TEST_F(WindowTest, ReplacingTheGlobalWindow)
+{
+    auto *antiga = new TFConfiguracao;
+    antiga->BrsETQ().Device().setPortFactory(sink.factory());
+    antiga->cbPorta->setCurrentText(QStringLiteral("captura"));
+    antiga->cbModelo->setCurrentIndex(etqZPLII);
+    substituirFConfiguracao(antiga);
+    ASSERT_EQ(FConfiguracao, antiga);
+    FConfiguracao->ConfigurarBrsETQ();
+    ASSERT_EQ(sink.opens, 1);
+    ASSERT_EQ(sink.closes, 0);
+
+    auto *nova = new TFConfiguracao;
+    nova->BrsETQ().Device().setPortFactory(sink.factory());
+    substituirFConfiguracao(nova);
+    EXPECT_EQ(sink.closes, 1);
+    EXPECT_EQ(FConfiguracao, nova);
+
+    adicionar(linhas, {"1", "", 1.0, 1, "X", "UN"});
+    nova->cbPorta->setCurrentText(QStringLiteral("captura"));
+    nova->cbModelo->setCurrentIndex(etqTSPL);
+    TImpressao impressao(*FConfiguracao, &linhas);
+    impressao.Etiqueta(4);
+    EXPECT_EQ(sink.writes.size(), 1u);
+    EXPECT_EQ(nova->BrsETQ().Modelo(), etqTSPL);
+    delete FConfiguracao;
+    EXPECT_EQ(FConfiguracao, nullptr);
+}

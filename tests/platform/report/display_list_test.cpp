@@ -1,0 +1,325 @@
+// The display list: where labels land on the page grid, how records fill pages, what expressions, formats
+// and conditions put into the texts, and how templates that cannot be read leave an empty report.
+#include "fixtures.h"
+
+#include "platform/report/Barcode.h"
+#include "platform/paths.h"
+#include "platform/report/Report.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace platform::report;
+using namespace reportfixtures;
+
+namespace {
+
+QByteArray labelTemplate(const QString &grid, const QString &cell, const QString &extra = {})
+{
+    return QStringLiteral(R"({"format": "brisvane-report/1", "title": "Teste", "page": {"width": 210, "height": 297},
+        "master": "Etiqueta", "grid": %1, "cell": [%2] %3})")
+        .arg(grid, cell, extra)
+        .toUtf8();
+}
+
+const QString kGrid3x2 = QStringLiteral(
+    R"({"left": 10, "top": 20, "columns": 3, "rows": 2, "width": 60, "height": 30, "gapX": 5, "gapY": 2})");
+const QString kNameCell = QStringLiteral(R"({"type": "text", "name": "nome", "x": 1, "y": 2, "w": 50, "h": 8,
+    "text": "[Etiqueta.NOME]"})");
+
+std::vector<LabelRow> rows(int n)
+{
+    std::vector<LabelRow> out;
+    for (int i = 1; i <= n; ++i)
+        out.push_back({QString::number(i), QString(), QStringLiteral("P%1").arg(i), 1.0 * i});
+    return out;
+}
+
+} // namespace
+
+TEST(ReportGrid, LabelsFillRowsAcrossThenPages)
+{
+    auto ds = etiqueta(rows(8));
+    Report r;
+    ASSERT_TRUE(r.loadFromJson(labelTemplate(kGrid3x2, kNameCell))) << r.lastError().toStdString();
+    r.setDataset(QStringLiteral("Etiqueta"), *ds);
+    const PreparedReport &p = r.prepare();
+    ASSERT_EQ(p.pageCount(), 2); // 6 a page
+    EXPECT_EQ(p.pages[0].size, QSizeF(210, 297));
+    const auto first = p.itemsNamed(0, QStringLiteral("nome"));
+    ASSERT_EQ(first.size(), 6);
+    struct Case { int index; double x; double y; const char *text; };
+    for (const Case &c : {Case{0, 11, 22, "P1 - UN"}, Case{1, 76, 22, "P2 - UN"}, Case{2, 141, 22, "P3 - UN"},
+                          Case{3, 11, 54, "P4 - UN"}, Case{5, 141, 54, "P6 - UN"}}) {
+        EXPECT_DOUBLE_EQ(first[c.index]->rect.x(), c.x) << c.index;
+        EXPECT_DOUBLE_EQ(first[c.index]->rect.y(), c.y) << c.index;
+        EXPECT_EQ(first[c.index]->text, QString::fromUtf8(c.text));
+    }
+    const auto second = p.itemsNamed(1, QStringLiteral("nome"));
+    ASSERT_EQ(second.size(), 2);
+    EXPECT_EQ(second[0]->text, QStringLiteral("P7 - UN"));
+    EXPECT_DOUBLE_EQ(second[0]->rect.y(), 22); // a new page starts at the first cell
+}
+
+TEST(ReportGrid, DownOrderFillsColumnsFirst)
+{
+    auto ds = etiqueta(rows(3));
+    Report r;
+    ASSERT_TRUE(r.loadFromJson(labelTemplate(QString(kGrid3x2).replace(QStringLiteral("\"gapY\": 2"),
+                                                                       QStringLiteral("\"gapY\": 2, \"order\": \"down\"")),
+                                             kNameCell)));
+    r.setDataset(QStringLiteral("etiqueta"), *ds); // names are found without regard to case
+    const auto items = r.prepare().itemsNamed(0, QStringLiteral("nome"));
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[1]->rect.topLeft(), QPointF(11, 54));
+    EXPECT_EQ(items[2]->rect.topLeft(), QPointF(76, 22));
+}
+
+TEST(ReportGrid, PageCountFollowsRecords)
+{
+    struct Case { int records; int pages; };
+    for (const Case &c : {Case{0, 0}, Case{1, 1}, Case{6, 1}, Case{7, 2}, Case{12, 2}, Case{13, 3}}) {
+        auto ds = etiqueta(rows(c.records));
+        Report r;
+        ASSERT_TRUE(r.loadFromJson(labelTemplate(kGrid3x2, kNameCell)));
+        r.setDataset(QStringLiteral("Etiqueta"), *ds);
+        EXPECT_EQ(r.prepare().pageCount(), c.pages) << c.records;
+    }
+}
+
+TEST(ReportGrid, PageItemsOnEveryPageWithPageNumbers)
+{
+    auto ds = etiqueta(rows(7));
+    Report r;
+    ASSERT_TRUE(r.loadFromJson(labelTemplate(
+        kGrid3x2, kNameCell,
+        QStringLiteral(R"(, "pageItems": [{"type": "text", "name": "rodape", "x": 10, "y": 280, "w": 100, "h": 5,
+            "text": "Página [Page] de [Pages]"}])"))));
+    r.setDataset(QStringLiteral("Etiqueta"), *ds);
+    EXPECT_EQ(r.prepare().textsOf(QStringLiteral("rodape")),
+              QStringList({QStringLiteral("Página 1 de 2"), QStringLiteral("Página 2 de 2")}));
+}
+
+TEST(ReportExpressions, FieldsFormatsAndAliases)
+{
+    auto ds = etiqueta({{QStringLiteral("77"), QStringLiteral("7891234567895"), QStringLiteral("ARROZ"), 1234.5,
+                         QStringLiteral("KG"), 0, 6}});
+    auto cab = cabRel(QStringLiteral("N"), QStringLiteral("S"), 3);
+    struct Case { const char *expr; const char *text; };
+    const Case cases[] = {
+        {"R$ [Etiqueta.PRECO|#,##0.00]", "R$ 1.234,50"},
+        {"[Etiqueta.PRECO|0.000]", "1234,500"},
+        {"[Etiqueta.PRECO|reais],[Etiqueta.PRECO|centavos]", "1.234,50"},
+        {"[Etiqueta.PRECO]", "1234,5"},
+        {"[Etiqueta.Qtd Atacado]", "6"},
+        {"[ETIQUETA.nome|upper]", "ARROZ - KG"},
+        {"[Etiqueta.Preço]", "1234,5"},           // alias
+        {"[Etiqueta.NaoExiste]x[Outro.Campo]", "x"}, // missing field and dataset read ""
+        {"[[Etiqueta.NOME]]", "[Etiqueta.NOME]"},
+        {"[CabRel.AlturaEtq|0.0] cm", "3,0 cm"},
+        {"sem campo [abc]", "sem campo [abc]"},
+    };
+    for (const Case &c : cases) {
+        Report r;
+        const QString cell = QStringLiteral(R"({"type": "text", "name": "t", "text": "%1"})").arg(QString::fromUtf8(c.expr));
+        ASSERT_TRUE(r.loadFromJson(labelTemplate(kGrid3x2, cell))) << c.expr;
+        r.setDataset(QStringLiteral("Etiqueta"), *ds, {QStringLiteral("Preço=PRECO")});
+        r.setDataset(QStringLiteral("CabRel"), *cab);
+        EXPECT_EQ(r.prepare().textsOf(QStringLiteral("t")), QStringList(QString::fromUtf8(c.text))) << c.expr;
+    }
+}
+
+TEST(ReportExpressions, CentsRoundWithTheWholeReais)
+{
+    auto ds = etiqueta({{QStringLiteral("1"), {}, QStringLiteral("A"), 9.995}});
+    Report r;
+    ASSERT_TRUE(r.loadFromJson(labelTemplate(
+        kGrid3x2, QStringLiteral(R"({"type": "text", "name": "t", "text": "[Etiqueta.PRECO|reais]|[Etiqueta.PRECO|centavos]"})"))));
+    r.setDataset(QStringLiteral("Etiqueta"), *ds);
+    EXPECT_EQ(r.prepare().textsOf(QStringLiteral("t")), QStringList(QStringLiteral("10|00")));
+}
+
+TEST(ReportVisibility, ConditionsOnFieldValues)
+{
+    auto ds = etiqueta({{QStringLiteral("1"), {}, QStringLiteral("A"), 2.5, QStringLiteral("UN"), 0},
+                        {QStringLiteral("2"), {}, QStringLiteral("B"), 0, QStringLiteral("KG"), 1.5}});
+    struct Case { const char *condition; const char *mostraValor; int shown; };
+    const Case cases[] = {
+        {R"({"value": "[CabRel.MostraValor]", "equals": "S"})", "S", 2},
+        {R"({"value": "[CabRel.MostraValor]", "equals": "S"})", "N", 0},
+        {R"({"value": "[CabRel.MostraValor]", "notEquals": "N"})", "", 2},
+        {R"({"value": "[Etiqueta.PrecoAtacado]", "nonZero": true})", "S", 1},
+        {R"({"value": "[Etiqueta.PRECO]", "zero": true})", "S", 1},
+        {R"({"value": "[Etiqueta.UNIDADE]", "in": ["KG", "G"]})", "S", 1},
+        {R"({"value": "[Etiqueta.UNIDADE]", "notIn": ["KG"]})", "S", 1},
+        {R"({"value": "[Etiqueta.GTIN]", "empty": true})", "S", 2},
+        {R"({"value": "[Etiqueta.GTIN]", "notEmpty": true})", "S", 0},
+        {R"([{"value": "[CabRel.MostraValor]", "equals": "S"}, {"value": "[Etiqueta.UNIDADE]", "equals": "UN"}])", "S", 1},
+        {R"({"any": [{"value": "[CabRel.MostraValor]", "equals": "N"}, {"value": "[Etiqueta.UNIDADE]", "equals": "KG"}]})", "S", 1},
+    };
+    for (const Case &c : cases) {
+        auto cab = cabRel(QStringLiteral("N"), QString::fromUtf8(c.mostraValor), 3);
+        Report r;
+        const QString cell = QStringLiteral(R"({"type": "text", "name": "t", "text": "x", "visibleIf": %1})")
+                                 .arg(QString::fromUtf8(c.condition));
+        ASSERT_TRUE(r.loadFromJson(labelTemplate(kGrid3x2, cell))) << c.condition;
+        r.setDataset(QStringLiteral("Etiqueta"), *ds);
+        r.setDataset(QStringLiteral("CabRel"), *cab);
+        EXPECT_EQ(r.prepare().itemsNamed(QStringLiteral("t")).size(), c.shown) << c.condition << " " << c.mostraValor;
+    }
+}
+
+TEST(ReportSingleRecord, CopiesReadTheRecordBeingInsertedWithSuffixes)
+{
+    auto ds = cartaz({{QStringLiteral("Arroz"), 19.9, QStringLiteral("UN"), QStringLiteral("10")},
+                      {QStringLiteral("Feijão"), 8.49, QStringLiteral("KG"), QStringLiteral("11")}},
+                     QStringLiteral("Oferta"), QStringLiteral("Válido até domingo"));
+    Report r;
+    ASSERT_TRUE(r.loadFromJson(R"({"format": "brisvane-report/1", "page": {"width": 420, "height": 297},
+        "grid": {"columns": 2, "rows": 1, "width": 210, "height": 297}, "copies": ["", "2"],
+        "cell": [{"type": "text", "name": "p", "x": 5, "y": 5, "w": 200, "h": 20, "text": "[DBD1.Produto{n}] [DBD1.valor{n}]"}]})"));
+    r.setDataset(QStringLiteral("DBD1"), *ds, identityAliases(*ds));
+    const PreparedReport &p = r.prepare();
+    ASSERT_EQ(p.pageCount(), 1);
+    EXPECT_EQ(p.textsOf(QStringLiteral("p")), QStringList({QStringLiteral("Arroz 19,90"), QStringLiteral("Feijão 8,49")}));
+    EXPECT_EQ(p.itemsNamed(QStringLiteral("p"))[1]->rect.x(), 215);
+    EXPECT_EQ(ds->state(), platform::dataset::DataSetState::Insert); // the pending record stays pending
+    EXPECT_EQ(ds->recordCount(), 0);
+}
+
+TEST(ReportGrid, RollHeightFromTheLabelHeightField)
+{
+    auto ds = etiqueta(rows(2));
+    struct Case { double altura; double pageHeight; };
+    for (const Case &c : {Case{3, 30}, Case{4, 40}, Case{0, 30}}) {
+        auto cab = cabRel(QStringLiteral("N"), QStringLiteral("S"), c.altura);
+        Report r;
+        ASSERT_TRUE(r.loadFromJson(R"({"format": "brisvane-report/1", "page": {"width": 100, "height": 30},
+            "master": "Etiqueta", "grid": {"columns": 1, "rows": 1, "width": 100, "height": 30,
+            "heightFrom": {"value": "[CabRel.AlturaEtq]", "scale": 10}}, "cell": [{"type": "rect", "name": "r", "w": 10, "h": 10}]})"));
+        r.setDataset(QStringLiteral("Etiqueta"), *ds);
+        r.setDataset(QStringLiteral("CabRel"), *cab);
+        const PreparedReport &p = r.prepare();
+        ASSERT_EQ(p.pageCount(), 2);
+        EXPECT_DOUBLE_EQ(p.pages[1].size.height(), c.pageHeight) << c.altura;
+    }
+}
+
+TEST(ReportLoad, UnreadableTemplatesGiveAnEmptyReport)
+{
+    QTemporaryDir dir;
+    const QString notJson = dir.filePath(QStringLiteral("a.fr3"));
+    const QString foreign = dir.filePath(QStringLiteral("b.fr3"));
+    {
+        QFile f(notJson);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<?xml version=\"1.0\"?><TfrxReport/>");
+    }
+    {
+        QFile f(foreign);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"format": "outro/2", "page": {}})");
+    }
+    auto ds = etiqueta(rows(3));
+    for (const QString &path : {dir.filePath(QStringLiteral("nao-existe.fr3")), notJson, foreign}) {
+        Report r;
+        r.setDataset(QStringLiteral("Etiqueta"), *ds);
+        EXPECT_FALSE(r.loadFromFile(path));
+        EXPECT_TRUE(r.isEmpty());
+        EXPECT_FALSE(r.lastError().isEmpty());
+        EXPECT_TRUE(r.prepare().isEmpty()) << path.toStdString();
+    }
+    // A good load after a bad one works, and a bad one after a good one empties the report.
+    Report r;
+    r.setDataset(QStringLiteral("Etiqueta"), *ds);
+    ASSERT_TRUE(r.loadFromJson(labelTemplate(kGrid3x2, kNameCell)));
+    EXPECT_EQ(r.prepare().pageCount(), 1);
+    EXPECT_FALSE(r.loadFromFile(foreign));
+    EXPECT_TRUE(r.prepared().isEmpty());
+    EXPECT_TRUE(r.prepare().isEmpty());
+}
+
+TEST(ReportLoad, TemplateFaultsAreNamed)
+{
+    for (const char *bad : {R"({"format": "brisvane-report/1", "cell": [{"type": "circle"}]})",
+                            R"({"format": "brisvane-report/1", "grid": {"columns": 0}})",
+                            R"({"format": "brisvane-report/1", "cell": [{"type": "barcode", "symbology": "qr"}]})"}) {
+        Report r;
+        EXPECT_FALSE(r.loadFromJson(bad, QStringLiteral("x.fr3"))) << bad;
+        EXPECT_TRUE(r.lastError().startsWith(QStringLiteral("x.fr3: modelo inválido"))) << r.lastError().toStdString();
+    }
+}
+
+TEST(ReportBarcode, SymbologyByLengthAndCheckDigit)
+{
+    struct Case { const char *data; Symbology kind; };
+    for (const Case &c : {Case{"7891234567895", Symbology::Ean13}, Case{"96385074", Symbology::Ean8},
+                          Case{"7891234567890", Symbology::None}, // wrong check digit: text only
+                          Case{"96385070", Symbology::None}, Case{"123", Symbology::Code128},
+                          Case{"789123456789", Symbology::Code128}, Case{"ABC-12", Symbology::Code128},
+                          Case{"17891234567892", Symbology::Code128}}) {
+        DisplayItem item;
+        item.rect = QRectF(10, 10, 40, 15);
+        layoutBarcode(item, QString::fromLatin1(c.data), Symbology::None, true);
+        EXPECT_EQ(item.symbology, c.kind) << c.data;
+        EXPECT_EQ(item.text, QString::fromLatin1(c.data));
+        EXPECT_EQ(item.bars.isEmpty(), c.kind == Symbology::None) << c.data;
+        for (const QRectF &bar : item.bars)
+            EXPECT_TRUE(item.rect.adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(bar)) << c.data;
+    }
+}
+
+TEST(ReportBarcode, EanDigitsUnderTheBars)
+{
+    DisplayItem item;
+    item.rect = QRectF(0, 0, 40, 20);
+    layoutBarcode(item, QStringLiteral("7891234567895"), Symbology::None, true);
+    QString digits;
+    for (const BarcodeText &t : item.barcodeTexts)
+        digits += t.text;
+    EXPECT_EQ(digits, QStringLiteral("7891234567895"));
+    DisplayItem bare;
+    bare.rect = item.rect;
+    layoutBarcode(bare, QStringLiteral("7891234567895"), Symbology::None, false);
+    EXPECT_TRUE(bare.barcodeTexts.isEmpty());
+    EXPECT_FALSE(bare.bars.isEmpty());
+}
+
+TEST(ReportLoad, TemplatesBesideTheProgramFoundWithoutRegardToCase)
+{
+    QTemporaryDir dir;
+    platform::setAppDirOverride(dir.path());
+    QDir(dir.path()).mkdir(QStringLiteral("Report"));
+    {
+        QFile f(QDir(dir.path()).filePath(QStringLiteral("Report/EtiqA4.fr3")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(labelTemplate(kGrid3x2, kNameCell));
+    }
+    EXPECT_EQ(templatePath(QStringLiteral("etiqa4.FR3")), QDir(dir.path()).filePath(QStringLiteral("Report/EtiqA4.fr3")));
+    Report r;
+    EXPECT_TRUE(r.loadFromFile(templatePath(QStringLiteral("ETIQA4.fr3"))));
+    EXPECT_FALSE(r.loadFromFile(templatePath(QStringLiteral("EtiqNaoExiste.fr3"))));
+    platform::setAppDirOverride({});
+}
+
+TEST(ReportExpressions, RunsOfOneLineKeepTheirSizes)
+{
+    auto ds = cartaz({{QStringLiteral("Arroz"), 1299.9, QStringLiteral("UN"), {}}}, {}, {});
+    Report r;
+    ASSERT_TRUE(r.loadFromJson(R"({"format": "brisvane-report/1", "page": {"width": 210, "height": 297},
+        "cell": [{"type": "text", "name": "preco", "w": 200, "h": 80, "font": {"size": 150, "bold": true},
+                  "runs": [{"text": "R$ ", "size": 40, "rise": 70}, {"text": "[DBD1.valor|reais],"},
+                           {"text": "[DBD1.valor|centavos]", "size": 70, "bold": false, "rise": 50}]}]})"));
+    r.setDataset(QStringLiteral("DBD1"), *ds);
+    const auto items = r.prepare().itemsNamed(QStringLiteral("preco"));
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0]->text, QStringLiteral("R$ 1.299,90"));
+    ASSERT_EQ(items[0]->runs.size(), 3);
+    EXPECT_EQ(items[0]->runs[0].sizePt, 40);
+    EXPECT_EQ(items[0]->runs[1].sizePt, 150);
+    EXPECT_TRUE(items[0]->runs[1].bold);
+    EXPECT_FALSE(items[0]->runs[2].bold);
+    EXPECT_EQ(items[0]->runs[2].risePt, 50);
+}

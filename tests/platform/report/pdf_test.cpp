@@ -1,0 +1,193 @@
+// Real output: PDFs of label sheets and posters read back with poppler (page count, texts, pictures) and
+// zbar (barcodes), as a person and a scanner at the shelf would read them.
+#include "fixtures.h"
+
+#include "platform/report/Report.h"
+#include "platform/report/ReportOutput.h"
+
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace platform::report;
+using namespace reportfixtures;
+
+namespace {
+
+QString shippedTemplate(const QString &name)
+{
+    return QDir(QStringLiteral(BRISVANE_REPORT_DIR)).filePath(name);
+}
+
+// Standard output of a tool the test set-up installs; fails the test when it is missing or fails.
+QString run(const QString &program, const QStringList &args)
+{
+    if (QStandardPaths::findExecutable(program).isEmpty()) {
+        ADD_FAILURE() << program.toStdString() << " is not installed (scripts/install-deps.sh installs it)";
+        return {};
+    }
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        ADD_FAILURE() << program.toStdString() << " did not finish";
+        return {};
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int pdfPages(const QString &pdf)
+{
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(run(QStringLiteral("pdfinfo"), {pdf}));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+QString pdfText(const QString &pdf, int page = 0)
+{
+    QStringList args;
+    if (page > 0)
+        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
+    return run(QStringLiteral("pdftotext"), args << QStringLiteral("-layout") << pdf << QStringLiteral("-"));
+}
+
+// Every barcode zbar finds on the page pictures, as "EAN-13:789..." lines, sorted.
+QStringList barcodesIn(const QString &pdf, const QString &dir, int dpi = 300)
+{
+    const QString prefix = QDir(dir).filePath(QStringLiteral("page"));
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"), pdf, prefix});
+    QStringList pngs;
+    for (const QString &f : QDir(dir).entryList({QStringLiteral("page*.png")}, QDir::Files, QDir::Name))
+        pngs << QDir(dir).filePath(f);
+    QStringList codes = run(QStringLiteral("zbarimg"), QStringList{QStringLiteral("-q")} + pngs)
+                            .split(u'\n', Qt::SkipEmptyParts);
+    codes.sort();
+    return codes;
+}
+
+int checkDigit(const QString &digits)
+{
+    int sum = 0;
+    for (qsizetype i = 0; i < digits.size(); ++i)
+        sum += digits.at(digits.size() - 1 - i).digitValue() * (i % 2 == 0 ? 3 : 1);
+    return (10 - sum % 10) % 10;
+}
+
+} // namespace
+
+TEST(ReportPdf, LabelSheetBarcodesDecodeToTheGtins)
+{
+    // zbar reports a symbol once a picture, so every label gets a GTIN of its own.
+    std::vector<LabelRow> rows;
+    QStringList expected;
+    for (int i = 0; i < 40; ++i) {
+        QString gtin = i % 8 == 3 ? QStringLiteral("9638%1").arg(i, 3, 10, QChar(u'0')) : QStringLiteral("789100010%1").arg(i, 3, 10, QChar(u'0'));
+        gtin += QString::number(checkDigit(gtin));
+        rows.push_back({QString::number(100 + i), gtin, QStringLiteral("PRODUTO %1 AÇÚCAR").arg(i + 1), 3.49 + i});
+        expected << (gtin.size() == 8 ? QStringLiteral("EAN-8:") : QStringLiteral("EAN-13:")) + gtin;
+    }
+    rows.push_back({QStringLiteral("ABC"), QStringLiteral("57"), QStringLiteral("SEM GTIN"), 1}); // Code 128
+    expected << QStringLiteral("CODE-128:57");
+    expected.sort();
+    auto ds = etiqueta(rows);
+    auto cab = cabRel(QStringLiteral("S"), QStringLiteral("S"), 3);
+    Report r;
+    ASSERT_TRUE(r.loadFromFile(shippedTemplate(QStringLiteral("EtiqGondula3Col63X25_A4.fr3")))) << r.lastError().toStdString();
+    r.setDataset(QStringLiteral("Etiqueta"), *ds);
+    r.setDataset(QStringLiteral("CabRel"), *cab);
+    QTemporaryDir dir;
+    const QString keep = qEnvironmentVariable("BRISVANE_KEEP_PDF");
+    const QString pdf = QDir(keep.isEmpty() ? dir.path() : keep).filePath(QStringLiteral("etiquetas.pdf"));
+    RecordingOutput out;
+    out.exportPdf(r.prepare(), pdf);
+    ASSERT_EQ(out.count(RecordingOutput::Kind::Pdf), 1);
+
+    EXPECT_EQ(pdfPages(pdf), 2); // 41 labels, 33 a sheet
+    const QString page1 = pdfText(pdf, 1);
+    EXPECT_TRUE(page1.contains(QStringLiteral("PRODUTO 1 AÇÚCAR - UN"))) << page1.toStdString();
+    EXPECT_TRUE(page1.contains(QStringLiteral("3,49")));
+    EXPECT_TRUE(page1.contains(QStringLiteral("R$")));
+    const QString page2 = pdfText(pdf, 2);
+    EXPECT_TRUE(page2.contains(QStringLiteral("PRODUTO 40 AÇÚCAR - UN")));
+    EXPECT_TRUE(page2.contains(QStringLiteral("42,49")));
+    EXPECT_FALSE(page2.contains(QStringLiteral("PRODUTO 33 ")));
+    EXPECT_EQ(barcodesIn(pdf, dir.path()).join(u' ').toStdString(), expected.join(u' ').toStdString());
+}
+
+TEST(ReportPdf, EveryPosterSizeRendersProductAndPrice)
+{
+    auto ds = cartaz({{QStringLiteral("Café Torrado 500g"), 1299.9, QStringLiteral("un"), QStringLiteral("123")},
+                      {QStringLiteral("Leite Integral 1L"), 4.79, QStringLiteral("un"), QStringLiteral("124")},
+                      {QStringLiteral("Picanha"), 69.9, QStringLiteral("kg"), QStringLiteral("125")},
+                      {QStringLiteral("Banana Prata"), 5.99, QStringLiteral("kg"), {}}},
+                     QStringLiteral("Super Oferta"), QStringLiteral("Ofertas válidas enquanto durarem os estoques"));
+    struct Case { const char *file; QSizeF points; int posters; };
+    const Case cases[] = {
+        {"objetodepromoca3.fr3", {842, 1191}, 1},     {"objetodepromoca4.fr3", {595, 842}, 1},
+        {"objetodepromoca5.fr3", {420, 595}, 1},      {"objetodepromolua3q.fr3", {842, 1191}, 1},
+        {"objetodepromolua4o.fr3", {595, 842}, 1},    {"objetodepromolua5t.fr3", {420, 595}, 1},
+        {"objetodepromolma3ta4.fr3", {1191, 842}, 2}, {"objetodepromolma3qa5.fr3", {842, 1191}, 4},
+        {"objetodepromolma3oa6.fr3", {1191, 842}, 8}, {"objetodepromolma4ta6.fr3", {595, 842}, 4},
+        {"objetodepromolma5qa6.fr3", {595, 420}, 2},
+    };
+    const QString keep = qEnvironmentVariable("BRISVANE_KEEP_PDF");
+    for (const Case &c : cases) {
+        Report r;
+        ASSERT_TRUE(r.loadFromFile(shippedTemplate(QString::fromLatin1(c.file)))) << c.file;
+        r.setDataset(QStringLiteral("DBD1"), *ds, identityAliases(*ds));
+        QTemporaryDir dir;
+        const QString pdf = keep.isEmpty() ? dir.filePath(QStringLiteral("Objeto_De_Promo_.pdf"))
+                                           : QDir(keep).filePath(QString::fromLatin1(c.file) + QStringLiteral(".pdf"));
+        writePdf(r.prepare(), pdf);
+        EXPECT_EQ(pdfPages(pdf), 1) << c.file;
+        const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+)")).match(info);
+        ASSERT_TRUE(m.hasMatch()) << c.file;
+        EXPECT_NEAR(m.captured(1).toDouble(), c.points.width(), 1.5) << c.file;
+        EXPECT_NEAR(m.captured(2).toDouble(), c.points.height(), 1.5) << c.file;
+        const QString text = pdfText(pdf).simplified();
+        EXPECT_TRUE(text.contains(QStringLiteral("CAFÉ TORRADO 500G"))) << c.file << ": " << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("R$"))) << c.file;
+        EXPECT_TRUE(text.contains(QStringLiteral("1.299,"))) << c.file; // the cents are set apart, raised
+        EXPECT_TRUE(text.contains(QStringLiteral("90"))) << c.file;
+        EXPECT_EQ(text.contains(QStringLiteral("LEITE INTEGRAL")), c.posters >= 2) << c.file;
+        EXPECT_EQ(text.contains(QStringLiteral("BANANA PRATA")), c.posters >= 4) << c.file;
+        // The page renders to a picture that is not blank.
+        run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-png"), pdf,
+                                         dir.filePath(QStringLiteral("p"))});
+        const QStringList pngs = QDir(dir.path()).entryList({QStringLiteral("p*.png")});
+        ASSERT_EQ(pngs.size(), 1) << c.file;
+        QImage img(dir.filePath(pngs.first()));
+        ASSERT_FALSE(img.isNull());
+        int dark = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                dark += qGray(img.pixel(x, y)) < 128;
+        EXPECT_GT(dark, img.width() * img.height() / 50) << c.file;
+    }
+}
+
+TEST(ReportPdf, EmptyReportGivesOneBlankPage)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("vazio.pdf"));
+    writePdf(PreparedReport(), pdf);
+    EXPECT_EQ(pdfPages(pdf), 1);
+}
+
+TEST(ReportPdf, UnwritableFolderIsAPortugueseError)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("nao/existe/x.pdf"));
+    try {
+        writePdf(PreparedReport(), pdf);
+        FAIL() << "no error";
+    } catch (const platform::FileError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Não foi possível gravar o arquivo PDF"))) << e.what();
+    }
+    EXPECT_FALSE(QFile::exists(pdf));
+}
