@@ -65,10 +65,8 @@ void TBrsCargaBal::GerarArquivos(const QString &ADiretorio)
     ScaleTempFile::removeStale(pasta, NomesDeTodosOsArquivos());
     for (int i = 0; i < ScaleFileCount; ++i) {
         const QString nome = NomeArquivo(Modelo, ScaleFile(i));
-        if (nome.isEmpty())
-            continue;
-        ctx.lista(ScaleFile(i)).reserve(std::size_t(total));
-        ctx.lista(ScaleFile(i)).streamTo(pasta + nome);
+        if (!nome.isEmpty())
+            ctx.lista(ScaleFile(i)).streamTo(pasta + nome);
     }
 
     info.writer(ctx);

@@ -36,6 +36,9 @@ char ScaleLoadContext::tipoVenda(std::optional<char> code, const TBrsCargaBalIte
 void writeScaleFile(const QString &path, const ScaleLines &lines)
 {
     ScaleTempFile file(path);
-    file.write(lines.bytes());
+    for (const std::string &line : lines.lines()) {
+        file.write(line);
+        file.write("\r\n");
+    }
     file.commit();
 }
