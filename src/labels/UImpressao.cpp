@@ -3,6 +3,7 @@
 #include "labels/IniVigiado.h"
 #include "labels/LayoutsEtiqueta.h"
 #include "platform/dataset/MemDataset.h"
+#include "platform/format.h"
 #include "platform/paths.h"
 #include "session/ConexaoIni.h"
 #include "session/VariaveisSessao.h"
@@ -21,68 +22,10 @@ using namespace labels::layouts;
 
 namespace {
 
-// A price as platform::formatMoney writes it ("#,###,##0.00": 15 significant digits, rounded half away from
-// zero to two decimals, "." between thousands, "," before the decimals), without the formatted printing of
-// the C library that it goes through: one price is formatted for every label row.
+// A price as a label shows it: "1.234,50".
 QString textoPreco(double valor)
 {
-    if (!std::isfinite(valor))
-        return QStringLiteral("0");
-    char e[32];
-    const auto r = std::to_chars(e, e + sizeof e, std::fabs(valor), std::chars_format::scientific, 14);
-    // e: d.dddddddddddddde±XX, the digits of "%.14e"
-    int expoente = 0;
-    std::from_chars(e + 17 + (e[17] == '+'), r.ptr, expoente);
-    // The significant digits with the decimal point after `inteiros` of them, padded with zeros on both
-    // sides as far as two decimals and the rounding digit need.
-    char digitos[400];
-    int n = 0;
-    int inteiros = expoente + 1;
-    if (inteiros <= 0) {
-        for (int i = 0; i < 1 - inteiros; ++i)
-            digitos[n++] = '0';
-        inteiros = 1;
-    }
-    digitos[n++] = e[0];
-    std::memcpy(digitos + n, e + 2, 14);
-    n += 14;
-    while (n < inteiros + 3)
-        digitos[n++] = '0';
-    const bool arredondaCima = digitos[inteiros + 2] >= '5';
-    n = inteiros + 2;
-    char *inicio = digitos + 1; // one place in front for a carry into a new digit
-    std::memmove(inicio, digitos, size_t(n));
-    if (arredondaCima) {
-        int i = n - 1;
-        while (i >= 0 && inicio[i] == '9')
-            inicio[i--] = '0';
-        if (i < 0) {
-            --inicio;
-            *inicio = '1';
-            ++n;
-            ++inteiros;
-        } else {
-            ++inicio[i];
-        }
-    }
-    int primeiro = 0; // leading zeros of the integer part go, but one digit stays
-    while (primeiro < inteiros - 1 && inicio[primeiro] == '0')
-        ++primeiro;
-    const bool zero = std::all_of(inicio, inicio + n, [](char c) { return c == '0'; });
-    char16_t saida[600];
-    int k = 0;
-    if (valor < 0 && !zero)
-        saida[k++] = u'-';
-    const int digitosInteiros = inteiros - primeiro;
-    for (int i = 0; i < digitosInteiros; ++i) {
-        if (i > 0 && (digitosInteiros - i) % 3 == 0)
-            saida[k++] = u'.';
-        saida[k++] = char16_t(inicio[primeiro + i]);
-    }
-    saida[k++] = u',';
-    saida[k++] = char16_t(inicio[inteiros]);
-    saida[k++] = char16_t(inicio[inteiros + 1]);
-    return QString(reinterpret_cast<const QChar *>(saida), k);
+    return platform::formatMoney(valor);
 }
 
 // The values of one label row, read once per row.
