@@ -1,6 +1,7 @@
 #include "labelprinter/BrsETQPpla.h"
 
 #include "labelprinter/BrsImage.h"
+#include "labelprinter/DotWriterHelpers.h"
 
 #include <QString>
 #include <algorithm>
@@ -52,15 +53,8 @@ char rotacao(TBrsETQOrientacao orientacao)
 std::string linha(long long valor) { return campoVerificado(valor, 4, 9999, QStringLiteral("Vertical deve ser de 0 a 9999")); }
 std::string coluna(long long valor) { return campoVerificado(valor, 4, 9999, QStringLiteral("Horizontal deve ser de 0 a 9999")); }
 
-// A record is one line: a line break inside its data would end it there and make the rest of the data a
-// printer command, so line breaks in data are printed as blanks.
-std::string dadosDoRegistro(std::string dados)
-{
-    for (char &c : dados)
-        if (c == '\r' || c == '\n')
-            c = ' ';
-    return dados;
-}
+// A record is one line of printable bytes (see singleLine).
+std::string dadosDoRegistro(std::string dados) { return dotwriter::singleLine(std::move(dados)); }
 
 char maiuscula(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 char minuscula(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }

@@ -54,9 +54,11 @@ void checkBarWidths(const std::string &kind, int narrow, int wide, std::string_v
 
 std::string singleLine(std::string text)
 {
-    for (char &c : text)
-        if (c == '\r' || c == '\n')
+    for (char &c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
             c = ' ';
+    }
     return text;
 }
 

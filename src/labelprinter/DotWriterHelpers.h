@@ -33,8 +33,10 @@ int thicknessDots(TBrsETQClass &writer, int espVertical, int espHorizontal);
 void checkBarWidths(const std::string &kind, int narrow, int wide, std::string_view narrowKinds,
                     std::string_view strictKind);
 
-// Commands are single lines: a line break inside a text would end the command there and make the rest of
-// the text a printer command of its own (a copy count, a print), so line breaks in texts print as blanks.
+// Commands are single lines of printable bytes: a line break inside a text would end the command there and
+// make the rest of the text a printer command of its own (a copy count, a print), and other control bytes
+// (below 0x20, and DEL) are commands the printer obeys at once (reset, cancel, status). Texts and barcode
+// data come from the ERP, so every such byte prints as a blank. Used by PPLA, EPL 2 and TSPL.
 std::string singleLine(std::string text);
 
 // Picture names in printer memory: ASCII letters and digits only, at most 8, in upper case.

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -175,29 +176,54 @@ void IniFile::parse(const std::string &bytes)
 {
     m_lines.clear();
     m_encoding = validUtf8(bytes) ? Encoding::Utf8 : Encoding::Windows1252;
+    // CR LF, LF and a lone CR all end a line: files edited on old Macs, or cut short after a CR, still have
+    // every key on a line of its own.
     size_t pos = 0;
-    // A UTF-8 byte-order mark is kept as part of the first line's bytes but ignored when matching.
     while (pos < bytes.size()) {
-        size_t nl = bytes.find('\n', pos);
+        const size_t end = bytes.find_first_of("\r\n", pos);
         Line line;
-        if (nl == std::string::npos) {
+        if (end == std::string::npos) {
             line.raw = bytes.substr(pos);
             pos = bytes.size();
         } else {
-            line.raw = bytes.substr(pos, nl - pos);
-            line.ending = "\n";
-            pos = nl + 1;
-        }
-        if (!line.raw.empty() && line.raw.back() == '\r') {
-            line.raw.pop_back();
-            line.ending = line.ending.empty() ? "\r" : "\r\n";
+            line.raw = bytes.substr(pos, end - pos);
+            const bool crlf = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
+            line.ending = crlf ? "\r\n" : std::string(1, bytes[end]);
+            pos = end + line.ending.size();
         }
         m_lines.push_back(std::move(line));
     }
 }
 
-QString IniFile::decode(const std::string &bytes) const
+namespace {
+const std::string kUtf8Bom = "\xEF\xBB\xBF";
+
+// The bytes of a line after a byte-order mark at its start. The mark is kept in the file but never read as
+// part of a name, whichever page the file is decoded in.
+std::string_view withoutBom(const std::string &raw)
 {
+    std::string_view v(raw);
+    if (v.substr(0, kUtf8Bom.size()) == kUtf8Bom)
+        v.remove_prefix(kUtf8Bom.size());
+    return v;
+}
+
+bool hasNonAscii(const std::string &bytes)
+{
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// A line gets a full line end before another line is put after it, so no write joins two lines.
+void endLine(std::string &ending)
+{
+    if (ending != "\n" && ending != "\r\n")
+        ending = "\r\n";
+}
+} // namespace
+
+QString IniFile::text(size_t index) const
+{
+    const std::string_view bytes = withoutBom(m_lines[index].raw);
     if (m_encoding == Encoding::Windows1252)
         return fromCodePage(bytes, CodePage::CP1252);
     return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
@@ -214,9 +240,7 @@ namespace {
 // The section name of a header line "[Name]", or a null string.
 QString headerName(const QString &line)
 {
-    QString t = line.trimmed();
-    if (t.startsWith(QChar(0xFEFF)))
-        t = t.mid(1).trimmed();
+    const QString t = line.trimmed();
     if (!t.startsWith(u'['))
         return {};
     const qsizetype close = t.indexOf(u']');
@@ -230,7 +254,7 @@ int IniFile::findSection(const QString &section) const
 {
     const QString wanted = section.trimmed();
     for (size_t i = 0; i < m_lines.size(); ++i) {
-        const QString name = headerName(decode(m_lines[i].raw));
+        const QString name = headerName(text(i));
         if (!name.isNull() && name.compare(wanted, Qt::CaseInsensitive) == 0)
             return int(i);
     }
@@ -240,7 +264,7 @@ int IniFile::findSection(const QString &section) const
 int IniFile::sectionEnd(int sectionLine) const
 {
     size_t i = size_t(sectionLine) + 1;
-    while (i < m_lines.size() && headerName(decode(m_lines[i].raw)).isNull())
+    while (i < m_lines.size() && headerName(text(i)).isNull())
         ++i;
     return int(i);
 }
@@ -250,7 +274,7 @@ int IniFile::findKey(int sectionLine, const QString &key) const
     const QString wanted = key.trimmed();
     const int end = sectionEnd(sectionLine);
     for (int i = sectionLine + 1; i < end; ++i) {
-        const QString line = decode(m_lines[size_t(i)].raw);
+        const QString line = text(size_t(i));
         const qsizetype eq = line.indexOf(u'=');
         if (eq < 0 || line.trimmed().startsWith(u';'))
             continue;
@@ -268,7 +292,7 @@ QString IniFile::readString(const QString &section, const QString &key, const QS
     const int k = findKey(s, key);
     if (k < 0)
         return defaultValue;
-    const QString line = decode(m_lines[size_t(k)].raw);
+    const QString line = text(size_t(k));
     return stripValue(line.mid(line.indexOf(u'=') + 1));
 }
 
@@ -291,7 +315,7 @@ QStringList IniFile::readSection(const QString &section) const
         return keys;
     const int end = sectionEnd(s);
     for (int i = s + 1; i < end; ++i) {
-        const QString line = decode(m_lines[size_t(i)].raw);
+        const QString line = text(size_t(i));
         const qsizetype eq = line.indexOf(u'=');
         if (eq >= 0 && !line.trimmed().startsWith(u';'))
             keys << line.left(eq).trimmed();
@@ -302,8 +326,8 @@ QStringList IniFile::readSection(const QString &section) const
 QStringList IniFile::sections() const
 {
     QStringList names;
-    for (const Line &l : m_lines) {
-        const QString name = headerName(decode(l.raw));
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        const QString name = headerName(text(i));
         if (!name.isNull())
             names << name;
     }
@@ -318,20 +342,20 @@ void IniFile::setValue(const QString &section, const QString &key, const QString
     const std::string crlf = "\r\n";
     int s = findSection(section);
     if (s < 0) {
-        if (!m_lines.empty() && m_lines.back().ending.empty())
-            m_lines.back().ending = crlf;
+        if (!m_lines.empty())
+            endLine(m_lines.back().ending);
         m_lines.push_back({encode(u'[' + section.trimmed() + u']'), crlf});
         m_lines.push_back({encode(key.trimmed() + u'=' + value), crlf});
         return;
     }
     const int k = findKey(s, key);
     if (k >= 0) {
+        const QString old = text(size_t(k));
+        const QString keyText = old.left(old.indexOf(u'=')).trimmed();
         Line &line = m_lines[size_t(k)];
-        const QString text = decode(line.raw);
-        const QString keyText = text.left(text.indexOf(u'=')).trimmed();
-        line.raw = encode(keyText + u'=' + value);
-        if (line.ending.empty())
-            line.ending = crlf;
+        const std::string bom = line.raw.substr(0, line.raw.size() - withoutBom(line.raw).size());
+        line.raw = bom + encode(keyText + u'=' + value);
+        endLine(line.ending);
         return;
     }
     // After the last key (or the header) of the section, before any blank lines that close it.
@@ -340,17 +364,25 @@ void IniFile::setValue(const QString &section, const QString &key, const QString
     for (int i = s + 1; i < end; ++i)
         if (!trimBytes(m_lines[size_t(i)].raw).empty())
             insertAt = i + 1;
-    if (m_lines[size_t(insertAt - 1)].ending.empty())
-        m_lines[size_t(insertAt - 1)].ending = crlf;
+    endLine(m_lines[size_t(insertAt - 1)].ending);
     m_lines.insert(m_lines.begin() + insertAt, Line{encode(key.trimmed() + u'=' + value), crlf});
 }
 
 std::string IniFile::serialize() const
 {
     std::string out;
-    for (const Line &l : m_lines) {
-        out += l.raw;
-        out += l.ending;
+    for (const Line &l : m_lines)
+        out.append(l.raw).append(l.ending);
+    if (m_encoding == Encoding::Utf8 || !hasNonAscii(out) || !validUtf8(out))
+        return out;
+    // A Windows-1252 file whose other non-ASCII bytes happen to form valid UTF-8 would be read as UTF-8 once
+    // the value that made it invalid is gone, and every accented value in it would change. It is written in
+    // UTF-8 instead, each line carrying the text this reader found in it.
+    out.clear();
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        const std::string &raw = m_lines[i].raw;
+        out.append(raw, 0, raw.size() - withoutBom(raw).size());
+        out.append(text(i).toStdString()).append(m_lines[i].ending);
     }
     return out;
 }

@@ -3,8 +3,8 @@
 // matched without regard to letter case; a missing file, section or key reads as the caller's default and
 // "Key=" as ""; values trimmed, one pair of enclosing quotes removed. A write changes the one line in place
 // and keeps every other byte; a new key goes after the last key of its section, a new section at the end;
-// written lines end in CR LF. Files are read as UTF-8, or as Windows-1252 when they are not valid UTF-8 (and
-// are then written back in that page). Every write re-reads the file under a lock on its folder and replaces
+// written lines end in CR LF; CR LF, LF and a lone CR all end a line when reading. Files are read as UTF-8,
+// or as Windows-1252 when they are not valid UTF-8, and a write keeps what every other line reads as. Every write re-reads the file under a lock on its folder and replaces
 // it through a temporary file, so no writer loses another's keys and no reader sees a torn file.
 #include <QString>
 #include <QStringList>
@@ -36,13 +36,14 @@ private:
     struct Line
     {
         std::string raw;    // bytes of the line as read, without its line end
-        std::string ending; // "\r\n", "\n" or "" for a last line without one
+        std::string ending; // "\r\n", "\n", a lone "\r", or "" for a last line without one
     };
     enum class Encoding { Utf8, Windows1252 };
 
     void load();
     void parse(const std::string &bytes);
-    QString decode(const std::string &bytes) const;
+    // The text of a line, decoded in the file's encoding, without a byte-order mark at its start.
+    QString text(size_t index) const;
     std::string encode(const QString &text) const;
     // Index of the section header line, or -1.
     int findSection(const QString &section) const;

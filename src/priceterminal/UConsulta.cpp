@@ -396,5 +396,13 @@ void TFConsulta::EncerrarClick()
 
 void TFConsulta::TrayIcon1DblClick()
 {
-    setVisible(!isVisible());
+    // The window starts minimised and many shop desktops have no taskbar: the tray is the only way back, so a
+    // hidden or minimised window comes back at its normal size and in front.
+    if (isHidden() || isMinimized()) {
+        showNormal();
+        raise();
+        activateWindow();
+    } else {
+        hide();
+    }
 }

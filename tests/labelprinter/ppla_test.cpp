@@ -305,7 +305,7 @@ TEST_F(PplaTest, CommandsAndRanges)
         {"apagar sem nome", [](TBrsETQPpla &w) { return w.ComandoApagarImagem(""); }, "", "Defina um nome para a Imagem"},
         // line breaks inside data would end the record and make the rest a command
         {"texto com quebras", [](TBrsETQPpla &w) { return w.ComandoImprimirTexto(orNormal, "1", 1, 1, 1, 1, "A\r\nQ9999\rE\n", 0, false); }, "1111000" "0010" "0010" "A  Q9999 E ", ok},
-        {"barras com quebra", [](TBrsETQPpla &w) { return w.ComandoImprimirBarras(orNormal, "E", 2, 1, 1, 1, "12\r\x02" "L", 5, becSIM); }, bytes("1E21050" "0010" "0010" "12 (02)L"), ok},
+        {"barras com quebra", [](TBrsETQPpla &w) { return w.ComandoImprimirBarras(orNormal, "E", 2, 1, 1, 1, "12\r\x02" "L", 5, becSIM); }, "1E21050" "0010" "0010" "12  L", ok},
         {"qrcode com quebra", [](TBrsETQPpla &w) { return w.ComandoImprimirQRCode(1, 1, "BEGIN:VCARD\r\nN:Ana", 2, 1, 2); }, "1W1D22000" "0010" "0010" "2,MA,BEGIN:VCARD  N:Ana", ok},
         {"texto 850 sem mudanca", [](TBrsETQPpla &w) { return w.ComandoImprimirTexto(orNormal, "1", 1, 1, 1, 1, bytes("M(90)DIO (B5)"), 0, false); }, bytes("1111000" "0010" "0010" "M(90)DIO (B5)"), ok},
         // not in the language

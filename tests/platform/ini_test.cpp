@@ -124,6 +124,38 @@ TEST(IniFile, Behaviour)
          [](const QString &p) { IniFile(p).writeString("S", "Outro", QString::fromUtf8("Maçã €")); },
          {{"S", "Nome", "", QString::fromUtf8("Pão")}, {"S", "Outro", "", QString::fromUtf8("Maçã €")}},
          "[S]\r\nNome=P\xe3o\r\nOutro=Ma\xe7\xe3 \x80\r\n"},
+        {"CR sozinho encerra a linha e a gravação não junta duas linhas",
+         "[VELMOR]\r\nUrlApiVelmor=http://127.0.0.1:18204/\r",
+         [](const QString &p) { IniFile(p).writeString("VELMOR", "CNPJ", "v123"); },
+         {{"VELMOR", "UrlApiVelmor", "", "http://127.0.0.1:18204/"}, {"VELMOR", "CNPJ", "", "v123"}},
+         "[VELMOR]\r\nUrlApiVelmor=http://127.0.0.1:18204/\r\nCNPJ=v123\r\n"},
+        {"CR sozinho no meio e no fim do arquivo", "[ETQ]\rPorta=TCP:impressora\r\r\n[Outra]\nX=1\r",
+         [](const QString &p) {
+             IniFile(p).writeString("ETQ", "Modelo", "3");
+             IniFile(p).writeString("Outra", "X", "2");
+         },
+         {{"ETQ", "Porta", "", "TCP:impressora"}, {"ETQ", "Modelo", "", "3"}, {"Outra", "X", "", "2"}},
+         "[ETQ]\rPorta=TCP:impressora\r\nModelo=3\r\n\r\n[Outra]\nX=2\r\n"},
+        {"nova seção após última linha terminada em CR sozinho", "[ETQ]\r\nModelo=3\r",
+         [](const QString &p) { IniFile(p).writeString("Gerais", "K", "1"); },
+         {{"ETQ", "Modelo", "", "3"}, {"Gerais", "K", "", "1"}}, "[ETQ]\r\nModelo=3\r\n[Gerais]\r\nK=1\r\n"},
+        {"Windows-1252 cujo único byte inválido em UTF-8 estava no valor trocado continua lido como antes",
+         "[S]\r\nNome=\xC3\xA7\xC3\xA3o\r\nK=\xE9\r\n",
+         [](const QString &p) { IniFile(p).writeString("S", "K", "x"); },
+         {{"S", "Nome", "", QString::fromUtf8("Ã§Ã£o")}, {"S", "K", "", "x"}}, std::nullopt},
+        {"marca de ordem de bytes num arquivo Windows-1252 não muda o cabeçalho",
+         "\xEF\xBB\xBF[VELMOR]\r\nCNPJ=1\r\nNome=P\xe3o\r\n",
+         [](const QString &p) {
+             const IniFile before(p);
+             EXPECT_EQ(before.readString("VELMOR", "CNPJ"), "1");
+             IniFile(p).writeString("VELMOR", "Nome", "Pao");
+         },
+         {{"VELMOR", "CNPJ", "", "1"}, {"VELMOR", "Nome", "", "Pao"}},
+         "\xEF\xBB\xBF[VELMOR]\r\nCNPJ=1\r\nNome=Pao\r\n"},
+        {"marca de ordem de bytes antes de uma chave", "[S]\r\n\xEF\xBB\xBFK=1\r\nNome=P\xe3o\r\n",
+         [](const QString &p) { IniFile(p).writeString("S", "K", "2"); },
+         {{"S", "K", "", "2"}, {"S", "Nome", "", QString::fromUtf8("Pão")}},
+         "[S]\r\n\xEF\xBB\xBFK=2\r\nNome=P\xe3o\r\n"},
         {"gravador com leitura antiga guarda o que outro gravou depois", "[S]\r\n",
          [](const QString &p) {
              IniFile first(p);

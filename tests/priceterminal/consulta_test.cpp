@@ -369,6 +369,24 @@ TEST_F(ConsultaTest, PagesAndMemo)
     EXPECT_EQ(library.stops, 0);
 }
 
+TEST_F(ConsultaTest, TrayBringsAMinimisedOrHiddenWindowBack)
+{
+    auto w = open();
+    // The program starts minimised, and many desktops have no taskbar: the tray brings the window back at its
+    // normal size, then hides it, then brings it back again.
+    w->showMinimized();
+    w->TrayIcon1DblClick();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->isMinimized());
+    w->TrayIcon1DblClick();
+    EXPECT_FALSE(w->isVisible());
+    w->showMinimized();
+    w->hide();
+    w->TrayIcon1DblClick();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->isMinimized());
+}
+
 } // namespace
 
 #include "priceterminal/ConnectionModule.h"

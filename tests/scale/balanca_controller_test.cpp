@@ -177,6 +177,27 @@ TEST_F(BalancaTest, DownloadStatuses)
     }
 }
 
+// The ERP's error text keeps its accents whatever the reply's content type says of its character set; a body
+// that is not UTF-8 is read in the Windows page.
+TEST_F(BalancaTest, DownloadErrorTextKeepsItsAccents)
+{
+    struct Case { std::string body; std::string contentType; };
+    const Case cases[] = {
+        {R"({"error":{"message":"Banco não encontrado"}})", "application/json"},
+        {R"({"error":{"message":"Banco não encontrado"}})", "text/plain"},
+        {R"({"error":{"message":"Banco não encontrado"}})", "application/json; charset=ISO-8859-1"},
+        {"{\"error\":{\"message\":\"Banco n\xe3o encontrado\"}}", "application/json"},
+        {"{\"error\":{\"message\":\"Banco n\xe3o encontrado\"}}", "application/json; charset=utf-8"},
+    };
+    for (const Case &c : cases) {
+        RouteScript s = RouteScript::withBody(c.body, c.contentType);
+        s.status = 404;
+        erp.script(RotaCarga, s);
+        EXPECT_EQ(mensagem([&] { controller.CargaBalancaTxt(); }), QStringLiteral("Banco não encontrado")) << c.contentType;
+    }
+    EXPECT_TRUE(arquivos().isEmpty());
+}
+
 TEST_F(BalancaTest, DownloadWithoutReply)
 {
     erp.setHoldLimit(std::chrono::milliseconds(5000));

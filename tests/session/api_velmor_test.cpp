@@ -225,7 +225,7 @@ TEST_F(ClienteTest, ListasLidasDoCatalogo)
 
 TEST_F(ClienteTest, ListaEmOutroConjuntoDeCaracteres)
 {
-    // A reply that declares Latin-1 is decoded as such; invalid UTF-8 in a UTF-8 reply does not fail the list.
+    // A reply that is not valid UTF-8 is read in the Windows page, whatever character set it declares.
     const std::string path = "/cad/lojateste/produtos/EmPromocao";
     const std::string lista = std::string(R"({"value": [)") + ClienteTest::produto(QString()).toStdString() + "]}";
     TApiVelmorController api(TokenSessao());
@@ -234,7 +234,7 @@ TEST_F(ClienteTest, ListaEmOutroConjuntoDeCaracteres)
     erp.script(path, RouteScript::withBody(latin1, "application/json; charset=ISO-8859-1"));
     EXPECT_EQ(api.BuscarProdutosDaPromocao(QStringLiteral("1")).at(0).Nome, QString::fromUtf8("Café 500g"));
     erp.script(path, RouteScript::withBody(latin1, "application/json; charset=utf-8"));
-    EXPECT_EQ(api.BuscarProdutosDaPromocao(QStringLiteral("1")).at(0).Nome, QString::fromUtf8("Caf\uFFFD 500g"));
+    EXPECT_EQ(api.BuscarProdutosDaPromocao(QStringLiteral("1")).at(0).Nome, QString::fromUtf8("Café 500g"));
 }
 
 TEST_F(ClienteTest, ProdutoPorCodigo)

@@ -249,8 +249,49 @@ public:
             ::shutdown(m_fd, SHUT_WR);
         FdPort::close();
     }
+    // Printers close connections that stay idle, and a write to a connection the printer already closed still
+    // succeeds here: the bytes are lost and only the next job would fail. So a closed connection is found
+    // before sending and opened again once; the job goes only to a connection the printer still holds. A
+    // connection that could not be opened again is tried once more by the next job.
+    void write(std::string_view bytes) override
+    {
+        if (m_fd < 0 || peerClosed()) {
+            closeFd();
+            try {
+                open();
+            } catch (const DeviceError &) {
+                closeFd();
+            }
+            if (m_fd < 0 || peerClosed()) {
+                closeFd();
+                fail(m_porta, QStringLiteral("A impressora fechou a conexão"));
+            }
+        }
+        FdPort::write(bytes);
+    }
 
 private:
+    // Whether the printer has closed the connection (or reset it). Bytes it sent (status replies) are read
+    // and dropped on the way.
+    bool peerClosed()
+    {
+        for (int round = 0; round < 64; ++round) {
+            pollfd p{m_fd, POLLIN | POLLRDHUP, 0};
+            const int r = pollRetrying(&p, 1, 0);
+            if (r <= 0)
+                return false;
+            if (p.revents & (POLLERR | POLLHUP | POLLRDHUP | POLLNVAL))
+                return true;
+            char buf[512];
+            const ssize_t n = ::recv(m_fd, buf, sizeof buf, MSG_DONTWAIT);
+            if (n == 0)
+                return true;
+            if (n < 0 && errno != EINTR)
+                return errno != EAGAIN && errno != EWOULDBLOCK;
+        }
+        return false;
+    }
+
     bool connectWithin(addrinfo *ai, int &err)
     {
         if (::connect(m_fd, ai->ai_addr, ai->ai_addrlen) == 0)

@@ -3,8 +3,8 @@
 #include "platform/codepage.h"
 #include "platform/error.h"
 
-#include <QStringDecoder>
 #include <QUrl>
+#include <cerrno>
 #include <curl/curl.h>
 #include <mutex>
 
@@ -75,63 +75,70 @@ QString serverOf(const QString &url)
     return u.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
 }
 
-QString transferError(CURLcode code, const char *detail, const QString &url, const Transfer &t, qint64 limit)
+} // namespace
+
+QString transportFailureText(int curlCode, int osErrno, const QString &libraryText, const QString &server)
 {
-    const QString server = serverOf(url);
-    const QString why = QString::fromUtf8(*detail ? detail : curl_easy_strerror(code));
-    if (t.tooLarge)
-        return QStringLiteral("A resposta do servidor %1 excede o limite de %2 MiB.").arg(server).arg(limit / (1024 * 1024));
-    switch (code) {
-    case CURLE_OPERATION_TIMEDOUT:
+    const auto code = CURLcode(curlCode);
+    const bool reset = osErrno == ECONNRESET || libraryText.contains(QLatin1String("reset by peer"), Qt::CaseInsensitive);
+    const bool noRoute = osErrno == EHOSTUNREACH || osErrno == ENETUNREACH;
+    if (code == CURLE_OPERATION_TIMEDOUT || (code == CURLE_COULDNT_CONNECT && osErrno == ETIMEDOUT))
         return QStringLiteral("Tempo limite da conexão foi atingido (%1).").arg(server);
+    switch (code) {
     case CURLE_COULDNT_CONNECT:
-        return QStringLiteral("Não foi possível conectar ao servidor %1: %2").arg(server, why);
+        if (osErrno == ECONNREFUSED)
+            return QStringLiteral("Não foi possível conectar ao servidor %1: conexão recusada.").arg(server);
+        if (noRoute)
+            return QStringLiteral("Não foi possível conectar ao servidor %1: não há rota até ele na rede.").arg(server);
+        return QStringLiteral("Não foi possível conectar ao servidor %1: %2").arg(server, libraryText);
     case CURLE_COULDNT_RESOLVE_HOST:
         return QStringLiteral("Servidor não encontrado: %1").arg(server);
     case CURLE_PEER_FAILED_VERIFICATION:
+        return QStringLiteral("Falha na conexão segura (TLS) com o servidor %1: o certificado do servidor não é "
+                              "confiável.").arg(server);
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CIPHER:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_ISSUER_ERROR:
-        return QStringLiteral("Falha na conexão segura (TLS) com o servidor %1: %2").arg(server, why);
+        return QStringLiteral("Falha na conexão segura (TLS) com o servidor %1: %2").arg(server, libraryText);
     case CURLE_URL_MALFORMAT:
     case CURLE_UNSUPPORTED_PROTOCOL:
         return QStringLiteral("Endereço de servidor inválido: %1").arg(server);
+    case CURLE_GOT_NOTHING:
+        return QStringLiteral("O servidor %1 encerrou a conexão sem responder.").arg(server);
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+        if (reset)
+            return QStringLiteral("A conexão com o servidor %1 foi interrompida pelo servidor.").arg(server);
+        break;
     default:
-        return QStringLiteral("Falha na comunicação com o servidor %1: %2").arg(server, why);
+        break;
     }
+    return QStringLiteral("Falha na comunicação com o servidor %1: %2").arg(server, libraryText);
 }
 
-QString charsetOf(const QString &contentType)
+namespace {
+
+QString transferError(CURLcode code, long osErrno, const char *detail, const QString &url, const Transfer &t,
+                      qint64 limit)
 {
-    for (const QString &part : contentType.split(u';')) {
-        const QString p = part.trimmed();
-        if (p.startsWith(QLatin1String("charset="), Qt::CaseInsensitive)) {
-            QString value = p.mid(8).trimmed();
-            if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
-                value = value.mid(1, value.size() - 2);
-            return value;
-        }
-    }
-    return {};
+    const QString server = serverOf(url);
+    if (t.tooLarge)
+        return QStringLiteral("A resposta do servidor %1 excede o limite de %2 MiB.").arg(server).arg(limit / (1024 * 1024));
+    return transportFailureText(int(code), int(osErrno), QString::fromUtf8(*detail ? detail : curl_easy_strerror(code)),
+                                server);
 }
 
-QString decode(const QByteArray &bytes, const QString &charset)
+// The ERP writes UTF-8 whatever its content type says (and often says no character set at all); a body
+// that is not valid UTF-8 comes from an older server writing the Windows page.
+QString decode(const QByteArray &bytes)
 {
-    const QString c = charset.trimmed().toLower();
-    if (c.isEmpty() || c == QLatin1String("utf-8") || c == QLatin1String("utf8"))
-        return QString::fromUtf8(bytes);
-    // "raw" keeps one character per byte, so no byte is lost in a message.
-    if (c == QLatin1String("raw") || c == QLatin1String("iso-8859-1") || c == QLatin1String("latin1")
-        || c == QLatin1String("us-ascii") || c == QLatin1String("ascii"))
-        return QString::fromLatin1(bytes);
-    if (c == QLatin1String("windows-1252") || c == QLatin1String("cp1252"))
-        return platform::fromCodePage(std::string_view(bytes.constData(), size_t(bytes.size())), CodePage::CP1252);
-    QStringDecoder decoder(c.toLatin1().constData());
-    if (decoder.isValid())
-        return decoder.decode(bytes);
-    return QString::fromUtf8(bytes);
+    if (QByteArrayView(bytes).isValidUtf8()) {
+        const QByteArrayView text = bytes.startsWith("\xEF\xBB\xBF") ? QByteArrayView(bytes).sliced(3) : QByteArrayView(bytes);
+        return QString::fromUtf8(text);
+    }
+    return platform::fromCodePage(std::string_view(bytes.constData(), size_t(bytes.size())), CodePage::CP1252);
 }
 
 const char *methodName(HttpMethod m)
@@ -181,24 +188,14 @@ QByteArray percentEncode(const QString &value)
 
 // --- RestResponse
 
-QString RestResponse::charset() const
-{
-    const QString declared = charsetOf(contentType());
-    if (!declared.isEmpty())
-        return declared;
-    return m_contentEncoding.isEmpty() ? m_fallbackCharset : m_contentEncoding;
-}
-
 QString RestResponse::content() const
 {
-    return decode(m_rawBytes, charset());
+    return decode(m_rawBytes);
 }
 
 QByteArray RestResponse::utf8Content() const
 {
-    const QString c = charset().trimmed().toLower();
-    const bool utf8 = c.isEmpty() || c == QLatin1String("utf-8") || c == QLatin1String("utf8");
-    if (utf8 && !m_rawBytes.startsWith("\xEF\xBB\xBF") && QByteArrayView(m_rawBytes).isValidUtf8())
+    if (QByteArrayView(m_rawBytes).isValidUtf8() && !m_rawBytes.startsWith("\xEF\xBB\xBF"))
         return m_rawBytes;
     return content().toUtf8();
 }
@@ -312,7 +309,6 @@ void RestRequest::execute()
     ensureCurlInitialized();
     RestResponse &response = *m_response;
     response.reset();
-    response.m_fallbackCharset = m_client->fallbackCharset();
 
     const TestSettings settings = testSettings();
     Transfer t;
@@ -389,7 +385,9 @@ void RestRequest::execute()
 
     const CURLcode code = curl_easy_perform(h);
     if (code != CURLE_OK) {
-        response.m_errorMessage = transferError(code, errorBuffer, address, t, t.limit);
+        long osErrno = 0;
+        curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osErrno);
+        response.m_errorMessage = transferError(code, osErrno, errorBuffer, address, t, t.limit);
         throw Exception(response.m_errorMessage);
     }
     long status = 0;

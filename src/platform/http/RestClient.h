@@ -42,10 +42,11 @@ public:
     const QString &statusText() const { return m_statusText; }
     // The body bytes exactly as received.
     const QByteArray &rawBytes() const { return m_rawBytes; }
-    // The body decoded with the reply's character set, else contentEncoding(), else the client's fallback.
+    // The body as text: UTF-8 when it is valid UTF-8 (a leading byte-order mark dropped), whatever the content
+    // type or the character sets set below say; Windows-1252 otherwise.
     QString content() const;
-    // The body as UTF-8 bytes, for readers that parse UTF-8: the bytes as received when the reply is UTF-8
-    // and they are valid, else content() encoded (so both give the same text).
+    // The body as UTF-8 bytes, for readers that parse UTF-8: the bytes as received when they are valid UTF-8,
+    // else content() encoded (so both give the same text).
     QByteArray utf8Content() const;
     const std::vector<HttpHeader> &headers() const { return m_headers; }
     // "name=value" lines, one per reply header.
@@ -63,7 +64,6 @@ public:
 private:
     friend class RestRequest;
     void reset();
-    QString charset() const;
 
     int m_statusCode = 0;
     QString m_statusText;
@@ -71,7 +71,6 @@ private:
     std::vector<HttpHeader> m_headers;
     QString m_expectedContentType;
     QString m_contentEncoding;
-    QString m_fallbackCharset;
     QString m_errorMessage;
 };
 
@@ -89,7 +88,8 @@ public:
     void setAccept(const QString &accept) { m_accept = accept; }
     const QString &acceptCharset() const { return m_acceptCharset; }
     void setAcceptCharset(const QString &charset) { m_acceptCharset = charset; }
-    // Character set of reply bodies that declare none.
+    // Character set that the caller expects of reply bodies that declare none. Kept for the callers' record:
+    // bodies are decoded as RestResponse::content() says.
     const QString &fallbackCharset() const { return m_fallbackCharset; }
     void setFallbackCharset(const QString &charset) { m_fallbackCharset = charset; }
     bool handleRedirects() const { return m_handleRedirects; }
@@ -168,6 +168,12 @@ private:
     QString m_acceptCharset;
     bool m_handleRedirects = true;
 };
+
+// The message of an exchange that got no reply: the common failures (refused, time-out, name not resolved,
+// certificate not trusted, connection reset, no route) in Portuguese words of their own, the others with the
+// library's text; each names the server ("scheme://host:port"). `curlCode` is the transfer's result code,
+// `osErrno` the system's error number behind it (0 when none).
+QString transportFailureText(int curlCode, int osErrno, const QString &libraryText, const QString &server);
 
 // Base address and resource joined with exactly one "/" between them.
 QString joinUrl(const QString &base, const QString &resource);

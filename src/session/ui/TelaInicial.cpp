@@ -260,8 +260,9 @@ QWidget *TTelaInicial::buildLowerArea()
         const QString title = QString::fromUtf8(t.title);
         const QPixmap art = artwork::wideTile(WideTileSize, title, title.isEmpty() ? QString() : QStringLiteral("Etiqueta"),
                                               colours[i]);
+        // The panel and its hover frame cover the whole tile: a shorter frame would cross the word "Etiqueta".
         grid->addWidget(addTile(area, QString::fromLatin1(t.base), QString::fromLatin1(t.hover), art,
-                                WideTileSize.height() - 30, false),
+                                WideTileSize.height(), false),
                         i / 4, i % 4);
     }
     auto *outer = new QGridLayout(area);
@@ -332,8 +333,8 @@ QWidget *TTelaInicial::addTile(QWidget *parent, const QString &baseName, const Q
     }
     auto *hover = new TilePicture(panel);
     hover->setObjectName(hoverName);
-    // Drawn at the width it is shown at, so its frame closes inside the panel.
-    hover->setPixmap(artwork::hover(QSize(std::min(art.width(), HoverShownWidth), panelHeight)));
+    // Drawn at the width of its tile, so its frame closes along the tile's edge and never crosses its text.
+    hover->setPixmap(artwork::hover(QSize(art.width(), panelHeight)));
     hover->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     hover->setGeometry(0, 0, HoverHiddenWidth, panelHeight);
     hover->setCursor(Qt::PointingHandCursor);
@@ -357,7 +358,9 @@ bool TTelaInicial::eventFilter(QObject *watched, QEvent *event)
         if (QWidget *picture = m_hover.value(watched)) {
             const bool entering = event->type() == QEvent::Enter;
             picture->setVisible(entering);
-            picture->resize(entering ? HoverShownWidth : HoverHiddenWidth, picture->height());
+            // Shown at least as wide as its tile (a wide tile is wider than the usual 265 pixels).
+            const int shown = std::max(HoverShownWidth, picture->parentWidget()->width());
+            picture->resize(entering ? shown : HoverHiddenWidth, picture->height());
         }
     }
     return platform::ui::MainWindow::eventFilter(watched, event);

@@ -74,6 +74,61 @@ int listenOnLoopback(int &port)
     return server;
 }
 
+// Accepts one connection and reads it to its end, waiting at most 5 s for each piece.
+std::string readOneConnection(int server)
+{
+    std::string out;
+    pollfd p{server, POLLIN, 0};
+    if (::poll(&p, 1, 5000) <= 0)
+        return "<sem conexão>";
+    const int c = ::accept(server, nullptr, nullptr);
+    char buf[4096];
+    for (;;) {
+        pollfd q{c, POLLIN, 0};
+        if (::poll(&q, 1, 5000) <= 0)
+            break;
+        const ssize_t n = ::read(c, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        out.append(buf, size_t(n));
+    }
+    ::close(c);
+    return out;
+}
+
+// Whether the kernel lists a loopback TCP connection from local port `port` in the state CLOSE_WAIT (the
+// peer closed it, this side has not yet).
+bool inCloseWait(int port)
+{
+    QFile tcp(QStringLiteral("/proc/net/tcp"));
+    if (!tcp.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray local = QByteArray("0100007F:") + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray &line : tcp.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() > 3 && f[1] == local && f[3] == "08")
+            return true;
+    }
+    return false;
+}
+
+// Accepts the device's connection and closes it, as a printer closes an idle one, and waits (at most 5 s)
+// until the device's side of it knows.
+void acceptAndClose(int server)
+{
+    pollfd p{server, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 5000), 1);
+    sockaddr_in peer{};
+    socklen_t len = sizeof peer;
+    const int c = ::accept(server, reinterpret_cast<sockaddr *>(&peer), &len);
+    ASSERT_GE(c, 0);
+    ::close(c);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!inCloseWait(ntohs(peer.sin_port)) && std::chrono::steady_clock::now() < deadline)
+        ::poll(nullptr, 0, 5);
+    ASSERT_TRUE(inCloseWait(ntohs(peer.sin_port)));
+}
+
 } // namespace
 
 TEST(DeviceTest, EmptyPortDiscards)
@@ -132,26 +187,7 @@ TEST(DeviceTest, TcpLoopbackSink)
     const int server = listenOnLoopback(port);
     ASSERT_GE(server, 0);
 
-    // Reads one connection to its end, waiting at most 5 s for each piece.
-    auto received = std::async(std::launch::async, [server] {
-        std::string out;
-        pollfd p{server, POLLIN, 0};
-        if (::poll(&p, 1, 5000) <= 0)
-            return std::string("<sem conexão>");
-        const int c = ::accept(server, nullptr, nullptr);
-        char buf[4096];
-        for (;;) {
-            pollfd q{c, POLLIN, 0};
-            if (::poll(&q, 1, 5000) <= 0)
-                break;
-            const ssize_t n = ::read(c, buf, sizeof buf);
-            if (n <= 0)
-                break;
-            out.append(buf, size_t(n));
-        }
-        ::close(c);
-        return out;
-    });
+    auto received = std::async(std::launch::async, [server] { return readOneConnection(server); });
 
     TBrsDevice d;
     d.setPorta(QStringLiteral("TCP:127.0.0.1:%1").arg(port));
@@ -202,6 +238,48 @@ TEST(DeviceTest, TcpPeerThatClosesFailsTheSend)
     }
     EXPECT_TRUE(first.contains(QStringLiteral("(porta TCP:127.0.0.1:"))) << first.toStdString();
     EXPECT_TRUE(last.startsWith(QStringLiteral("A impressora fechou a conexão (porta TCP:127.0.0.1:"))) << last.toStdString();
+    EXPECT_NO_THROW(d.Desativar());
+}
+
+// A device connected to a loopback printer that has just closed the connection, as printers close idle ones.
+class ClosedTcpConnection : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        server = listenOnLoopback(port);
+        ASSERT_GE(server, 0);
+        d.setPorta(QStringLiteral("TCP:127.0.0.1:%1").arg(port));
+        d.Ativar();
+        acceptAndClose(server);
+    }
+    void TearDown() override
+    {
+        if (server >= 0)
+            ::close(server);
+    }
+    int port = 0;
+    int server = -1;
+    TBrsDevice d;
+};
+
+// The next job goes over a new connection, not into the void.
+TEST_F(ClosedTcpConnection, TheNextJobGoesOverANewOne)
+{
+    auto received = std::async(std::launch::async, [this] { return readOneConnection(server); });
+    EXPECT_EQ(messageOf([&] { d.EnviaString("^XA^FDCAFE^FS^XZ"); }), kNoErrorText);
+    d.Desativar();
+    ASSERT_EQ(received.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(received.get(), "^XA^FDCAFE^FS^XZ");
+}
+
+// When no new connection can be made either, the job fails instead of counting as sent.
+TEST_F(ClosedTcpConnection, AJobThatFindsThePrinterGoneFails)
+{
+    ::close(server);
+    server = -1;
+    EXPECT_EQ(messageOf([&] { d.EnviaString("N\nA10,10,0,2,1,1,N,\"CAFE\"\nP1\n"); }),
+              QStringLiteral("A impressora fechou a conexão (porta TCP:127.0.0.1:%1)").arg(port));
     EXPECT_NO_THROW(d.Desativar());
 }
 

@@ -6,6 +6,13 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -163,10 +170,39 @@ TEST_F(HttpTest, ConjuntoDeCaracteres)
     EXPECT_EQ(get(client, QStringLiteral("cp1252")).content(), QString::fromUtf8("€ 5"));
     erp.script("/semcharset", RouteScript::withBody("ação", "application/json"));
     EXPECT_EQ(get(client, QStringLiteral("semcharset")).content(), QString::fromUtf8("ação"));
+    // Valid UTF-8 is read as UTF-8 whatever the client expected or the reply declares.
     client.setFallbackCharset(QStringLiteral("raw"));
     const RestResponse raw = get(client, QStringLiteral("semcharset"));
-    EXPECT_EQ(raw.content(), QString::fromLatin1("a\xc3\xa7\xc3\xa3o"));
+    EXPECT_EQ(raw.content(), QString::fromUtf8("ação"));
     EXPECT_EQ(raw.rawBytes(), QByteArray("ação"));
+}
+
+TEST_F(HttpTest, CorpoEmUtf8QuandoValidoSenaoWindows1252)
+{
+    struct Case
+    {
+        std::string body;
+        std::string contentType;
+        QString fallback;
+        QString text;
+    };
+    const Case cases[] = {
+        {"Banco não encontrado", "text/plain", "raw", QString::fromUtf8("Banco não encontrado")},
+        {"Banco não encontrado", "application/json; charset=ISO-8859-1", "utf-8", QString::fromUtf8("Banco não encontrado")},
+        {"Banco não encontrado", "text/html; charset=windows-1252", "utf-8", QString::fromUtf8("Banco não encontrado")},
+        {"\xEF\xBB\xBF{\"n\":\"pão\"}", "application/json", "utf-8", QString::fromUtf8("{\"n\":\"pão\"}")},
+        {"Banco n\xe3o encontrado \x80", "application/json; charset=utf-8", "utf-8", QString::fromUtf8("Banco não encontrado €")},
+        {"Banco n\xe3o encontrado", "text/plain", "raw", QString::fromUtf8("Banco não encontrado")},
+        {"a\xc3", "text/plain", "utf-8", QString::fromUtf8("aÃ")},
+    };
+    RestClient client(base());
+    for (const auto &c : cases) {
+        client.setFallbackCharset(c.fallback);
+        erp.script("/corpo", RouteScript::withBody(c.body, c.contentType));
+        const RestResponse r = get(client, QStringLiteral("corpo"));
+        EXPECT_EQ(r.content(), c.text) << c.contentType;
+        EXPECT_EQ(r.utf8Content(), c.text.toUtf8()) << c.contentType;
+    }
 }
 
 TEST_F(HttpTest, CorpoEmUtf8ParaOLeitor)
@@ -244,6 +280,88 @@ TEST_F(HttpTest, ConexaoRecusadaDaStatusZero)
     EXPECT_FALSE(chained.errorMessage().isEmpty());
 }
 
+// A loopback server that reads the request and resets the connection instead of answering.
+class ResettingServer
+{
+public:
+    ResettingServer()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 && ::listen(m_fd, 1) == 0 &&
+            ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&addr), &len) == 0)
+            m_port = ntohs(addr.sin_port);
+        m_thread = std::thread([this] {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 5000) != 1)
+                return;
+            const int c = ::accept(m_fd, nullptr, nullptr);
+            pollfd q{c, POLLIN, 0};
+            char buf[4096];
+            if (::poll(&q, 1, 5000) == 1)
+                (void)::read(c, buf, sizeof buf);
+            linger reset{1, 0};
+            ::setsockopt(c, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            ::close(c);
+        });
+    }
+    ~ResettingServer()
+    {
+        m_thread.join();
+        ::close(m_fd);
+    }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_port); }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+TEST_F(HttpTest, FalhasDeTransporteEmPortugues)
+{
+    // Without a reply: each common failure has its own words and keeps the server's address.
+    const QString server = QStringLiteral("https://erp.exemplo:2004");
+    struct Case
+    {
+        int code;
+        int osErrno;
+        QString want;
+    };
+    const Case cases[] = {
+        {7, ECONNREFUSED, "Não foi possível conectar ao servidor https://erp.exemplo:2004: conexão recusada."},
+        {7, EHOSTUNREACH, "Não foi possível conectar ao servidor https://erp.exemplo:2004: não há rota até ele na rede."},
+        {7, ENETUNREACH, "Não foi possível conectar ao servidor https://erp.exemplo:2004: não há rota até ele na rede."},
+        {7, ETIMEDOUT, "Tempo limite da conexão foi atingido (https://erp.exemplo:2004)."},
+        {28, 0, "Tempo limite da conexão foi atingido (https://erp.exemplo:2004)."},
+        {6, 0, "Servidor não encontrado: https://erp.exemplo:2004"},
+        {60, 0, "Falha na conexão segura (TLS) com o servidor https://erp.exemplo:2004: o certificado do servidor não é confiável."},
+        {56, ECONNRESET, "A conexão com o servidor https://erp.exemplo:2004 foi interrompida pelo servidor."},
+        {55, ECONNRESET, "A conexão com o servidor https://erp.exemplo:2004 foi interrompida pelo servidor."},
+        {52, 0, "O servidor https://erp.exemplo:2004 encerrou a conexão sem responder."},
+        {7, EACCES, "Não foi possível conectar ao servidor https://erp.exemplo:2004: texto da biblioteca"},
+        {18, 0, "Falha na comunicação com o servidor https://erp.exemplo:2004: texto da biblioteca"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(transportFailureText(c.code, c.osErrno, QStringLiteral("texto da biblioteca"), server), c.want)
+            << c.code << " " << c.osErrno;
+
+    // And on the wire: a refused connection and a reset one.
+    const QString endereco = base();
+    const QString servidor = endereco.chopped(1);
+    erp.stop();
+    RestClient recusado(endereco);
+    EXPECT_EQ(mensagem([&] { get(recusado, QStringLiteral("x")); }),
+              QStringLiteral("Não foi possível conectar ao servidor %1: conexão recusada.").arg(servidor));
+    ResettingServer reset;
+    RestClient interrompido(reset.base());
+    EXPECT_EQ(mensagem([&] { get(interrompido, QStringLiteral("x")); }),
+              QStringLiteral("A conexão com o servidor %1 foi interrompida pelo servidor.").arg(reset.base().chopped(1)));
+}
+
 TEST_F(HttpTest, RespostaGrandeDemaisERecusada)
 {
     setTestSettings({2000, {}, 1000});
@@ -313,7 +431,9 @@ TEST(HttpTls, CertificadoVerificado)
     setTestSettings({2000, {}, 0});
     const RestResponse recusada = Request::create().baseUrl(base).resource(QStringLiteral("ola")).get();
     EXPECT_EQ(recusada.statusCode(), 0);
-    EXPECT_TRUE(recusada.errorMessage().contains(QStringLiteral("TLS"))) << recusada.errorMessage().toStdString();
+    EXPECT_EQ(recusada.errorMessage(),
+              QStringLiteral("Falha na conexão segura (TLS) com o servidor %1: o certificado do servidor não é confiável.")
+                  .arg(base.chopped(1)));
 
     // Trusted through the test's extra CA file.
     setTestSettings({2000, QString::fromStdString(files.certificate), 0});

@@ -201,6 +201,33 @@ TEST(TelaInicial, TheHoverPictureFollowsTheMouse)
     EXPECT_EQ(image1->width(), 163);
 }
 
+// The hover frame of a wide tile runs along the tile's own edges, never through its text.
+TEST(TelaInicial, TheHoverFrameFitsItsWideTile)
+{
+    TTelaInicial w(comSessao);
+    w.show();
+    for (const char *name : {"Image14", "Image15", "Image22", "Image23", "Image25", "Image27", "Image29", "Image31"}) {
+        SCOPED_TRACE(name);
+        TilePicture *hover = w.tile(QString::fromLatin1(name));
+        QWidget *panel = w.findChild<QWidget *>(QString::fromLatin1(name) + QStringLiteral("Panel"));
+        testsupport::sendEnter(panel);
+        ASSERT_TRUE(hover->isVisible());
+        EXPECT_GE(hover->width(), panel->width());
+        const QImage frame = hover->pixmap().toImage();
+        ASSERT_EQ(frame.size(), QSize(289, 115));
+        // Where the frame's right and bottom sides run: along the tile's edges.
+        EXPECT_GT(qAlpha(frame.pixel(frame.width() - 3, frame.height() / 2)), 150);
+        EXPECT_GT(qAlpha(frame.pixel(frame.width() / 2, frame.height() - 3)), 150);
+        // Over the tile's text (the subtitle line from 0.56 to 0.82 of the height, and the column at 265
+        // pixels), only the light fill.
+        for (int y = 64; y <= 94; ++y)
+            EXPECT_LT(qAlpha(frame.pixel(160, y)), 100) << y;
+        EXPECT_LT(qAlpha(frame.pixel(263, frame.height() / 2)), 100);
+        testsupport::sendLeave(panel);
+        EXPECT_FALSE(hover->isVisible());
+    }
+}
+
 TEST(TelaInicial, TheTilesHaveNoActionYet)
 {
     RecordingServices services;
