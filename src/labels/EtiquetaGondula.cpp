@@ -131,6 +131,7 @@ void appendLabelRows(MemDataset &CDSEtiqueta, const std::vector<TViewProdutoEsse
                      int typed)
 {
     platform::dataset::DisabledControls quiet(CDSEtiqueta);
+    CDSEtiqueta.reserve(CDSEtiqueta.recordCount() + int(produtos.size()));
     LabelRowWriter writer(CDSEtiqueta);
     for (const auto &produto : produtos)
         writer.append(produto, quantityByStock(labelType, produto.Estoque, typed));

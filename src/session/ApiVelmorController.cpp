@@ -68,7 +68,10 @@ template <class Produto>
 std::vector<Produto> BasicApiVelmorController<Produto>::lista(const QString &recurso, const Query &query)
 {
     executar(recurso, query);
-    // The bytes go to the parser as they came whenever they are UTF-8, with no round trip through text.
+    // The bytes are read as they came: the direct reader takes only valid UTF-8 without a byte-order mark,
+    // which is then what utf8Content() would give. Any other reply is decoded first.
+    if (auto produtos = lerListaDireta(Response.rawBytes()))
+        return std::move(*produtos);
     return LerListaProdutos(Response.utf8Content());
 }
 

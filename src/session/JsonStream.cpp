@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <array>
+#include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 
@@ -102,7 +104,7 @@ bool isDigit(char c)
 // The number text as the document parser keeps it: texts without an exponent whose fraction is all zeros
 // are tried as 64-bit integers first; any other is a double, kept as an integer when it holds a whole value
 // that fits. A text the parser would refuse (or turn into an infinity) is not plain.
-void convertNumber(const char *begin, const char *end, bool integral, bool fraction, RawValue &v)
+void convertNumber(const char *begin, const char *end, bool integral, bool fraction, bool exponent, RawValue &v)
 {
     const qsizetype size = end - begin;
     if (integral && !fraction) {
@@ -118,7 +120,12 @@ void convertNumber(const char *begin, const char *end, bool integral, bool fract
     }
     const QByteArray text = QByteArray::fromRawData(begin, size);
     bool ok = false;
-    if (integral) {
+    double d = 0;
+    if (!integral && !exponent && size <= 24) {
+        // A short plain decimal: always a normal double, correctly rounded by either conversion.
+        std::from_chars(begin, end, d);
+        ok = true;
+    } else if (integral) {
         const qlonglong n = text.toLongLong(&ok);
         if (ok) {
             v.kind = RawValue::Kind::Integer;
@@ -126,7 +133,8 @@ void convertNumber(const char *begin, const char *end, bool integral, bool fract
             return;
         }
     }
-    const double d = text.toDouble(&ok);
+    if (!ok)
+        d = text.toDouble(&ok);
     if (!ok || !std::isfinite(d))
         notPlain();
     if (d >= -9223372036854775808.0 && d < 9223372036854775808.0 && double(qint64(d)) == d) {
@@ -176,8 +184,22 @@ public:
 private:
     static bool isKey(const RawValue &name, QLatin1StringView key)
     {
-        return name.size == key.size() && std::memcmp(name.begin, key.data(), size_t(key.size())) == 0;
+        if (name.size != key.size() || (name.size > 0 && name.begin[0] != key.data()[0]))
+            return false;
+        for (qsizetype i = 1; i < name.size; ++i)
+            if (name.begin[i] != key.data()[i])
+                return false;
+        return true;
     }
+
+    // What a member position held in the previous object: a wanted key, or the bytes of a name not wanted.
+    struct Previous
+    {
+        size_t key = SIZE_MAX;
+        const char *name = nullptr;
+        qsizetype size = 0;
+    };
+    std::vector<Previous> m_previous;
 
     void skipBlanks()
     {
@@ -237,17 +259,10 @@ private:
             ++m_p;
             return;
         }
-        size_t guess = 0; // replies repeat their member order: try the key after the last one found first
+        size_t position = 0;
         do {
             const RawValue name = memberName();
-            size_t found = keys.size();
-            for (size_t i = 0; i < keys.size(); ++i) {
-                const size_t k = (guess + i) % keys.size();
-                if (isKey(name, keys[k])) {
-                    found = k;
-                    break;
-                }
-            }
+            const size_t found = wanted(keys, name, position++);
             if (found == keys.size()) {
                 value(3);
                 continue;
@@ -256,10 +271,31 @@ private:
             if (members[found].kind != RawValue::Kind::Absent)
                 notPlain();
             members[found] = value(3);
-            guess = found + 1;
         } while (separator('}'));
     }
 
+    // The index in `keys` of the member name at `position` of an object, or keys.size() for a name not
+    // wanted. Replies repeat their member order from object to object: what the same position held in the
+    // previous object is tried first.
+    size_t wanted(std::span<const QLatin1StringView> keys, const RawValue &name, size_t position)
+    {
+        if (position >= m_previous.size())
+            m_previous.resize(position + 1);
+        Previous &before = m_previous[position];
+        if (before.key < keys.size() ? isKey(name, keys[before.key])
+                                     : before.size == name.size && before.name
+                                           && std::memcmp(before.name, name.begin, size_t(name.size)) == 0)
+            return before.key;
+        size_t found = keys.size();
+        for (size_t k = 0; k < keys.size(); ++k) {
+            if (isKey(name, keys[k])) {
+                found = k;
+                break;
+            }
+        }
+        before = {found, name.begin, name.size};
+        return found;
+    }
     // Any value at the cursor; arrays and objects are checked and skipped.
     RawValue value(int depth)
     {
@@ -382,6 +418,7 @@ private:
         }
         bool integral = true;
         bool fraction = false;
+        bool exponent = false;
         if (p < m_end && *p == '.') {
             fraction = true;
             ++p;
@@ -392,6 +429,7 @@ private:
         }
         if (p < m_end && (*p == 'e' || *p == 'E')) {
             integral = false;
+            exponent = true;
             ++p;
             if (p < m_end && (*p == '-' || *p == '+'))
                 ++p;
@@ -401,7 +439,7 @@ private:
                 ++p;
         }
         RawValue v;
-        convertNumber(begin, p, integral, fraction, v);
+        convertNumber(begin, p, integral, fraction, exponent, v);
         m_p = p;
         return v;
     }

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include <QRegularExpression>
+#include <utility>
 #include <algorithm>
 
 namespace platform::dataset {
@@ -303,17 +304,16 @@ void MemDataset::post()
 {
     checkActive();
     if (m_state == DataSetState::Insert) {
-        m_rows.insert(m_rows.begin() + m_insertAt, m_buffer);
+        // The pending values become the record: no copy of them is left behind.
+        m_rows.insert(m_rows.begin() + m_insertAt, std::exchange(m_buffer, {}));
         m_cursor = m_insertAt;
         m_state = DataSetState::Browse;
-        m_buffer.clear();
         m_bof = m_eof = false;
         emitChanged(-1);
         emitScroll();
     } else if (m_state == DataSetState::Edit) {
-        m_rows[size_t(m_cursor)] = m_buffer;
+        m_rows[size_t(m_cursor)] = std::exchange(m_buffer, {});
         m_state = DataSetState::Browse;
-        m_buffer.clear();
         emitChanged(m_cursor);
     } else {
         throw DatasetError(QStringLiteral("O conjunto de dados não está em edição ou inserção"));
@@ -365,6 +365,12 @@ void MemDataset::emptyDataSet()
     else
         emit reset();
     emitScroll();
+}
+
+void MemDataset::reserve(int records)
+{
+    if (records > 0)
+        m_rows.reserve(size_t(records));
 }
 
 void MemDataset::appendRecord(const QVector<QVariant> &values)

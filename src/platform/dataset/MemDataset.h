@@ -138,6 +138,8 @@ public:
     // Deletes the current record (the framework's Delete); nothing on an empty dataset.
     void deleteRecord();
     void emptyDataSet();
+    // Room for this many records in all, so a long list appended at once is not moved again and again.
+    void reserve(int records);
     // Appends a record with these values (field order) and posts it.
     void appendRecord(const QVector<QVariant> &values);
 
