@@ -7,6 +7,7 @@
 #include "session/JsonStream.h"
 
 #include <QJsonArray>
+#include <array>
 #include <span>
 #include <type_traits>
 
@@ -179,20 +180,44 @@ private:
     const QJsonObject &m_object;
 };
 
+// The texts of the previous product, by key: texts repeated from one product to the next (a unit, a shelf)
+// are made once and shared.
+struct UltimosTextos
+{
+    std::array<QByteArrayView, NumeroDeChaves> bytes{};
+    std::array<QString, NumeroDeChaves> textos;
+};
+
 // A product object where it lies in the reply's bytes.
 class CamposDosBytes
 {
 public:
-    explicit CamposDosBytes(std::span<const jsonreply::RawValue> membros) : m_membros(membros) {}
+    CamposDosBytes(std::span<const jsonreply::RawValue> membros, UltimosTextos &ultimos)
+        : m_membros(membros), m_ultimos(ultimos)
+    {
+    }
     std::optional<jsonreply::Value> find(Chave chave) const
     {
-        if (m_membros[chave].kind == jsonreply::RawValue::Kind::Absent)
+        const jsonreply::RawValue &membro = m_membros[chave];
+        if (membro.kind == jsonreply::RawValue::Kind::Absent)
             return std::nullopt;
-        return jsonreply::valueOf(m_membros[chave]);
+        if (membro.kind != jsonreply::RawValue::Kind::String)
+            return jsonreply::valueOf(membro);
+        const QByteArrayView bytes(membro.begin, membro.size);
+        QByteArrayView &antes = m_ultimos.bytes[chave];
+        if (!antes.data() || antes != bytes) {
+            m_ultimos.textos[chave] = jsonreply::stringOf(membro);
+            antes = bytes;
+        }
+        jsonreply::Value texto;
+        texto.type = jsonreply::Value::Type::String;
+        texto.text = m_ultimos.textos[chave];
+        return texto;
     }
 
 private:
     std::span<const jsonreply::RawValue> m_membros;
+    UltimosTextos &m_ultimos;
 };
 
 template <class Campos>
@@ -263,9 +288,10 @@ template <class Produto>
 std::optional<std::vector<Produto>> BasicApiVelmorController<Produto>::lerListaDireta(QByteArrayView Utf8)
 {
     std::vector<Produto> produtos;
+    UltimosTextos ultimos;
     try {
-        jsonreply::scanList(Utf8, Chaves, [&produtos](std::span<const jsonreply::RawValue> campos) {
-            lerProduto(CamposDosBytes(campos), produtos.emplace_back());
+        jsonreply::scanList(Utf8, Chaves, [&produtos, &ultimos](std::span<const jsonreply::RawValue> campos) {
+            lerProduto(CamposDosBytes(campos, ultimos), produtos.emplace_back());
         });
     } catch (const jsonreply::NotPlainShape &) {
         return std::nullopt;

@@ -53,8 +53,16 @@ template <class Produto>
             return ::testing::AssertionFailure() << "member " << diferente << " differs";
     }
     if constexpr (std::is_same_v<Produto, TViewProdutoEssencialVO>)
-        if (a.DescricaoPDV != b.DescricaoPDV)
+        if (a.DescricaoPDV != b.DescricaoPDV || a.DescricaoPDV.isNull() != b.DescricaoPDV.isNull())
             return ::testing::AssertionFailure() << "member DescricaoPDV differs";
+    // Empty and null texts alike are the same to the letter too.
+    for (const auto &[x, y] : {std::pair(&a.Nome, &b.Nome), std::pair(&a.Gtin.Value(), &b.Gtin.Value()),
+                               std::pair(&a.Codigo.Value(), &b.Codigo.Value()), std::pair(&a.Unid.Value(), &b.Unid.Value()),
+                               std::pair(&a.Referencia.Value(), &b.Referencia.Value()),
+                               std::pair(&a.Localizacao.Value(), &b.Localizacao.Value()), std::pair(&a.UId, &b.UId),
+                               std::pair(&a.PodeFracionar.Value(), &b.PodeFracionar.Value())})
+        if (x->isNull() != y->isNull())
+            return ::testing::AssertionFailure() << "a text is null on one side only: '" << x->toStdString() << "'";
     return ::testing::AssertionSuccess();
 }
 

@@ -152,9 +152,36 @@ Field &MemDataset::addField(const QString &name, FieldType type, int size)
     return *m_fields.back();
 }
 
+void MemDataset::Records::clear(int width)
+{
+    m_values.clear();
+    m_width = size_t(width);
+    m_count = 0;
+}
+
+void MemDataset::Records::insert(int row, QVector<QVariant> &values)
+{
+    const auto at = m_values.begin() + qsizetype(size_t(row) * m_width);
+    if (size_t(values.size()) == m_width) {
+        m_values.insert(at, std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
+    } else {
+        const auto first = m_values.insert(at, m_width, QVariant());
+        for (size_t i = 0; i < m_width && i < size_t(values.size()); ++i)
+            first[qsizetype(i)] = std::move(values[qsizetype(i)]);
+    }
+    ++m_count;
+}
+
+void MemDataset::Records::erase(int row)
+{
+    const auto first = m_values.begin() + qsizetype(size_t(row) * m_width);
+    m_values.erase(first, first + qsizetype(m_width));
+    --m_count;
+}
+
 void MemDataset::createDataSet()
 {
-    m_rows.clear();
+    m_rows.clear(fieldCount());
     m_buffer.clear();
     m_state = DataSetState::Browse;
     m_cursor = -1;
@@ -165,7 +192,7 @@ void MemDataset::createDataSet()
 
 void MemDataset::close()
 {
-    m_rows.clear();
+    m_rows.clear(fieldCount());
     m_buffer.clear();
     m_state = DataSetState::Inactive;
     m_cursor = -1;
@@ -197,7 +224,7 @@ Field &MemDataset::fieldByName(const QString &name) const
 
 int MemDataset::recordCount() const
 {
-    return int(m_rows.size());
+    return m_rows.size();
 }
 
 int MemDataset::recNo() const
@@ -213,7 +240,7 @@ void MemDataset::setRecNo(int recNo)
     checkBrowseMode();
     if (m_rows.empty())
         return;
-    m_cursor = std::clamp(recNo, 1, int(m_rows.size())) - 1;
+    m_cursor = std::clamp(recNo, 1, m_rows.size()) - 1;
     m_bof = m_eof = false;
     emitScroll();
 }
@@ -232,7 +259,7 @@ void MemDataset::last()
 {
     checkActive();
     checkBrowseMode();
-    m_cursor = int(m_rows.size()) - 1;
+    m_cursor = m_rows.size() - 1;
     m_eof = true;
     m_bof = m_rows.empty();
     emitScroll();
@@ -242,7 +269,7 @@ void MemDataset::next()
 {
     checkActive();
     checkBrowseMode();
-    if (m_cursor + 1 < int(m_rows.size())) {
+    if (m_cursor + 1 < m_rows.size()) {
         ++m_cursor;
         m_bof = false;
         m_eof = false;
@@ -270,8 +297,8 @@ void MemDataset::append()
 {
     checkActive();
     checkBrowseMode();
-    m_buffer = QVector<QVariant>(int(m_fields.size()));
-    m_insertAt = int(m_rows.size());
+    newBuffer();
+    m_insertAt = m_rows.size();
     m_state = DataSetState::Insert;
     m_eof = true;
     emitScroll();
@@ -281,7 +308,7 @@ void MemDataset::insert()
 {
     checkActive();
     checkBrowseMode();
-    m_buffer = QVector<QVariant>(int(m_fields.size()));
+    newBuffer();
     m_insertAt = m_cursor < 0 ? 0 : m_cursor;
     m_state = DataSetState::Insert;
     emitScroll();
@@ -296,7 +323,9 @@ void MemDataset::edit()
         append();
         return;
     }
-    m_buffer = m_rows[size_t(m_cursor)];
+    m_buffer.resize(fieldCount());
+    for (int i = 0; i < fieldCount(); ++i)
+        m_buffer[i] = m_rows.at(m_cursor, i);
     m_state = DataSetState::Edit;
 }
 
@@ -304,15 +333,16 @@ void MemDataset::post()
 {
     checkActive();
     if (m_state == DataSetState::Insert) {
-        // The pending values become the record: no copy of them is left behind.
-        m_rows.insert(m_rows.begin() + m_insertAt, std::exchange(m_buffer, {}));
+        // The pending values become the record: moved, not copied.
+        m_rows.insert(m_insertAt, m_buffer);
         m_cursor = m_insertAt;
         m_state = DataSetState::Browse;
         m_bof = m_eof = false;
         emitChanged(-1);
         emitScroll();
     } else if (m_state == DataSetState::Edit) {
-        m_rows[size_t(m_cursor)] = std::exchange(m_buffer, {});
+        for (int i = 0; i < fieldCount() && i < m_buffer.size(); ++i)
+            m_rows.at(m_cursor, i) = std::move(m_buffer[i]);
         m_state = DataSetState::Browse;
         emitChanged(m_cursor);
     } else {
@@ -344,9 +374,9 @@ void MemDataset::deleteRecord()
         cancel();
     if (m_rows.empty() || m_cursor < 0)
         return;
-    m_rows.erase(m_rows.begin() + m_cursor);
-    if (m_cursor >= int(m_rows.size()))
-        m_cursor = int(m_rows.size()) - 1;
+    m_rows.erase(m_cursor);
+    if (m_cursor >= m_rows.size())
+        m_cursor = m_rows.size() - 1;
     m_eof = m_bof = m_rows.empty();
     emitChanged(-1);
     emitScroll();
@@ -355,7 +385,7 @@ void MemDataset::deleteRecord()
 void MemDataset::emptyDataSet()
 {
     checkActive();
-    m_rows.clear();
+    m_rows.clear(fieldCount());
     m_buffer.clear();
     m_state = DataSetState::Browse;
     m_cursor = -1;
@@ -370,7 +400,7 @@ void MemDataset::emptyDataSet()
 void MemDataset::reserve(int records)
 {
     if (records > 0)
-        m_rows.reserve(size_t(records));
+        m_rows.reserve(records);
 }
 
 void MemDataset::appendRecord(const QVector<QVariant> &values)
@@ -399,9 +429,9 @@ void MemDataset::enableControls()
 
 QVariant MemDataset::valueAt(int row, int fieldIndex) const
 {
-    if (row < 0 || row >= int(m_rows.size()) || fieldIndex < 0 || fieldIndex >= int(m_fields.size()))
+    if (row < 0 || row >= m_rows.size() || fieldIndex < 0 || fieldIndex >= fieldCount())
         return {};
-    return m_rows[size_t(row)][fieldIndex];
+    return m_rows.at(row, fieldIndex);
 }
 
 QString MemDataset::displayTextAt(int row, int fieldIndex) const
@@ -438,11 +468,11 @@ QString MemDataset::displayTextOf(const Field &field, const QVariant &v)
 
 void MemDataset::setValueAt(int row, int fieldIndex, const QVariant &value)
 {
-    if (row < 0 || row >= int(m_rows.size()) || fieldIndex < 0 || fieldIndex >= int(m_fields.size()))
+    if (row < 0 || row >= m_rows.size() || fieldIndex < 0 || fieldIndex >= fieldCount())
         return;
-    m_rows[size_t(row)][fieldIndex] = coerce(*m_fields[size_t(fieldIndex)], value);
+    m_rows.at(row, fieldIndex) = coerce(*m_fields[size_t(fieldIndex)], value);
     if (m_state == DataSetState::Edit && row == m_cursor)
-        m_buffer[fieldIndex] = m_rows[size_t(row)][fieldIndex];
+        m_buffer[fieldIndex] = m_rows.at(row, fieldIndex);
     emitChanged(row);
 }
 
@@ -543,9 +573,9 @@ QVariant MemDataset::currentValue(int fieldIndex) const
 {
     if (m_state == DataSetState::Insert || m_state == DataSetState::Edit)
         return m_buffer.value(fieldIndex);
-    if (m_cursor < 0 || m_cursor >= int(m_rows.size()))
+    if (m_cursor < 0 || m_cursor >= m_rows.size() || fieldIndex < 0 || fieldIndex >= fieldCount())
         return {};
-    return m_rows[size_t(m_cursor)][fieldIndex];
+    return m_rows.at(m_cursor, fieldIndex);
 }
 
 void MemDataset::setCurrentValue(int fieldIndex, const QVariant &value)
@@ -554,6 +584,12 @@ void MemDataset::setCurrentValue(int fieldIndex, const QVariant &value)
         throw DatasetError(QStringLiteral("O conjunto de dados não está em edição ou inserção (estado: %1)")
                                .arg(stateName(m_state)));
     m_buffer[fieldIndex] = coerce(*m_fields[size_t(fieldIndex)], value);
+}
+
+void MemDataset::newBuffer()
+{
+    // The block of the previous record's values is used again: a list appended row by row allocates once.
+    m_buffer.fill(QVariant(), fieldCount());
 }
 
 void MemDataset::checkBrowseMode()

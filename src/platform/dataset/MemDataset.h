@@ -173,12 +173,35 @@ private:
     static QString displayTextOf(const Field &field, const QVariant &value);
     void setCurrentValue(int fieldIndex, const QVariant &value);
     void checkBrowseMode();
+    // Empty pending values for an append or insert.
+    void newBuffer();
     void checkActive() const;
     void emitScroll();
     void emitChanged(int row);
 
+    // The posted records one after another in one block, a record's values in field order: adding or
+    // dropping a long list costs no allocation per record.
+    class Records
+    {
+    public:
+        void clear(int width);
+        int size() const { return m_count; }
+        bool empty() const { return m_count == 0; }
+        void reserve(int records) { m_values.reserve(size_t(records) * m_width); }
+        const QVariant &at(int row, int field) const { return m_values[size_t(row) * m_width + size_t(field)]; }
+        QVariant &at(int row, int field) { return m_values[size_t(row) * m_width + size_t(field)]; }
+        // A record at `row` made of `values`, which are moved in.
+        void insert(int row, QVector<QVariant> &values);
+        void erase(int row);
+
+    private:
+        std::vector<QVariant> m_values;
+        size_t m_width = 0;
+        int m_count = 0;
+    };
+
     std::vector<std::unique_ptr<Field>> m_fields;
-    std::vector<QVector<QVariant>> m_rows;
+    Records m_rows;
     QVector<QVariant> m_buffer; // pending values while inserting or editing
     DataSetState m_state = DataSetState::Inactive;
     int m_cursor = -1;        // 0-based current row, -1 when empty

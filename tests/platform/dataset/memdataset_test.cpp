@@ -117,6 +117,51 @@ TEST(MemDataset, DeleteAndEmpty)
     EXPECT_EQ(ds.fieldByName(QStringLiteral("CodigoInterno")).asString(), QString());
 }
 
+TEST(MemDataset, InsertEditAndDeleteInTheMiddleKeepEveryOtherRecordWhole)
+{
+    MemDataset ds;
+    defineRows(ds);
+    const auto linhas = [&ds] {
+        QStringList out;
+        for (int r = 0; r < ds.recordCount(); ++r)
+            out << ds.valueAt(r, 0).toString() + u'/' + ds.displayTextAt(r, 2) + u'/' + ds.valueAt(r, 3).toString();
+        return out;
+    };
+    ds.reserve(100);
+    for (int i = 1; i <= 4; ++i)
+        addRow(ds, QString::number(i), i * 1.5, i);
+    ds.setRecNo(3);
+    ds.insert();
+    ds.fieldByName(QStringLiteral("CodigoInterno")).setAsString(QStringLiteral("novo"));
+    ds.post();
+    EXPECT_EQ(ds.recNo(), 3);
+    ds.setRecNo(2);
+    ds.edit();
+    ds.fieldByName(QStringLiteral("QTD")).setAsInteger(20);
+    ds.post();
+    EXPECT_EQ(linhas(), QStringList({"1/1,50/1", "2/3,00/20", "novo//", "3/4,50/3", "4/6,00/4"}));
+    ds.setRecNo(3);
+    ds.deleteRecord();
+    ds.first();
+    ds.deleteRecord();
+    EXPECT_EQ(linhas(), QStringList({"2/3,00/20", "3/4,50/3", "4/6,00/4"}));
+    ds.setValueAt(1, 3, 7);
+    EXPECT_EQ(linhas().at(1), QStringLiteral("3/4,50/7"));
+
+    // Defined again with other fields, the dataset holds records of the new width.
+    ds.close();
+    ds.clearFields();
+    ds.addField(QStringLiteral("A"), FieldType::String, 5);
+    ds.addField(QStringLiteral("B"), FieldType::Integer);
+    ds.createDataSet();
+    ds.appendRecord({QStringLiteral("x"), 1});
+    ds.appendRecord({QStringLiteral("y")});
+    ASSERT_EQ(ds.recordCount(), 2);
+    EXPECT_EQ(ds.valueAt(0, 1).toInt(), 1);
+    EXPECT_EQ(ds.valueAt(1, 0).toString(), QStringLiteral("y"));
+    EXPECT_FALSE(ds.valueAt(1, 1).isValid());
+}
+
 TEST(MemDataset, ConversionsAndErrors)
 {
     MemDataset ds;
