@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QVariant>
 #include <cmath>
+#include <utility>
 
 using platform::ConversionError;
 using platform::Exception;
@@ -109,6 +110,13 @@ QString textOf(const Value &value)
     return value.text;
 }
 
+QString textOf(Value &&value)
+{
+    if (value.type == Value::Type::String || value.type == Value::Type::Composite)
+        return std::move(value.text);
+    return textOf(std::as_const(value));
+}
+
 std::optional<qint64> wholeNumber(const Value &value)
 {
     if (value.type == Value::Type::Integer)
@@ -123,6 +131,11 @@ std::optional<qint64> wholeNumber(const Value &value)
 QString textOrEmpty(const Value &value)
 {
     return value.type == Value::Type::Null ? QString() : textOf(value);
+}
+
+QString textOrEmpty(Value &&value)
+{
+    return value.type == Value::Type::Null ? QString() : textOf(std::move(value));
 }
 
 bool boolean(const Value &value)

@@ -31,10 +31,12 @@ Value valueOf(const QJsonValue &value);
 // The value "as text": a string's characters, a number's shortest decimal text (whole numbers exactly),
 // "true", "false", "null", or an array's or object's compact JSON.
 QString textOf(const Value &value);
+QString textOf(Value &&value); // a string's text moved out
 // A number that holds a whole value in 64 bits; nothing for any other value.
 std::optional<qint64> wholeNumber(const Value &value);
 // The conversions of the key readers below, for a value already found (`key` names it in messages).
 QString textOrEmpty(const Value &value);
+QString textOrEmpty(Value &&value);
 bool boolean(const Value &value);
 int integer(const Value &value, QLatin1StringView key);
 int64_t integer64(const Value &value, QLatin1StringView key);

@@ -1,6 +1,10 @@
 #include "session/JsonStream.h"
 
 #include <QByteArray>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -144,6 +148,30 @@ void convertNumber(const char *begin, const char *end, bool integral, bool fract
         v.kind = RawValue::Kind::Double;
         v.real = d;
     }
+}
+
+// The first byte at or after `p` that is not plain ASCII text of a string: a quote, a backslash, a control
+// character or a byte of a multi-byte sequence; `end` when there is none.
+const uchar *skipPlain(const uchar *p, const uchar *end)
+{
+#ifdef __SSE2__
+    // Sixteen bytes at a time: a signed comparison below 0x20 catches the control characters and every byte
+    // from 0x80 up at once.
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i space = _mm_set1_epi8(0x20);
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                                             _mm_cmplt_epi8(bytes, space));
+        if (const int mask = _mm_movemask_epi8(special))
+            return p + __builtin_ctz(unsigned(mask));
+        p += 16;
+    }
+#endif
+    while (p < end && ByteClasses[*p] == Plain)
+        ++p;
+    return p;
 }
 
 class Scanner
@@ -362,8 +390,7 @@ private:
         const auto *p = reinterpret_cast<const uchar *>(m_p);
         const auto *end = reinterpret_cast<const uchar *>(m_end);
         for (;;) {
-            while (p < end && ByteClasses[*p] == Plain)
-                ++p;
+            p = skipPlain(p, end);
             if (p >= end)
                 notPlain();
             switch (ByteClasses[*p]) {

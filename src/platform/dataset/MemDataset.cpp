@@ -298,6 +298,11 @@ void MemDataset::append()
     checkActive();
     checkBrowseMode();
     newBuffer();
+    beginAppend();
+}
+
+void MemDataset::beginAppend()
+{
     m_insertAt = m_rows.size();
     m_state = DataSetState::Insert;
     m_eof = true;
@@ -333,13 +338,7 @@ void MemDataset::post()
 {
     checkActive();
     if (m_state == DataSetState::Insert) {
-        // The pending values become the record: moved, not copied.
-        m_rows.insert(m_insertAt, m_buffer);
-        m_cursor = m_insertAt;
-        m_state = DataSetState::Browse;
-        m_bof = m_eof = false;
-        emitChanged(-1);
-        emitScroll();
+        finishInsert(m_buffer);
     } else if (m_state == DataSetState::Edit) {
         for (int i = 0; i < fieldCount() && i < m_buffer.size(); ++i)
             m_rows.at(m_cursor, i) = std::move(m_buffer[i]);
@@ -403,12 +402,60 @@ void MemDataset::reserve(int records)
         m_rows.reserve(records);
 }
 
+void MemDataset::finishInsert(QVector<QVariant> &values)
+{
+    // The pending values become the record: moved, not copied.
+    m_rows.insert(m_insertAt, values);
+    m_cursor = m_insertAt;
+    m_state = DataSetState::Browse;
+    m_bof = m_eof = false;
+    emitChanged(-1);
+    emitScroll();
+}
+
 void MemDataset::appendRecord(const QVector<QVariant> &values)
 {
     append();
     for (int i = 0; i < values.size() && i < int(m_fields.size()); ++i)
         setCurrentValue(i, values[i]);
     post();
+}
+
+void MemDataset::appendRecord(QVector<QVariant> &&values)
+{
+    // The same steps as the copying form, with the values converted where they are and moved in.
+    checkActive();
+    checkBrowseMode();
+    beginAppend();
+    values.resize(fieldCount());
+    int i = 0;
+    try {
+        for (; i < fieldCount(); ++i)
+            coerceInPlace(*m_fields[size_t(i)], values[i]);
+    } catch (...) {
+        // Left inserting with the values converted so far, as a failed field write leaves a record.
+        newBuffer();
+        for (int done = 0; done < i; ++done)
+            m_buffer[done] = std::move(values[done]);
+        throw;
+    }
+    finishInsert(values);
+}
+
+void MemDataset::coerceInPlace(const Field &field, QVariant &value) const
+{
+    // The values a row writer gives most often are kept as they are when they already are what the field
+    // holds (what coerce() would give); anything else is converted.
+    const int type = value.typeId();
+    if (field.dataType() == FieldType::String && type == QMetaType::QString) {
+        if (field.size() > 0 && static_cast<const QString *>(value.constData())->size() > field.size())
+            static_cast<QString *>(value.data())->truncate(field.size());
+        return;
+    }
+    if ((field.dataType() == FieldType::Float && type == QMetaType::Double && std::isfinite(*static_cast<const double *>(value.constData())))
+        || (field.dataType() == FieldType::Integer && type == QMetaType::Int))
+        return;
+    value = coerce(field, value);
 }
 
 void MemDataset::disableControls()

@@ -142,6 +142,8 @@ public:
     void reserve(int records);
     // Appends a record with these values (field order) and posts it.
     void appendRecord(const QVector<QVariant> &values);
+    // The same, the values moved in (a long list appended record by record copies none of them).
+    void appendRecord(QVector<QVariant> &&values);
 
     // While disabled, the scroll and change signals are held back; the last enable sends one reset.
     void disableControls();
@@ -175,6 +177,11 @@ private:
     void checkBrowseMode();
     // Empty pending values for an append or insert.
     void newBuffer();
+    // An append's steps before and after its values are set.
+    void beginAppend();
+    void finishInsert(QVector<QVariant> &values);
+    // coerce() where the value lies.
+    void coerceInPlace(const Field &field, QVariant &value) const;
     void checkActive() const;
     void emitScroll();
     void emitChanged(int row);

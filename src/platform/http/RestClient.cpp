@@ -386,6 +386,8 @@ void RestRequest::execute()
         curl_easy_setopt(h, CURLOPT_SHARE, static_cast<CURLSH *>(m_client->cookieShare()));
         curl_easy_setopt(h, CURLOPT_COOKIEFILE, ""); // cookie engine on, nothing read from disk
     }
+    // Large reads: a list reply of a few megabytes arrives in a few hundred calls instead of thousands.
+    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 512L * 1024L);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &onHeader);

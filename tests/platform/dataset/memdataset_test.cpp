@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace platform::dataset;
 
 namespace {
@@ -160,6 +162,46 @@ TEST(MemDataset, InsertEditAndDeleteInTheMiddleKeepEveryOtherRecordWhole)
     EXPECT_EQ(ds.valueAt(0, 1).toInt(), 1);
     EXPECT_EQ(ds.valueAt(1, 0).toString(), QStringLiteral("y"));
     EXPECT_FALSE(ds.valueAt(1, 1).isValid());
+}
+
+TEST(MemDataset, MovedRecordsAreAppendedAsCopiedOnes)
+{
+    // Whatever the values, moving them in gives what copying them in gives: the same record, or the same
+    // error with the same record left being inserted.
+    const QVector<QVector<QVariant>> casos = {
+        {QStringLiteral("1"), QStringLiteral("7891000100103"), 12.5, 3, QStringLiteral("Café")},
+        {QStringLiteral("123456789012345678901234"), QStringLiteral("78910001001031234"), QStringLiteral("1.234,5"),
+         QStringLiteral("4"), QString()},
+        {12, 7.5, 2, 2.6, QVariant()},
+        {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("abc"), 1},
+        {QStringLiteral("x"), QStringLiteral("y"), 1.0, QStringLiteral("z")},
+        {QStringLiteral("x"), QStringLiteral("y"), std::numeric_limits<double>::infinity()},
+        {QStringLiteral("a")},
+        {QStringLiteral("a"), QStringLiteral("b"), 1.0, 1, QStringLiteral("c"), QStringLiteral("sobra")},
+    };
+    for (const auto &caso : casos) {
+        MemDataset copiado, movido;
+        defineRows(copiado);
+        defineRows(movido);
+        QString erroCopiado, erroMovido;
+        try {
+            copiado.appendRecord(caso);
+        } catch (const platform::Exception &e) {
+            erroCopiado = e.message();
+        }
+        try {
+            movido.appendRecord(QVector<QVariant>(caso));
+        } catch (const platform::Exception &e) {
+            erroMovido = e.message();
+        }
+        EXPECT_EQ(erroMovido, erroCopiado);
+        EXPECT_EQ(movido.state(), copiado.state());
+        ASSERT_EQ(movido.recordCount(), copiado.recordCount());
+        for (int f = 0; f < copiado.fieldCount(); ++f) {
+            EXPECT_EQ(movido.field(f).value(), copiado.field(f).value()) << f;
+            EXPECT_EQ(movido.field(f).value().typeId(), copiado.field(f).value().typeId()) << f;
+        }
+    }
 }
 
 TEST(MemDataset, ConversionsAndErrors)
