@@ -126,8 +126,32 @@ void convertNumber(const char *begin, const char *end, bool integral, bool fract
     bool ok = false;
     double d = 0;
     if (!integral && !exponent && size <= 24) {
-        // A short plain decimal: always a normal double, correctly rounded by either conversion.
-        std::from_chars(begin, end, d);
+        // A short plain decimal: always a normal double, correctly rounded by either conversion. With at
+        // most 15 digits it is its digits over a power of ten, both exact in a double, so one division
+        // rounds it correctly.
+        static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        qint64 digits = 0;
+        int count = 0; // significant digits: leading zeros do not count
+        int decimals = -1;
+        for (const char *c = begin + (*begin == '-'); c < end; ++c) {
+            if (*c == '.') {
+                decimals = 0;
+                continue;
+            }
+            if (count > 0 || *c != '0')
+                ++count;
+            if (count <= 15)
+                digits = digits * 10 + (*c - '0');
+            decimals += decimals >= 0;
+        }
+        if (count <= 15) {
+            d = double(digits) / powers[decimals];
+            if (*begin == '-')
+                d = -d;
+        } else {
+            std::from_chars(begin, end, d);
+        }
         ok = true;
     } else if (integral) {
         const qlonglong n = text.toLongLong(&ok);
