@@ -4,6 +4,11 @@
 // side by side; the counters give both times and their ratio. A second benchmark prints the same rows into a
 // capturing port (the drawing and job assembly alone).
 //
+// A third run sends the same jobs through a plain socket making, before each job, the two system calls the
+// print itself must make per row: the look for a closed connection (one non-blocking poll) and the look for
+// a change of the settings files (one non-blocking read of an inotify descriptor watching their folder).
+// Its ratio to the plain socket ("floor_ratio") is the least the component can reach on this machine.
+//
 //   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRISVANE_BENCH=ON -DBRISVANE_TESTS=OFF
 //   cmake --build build/bench --target bench_labels && build/bench/bench/labels/bench_labels
 #include "LoopbackPrinter.h"
@@ -15,8 +20,10 @@
 #include "session/ConexaoIni.h"
 #include "session/VariaveisSessao.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <sys/inotify.h>
 
 using platform::dataset::FieldType;
 using platform::dataset::MemDataset;
@@ -93,6 +100,19 @@ bool writeAll(int s, const std::string &bytes)
     return true;
 }
 
+// The plain socket with the per-job looks of the print (see the top of the file).
+bool writeAllWithLooks(int s, int inotifyFd, const std::vector<std::string> &jobs)
+{
+    char buf[4096];
+    for (const auto &j : jobs) {
+        [[maybe_unused]] const ssize_t events = ::read(inotifyFd, buf, sizeof buf);
+        pollfd p{s, POLLIN | POLLRDHUP, 0};
+        if (::poll(&p, 1, 0) != 0 || !writeAll(s, j))
+            return false;
+    }
+    return true;
+}
+
 void BM_Layout0ThousandRowsTcp(benchmark::State &state)
 {
     Environment env;
@@ -115,11 +135,13 @@ void BM_Layout0ThousandRowsTcp(benchmark::State &state)
 
     // One printer for the component and one for the plain socket, each taking a new connection per print
     // on the same port, as a shop's network printer does.
-    LoopbackPrinter printer, plain;
+    LoopbackPrinter printer, plain, floor;
+    const int inotifyFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ::inotify_add_watch(inotifyFd, QFile::encodeName(env.dir.path()).constData(), IN_MODIFY | IN_MOVED_TO | IN_CREATE);
     labels::TConfiguracaoETQ network;
     network.Parametros.Modelo = etqZPLII;
     network.Parametros.Porta = printer.porta();
-    double componentSeconds = 0, socketSeconds = 0;
+    double componentSeconds = 0, socketSeconds = 0, floorSeconds = 0;
     for (auto _ : state) {
         // Through the component.
         printer.iniciar(total, false);
@@ -147,6 +169,20 @@ void BM_Layout0ThousandRowsTcp(benchmark::State &state)
             break;
         }
         const double socket = std::chrono::duration<double>(plain.ultimoByte() - startPlain).count();
+
+        // The same bytes with the looks the print makes per job.
+        floor.iniciar(total, false);
+        const auto startFloor = LoopbackPrinter::Clock::now();
+        const int f = connectTo(floor.port());
+        const bool floorOk = f >= 0 && writeAllWithLooks(f, inotifyFd, jobs);
+        if (f >= 0)
+            ::close(f);
+        floor.aguardar();
+        if (!floorOk || !floor.completo()) {
+            state.SkipWithError("the plain socket with the looks did not deliver the jobs");
+            break;
+        }
+        floorSeconds += std::chrono::duration<double>(floor.ultimoByte() - startFloor).count();
         componentSeconds += component;
         socketSeconds += socket;
         state.SetIterationTime(component);
@@ -155,6 +191,9 @@ void BM_Layout0ThousandRowsTcp(benchmark::State &state)
     state.counters["component_ms"] = componentSeconds / n * 1e3;
     state.counters["plain_socket_ms"] = socketSeconds / n * 1e3;
     state.counters["ratio"] = componentSeconds / socketSeconds;
+    state.counters["floor_ms"] = floorSeconds / n * 1e3;
+    state.counters["floor_ratio"] = floorSeconds / socketSeconds;
+    ::close(inotifyFd);
     state.counters["job_bytes"] = double(total);
     state.counters["jobs"] = double(jobs.size());
 }

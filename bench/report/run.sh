@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Shelf-label sheet benchmark: 1,000 labels of the 63.5 x 25.4 mm A4 sheet (3 x 11 a page; name, price,
 # EAN-13) prepared and written as PDF by our report layer, against Debian's glabels-3-batch merging the same
-# 1,000 CSV rows into the same sheet (gnu-barcode EAN-13). glabels spends about a second starting, so its
-# figure is its time for 1,000 labels less its time for one. Both PDFs are checked: page count, texts and
-# every barcode read back with zbarimg. Goal: ours at most half of glabels'.
+# 1,000 CSV rows into the same sheet (gnu-barcode EAN-13). glabels spends about a second starting, so each
+# program's figure is its time for 1,000 labels less its time for one (best of seven runs, wall and processor
+# time); our in-process time for preparing and writing is printed too. Both PDFs are checked: page count,
+# texts and every barcode read back with zbarimg. Goal: ours at most half of glabels'.
 #
 #     bash bench/report/run.sh            (builds a release tree in build/bench)
 set -euo pipefail
@@ -14,10 +15,14 @@ if ! dpkg-query -W -f='${Status}' glabels 2>/dev/null | grep -q 'install ok inst
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=600 --no-install-recommends glabels >/dev/null
 fi
 build="$root/build/bench"
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRISVANE_TESTS=OFF -DBRISVANE_BENCH=ON >/dev/null
+mkdir -p "$build"
+if ! { [ -f "$build/build.ninja" ] ||
+       cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRISVANE_TESTS=OFF -DBRISVANE_BENCH=ON; } \
+     >"$build/bench-build.log" 2>&1 ||
+   ! cmake --build "$build" -j4 --target bench_report_labels >>"$build/bench-build.log" 2>&1; then
+  tail -n 40 "$build/bench-build.log"
+  exit 1
 fi
-cmake --build "$build" -j4 --target bench_report_labels >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen
@@ -66,25 +71,32 @@ XML
 glabels_doc "$work/rows1000.csv" >"$work/g1000.glabels"
 glabels_doc "$work/rows1.csv" >"$work/g1.glabels"
 
-best_ms() { # best of five wall times of a command, in milliseconds (the machine may be shared)
-  local best=0
-  for _ in 1 2 3 4 5; do
-    local t0 t1 ms
-    t0=$(date +%s%N)
-    "$@" >/dev/null 2>&1
-    t1=$(date +%s%N)
-    ms=$(( (t1 - t0) / 1000000 ))
-    if [ "$best" -eq 0 ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
-  done
-  echo "$best"
-}
+# Best of seven runs of a command: wall time and processor time (user + system) in milliseconds. The least
+# of several runs is the one least disturbed by whatever else the machine runs.
+cat >"$work/measure.py" <<'PY'
+import os, subprocess, sys, time
+runs, cmd = int(sys.argv[1]), sys.argv[2:]
+best_wall = best_cpu = None
+for _ in range(runs):
+    before = os.times()
+    t0 = time.perf_counter()
+    subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    wall = (time.perf_counter() - t0) * 1000
+    after = os.times()
+    cpu = ((after.children_user - before.children_user) + (after.children_system - before.children_system)) * 1000
+    best_wall = wall if best_wall is None else min(best_wall, wall)
+    best_cpu = cpu if best_cpu is None else min(best_cpu, cpu)
+print(f"{best_wall:.0f} {best_cpu:.0f}")
+PY
+measure() { python3 "$work/measure.py" 7 "$@"; }
 
-g1=$(best_ms glabels-3-batch -o "$work/g1.pdf" "$work/g1.glabels")
-g1000=$(best_ms glabels-3-batch -o "$work/g1000.pdf" "$work/g1000.glabels")
-ours_line=$("$build/bench/report/bench_report_labels" "$work/rows1000.csv" "$root/Report/EtiqGondula3Col63X25_A4.fr3" "$work/ours.pdf" 5)
-ours=$(sed -E 's/.*: ([0-9]+) ms.*/\1/' <<<"$ours_line")
-ours_total=$(best_ms "$build/bench/report/bench_report_labels" "$work/rows1000.csv" "$root/Report/EtiqGondula3Col63X25_A4.fr3" "$work/ours.pdf" 1)
-glabels_net=$((g1000 - g1))
+ours_bin="$build/bench/report/bench_report_labels"
+template="$root/Report/EtiqGondula3Col63X25_A4.fr3"
+read -r g1_wall g1_cpu < <(measure glabels-3-batch -o "$work/g1.pdf" "$work/g1.glabels")
+read -r g1000_wall g1000_cpu < <(measure glabels-3-batch -o "$work/g1000.pdf" "$work/g1000.glabels")
+read -r o1_wall o1_cpu < <(measure "$ours_bin" "$work/rows1.csv" "$template" "$work/ours1.pdf" 1)
+read -r o1000_wall o1000_cpu < <(measure "$ours_bin" "$work/rows1000.csv" "$template" "$work/ours.pdf" 1)
+ours_line=$("$ours_bin" "$work/rows1000.csv" "$template" "$work/ours.pdf" 7)
 
 check_pdf() { # name pdf: pages, texts and barcodes
   local name=$1 pdf=$2
@@ -98,9 +110,12 @@ check_pdf() { # name pdf: pages, texts and barcodes
   echo "$name: $pages páginas, nomes encontrados $text_ok de 3, códigos EAN-13 lidos $codes (distintos $distinct) de 1000"
 }
 
-echo "glabels-3-batch: 1 etiqueta ${g1} ms, 1000 etiquetas ${g1000} ms, diferença ${glabels_net} ms"
-echo "Brisvane (preparar + PDF, melhor de 5 dentro do processo): $ours_line"
-echo "Brisvane (processo inteiro, melhor de 5): ${ours_total} ms"
-awk -v o="$ours" -v g="$glabels_net" 'BEGIN { printf "razão Brisvane / glabels = %.3f (meta: no máximo 0,5)\n", o / g }'
+echo "glabels-3-batch: 1 etiqueta ${g1_wall} ms (CPU ${g1_cpu} ms), 1000 etiquetas ${g1000_wall} ms (CPU ${g1000_cpu} ms)"
+echo "Brisvane:        1 etiqueta ${o1_wall} ms (CPU ${o1_cpu} ms), 1000 etiquetas ${o1000_wall} ms (CPU ${o1000_cpu} ms)"
+echo "Brisvane dentro do processo (preparar + PDF, melhor de 7): $ours_line"
+awk -v gw=$((g1000_wall - g1_wall)) -v gc=$((g1000_cpu - g1_cpu)) -v ow=$((o1000_wall - o1_wall)) -v oc=$((o1000_cpu - o1_cpu)) 'BEGIN {
+  printf "1000 etiquetas menos 1: glabels %d ms (CPU %d ms), Brisvane %d ms (CPU %d ms)\n", gw, gc, ow, oc
+  printf "razão Brisvane / glabels: %.2f pelo relógio, %.2f pela CPU (meta: no máximo 0,5)\n", ow / gw, oc / gc
+}'
 check_pdf glabels "$work/g1000.pdf"
 check_pdf brisvane "$work/ours.pdf"

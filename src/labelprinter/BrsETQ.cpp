@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
-#include <mutex>
 #include <cstdio>
 #include <limits>
 
@@ -16,36 +15,48 @@ namespace {
 
 std::string toAnsi(const QString &s) { return platform::toAnsi(s); }
 
+// The same into `out`, reusing its storage; texts of ASCII alone (nearly every font name and barcode)
+// need no table.
+void toAnsi(const QString &s, std::string &out)
+{
+    const char16_t *src = reinterpret_cast<const char16_t *>(s.constData());
+    const qsizetype n = s.size();
+    out.resize(size_t(n));
+    for (qsizetype i = 0; i < n; ++i) {
+        if (src[i] >= 0x80) {
+            out = platform::toAnsi(s);
+            return;
+        }
+        out[size_t(i)] = char(src[i]);
+    }
+}
+
 const char *boolText(bool b) { return b ? "True" : "False"; }
 
 std::string num(long long v) { return std::to_string(v); }
 
-// Host ANSI bytes re-encoded into a printer code page, one table per page, built once.
+// Host ANSI bytes re-encoded into a printer code page, one table per page.
 using ByteTable = std::array<char, 256>;
 
-const ByteTable &ansiToPageTable(TBrsETQPaginaCodigo pagina)
+ByteTable ansiToPage(TBrsETQPaginaCodigo pagina)
 {
-    static std::array<ByteTable, 7> tables;
-    static std::array<std::once_flag, 7> once;
-    const int i = int(pagina);
-    std::call_once(once[size_t(i)], [&] {
-        platform::CodePage page = platform::CodePage::CP1252;
-        switch (pagina) {
-        case pce437: page = platform::CodePage::CP437; break;
-        case pce850: page = platform::CodePage::CP850; break;
-        case pce852: page = platform::CodePage::CP852; break;
-        case pce860: page = platform::CodePage::CP860; break;
-        case pce1250: page = platform::CodePage::CP1250; break;
-        default: break;
-        }
-        for (int b = 0; b < 256; ++b) {
-            const char c = char(b);
-            const QString u = platform::fromAnsi(std::string_view(&c, 1));
-            const int t = platform::codePageByte(char32_t(u.at(0).unicode()), page);
-            tables[size_t(i)][size_t(b)] = t < 0 ? '?' : char(t);
-        }
-    });
-    return tables[size_t(i)];
+    platform::CodePage page = platform::CodePage::CP1252;
+    switch (pagina) {
+    case pce437: page = platform::CodePage::CP437; break;
+    case pce850: page = platform::CodePage::CP850; break;
+    case pce852: page = platform::CodePage::CP852; break;
+    case pce860: page = platform::CodePage::CP860; break;
+    case pce1250: page = platform::CodePage::CP1250; break;
+    default: break;
+    }
+    ByteTable table;
+    for (int b = 0; b < 256; ++b) {
+        const char c = char(b);
+        const QString u = platform::fromAnsi(std::string_view(&c, 1));
+        const int t = platform::codePageByte(char32_t(u.at(0).unicode()), page);
+        table[size_t(b)] = t < 0 ? '?' : char(t);
+    }
+    return table;
 }
 
 // Without a code page the text is reduced to printable ASCII: accented letters lose their accents, every
@@ -68,6 +79,43 @@ const ByteTable &foldTable()
         return t;
     }();
     return table;
+}
+
+// The two steps (host ANSI byte, then the printer's byte) for the characters U+0000 to U+017F at once.
+using LatinTable = std::array<char, 0x180>;
+
+LatinTable latinToPage(const ByteTable &table)
+{
+    LatinTable latin;
+    for (char16_t c = 0; c < 0x180; ++c) {
+        int ansi = c < 0x80 ? c : platform::codePageByte(c, platform::AnsiCodePage);
+        if (ansi < 0)
+            ansi = '?';
+        latin[c] = table[size_t(ansi)];
+    }
+    return latin;
+}
+
+// Every page's tables, built once (the last slot: the folding to ASCII); looked at for every text drawn.
+constexpr size_t kFoldSlot = 7;
+struct PageTables
+{
+    std::array<ByteTable, 8> bytes;
+    std::array<LatinTable, 8> latin;
+};
+
+const PageTables &pageTables()
+{
+    static const PageTables tables = [] {
+        PageTables t;
+        for (size_t i = 0; i < kFoldSlot; ++i)
+            t.bytes[i] = ansiToPage(TBrsETQPaginaCodigo(i));
+        t.bytes[kFoldSlot] = foldTable();
+        for (size_t i = 0; i < t.bytes.size(); ++i)
+            t.latin[i] = latinToPage(t.bytes[i]);
+        return t;
+    }();
+    return tables;
 }
 
 // Bar widths given as text: digits give their value, any other text the code of its first character,
@@ -435,20 +483,31 @@ std::string TBrsETQ::GerarStreamBase64(int Copias, int AvancoEtq)
 
 std::string TBrsETQ::AjustarTextoPaginaDeCodigo(const QString &Texto) const
 {
+    std::string bytes;
+    AjustarTextoPaginaDeCodigo(Texto, bytes);
+    return bytes;
+}
+
+void TBrsETQ::AjustarTextoPaginaDeCodigo(const QString &Texto, std::string &bytes) const
+{
     const TBrsETQPaginaCodigo pagina = m_etq->PaginaDeCodigoTexto();
-    const ByteTable &table = NumeroPaginaDeCodigo(pagina) != 0 ? ansiToPageTable(pagina) : foldTable();
-    // One pass: host ANSI byte of each character, then the printer's byte. Labels are mostly ASCII, whose
-    // ANSI byte is the character itself.
+    const size_t slot = NumeroPaginaDeCodigo(pagina) != 0 ? size_t(pagina) : kFoldSlot;
+    const PageTables &tables = pageTables();
+    const ByteTable &table = tables.bytes[slot];
+    const LatinTable &latin = tables.latin[slot];
+    // One pass: host ANSI byte of each character, then the printer's byte; the characters of the Latin
+    // alphabets (nearly every label text) in one look-up.
     const qsizetype n = Texto.size();
-    const char16_t *src = reinterpret_cast<const char16_t *>(Texto.utf16());
-    std::string bytes(size_t(n), '\0');
+    const char16_t *src = reinterpret_cast<const char16_t *>(Texto.constData());
+    bytes.resize(size_t(n));
     char *const first = bytes.data();
     char *dst = first;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = src[i];
         int ansi;
-        if (c < 0x80) {
-            ansi = c;
+        if (c < latin.size()) {
+            *dst++ = latin[c];
+            continue;
         } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(src[i + 1])) {
             ++i; // one character outside the BMP, which no single-byte page holds
             ansi = '?';
@@ -460,7 +519,6 @@ std::string TBrsETQ::AjustarTextoPaginaDeCodigo(const QString &Texto) const
         *dst++ = table[size_t(ansi)];
     }
     bytes.resize(size_t(dst - first));
-    return bytes;
 }
 
 int TBrsETQ::comMargem(int Horizontal) const
@@ -489,7 +547,8 @@ void TBrsETQ::ImprimirTexto(TBrsETQOrientacao Orientacao, const QString &Fonte, 
                             int MultiplicadorV, int Vertical, int Horizontal, const QString &Texto, int SubFonte,
                             bool ImprimirReverso)
 {
-    imprimirTexto(Orientacao, toAnsi(Fonte), MultiplicadorH, MultiplicadorV, Vertical, Horizontal, Texto, SubFonte,
+    toAnsi(Fonte, m_fonte);
+    imprimirTexto(Orientacao, m_fonte, MultiplicadorH, MultiplicadorV, Vertical, Horizontal, Texto, SubFonte,
                   ImprimirReverso);
 }
 
@@ -502,9 +561,12 @@ void TBrsETQ::imprimirTexto(TBrsETQOrientacao Orientacao, const std::string &Fon
                   ", MultiplicadorH:" + num(MultiplicadorH) + ", MultiplicadorV:" + num(MultiplicadorV) +
                   ", Vertical:" + num(Vertical) + ", Horizontal:" + num(Horizontal) + ", Texto:" + toAnsi(Texto) +
                   ", SubFonte:" + num(SubFonte) + ", ImprimirReverso:" + boolText(ImprimirReverso));
-    m_listaCmd.Add(m_etq->ComandoImprimirTexto(Orientacao, Fonte, MultiplicadorH, MultiplicadorV, Vertical,
-                                               comMargem(Horizontal), AjustarTextoPaginaDeCodigo(Texto), SubFonte,
-                                               ImprimirReverso));
+    const int h = comMargem(Horizontal);
+    AjustarTextoPaginaDeCodigo(Texto, m_texto);
+    m_listaCmd.AddInPlace([&](std::string &out) {
+        m_etq->AnexarImprimirTexto(out, Orientacao, Fonte, MultiplicadorH, MultiplicadorV, Vertical, h, m_texto,
+                                   SubFonte, ImprimirReverso);
+    });
 }
 
 void TBrsETQ::ImprimirBarras(TBrsETQOrientacao Orientacao, TBrsTipoCodBarra TipoBarras, int LarguraBarraLarga,
@@ -544,8 +606,12 @@ void TBrsETQ::imprimirBarras(TBrsETQOrientacao Orientacao, const std::string &Ti
                   ", LarguraBarraLarga:" + num(LarguraBarraLarga) + ", LarguraBarraFina:" + num(LarguraBarraFina) +
                   ", Vertical:" + num(Vertical) + ", Horizontal:" + num(Horizontal) + ", Texto:" + toAnsi(Texto) +
                   ", AlturaCodBarras:" + num(AlturaCodBarras) + ", ExibeCodigo:" + enumName(ExibeCodigo));
-    m_listaCmd.Add(m_etq->ComandoImprimirBarras(Orientacao, TipoBarras, LarguraBarraLarga, LarguraBarraFina, Vertical,
-                                                comMargem(Horizontal), toAnsi(Texto), AlturaCodBarras, ExibeCodigo));
+    const int h = comMargem(Horizontal);
+    toAnsi(Texto, m_texto);
+    m_listaCmd.AddInPlace([&](std::string &out) {
+        m_etq->AnexarImprimirBarras(out, Orientacao, TipoBarras, LarguraBarraLarga, LarguraBarraFina, Vertical, h,
+                                    m_texto, AlturaCodBarras, ExibeCodigo);
+    });
 }
 
 void TBrsETQ::ImprimirQRCode(int Vertical, int Horizontal, const QString &Texto, int LarguraModulo, int ErrorLevel,

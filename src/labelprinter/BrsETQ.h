@@ -31,6 +31,23 @@ class TBrsETQCmdList
 public:
     // An empty text is ignored and gives -1; otherwise the index of the new item.
     int Add(std::string_view s);
+    // An item written in place at the end of the text by `escrever(text)`; nothing written adds nothing, and
+    // a failure of `escrever` leaves the list as it was.
+    template <typename Escrever>
+    void AddInPlace(Escrever &&escrever)
+    {
+        const size_t inicio = m_text.size();
+        try {
+            escrever(m_text);
+        } catch (...) {
+            m_text.resize(inicio);
+            throw;
+        }
+        if (m_text.size() == inicio)
+            return;
+        m_starts.push_back(inicio);
+        m_text.append("\r\n", 2);
+    }
     // An empty text is ignored.
     void Insert(int index, std::string_view s);
     void Clear()
@@ -163,6 +180,8 @@ public:
 
     // The text of ImprimirTexto in the printer's code page, or folded to printable ASCII with pceNone.
     std::string AjustarTextoPaginaDeCodigo(const QString &Texto) const;
+    // The same into `bytes` (replacing what it held).
+    void AjustarTextoPaginaDeCodigo(const QString &Texto, std::string &bytes) const;
 
 protected:
     // The writer of a model; CriarEscritorETQ unless a test supplies its own writers.
@@ -194,4 +213,6 @@ private:
     std::unique_ptr<TBrsETQClass> m_etq;
     QString m_arqLog;
     bool m_ativo = false;
+    // Reused for the bytes of each drawn text, so drawing an element allocates nothing once warm.
+    std::string m_fonte, m_texto;
 };

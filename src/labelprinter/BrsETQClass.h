@@ -170,6 +170,25 @@ public:
     virtual std::string ComandoGravaRFIDHexaDecimal(const std::string &aValue);                // 29
     virtual std::string ComandoGravaRFIDASCII(const std::string &aValue);                      // 30
 
+    // The text and barcode commands appended to the job being built (`out`), as ComandoImprimirTexto and
+    // ComandoImprimirBarras give them; a writer may build them in place instead of through a new string
+    // for each element. On a failure `out` may hold part of the command: the component drops it.
+    virtual void AnexarImprimirTexto(std::string &out, TBrsETQOrientacao aOrientacao, const std::string &aFonte,
+                                     int aMultHorizontal, int aMultVertical, int aVertical, int aHorizontal,
+                                     const std::string &aTexto, int aSubFonte, bool aImprimirReverso)
+    {
+        out += ComandoImprimirTexto(aOrientacao, aFonte, aMultHorizontal, aMultVertical, aVertical, aHorizontal,
+                                    aTexto, aSubFonte, aImprimirReverso);
+    }
+    virtual void AnexarImprimirBarras(std::string &out, TBrsETQOrientacao aOrientacao, const std::string &aTipoBarras,
+                                      int aBarraLarga, int aBarraFina, int aVertical, int aHorizontal,
+                                      const std::string &aTexto, int aAlturaBarras,
+                                      TBrsETQBarraExibeCodigo aExibeCodigo)
+    {
+        out += ComandoImprimirBarras(aOrientacao, aTipoBarras, aBarraLarga, aBarraFina, aVertical, aHorizontal,
+                                     aTexto, aAlturaBarras, aExibeCodigo);
+    }
+
     // The code page into which the component converts the texts of ImprimirTexto: the one the writer
     // announces to the printer. Languages that announce the page they are given keep this.
     virtual TBrsETQPaginaCodigo PaginaDeCodigoTexto() const { return PaginaDeCodigo; }

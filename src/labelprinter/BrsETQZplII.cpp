@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <cstdint>
 
 namespace {
@@ -102,6 +104,23 @@ std::string TBrsETQZplII::ComandoVelocidade()
 
 std::string TBrsETQZplII::TratarComandoAntesDeEnviar(const std::string &aCmd)
 {
+    // A job whose every line break is already CR LF (the usual case: the component ends each command so)
+    // goes as it is.
+    {
+        const char *p = aCmd.data();
+        const char *const fim = p + aCmd.size();
+        bool pronto = true;
+        while (pronto && (p = static_cast<const char *>(std::memchr(p, '\n', size_t(fim - p))))) {
+            pronto = p > aCmd.data() && p[-1] == '\r';
+            ++p;
+        }
+        if (pronto) {
+            for (const char *q = aCmd.data(); pronto && (q = static_cast<const char *>(std::memchr(q, '\r', size_t(fim - q)))); ++q)
+                pronto = q + 1 < fim && q[1] == '\n';
+        }
+        if (pronto)
+            return aCmd;
+    }
     if (std::all_of(aCmd.begin(), aCmd.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; }))
         return aCmd;
     std::string out;
@@ -131,6 +150,21 @@ std::string TBrsETQZplII::ComandoCopias(int NumCopias)
 std::string TBrsETQZplII::ComandoImprimir() { return "^XZ"; }
 
 std::string TBrsETQZplII::ComandoAvancarEtiqueta(int aAvancoEtq) { return aAvancoEtq > 0 ? "^PH" : std::string(); }
+
+std::string TBrsETQZplII::ComandosIniciarEtiqueta()
+{
+    const TBrsETQDimensoes &d = Dimensoes();
+    const Ajustes agora{LimparMemoria, Guilhotina, Origem,    DeteccaoEtiqueta, BackFeed,
+                        PaginaDeCodigo, Unidade,   Temperatura, Velocidade,     DPI,
+                        d.Largura,      d.Altura,  d.EspacoEntreEtiquetas,      d.EspacoEsquerda};
+    if (!m_temAbertura || !(agora == m_ajustesAbertura)) {
+        m_temAbertura = false; // a refused setting leaves no block behind
+        m_abertura = TBrsETQClass::ComandosIniciarEtiqueta();
+        m_ajustesAbertura = agora;
+        m_temAbertura = true;
+    }
+    return m_abertura;
+}
 
 // The drawing commands are built piece by piece, in the order the pieces stand in the command: each
 // piece may refuse its arguments, and when several are wrong the first one named is the one reported
@@ -374,21 +408,126 @@ std::string TBrsETQZplII::CalcularCRC(const std::string &aDados)
     return out;
 }
 
-std::string TBrsETQZplII::ComandoCampoTexto(const std::string &aTexto)
+void TBrsETQZplII::AnexarCampoTexto(std::string &out, const std::string &aTexto,
+                                    std::initializer_list<std::string_view> antes)
 {
-    std::string dados;
-    dados.reserve(aTexto.size() + 8);
-    bool escapado = false;
-    for (unsigned char c : aTexto) {
-        if (c == '\\' || c == '^' || c == '~' || c < 32 || c > 127) {
-            dados.push_back('\\');
-            appendHex(dados, c);
-            escapado = true;
-        } else {
-            dados.push_back(char(c));
+    static const std::array<bool, 256> escapar = [] {
+        std::array<bool, 256> t{};
+        for (int c = 0; c < 256; ++c)
+            t[size_t(c)] = c == '\\' || c == '^' || c == '~' || c < 32 || c > 127;
+        return t;
+    }();
+    size_t escapes = 0;
+    for (unsigned char c : aTexto)
+        escapes += escapar[c];
+    // Everything is written into place at once: the pieces in front, the field's opening, the data, "^FS".
+    const std::string_view abertura = escapes == 0 ? std::string_view("^FD", 3) : std::string_view("^FH\\^FD", 7);
+    size_t tamanho = abertura.size() + aTexto.size() + 2 * escapes + 3;
+    for (std::string_view peca : antes)
+        tamanho += peca.size();
+    const size_t pos = out.size();
+    out.resize(pos + tamanho);
+    char *d = out.data() + pos;
+    for (std::string_view peca : antes) {
+        std::memcpy(d, peca.data(), peca.size());
+        d += peca.size();
+    }
+    std::memcpy(d, abertura.data(), abertura.size());
+    d += abertura.size();
+    if (escapes == 0) {
+        std::memcpy(d, aTexto.data(), aTexto.size());
+        d += aTexto.size();
+    } else {
+        for (unsigned char c : aTexto) {
+            if (escapar[c]) {
+                *d++ = '\\';
+                *d++ = kHex[c >> 4];
+                *d++ = kHex[c & 0x0F];
+            } else {
+                *d++ = char(c);
+            }
         }
     }
-    return (escapado ? "^FH\\^FD" : "^FD") + dados + "^FS";
+    std::memcpy(d, "^FS", 3);
+}
+
+const TBrsETQZplII::PrefixoElemento *TBrsETQZplII::acharPrefixo(const PrefixoElemento &k) const
+{
+    const auto igual = [&k](const PrefixoElemento &e) {
+        return e.barras == k.barras && e.vertical == k.vertical && e.horizontal == k.horizontal && e.a == k.a &&
+               e.b == k.b && e.altura == k.altura && e.orientacao == k.orientacao && e.extra == k.extra &&
+               e.unidade == k.unidade && e.dpi == k.dpi && e.nome == *k.chaveNome;
+    };
+    // Labels draw their elements in the same order every time: the one after the last found comes first.
+    const size_t n = m_prefixos.size();
+    for (size_t i = 0; i < n; ++i) {
+        const size_t j = (m_proximoPrefixo + i) % n;
+        if (igual(m_prefixos[j])) {
+            m_proximoPrefixo = j + 1 < n ? j + 1 : 0;
+            return &m_prefixos[j];
+        }
+    }
+    return nullptr;
+}
+
+const TBrsETQZplII::PrefixoElemento &TBrsETQZplII::guardarPrefixo(PrefixoElemento &&novo)
+{
+    if (m_prefixos.size() >= 128)
+        m_prefixos.clear(); // a print with more distinct elements than this starts the list again
+    m_prefixos.push_back(std::move(novo));
+    return m_prefixos.back();
+}
+
+void TBrsETQZplII::AnexarImprimirTexto(std::string &out, TBrsETQOrientacao aOrientacao, const std::string &aFonte,
+                                       int aMultHorizontal, int aMultVertical, int aVertical, int aHorizontal,
+                                       const std::string &aTexto, int, bool aImprimirReverso)
+{
+    if (aTexto.size() > 255)
+        throw erro("Tamanho máximo para o texto 255 caracteres");
+    PrefixoElemento k{false, int(aOrientacao), aMultHorizontal, aMultVertical, aVertical, aHorizontal, 0,
+                      int(aImprimirReverso), Unidade, DPI, &aFonte, {}, {}, {}};
+    const PrefixoElemento *e = acharPrefixo(k);
+    if (!e) {
+        k.nome = aFonte;
+        k.chaveNome = nullptr;
+        k.antes = ComandoCoordenadas(aVertical, aHorizontal);
+        k.antes += ComandoFonte(aFonte, aMultVertical, aMultHorizontal, aOrientacao);
+        k.antes += ComandoReverso(aImprimirReverso);
+        e = &guardarPrefixo(std::move(k));
+    }
+    AnexarCampoTexto(out, aTexto, {e->antes, ComandoCor()});
+}
+
+void TBrsETQZplII::AnexarImprimirBarras(std::string &out, TBrsETQOrientacao aOrientacao,
+                                        const std::string &aTipoBarras, int aBarraLarga, int aBarraFina,
+                                        int aVertical, int aHorizontal, const std::string &aTexto, int aAlturaBarras,
+                                        TBrsETQBarraExibeCodigo aExibeCodigo)
+{
+    PrefixoElemento k{true, int(aOrientacao), aBarraLarga, aBarraFina, aVertical, aHorizontal, aAlturaBarras,
+                      int(aExibeCodigo), Unidade, DPI, &aTipoBarras, {}, {}, {}};
+    const PrefixoElemento *e = acharPrefixo(k);
+    std::string cor;
+    if (!e) {
+        k.nome = aTipoBarras;
+        k.chaveNome = nullptr;
+        // The pieces in the order of the whole command, so the first one refused is the one reported.
+        k.antes = ComandoCoordenadas(aVertical, aHorizontal);
+        cor = ComandoCor();
+        k.depois = ComandoConfigBarras(aBarraFina, aBarraLarga, aAlturaBarras);
+        k.depois += ComandoBarras(aTipoBarras, aOrientacao, aAlturaBarras, aExibeCodigo);
+        e = &guardarPrefixo(std::move(k));
+    } else {
+        cor = ComandoCor();
+    }
+    AnexarCampoTexto(out, aTexto, {e->antes, cor, e->depois});
+}
+
+std::string TBrsETQZplII::ComandoCampoTexto(const std::string &aTexto)
+{
+    std::string out;
+    out.reserve(aTexto.size() + 16);
+    AnexarCampoTexto(out, aTexto);
+    return out;
 }
 
 std::string TBrsETQZplII::NomeImagemZPL(const std::string &aNome, std::string &aExtensao)

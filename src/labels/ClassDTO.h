@@ -5,7 +5,6 @@
 #include "platform/datetime.h"
 
 #include <QString>
-#include <array>
 
 struct TFiltroPromoDTO
 {
@@ -18,10 +17,13 @@ struct TFiltroPromoDTO
     bool PapelLiso = false;
     bool VariosProd = false;
 
-    // Poster 1 is Titulo, Produto, unid, info, valor, qtd; posters 2 to 8 the same with their number.
-    struct Cartaz
-    {
-        QString Titulo, Produto, unid, info, valor, qtd;
-    };
-    std::array<Cartaz, 8> Cartazes;
+    // Poster 1, then posters 2 to 8 with their number as suffix.
+    QString Titulo, Produto, unid, info, valor, qtd;
+    QString Titulo2, Produto2, unid2, info2, valor2, qtd2;
+    QString Titulo3, Produto3, unid3, info3, valor3, qtd3;
+    QString Titulo4, Produto4, unid4, info4, valor4, qtd4;
+    QString Titulo5, Produto5, unid5, info5, valor5, qtd5;
+    QString Titulo6, Produto6, unid6, info6, valor6, qtd6;
+    QString Titulo7, Produto7, unid7, info7, valor7, qtd7;
+    QString Titulo8, Produto8, unid8, info8, valor8, qtd8;
 };

@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <mutex>
 #include <sys/inotify.h>
@@ -39,11 +41,13 @@ public:
         return wd;
     }
 
-    // Takes every queued event, then gives the folder's count of changes; false when its watch was lost.
-    bool mudancas(int wd, unsigned long long &geracao)
+    // Takes every queued event (unless `olhar` is false: another file of the folder has just done so), then
+    // gives the folder's count of changes; false when its watch was lost.
+    bool mudancas(int wd, unsigned long long &geracao, bool olhar = true)
     {
         std::lock_guard lock(m_mutex);
-        drenar();
+        if (olhar)
+            drenar();
         const auto it = m_mudancas.find(wd);
         if (it == m_mudancas.end())
             return false;
@@ -103,11 +107,28 @@ IniVigiado::Assinatura IniVigiado::assinatura() const
     return a;
 }
 
-void IniVigiado::atualizar()
+bool IniVigiado::atualizar() { return atualizar(true); }
+
+bool IniVigiado::atualizar(std::initializer_list<IniVigiado *> arquivos)
+{
+    bool algum = false;
+    std::array<int, 8> olhadas; // the watches already looked at in this call
+    size_t n = 0;
+    for (IniVigiado *a : arquivos) {
+        const int wd = a->m_watch;
+        const bool olhar = wd < 0 || std::find(olhadas.begin(), olhadas.begin() + n, wd) == olhadas.begin() + n;
+        if (olhar && wd >= 0 && n < olhadas.size())
+            olhadas[n++] = wd;
+        algum = a->atualizar(olhar) || algum;
+    }
+    return algum;
+}
+
+bool IniVigiado::atualizar(bool olhar)
 {
     bool recarregar = !m_ini;
     unsigned long long geracao = 0;
-    if (m_watch >= 0 && Vigia::instancia().mudancas(m_watch, geracao)) {
+    if (m_watch >= 0 && Vigia::instancia().mudancas(m_watch, geracao, olhar)) {
         recarregar = recarregar || geracao != m_geracao;
         m_geracao = geracao;
     } else {
@@ -124,6 +145,7 @@ void IniVigiado::atualizar()
         m_ini.emplace(m_path);
         m_valores.clear();
     }
+    return recarregar;
 }
 
 QString IniVigiado::ler(const QString &secao, const QString &chave, const QString &padrao)

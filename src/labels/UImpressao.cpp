@@ -8,6 +8,11 @@
 #include "session/ConexaoIni.h"
 #include "session/VariaveisSessao.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <deque>
 #include <optional>
 
 using platform::dataset::Field;
@@ -16,6 +21,12 @@ using platform::dataset::MemDataset;
 using namespace labels::layouts;
 
 namespace {
+
+// A price as a label shows it: "1.234,50".
+QString textoPreco(double valor)
+{
+    return platform::formatMoney(valor);
+}
 
 // The values of one label row, read once per row.
 struct DadosLinha
@@ -57,7 +68,7 @@ public:
         d.unidade = texto(m_unidade);
         d.qtdAtacado = texto(m_qtdAtacado);
         d.qtdTexto = texto(m_qtd);
-        d.qtd = m_qtd && !m_qtd->isNull() ? m_qtd->asInteger() : 0;
+        d.qtd = m_qtd ? m_qtd->asInteger() : 0; // an empty QTD reads as 0
         return d;
     }
 
@@ -65,14 +76,22 @@ private:
     // A field's text as a label shows it; a number with decimals gets the decimal comma.
     static QString texto(const Field *f)
     {
-        if (!f || f->isNull())
+        if (!f)
             return {};
-        if (f->dataType() == FieldType::Float) {
+        // The value is fetched once: texts and whole numbers are the value's own text.
+        const QVariant v = f->value();
+        if (!v.isValid())
+            return {};
+        switch (f->dataType()) {
+        case FieldType::Float: {
             QString s = QString::number(f->asFloat(), 'g', 15);
             s.replace(u'.', u',');
             return s;
         }
-        return f->asString();
+        case FieldType::String:
+        case FieldType::Integer: return v.toString();
+        default: return f->asString();
+        }
     }
 
     const Field *m_nome, *m_gtin, *m_codigo, *m_preco, *m_precoAtacado, *m_unidade, *m_qtd, *m_qtdAtacado;
@@ -90,16 +109,18 @@ public:
 
     // Reads the model and the options anew for the next label (row or tag), so a change written between two
     // labels takes effect at the next one. Returns whether the ZPL II column applies: key "Modelo" holding
-    // exactly "3".
+    // exactly "3". Both files live in the executable's folder, so one look tells whether either changed; the
+    // keys are looked up again only then.
     bool lerConfiguracao()
     {
-        m_brisvane.atualizar();
-        m_conexao.atualizar();
+        if (!labels::IniVigiado::atualizar({&m_brisvane, &m_conexao}) && m_lido)
+            return m_zpl;
         m_zpl = m_brisvane.ler(labels::SecaoETQ, labels::ChaveETQ::Modelo) == QLatin1String("3");
         m_preco = opcao(ConexaoIni::ChaveImprimirPreco);
         m_precoAtacado = opcao(ConexaoIni::ChaveImprimirPrecoAtacado);
         m_nomeFantasia = opcao(ConexaoIni::ChaveImprimirNomeFantasia);
         m_localData = opcao(ConexaoIni::ChaveImprimirLocalData);
+        m_lido = true;
         return m_zpl;
     }
 
@@ -143,8 +164,19 @@ private:
     QString preco(double valor) const
     {
         if (!m_ultimoPreco || m_ultimoPreco->first != valor)
-            m_ultimoPreco.emplace(valor, platform::formatMoney(valor));
+            m_ultimoPreco.emplace(valor, textoPreco(valor));
         return m_ultimoPreco->second;
+    }
+
+    // A fixed text or font name of the tables as text, made once per print (the tables' texts are UTF-8, the
+    // font names Latin-1).
+    const QString &textoDaTabela(const char *texto, bool utf8) const
+    {
+        for (const auto &[origem, q] : m_textos)
+            if (origem == texto)
+                return q;
+        m_textos.emplace_back(texto, utf8 ? QString::fromUtf8(texto) : QString::fromLatin1(texto));
+        return m_textos.back().second;
     }
 
     static QString dominio()
@@ -157,7 +189,7 @@ private:
     {
         const TImpressao &i = m_impressao;
         switch (conteudo) {
-        case Conteudo::Texto: return QString::fromUtf8(c.texto);
+        case Conteudo::Texto: return textoDaTabela(c.texto, true);
         case Conteudo::NomeLinha1:
             return d.nome.size() <= ramo.nome.limite ? d.nome : d.nome.left(ramo.nome.primeira);
         case Conteudo::NomeLinha2: return d.nome.mid(ramo.nome.primeira, ramo.nome.segunda);
@@ -190,7 +222,7 @@ private:
         case Celula::Tipo::FonteNome:
             if (c.centrado)
                 h += (40 - int(texto.size())) / 2;
-            m_etq.ImprimirTexto(orNormal, QString::fromLatin1(c.fonte), c.a, c.b, c.v, h, texto, 0, false);
+            m_etq.ImprimirTexto(orNormal, textoDaTabela(c.fonte, false), c.a, c.b, c.v, h, texto, 0, false);
             break;
         case Celula::Tipo::FonteNumero:
             m_etq.ImprimirTexto(orNormal, c.numero, c.a, c.b, c.v, h, texto, 0, false);
@@ -209,6 +241,8 @@ private:
     labels::IniVigiado m_brisvane;
     labels::IniVigiado m_conexao;
     mutable std::optional<std::pair<double, QString>> m_ultimoPreco;
+    mutable std::deque<std::pair<const char *, QString>> m_textos; // kept in place: callers hold references
+    bool m_lido = false;
     bool m_zpl = false, m_preco = false, m_precoAtacado = false, m_nomeFantasia = false, m_localData = false;
 };
 

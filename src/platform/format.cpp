@@ -1,6 +1,8 @@
 #include "platform/format.h"
 
 #include <algorithm>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,13 +21,16 @@ QString formatFixed(double value, int decimals, QChar decimalSeparator, QChar th
     if (!std::isfinite(value))
         return QStringLiteral("0");
     // 15 significant digits, as a person reads the value; then round half away from zero in decimal.
+    // The digits of "%.14e", without the C library's formatted printing (a price is formatted per label).
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
+    const auto end = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 14).ptr;
     // buf: d.dddddddddddddde±XX
     std::string digits;
     digits += buf[0];
     digits.append(buf + 2, 14);
-    int exponent = std::atoi(std::strchr(buf, 'e') + 1);
+    const char *exp = std::find(buf, end, 'e') + 1;
+    int exponent = 0;
+    std::from_chars(exp + (*exp == '+'), end, exponent);
     // The integer part has exponent+1 digits; place the point.
     int pointPos = exponent + 1; // digits before the decimal point
     if (pointPos <= 0) {

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+
 using namespace platform;
 
 TEST(DateTime, EncodesDecodesAndFormats)
@@ -37,4 +43,29 @@ TEST(Format, FixedDecimalsRoundHalfAwayFromZeroAsWritten)
     EXPECT_EQ(formatMoney(-1234567.5), "-1.234.567,50");
     EXPECT_EQ(formatMoney(999.999), "1.000,00");
     EXPECT_EQ(formatFixed(12.5, 2, u'.'), "12.50");
+}
+
+// Money texts start from the value's 15 significant digits, taken from std::to_chars because printf is too
+// slow for a price on every label; the two must agree digit for digit for every magnitude a price or a weight
+// can have, halves at the rounding place included.
+TEST(Format, FifteenDigitsAgreeWithPrintf)
+{
+    std::mt19937_64 random(20261212);
+    std::uniform_real_distribution<double> mantissa(0.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-6, 15);
+    for (int i = 0; i < 200000; ++i) {
+        double value = mantissa(random) * std::pow(10.0, exponent(random));
+        if (i % 3 == 0)
+            value = std::round(value * 100.0) / 100.0 + 0.005;
+        char viaPrintf[64];
+        std::snprintf(viaPrintf, sizeof viaPrintf, "%.14e", value);
+        char viaToChars[64];
+        const auto end = std::to_chars(viaToChars, viaToChars + sizeof viaToChars - 1, value,
+                                       std::chars_format::scientific, 14).ptr;
+        *end = '\0';
+        ASSERT_STREQ(viaToChars, viaPrintf) << value;
+    }
+    EXPECT_EQ(formatMoney(67343757.895), "67.343.757,90");
+    EXPECT_EQ(formatMoney(0.005), "0,01");
+    EXPECT_EQ(formatMoney(-0.004), "0,00");
 }

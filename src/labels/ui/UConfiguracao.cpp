@@ -29,7 +29,8 @@ TFConfiguracao *FConfiguracao = nullptr;
 
 namespace {
 
-// Number boxes take only the digits, backspace and Enter; every other key is dropped.
+// Number boxes take only the digits, backspace and Enter; every other typed character is dropped. Keys
+// that type nothing (Tab and Esc, which move on or close, Delete and the arrows, which edit) still work.
 class SomenteNumeros : public QObject
 {
 public:
@@ -41,6 +42,15 @@ protected:
         if (event->type() != QEvent::KeyPress)
             return false;
         const auto *key = static_cast<QKeyEvent *>(event);
+        switch (key->key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Escape:
+        case Qt::Key_Delete:
+            return false;
+        default:
+            break;
+        }
         const QString text = key->text();
         if (text.isEmpty())
             return false; // navigation and other keys without a character

@@ -22,6 +22,8 @@
 #include <QSet>
 #include <QVBoxLayout>
 
+#include <functional>
+
 using platform::dataset::FieldType;
 using platform::dataset::MemDataset;
 
@@ -33,6 +35,38 @@ QString GtinProdutoSelecionado;
 QString ProdutoServicoSelecionado;
 
 TFImportaProduto *FImportaProduto = nullptr;
+
+namespace {
+
+// A list that says when its drop-down closes, whether or not an item was picked.
+class ListaComFechamento : public QComboBox
+{
+public:
+    ListaComFechamento(QWidget *parent, std::function<void()> aoFechar)
+        : QComboBox(parent), m_aoFechar(std::move(aoFechar))
+    {
+    }
+    void showPopup() override
+    {
+        QComboBox::showPopup();
+        m_aberta = true;
+    }
+    // Qt also hides the popup while the window goes away; only a list that was open closes up.
+    void hidePopup() override
+    {
+        QComboBox::hidePopup();
+        if (!m_aberta)
+            return;
+        m_aberta = false;
+        platform::ui::guard(this, m_aoFechar);
+    }
+
+private:
+    std::function<void()> m_aoFechar;
+    bool m_aberta = false;
+};
+
+} // namespace
 
 TFImportaProduto::TFImportaProduto(QWidget *parent) : QDialog(parent)
 {
@@ -61,7 +95,7 @@ void TFImportaProduto::montarJanela()
     buscaLayout->addWidget(EditLocaliza);
 
     auto *tipoLabel = new QLabel(QStringLiteral("Tipo de Busca:"), this);
-    ComboTipo = new QComboBox(this);
+    ComboTipo = new ListaComFechamento(this, [this] { ComboTipoCloseUp(); });
     ComboTipo->setObjectName(QStringLiteral("ComboTipo"));
     ComboTipo->addItems({QStringLiteral("Inicial"), QStringLiteral("Parcial")});
     ComboTipo->setCurrentIndex(1);
@@ -87,6 +121,8 @@ void TFImportaProduto::montarJanela()
     GridPrincipal->setSelectionBehavior(QAbstractItemView::SelectRows);
     GridPrincipal->setSelectionMode(QAbstractItemView::SingleSelection);
     GridPrincipal->setAlternatingRowColors(true);
+    // Titles in plain type, so that "Qtde. Estoque" and "Código Interno" fit their 90-pixel columns.
+    GridPrincipal->horizontalHeader()->setHighlightSections(false);
     QPalette cores = GridPrincipal->palette();
     cores.setColor(QPalette::AlternateBase, QColor(241, 240, 237));
     GridPrincipal->setPalette(cores);
@@ -123,7 +159,6 @@ void TFImportaProduto::montarJanela()
         }
         EditLocalizaChange();
     });
-    platform::ui::connectGuarded(ComboTipo, &QComboBox::activated, this, [this] { ComboTipoCloseUp(); });
     platform::ui::connectGuarded(RbTipoBusca, &platform::ui::RadioGroup::clicked, this, [this] { RbTipoBuscaClick(); });
     platform::ui::connectGuarded(GridPrincipal, &labels::ui::DatasetGrid::doubleClickedRow, this,
                                  [this] { GridPrincipalDblClick(); });
@@ -156,7 +191,8 @@ void TFImportaProduto::CriaCds()
     add("NOME", FieldType::String, 60, "Descrição da Mercadoria ou Serviço", true);
     add("REFERENCIA", FieldType::String, 30, nullptr, true);
     add("LOCALIZACAO", FieldType::String, 60, nullptr, false);
-    add("VALOR_VENDA", FieldType::Float, 0, "Valor", true)->setDisplayFormat(QStringLiteral("#,##0.00"));
+    // A currency column: shown as money, with the currency symbol.
+    add("VALOR_VENDA", FieldType::Float, 0, "Valor", true)->setDisplayFormat(QStringLiteral("R$ #,##0.00"));
     add("PONTO_PEDIDO", FieldType::Float, 0, nullptr, false);
     add("QTD_ESTOQUE", FieldType::Float, 0, "Qtde. Estoque", true);
     add("ESTOQUE_MIN", FieldType::Float, 0, nullptr, false);

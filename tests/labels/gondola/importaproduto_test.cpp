@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 using gondola::GondolaTest;
 using testsupport::pressKey;
@@ -65,6 +66,9 @@ TEST_F(ImportaProdutoTest, TypedTextIsShownAndSearchedInUpperCaseOnThePageZero)
     EXPECT_EQ(d->CDSProduto->fieldByName(QStringLiteral("GTIN")).asString(), QStringLiteral("78912342"));
     EXPECT_EQ(d->CDSProduto->fieldByName(QStringLiteral("CODIGO_INTERNO")).asString(), QStringLiteral("3"));
     EXPECT_DOUBLE_EQ(d->CDSProduto->fieldByName(QStringLiteral("VALOR_VENDA")).asFloat(), 8.49);
+    const int colunaValor = d->GridPrincipal->horizontalHeader()->logicalIndex(1);
+    EXPECT_EQ(d->GridPrincipal->model()->data(d->GridPrincipal->model()->index(0, colunaValor)).toString(),
+              QStringLiteral("R$ 8,49"));
     EXPECT_TRUE(d->CDSProduto->fieldByName(QStringLiteral("TAXA_IPI")).value() == QVariant(0.0));
     EXPECT_TRUE(d->CDSProduto->fieldByName(QStringLiteral("REFERENCIA")).isNull());
     EXPECT_EQ(d->Label6->text(), QString()); // the search brings no location
@@ -173,6 +177,22 @@ TEST_F(ImportaProdutoTest, F3SwitchesBetweenTheFirstTwoFieldsAndFocusesTheSearch
         EXPECT_EQ(d->RbTipoBusca->itemIndex(), c.depois) << c.antes;
         EXPECT_EQ(d->focusWidget(), d->EditLocaliza);
     }
+}
+
+TEST_F(ImportaProdutoTest, ClosingTheKindListOrClickingTheFieldGroupFocusesTheSearchText)
+{
+    auto d = abrir();
+    // The list closed without a choice counts as much as a choice.
+    d->GridPrincipal->setFocus();
+    d->ComboTipo->showPopup();
+    d->ComboTipo->hidePopup();
+    EXPECT_EQ(d->focusWidget(), d->EditLocaliza);
+    EXPECT_EQ(d->ComboTipo->currentText(), QStringLiteral("Parcial"));
+
+    d->GridPrincipal->setFocus();
+    d->RbTipoBusca->button(2)->click();
+    EXPECT_EQ(d->RbTipoBusca->itemIndex(), 2);
+    EXPECT_EQ(d->focusWidget(), d->EditLocaliza);
 }
 
 TEST_F(ImportaProdutoTest, ConfirmingAnEmptyListShowsTheMessageAndKeepsTheDialogOpen)

@@ -206,6 +206,31 @@ TEST_F(CartazTest, TemplateNamePerChoice)
             EXPECT_EQ(labels::cartaz::postersPerSheet(p, c), folha[p][c]) << p << ' ' << c;
 }
 
+TEST_F(CartazTest, TheTransferObjectCarriesOnlyThePosterOptions)
+{
+    papelLiso();
+    cartaz(2);
+    variosProdutos();
+    janela->Edit1->setText(QStringLiteral("Ofertas"));
+    adiciona(QStringLiteral("1001"));
+    adiciona(QStringLiteral("2002"));
+    janela->btnImprimir->click();
+    const TFiltroPromoDTO &dto = *janela->ClasseDTO;
+    EXPECT_EQ(dto.Modelo, QStringLiteral("t"));
+    EXPECT_EQ(dto.tipoPapel, QStringLiteral("a3"));
+    EXPECT_EQ(dto.tipoCartaz, QStringLiteral("a5"));
+    EXPECT_TRUE(dto.PapelLiso);
+    EXPECT_TRUE(dto.Multiplos);
+    EXPECT_TRUE(dto.VariosProd);
+    // Dates and the per-poster texts are never filled: the poster data goes into the record.
+    EXPECT_EQ(dto.DataIni, 0.0);
+    EXPECT_EQ(dto.DataFim, 0.0);
+    for (const QString *campo : {&dto.Titulo, &dto.Produto, &dto.unid, &dto.info, &dto.valor, &dto.qtd, &dto.Titulo2,
+                                 &dto.Produto2, &dto.unid2, &dto.info2, &dto.valor2, &dto.qtd2, &dto.Titulo8,
+                                 &dto.Produto8, &dto.unid8, &dto.info8, &dto.valor8, &dto.qtd8})
+        EXPECT_TRUE(campo->isEmpty());
+}
+
 TEST_F(CartazTest, PlainPaperSelectsAnA3Poster)
 {
     papelLiso();

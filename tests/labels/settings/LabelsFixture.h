@@ -19,13 +19,13 @@ using platform::dataset::FieldType;
 using platform::dataset::MemDataset;
 
 // The label rows as the shelf-label window defines them (the name is wider here, to test long names).
-inline void definirLinhasEtiqueta(MemDataset &ds)
+inline void definirLinhasEtiqueta(MemDataset &ds, int larguraNome = 60)
 {
     ds.addField(QStringLiteral("CodigoInterno"), FieldType::String, 20);
     ds.addField(QStringLiteral("GTIN"), FieldType::String, 20);
     ds.addField(QStringLiteral("PRECO"), FieldType::Float);
     ds.addField(QStringLiteral("QTD"), FieldType::Integer);
-    ds.addField(QStringLiteral("NOME"), FieldType::String, 60);
+    ds.addField(QStringLiteral("NOME"), FieldType::String, larguraNome);
     ds.addField(QStringLiteral("UNIDADE"), FieldType::String, 3);
     ds.addField(QStringLiteral("ID_PRODUTO"), FieldType::Integer);
     ds.addField(QStringLiteral("PrecoAtacado"), FieldType::Float);

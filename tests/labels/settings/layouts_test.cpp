@@ -2,8 +2,11 @@
 // streams against golden files, the drawing calls of each table, copies, options, the model column, the
 // position-filled tags and the shipping-volume labels.
 #include "LabelsFixture.h"
+#include "platform/ini.h"
 
 #include <QRegularExpression>
+#include <functional>
+#include <map>
 
 namespace {
 
@@ -47,6 +50,18 @@ protected:
                 c.startsWith(QLatin1String("- IniciarEtiqueta")))
                 out << c.mid(2);
         return out;
+    }
+    // Runs `acao` once, when the first row of the next print is finished (before it is sent).
+    void depoisDaPrimeiraLinha(std::function<void()> acao)
+    {
+        auto registrar = cfg->BrsETQ().OnGravarLog;
+        cfg->BrsETQ().OnGravarLog = [registrar, acao, feito = false](const QString &line, bool &tratado) mutable {
+            registrar(line, tratado);
+            if (!feito && line.startsWith(QLatin1String("- FinalizarEtiqueta"))) {
+                feito = true;
+                acao();
+            }
+        };
     }
     void umaLinha()
     {
@@ -107,19 +122,25 @@ TEST_F(LayoutsTest, WritersRejectTheMultipliersOfTheDoubleLayouts)
                  {etqEpl2, "Multiplicador deve ser de 1 a 24"},
                  {etqPplb, "Multiplicador deve ser de 1 a 24"},
                  {etqTSPL, "Multiplicador deve ser de 1 a 10"}};
-    for (const auto &c : casos) {
-        for (const int layout : {0, 2, 3}) {
-            SCOPED_TRACE(testing::Message() << "layout " << layout << " " << enumName(c.modelo));
-            EXPECT_EQ(imprimir(layout, c.modelo), QString::fromUtf8(c.mensagem));
-            EXPECT_TRUE(sink.writes.empty());
-            // The failed print left its commands behind; the next print on the same component sends only its
-            // own.
-            ASSERT_EQ(reimprimir(4), QString());
-            ASSERT_EQ(sink.writes.size(), 1u);
-            const std::string job = sink.writes[0];
-            ASSERT_EQ(reimprimir(4), QString());
-            EXPECT_EQ(sink.all(), job);
-            EXPECT_EQ(sink.opens, sink.closes);
+    // The shop's name and the date line, drawn before the name when their options are on, pass the same
+    // multipliers.
+    for (const bool ligadas : {false, true}) {
+        opcoes(ligadas, ligadas, ligadas, ligadas);
+        for (const auto &c : casos) {
+            for (const int layout : {0, 2, 3}) {
+                SCOPED_TRACE(testing::Message() << "layout " << layout << " " << enumName(c.modelo) << " opcoes "
+                                                << ligadas);
+                EXPECT_EQ(imprimir(layout, c.modelo), QString::fromUtf8(c.mensagem));
+                EXPECT_TRUE(sink.writes.empty());
+                // The failed print left its commands behind; the next print on the same component sends only
+                // its own.
+                ASSERT_EQ(reimprimir(4), QString());
+                ASSERT_EQ(sink.writes.size(), 1u);
+                const std::string job = sink.writes[0];
+                ASSERT_EQ(reimprimir(4), QString());
+                EXPECT_EQ(sink.all(), job);
+                EXPECT_EQ(sink.opens, sink.closes);
+            }
         }
     }
 }
@@ -310,8 +331,12 @@ TEST_F(LayoutsTest, PositionFilledLayoutsSendNoBlankLabel)
 TEST_F(LayoutsTest, EmptyRunsAndUnknownLayouts)
 {
     for (const int layout : {0, 1, 2, 3, 4, 5, 6, 7, 8}) {
+        const int aberturas = sink.opens;
         ASSERT_EQ(imprimir(layout, etqZPLII), QString());
         EXPECT_TRUE(sink.writes.empty()) << layout;
+        // Configured, activated and deactivated all the same.
+        EXPECT_EQ(sink.opens, aberturas + 1) << layout;
+        EXPECT_FALSE(cfg->BrsETQ().Ativo()) << layout;
         configuracao(etqZPLII);
         TImpressao semLinhas(*cfg);
         EXPECT_NO_THROW(semLinhas.Etiqueta(layout));
@@ -348,6 +373,7 @@ TEST_F(LayoutsTest, CopiesPerRowAndAdvance)
                                                                 : QStringList(4, "Imprimir. Copias:1, AvancoEtq:4"))
             << layout;
         EXPECT_EQ(sink.writes.size(), 4u);
+        EXPECT_FALSE(cfg->BrsETQ().Ativo());
     }
     configuracao(etqEscLabel).Parametros.Avanco = QStringLiteral("x");
     TImpressao impressao(*cfg, &linhas);
@@ -394,8 +420,11 @@ TEST_F(LayoutsTest, Layout5ShippingVolumes)
         EXPECT_EQ(d[4], "T 2 2x2 at 13,10: NF.:123  Embal.:1/3");
         EXPECT_EQ(d[9], "T 2 2x2 at 13,10: NF.:123  Embal.:2/3");
         EXPECT_EQ(d[14], "T 2 2x2 at 13,10: NF.:123  Embal.:3/3");
-        EXPECT_EQ(impressoes().filter("Finalizar").size(), 3);
-        EXPECT_EQ(impressoes().filter("Finalizar").first(), "FinalizarEtiqueta: Copias:1, AvancoEtq:1");
+        EXPECT_EQ(impressoes(), (QStringList{"IniciarEtiqueta", "FinalizarEtiqueta: Copias:1, AvancoEtq:1",
+                                             "IniciarEtiqueta", "FinalizarEtiqueta: Copias:1, AvancoEtq:1",
+                                             "IniciarEtiqueta", "FinalizarEtiqueta: Copias:1, AvancoEtq:1",
+                                             "Imprimir. Copias:1, AvancoEtq:0"}));
+        EXPECT_FALSE(cfg->BrsETQ().Ativo());
 
         impressao.qtdEtiq = 0;
         ASSERT_EQ(imprimir(5, l.modelo, &impressao), QString());
@@ -420,19 +449,242 @@ TEST_F(LayoutsTest, OptionChangedBetweenRowsHoldsFromTheNextRow)
     adicionar(linhas, {"2", "", 2.0, 1, "SEGUNDA", "UN"});
     opcoes(false, false, false, false);
     configuracao(etqZPLII);
-    auto registrar = cfg->BrsETQ().OnGravarLog;
-    bool gravou = false;
-    cfg->BrsETQ().OnGravarLog = [&](const QString &line, bool &tratado) {
-        registrar(line, tratado);
-        if (!gravou && line.startsWith(QLatin1String("- FinalizarEtiqueta"))) {
-            gravou = true;
-            ConexaoIni::GravaOpcao(ConexaoIni::ChaveImprimirPreco, true);
-        }
-    };
+    depoisDaPrimeiraLinha([] { ConexaoIni::GravaOpcao(ConexaoIni::ChaveImprimirPreco, true); });
     ASSERT_EQ(reimprimir(4), QString());
     const QStringList d = desenhados();
     EXPECT_EQ(d.filter("PRIMEIRA").size(), 1);
     EXPECT_TRUE(d.filter("1,00").isEmpty());
     EXPECT_EQ(d.filter("2,00").size(), 1);
     EXPECT_EQ(d.filter("VAREJO").size(), 1);
+}
+
+namespace {
+
+// The layout tables as a label design reads them, written out line by line. A line starts with its
+// conditions in brackets: P "ImprimirPreco", A "ImprimirPrecoAtacado", F "ImprimirNomeFantasia", L
+// "ImprimirLocalData", N2 a name longer than the limit, 8 / 13 / 0 a GTIN of 8 or 13 characters or an empty
+// one, E a GTIN of 8 or 13 characters, B any of the three. {h}, {h6} and {h8} stand for a position's
+// horizontal base and 6 or 8 mm to its right; lines with them are repeated for every base, in order.
+struct Desenho
+{
+    int layout;
+    bool zpl;
+    int limite, primeira, segunda; // name lines
+    std::vector<int> bases;
+    QStringList linhas;
+};
+
+const QString kPrazo = QStringLiteral("PRAZO DE TROCA 3 DIAS - COM TAG AFIXADA ");
+const QString kNaoTrocamos = QStringLiteral("NÃO TROCAMOS: PEÇAS BRANCAS,");
+const QString kPromocao = QStringLiteral("EM PROMOÇÃO, COM BRILHO E PEDRARIAS, ");
+const QString kBiquinis = QStringLiteral("BIQUINIS E PEÇAS INTIMAS");
+
+// The tag of the languages other than ZPL II in layouts 7 and 8.
+const QStringList kTagOutros = {
+    "[] T 2 1x1 at 1,{h}: {N1}",       "[N2] T 2 1x1 at 3,{h}: {N2}",    "[E] B {K} 3/2 h5 at 6,{h}: {C}",
+    "[0] B {K} 3/2 h4 at 6,{h}: {C}",  "[P] T 3 1x1 at 14,{h}: V.RS",    "[P] T 3 1x1 at 14,{h8}: {P}",
+    "[A] T 3 1x1 at 17,{h}: A.R$",     "[A] T 3 1x1 at 17,{h8}: {PA}",
+};
+
+const std::vector<Desenho> &desenhosDasTabelas()
+{
+    static const std::vector<Desenho> tabelas = {
+        {0, true, 30, 30, 60, {},
+         {"[] T 0 20x30 at 2,3: {N1}", "[N2] T 0 20x30 at 6,3: {N2}", "[E] B {K} 3/2 h8 at 9,3: {C}",
+          "[0] B {K} 3/2 h8 at 10,3: {C}", "[P] T T 20x30 at 20,3: R$", "[P] T T 20x30 at 20,9: {P}",
+          "[F] T 0 20x30 at 26,3: {D}",
+          "[] T 0 20x30 at 2,55: {N1}", "[N2] T 0 20x30 at 6,55: {N2}", "[E] B {K} 3/2 h8 at 9,55: {C}",
+          "[0] B {K} 3/2 h8 at 10,55: {C}", "[P] T T 20x30 at 20,55: R$", "[P] T T 20x30 at 20,60: {P}",
+          "[F] T 0 20x30 at 26,55: {D}"}},
+        {0, false, 30, 30, 60, {},
+         {"[] T 2 20x30 at 2,3: {N1}", "[N2] T 2 20x20 at 6,3: {N2}", "[E] B {K} 3/2 h10 at 9,3: {C}",
+          "[0] B {K} 3/2 h10 at 9,3: {C}", "[P] T 4 15x3 at 20,5: RS", "[P] T 4 15x6 at 20,10: {P}",
+          "[F] T 0 20x30 at 26,5: {D}",
+          "[] T 2 20x30 at 2,32: {N1}", "[N2] T 2 20x20 at 6,32: {N2}", "[E] B {K} 3/2 h10 at 9,32: {C}",
+          "[0] B {K} 3/2 h10 at 9,32: {C}", "[P] T 4 15x30 at 20,32: RS", "[P] T 4 15x20 at 20,38: {P}",
+          "[F] T 0 20x30 at 26,32: {D}"}},
+        {1, true, 30, 20, 40, {1, 37, 73},
+         {"[] T 0 15x20 at 2,{h}: {N1}", "[N2] T 0 15x20 at 5,{h}: {N2}", "[E] B {K} 3/2 h6 at 8,{h}: {C}",
+          "[0] B {K} 3/2 h6 at 8,{h}: {C}", "[P] T 0 15x20 at 17,{h}: V.R$", "[P] T 1 15x20 at 17,{h6}: {P}",
+          "[A] T 0 15x20 at 20,{h}: A.R$", "[A] T 1 15x20 at 20,{h6}: {PA}"}},
+        {1, false, 20, 20, 40, {1, 37, 73},
+         {"[] T 2 1x1 at 1,{h}: {N1}", "[N2] T 2 1x1 at 3,{h}: {N2}", "[E] B {K} 3/2 h5 at 6,{h}: {C}",
+          "[0] B {K} 3/2 h4 at 6,{h}: {C}", "[P] T 3 1x1 at 14,{h}: V.RS", "[P] T 3 1x1 at 14,{h8}: {P}",
+          "[A] T 3 1x1 at 17,{h}: A.R$", "[A] T 3 1x1 at 17,{h8}: {PA}"}},
+        {2, true, 30, 30, 60, {},
+         {"[F] T T 20x30 at 5,15: {D}", "[] T 0 20x30 at 12,15: {N1}", "[N2] T 0 20x30 at 16,15: {N2}",
+          "[8] B {K} 4/3 h10 at 22,15: {C}", "[13] B {K} 4/3 h10 at 22,16: {C}", "[0] B {K} 4/3 h10 at 22,15: {C}",
+          "[P] T T 20x30 at 40,15: R$", "[P] T T 20x30 at 40,21: {P}",
+          "[F] T T 20x30 at 5,55: {D}", "[] T 0 20x30 at 12,55: {N1}", "[N2] T 0 20x30 at 16,55: {N2}",
+          "[8] B {K} 4/3 h10 at 22,55: {C}", "[13] B {K} 4/3 h10 at 22,56: {C}", "[0] B {K} 4/3 h10 at 22,55: {C}",
+          "[P] T T 20x30 at 40,55: R$", "[P] T T 20x30 at 40,61: {P}"}},
+        {2, false, 30, 30, 60, {},
+         {"[F] T 0 20x30 at 2,5: {D}", "[] T 2 20x30 at 10,3: {N1}", "[N2] T 2 20x20 at 14,3: {N2}",
+          "[B] B {K} 4/3 h10 at 20,3: {C}", "[P] T 4 15x3 at 40,5: RS", "[P] T 4 15x6 at 40,10: {P}",
+          "[F] T 0 20x30 at 2,32: {D}", "[] T 2 20x30 at 10,32: {N1}", "[N2] T 2 20x20 at 14,32: {N2}",
+          "[B] B {K} 4/3 h10 at 20,32: {C}", "[P] T 4 15x30 at 40,32: RS", "[P] T 4 15x20 at 40,38: {P}"}},
+        {3, true, 30, 30, 60, {},
+         {"[L] T 0 20x30 at 2,15: ____/____/____", "[F] T T 20x30 at 6,15: {D}", "[] T 0 15x25 at 12,15: {N1}",
+          "[N2] T 0 15x25 at 16,15: {N2}", "[8] B {K} 3/2 h10 at 22,15: {C}", "[13] B {K} 3/2 h10 at 22,16: {C}",
+          "[0] B {K} 3/2 h10 at 22,15: {C}", "[P] T T 20x30 at 40,15: R$", "[P] T T 20x30 at 40,21: {P}",
+          "[L] T 0 20x30 at 2,55: ____/____/____", "[F] T T 20x30 at 6,55: {D}", "[] T 0 15x25 at 12,55: {N1}",
+          "[N2] T 0 15x25 at 16,55: {N2}", "[8] B {K} 3/2 h10 at 22,55: {C}", "[13] B {K} 3/2 h10 at 22,56: {C}",
+          "[0] B {K} 3/2 h10 at 22,55: {C}", "[P] T T 20x30 at 40,55: R$", "[P] T T 20x30 at 40,61: {P}"}},
+        {3, false, 30, 30, 60, {},
+         {"[L] T 0 20x30 at 2,5: ____/____/____", "[F] T 0 20x30 at 5,5: {D}", "[] T 2 15x25 at 10,3: {N1}",
+          "[N2] T 2 15x25 at 14,3: {N2}", "[B] B {K} 3/2 h10 at 20,3: {C}", "[P] T 4 15x3 at 40,5: RS",
+          "[P] T 4 15x6 at 40,10: {P}",
+          "[L] T 0 20x30 at 2,32: ____/____/____", "[F] T 0 20x30 at 5,32: {D}", "[] T 2 15x25 at 10,32: {N1}",
+          "[N2] T 2 15x25 at 14,32: {N2}", "[B] B {K} 3/2 h10 at 20,32: {C}", "[P] T 4 15x30 at 40,32: RS",
+          "[P] T 4 15x20 at 40,38: {P}"}},
+        {4, true, 40, 40, 0, {},
+         {"[] T B 14x22 at 3,3: {N1}", "[P] T B 14x22 at 10,3: VAREJO", "[P] T B 14x22 at 10,20: {U}",
+          "[P] T B 14x22 at 18,3: R$", "[P] T B 40x60 at 18,8: {P}", "[8] B {K} 4/3 h8 at 12,60: {C}",
+          "[13] B {K} 4/3 h8 at 12,61: {C}", "[0] B {K} 4/3 h8 at 12,60: {C}"}},
+        {4, false, 40, 40, 0, {},
+         {"[] T 2 2x2 at 4,3: {N1}", "[P] T 2 1x2 at 10,3: VAREJO", "[P] T 2 1x2 at 10,20: {U}",
+          "[P] T 2 1x2 at 18,3: RS", "[P] T 2 3x3 at 18,8: {P}", "[8] B {K} 4/3 h8 at 12,50: {C}",
+          "[13] B {K} 4/3 h8 at 12,51: {C}", "[0] B {K} 4/3 h8 at 12,50: {C}"}},
+        {6, true, 40, 40, 0, {},
+         {"[] T B 14x22 at 3,3: {N1}", "[P] T B 14x22 at 10,3: VAREJO", "[P] T B 14x22 at 10,20: {U}",
+          "[P] T B 14x22 at 18,3: R$", "[P] T B 35x60 at 15,8: {P}", "[P] T B 14x22 at 10,60: ATACADO",
+          "[P] T B 14x22 at 18,60: R$", "[P] T B 35x60 at 15,65: {PA}", "[P] T B 14x22 at 25,60: apartir de: {QA}",
+          "[P] T B 14x22 at 25,93: {U}", "[8] B {K} 3/2 h4 at 25,10: {C}", "[13] B {K} 3/2 h4 at 25,11: {C}",
+          "[0] B {K} 3/2 h4 at 25,10: {C}"}},
+        {6, false, 40, 40, 0, {},
+         {"[] T 2 2x2 at 4,3: {N1}", "[P] T 2 1x2 at 10,3: VAREJO", "[P] T 2 1x2 at 10,20: {U}",
+          "[P] T 2 1x2 at 15,3: RS", "[P] T 2 3x3 at 15,8: {P}", "[P] T 2 1x2 at 10,55: ATACADO",
+          "[P] T 2 1x2 at 15,55: R$", "[P] T 2 3x3 at 15,60: {PA}", "[P] T 2 1x2 at 25,55: apartir de: {QA}",
+          "[P] T 2 1x2 at 25,87: {U}", "[B] B {K} 3/2 h4 at 22,8: {C}"}},
+        // "R$ 1.234,50" has 11 characters: centred at (40 - 11) / 2 = 14, and 64 in the second position.
+        {7, true, 30, 30, 60, {},
+         {"[F] T T 20x30 at 7,5: {D15}", "[] T 0 20x30 at 14,5: {N1}", "[N2] T 0 20x30 at 19,5: {N2}",
+          "[B] B {K} 4/3 h10 at 24,5: {C}", "[] T 0 15x20 at 41,5: " + kPrazo, "[] T 0 15x20 at 44,5: " + kNaoTrocamos,
+          "[] T 0 15x20 at 47,5: " + kPromocao, "[] T 0 15x20 at 50,5: " + kBiquinis,
+          "[P] T T 20x30 at 60,14: R$ {P}",
+          "[F] T T 20x30 at 7,55: {D15}", "[] T 0 20x30 at 14,57: {N1}", "[N2] T 0 20x30 at 19,57: {N2}",
+          "[B] B {K} 4/3 h10 at 24,57: {C}", "[] T 0 15x20 at 41,57: " + kPrazo,
+          "[] T 0 15x20 at 44,57: " + kNaoTrocamos, "[] T 0 15x20 at 47,57: " + kPromocao,
+          "[] T 0 15x20 at 50,57: " + kBiquinis, "[P] T T 20x30 at 60,64: R$ {P}"}},
+        {7, false, 20, 20, 40, {1, 37}, kTagOutros},
+        // ZPL II: the compact tag at every position, 36 mm apart.
+        {8, true, 12, 12, 24, {3, 39, 75},
+         {"[] T 1 20x20 at 8,{h}: {N1}", "[N2] T 1 20x20 at 12,{h}: {N2}", "[B] B {K} 3/2 h10 at 18,{h}: {C}"}},
+        {8, false, 20, 20, 40, {1, 37, 73}, kTagOutros},
+    };
+    return tabelas;
+}
+
+} // namespace
+
+// Every line of every layout table, on ZPL II and on the other languages' column, for every barcode case,
+// long and short names, and the options all off, each alone and all on: the drawing calls in order.
+TEST_F(LayoutsTest, DrawingCallsFollowTheLayoutTables)
+{
+    // Names of 100 characters: the second lines end where the tables end them.
+    MemDataset rows;
+    definirLinhasEtiqueta(rows, 120);
+
+    QString longo;
+    for (int i = 0; i < 100; ++i)
+        longo += QChar(u'A' + i % 26);
+    const QString dominio = VariaveisSessao.TokenSessao->Dominio;
+    const std::map<QString, TBrsTipoCodBarra> tipos = {{"8", barEAN8}, {"13", barEAN13}, {"0", barCODE128}};
+
+    for (const Desenho &t : desenhosDasTabelas()) {
+        const TBrsETQModelo modelo = t.zpl ? etqZPLII : etqEscLabel;
+        const int posicoes = t.layout == 7 ? 2 : t.layout == 8 ? 3 : 1;
+        for (const QString ligadas : {"", "P", "A", "F", "L", "PAFL"}) {
+            opcoes(ligadas.contains('P'), ligadas.contains('A'), ligadas.contains('F'), ligadas.contains('L'));
+            for (const QString &gtin : {QStringLiteral("96385074"), QStringLiteral("7891000315507"), QString(),
+                                        QStringLiteral("789100031550")}) {
+                for (const QString &nome : {longo, QStringLiteral("CURTO")}) {
+                    SCOPED_TRACE(testing::Message() << "layout " << t.layout << (t.zpl ? " zpl" : " outros") << " gtin '"
+                                                    << gtin.toStdString() << "' nome " << nome.size() << " opcoes '"
+                                                    << ligadas.toStdString() << "'");
+                    rows.emptyDataSet();
+                    adicionar(rows, {"123", gtin, 1234.5, posicoes, nome, "UN", 1100.0, 12.5});
+                    configuracao(modelo);
+                    TImpressao impressao(*cfg, &rows);
+                    chamadas.clear();
+                    ASSERT_EQ(testsupport::messageOf([&] { impressao.Etiqueta(t.layout); }), kNoError);
+
+                    const QString g = gtin.isEmpty() ? QStringLiteral("0") : QString::number(gtin.size());
+                    const bool longoDemais = nome.size() > t.limite;
+                    std::map<QString, QString> valores = {
+                        {"{N1}", longoDemais ? nome.left(t.primeira) : nome},
+                        {"{N2}", nome.mid(t.primeira, t.segunda)},
+                        {"{P}", "1.234,50"},
+                        {"{PA}", "1.100,00"},
+                        {"{QA}", "12,5"},
+                        {"{U}", "UN"},
+                        {"{D}", dominio},
+                        {"{D15}", dominio.left(15)},
+                        {"{C}", gtin.isEmpty() ? QStringLiteral("123") : gtin},
+                    };
+                    if (tipos.count(g))
+                        valores["{K}"] = QString::fromStdString(cfg->BrsETQ().ETQ().ConverterTipoBarras(tipos.at(g)));
+                    const auto vale = [&](const QString &c) {
+                        if (c.isEmpty())
+                            return true;
+                        if (c == "P" || c == "A" || c == "F" || c == "L")
+                            return ligadas.contains(c);
+                        if (c == "N2")
+                            return longoDemais;
+                        if (c == "E")
+                            return g == "8" || g == "13";
+                        if (c == "B")
+                            return g == "8" || g == "13" || g == "0";
+                        return c == g;
+                    };
+                    QStringList esperado;
+                    const std::vector<int> bases = t.bases.empty() ? std::vector<int>{0} : t.bases;
+                    for (const int h : bases) {
+                        for (QString linha : t.linhas) {
+                            const qsizetype fim = linha.indexOf(u']');
+                            if (!vale(linha.mid(1, fim - 1)))
+                                continue;
+                            linha = linha.mid(fim + 2);
+                            linha.replace("{h}", QString::number(h))
+                                .replace("{h6}", QString::number(h + 6))
+                                .replace("{h8}", QString::number(h + 8));
+                            for (const auto &[chave, valor] : valores)
+                                linha.replace(chave, valor);
+                            esperado << linha;
+                        }
+                    }
+                    EXPECT_EQ(desenhados(), esperado);
+                }
+            }
+        }
+    }
+}
+
+// Only a "Modelo" of exactly "3" selects the ZPL II column; the key is read again for every row, so a value
+// written between two rows decides the second one.
+TEST_F(LayoutsTest, OnlyModelThreeSelectsTheZplColumn)
+{
+    adicionar(linhas, {"1", "", 1.0, 1, "PRIMEIRA", "UN"});
+    adicionar(linhas, {"2", "", 2.0, 1, "SEGUNDA", "UN"});
+    opcoes(false, false, false, false);
+    const struct
+    {
+        const char *gravado; // the line's value as written in the file
+        const char *segunda; // the second row's name line
+    } casos[] = {{"3", "T B 14x22 at 3,3: SEGUNDA"},
+                 {"\" 3\"", "T 2 2x2 at 4,3: SEGUNDA"},
+                 {"03", "T 2 2x2 at 4,3: SEGUNDA"},
+                 {"", "T 2 2x2 at 4,3: SEGUNDA"}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.gravado);
+        configuracao(etqZPLII);
+        depoisDaPrimeiraLinha([&] {
+            platform::IniFile(labels::brisvaneIniPath())
+                .writeString(labels::SecaoETQ, labels::ChaveETQ::Modelo, QString::fromUtf8(c.gravado));
+        });
+        ASSERT_EQ(reimprimir(4), QString());
+        EXPECT_EQ(desenhados(), (QStringList{"T B 14x22 at 3,3: PRIMEIRA", "B C 4/3 h8 at 12,60: 1",
+                                             QString::fromUtf8(c.segunda),
+                                             c.segunda[2] == 'B' ? "B C 4/3 h8 at 12,60: 2" : "B C 4/3 h8 at 12,50: 2"}));
+    }
 }

@@ -146,6 +146,25 @@ TEST_F(WindowTest, NumberBoxesTakeOnlyDigits)
     }
 }
 
+// Keys that type no digit but edit or move on are not dropped: Delete erases, Tab leaves the box, Esc
+// reaches the window.
+TEST_F(WindowTest, NumberBoxesStillEditAndLetTheFocusMoveOn)
+{
+    janela = std::make_unique<TFConfiguracao>();
+    janela->show();
+    QLineEdit *e = edit("edTemperatura");
+    e->setText(QStringLiteral("123"));
+    e->setFocus();
+    e->setCursorPosition(0);
+    testsupport::pressKey(e, Qt::Key_Delete, Qt::NoModifier, QString(QChar(0x7f)));
+    EXPECT_EQ(e->text(), "23");
+    testsupport::pressKey(e, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    EXPECT_NE(janela->focusWidget(), e);
+    e->setFocus();
+    testsupport::pressKey(e, Qt::Key_Escape, Qt::NoModifier, QString(QChar(0x1b)));
+    EXPECT_FALSE(janela->isVisible());
+}
+
 // A model chosen by the user enables the advance box only for PPLA and deactivates the printer.
 TEST_F(WindowTest, ChoosingAModel)
 {
