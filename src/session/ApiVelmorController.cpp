@@ -7,7 +7,6 @@
 #include "session/JsonStream.h"
 
 #include <QJsonArray>
-#include <algorithm>
 #include <array>
 #include <span>
 #include <type_traits>
@@ -289,16 +288,6 @@ template <class Produto>
 std::optional<std::vector<Produto>> BasicApiVelmorController<Produto>::lerListaDireta(QByteArrayView Utf8)
 {
     std::vector<Produto> produtos;
-    // Room for as many products as the reply can hold at most (a product that reads has at least every
-    // required member, each at least as long as its name and a one-character value), within a bound.
-    constexpr qsizetype menorProduto = [] {
-        qsizetype n = 2;
-        for (size_t k = 0; k < NumeroDeChaves; ++k)
-            if (k != DescricaoPDV && k != PodeFracionar && k != Validade)
-                n += Chaves[k].size() + 5; // "name":v,
-        return n;
-    }();
-    produtos.reserve(size_t(std::min<qsizetype>(Utf8.size() / menorProduto + 1, 100000)));
     UltimosTextos ultimos;
     try {
         jsonreply::scanList(Utf8, Chaves, [&produtos, &ultimos](std::span<const jsonreply::RawValue> campos) {
