@@ -1,6 +1,7 @@
 #include "scale/BrsCargaBal.h"
 
 #include "scale/BrsCargaBalFormato.h"
+#include "scale/ScaleTempFile.h"
 #include "scale/ScaleWriter.h"
 
 #include <QFileInfo>
@@ -57,9 +58,11 @@ void TBrsCargaBal::GerarArquivos(const QString &ADiretorio)
     const std::int32_t total = Produtos.Count();
     Progresso(QStringLiteral("Iniciando a geração dos arquivos"), 0, total);
 
-    // Every list with a file for this model streams to a temporary file beside it while the writer runs;
-    // the files take their names only after the writer has finished, in the save order.
+    // Temporaries that a killed run left beside the files are removed first. Every list with a file for this
+    // model streams to a temporary file beside it while the writer runs; the files take their names only
+    // after the writer has finished, in the save order.
     const QString pasta = ADiretorio.endsWith(u'/') ? ADiretorio : ADiretorio + u'/';
+    ScaleTempFile::removeStale(pasta, NomesDeTodosOsArquivos());
     for (int i = 0; i < ScaleFileCount; ++i) {
         const QString nome = NomeArquivo(Modelo, ScaleFile(i));
         if (!nome.isEmpty())

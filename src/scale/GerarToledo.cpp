@@ -34,26 +34,19 @@ void gerarMGV(ScaleLoadContext &ctx, const Form &form)
     ScaleLines notas;
     TBrsCargaBalItens &produtos = ctx.produtos();
     for (int i = 0; i < produtos.Count(); ++i) {
-        ctx.prefetchAhead(i);
         TBrsCargaBalItem &item = produtos[i];
-        // The larger side records are built first and their index slots fetched while the item record and the
-        // others are built (each file still gets its lines in item order).
+        // The side records are built before the item record (each file still gets its lines in item order).
         std::string info, nutri, fornecedor;
-        if (hasMoreCharsThan(item.InformacaoExtra.Receita, 2)) {
+        if (hasMoreCharsThan(item.InformacaoExtra.Receita, 2))
             info = registroInformacaoExtra(codigoInfo(item, form), item.InformacaoExtra);
-            ctx.lista(ScaleFile::Receita).prefetch(info);
-        }
         if (item.Nutricional.Codigo > 0) {
             const TBrsCargaBalNutricional &n = item.Nutricional;
             nutri = form.nutri == Nutri::MGV7      ? registroNutricionalMGV7(n)
                     : form.nutri == Nutri::Triunfo ? registroNutricionalTriunfo(n)
                                                    : registroNutricional(n);
-            ctx.lista(ScaleFile::Nutricional).prefetch(nutri);
         }
-        if (item.Fornecedor.Codigo > 0) {
+        if (item.Fornecedor.Codigo > 0)
             fornecedor = registroFornecedor(item.Fornecedor);
-            ctx.lista(ScaleFile::Fornecedor).prefetch(fornecedor);
-        }
         itens.add(registroItemMGV(item, form.itemVariant, codigoInfo(item, form)));
         if (item.Teclado.Tecla > 0) {
             if (form.notes)

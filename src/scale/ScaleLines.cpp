@@ -189,23 +189,12 @@ void ScaleLines::add(std::string_view line)
     add(std::string(line));
 }
 
-void ScaleLines::prefetch(std::string_view line)
-{
-    m_hintData = line.data();
-    m_hintSize = line.size();
-    m_hintHash = foldedHash(line);
-    if (!m_slots.empty())
-        __builtin_prefetch(&m_slots[std::size_t(m_hintHash) & (m_slots.size() - 1)]);
-}
-
 bool ScaleLines::addUnique(std::string line)
 {
     if (!m_indexed)
         rebuildIndex();
     reserveIndex();
-    const bool hinted = line.data() == m_hintData && line.size() == m_hintSize;
-    m_hintData = nullptr;
-    const std::uint64_t h = hinted ? m_hintHash : foldedHash(line);
+    const std::uint64_t h = foldedHash(line);
     const std::size_t s = find(line, h);
     if (m_slots[s] != 0)
         return false;

@@ -1,7 +1,5 @@
 #pragma once
 // The lines of one scale file while a writer builds them.
-#include "scale/HugePageAllocator.h"
-
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -31,9 +29,6 @@ public:
     bool addUnique(std::string line);
     bool addUnique(std::string_view line);
     bool addUnique(const char *line) { return addUnique(std::string_view(line)); }
-    // Starts loading what addUnique needs for this line, so the memory access overlaps other work. The hash
-    // is kept for the next addUnique of the same, unchanged line.
-    void prefetch(std::string_view line);
     // Puts the lines of `front` before the lines already here.
     void prepend(const ScaleLines &front);
     // Room for about `bytes` bytes of lines (line breaks included) in memory.
@@ -72,9 +67,9 @@ private:
     void keep(std::uint64_t hash, std::uint32_t size, std::size_t slot);
 
     // Lines before the last not yet passed to the file, each followed by CR LF.
-    std::basic_string<char, std::char_traits<char>, HugePageAllocator<char>> m_data;
+    std::string m_data;
     std::uint64_t m_flushed = 0;            // bytes already in the file
-    std::vector<std::uint64_t, HugePageAllocator<std::uint64_t>> m_starts;    // where each line before the last starts, counted from the file start
+    std::vector<std::uint64_t> m_starts;    // where each line before the last starts, counted from the file start
     std::string m_last;
     bool m_hasLast = false;
     std::unique_ptr<ScaleTempFile> m_file;
@@ -82,12 +77,9 @@ private:
     // Index of the distinct lines by their case-folded bytes, built on the first addUnique. Each slot holds the
     // high half of a line's hash and its Kept entry plus one (0 = empty slot). Lines are compared where they
     // are: in the buffer, or read back from the temporary file (only when hashes agree).
-    std::vector<std::uint64_t, HugePageAllocator<std::uint64_t>> m_slots;
-    std::vector<Kept, HugePageAllocator<Kept>> m_kept;
+    std::vector<std::uint64_t> m_slots;
+    std::vector<Kept> m_kept;
     bool m_indexed = false;
-    const char *m_hintData = nullptr;
-    std::size_t m_hintSize = 0;
-    std::uint64_t m_hintHash = 0;
 };
 
 // Whether two lines are equal without regard to letter case.

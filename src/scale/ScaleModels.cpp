@@ -56,3 +56,13 @@ QString NomeArquivo(TBrsCargaBalModelo modelo, ScaleFile file)
     const char *nome = scaleModelInfo(modelo).nomes[std::size_t(file)];
     return nome ? QString::fromLatin1(nome) : QString();
 }
+
+QStringList NomesDeTodosOsArquivos()
+{
+    QStringList nomes;
+    for (const ScaleModelInfo &info : modelos)
+        for (const char *nome : info.nomes)
+            if (nome && !nomes.contains(QLatin1String(nome)))
+                nomes << QString::fromLatin1(nome);
+    return nomes;
+}

@@ -5,18 +5,53 @@
 #include <QFile>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The six characters that mkstemp puts in place of XXXXXX.
+constexpr std::size_t kSuffixLength = 6;
+
+bool isTemporarySuffix(std::string_view s)
+{
+    if (s.size() != kSuffixLength)
+        return false;
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+            return false;
+    return true;
+}
+
+// Whether `entry` is ".NAME.XXXXXX" for one of the names.
+bool isTemporaryOf(std::string_view entry, const std::vector<std::string> &names)
+{
+    if (entry.size() < kSuffixLength + 3 || entry.front() != '.' || entry[entry.size() - kSuffixLength - 1] != '.')
+        return false;
+    if (!isTemporarySuffix(entry.substr(entry.size() - kSuffixLength)))
+        return false;
+    const std::string_view name = entry.substr(1, entry.size() - kSuffixLength - 2);
+    for (const std::string &n : names)
+        if (name == n)
+            return true;
+    return false;
+}
+
+} // namespace
 
 ScaleTempFile::ScaleTempFile(QString target) : m_target(std::move(target)) {}
 
 ScaleTempFile::~ScaleTempFile()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    // The name goes before the lock, so no cleaner ever finds this temporary unlocked.
     if (!m_committed && !m_tempPath.empty())
         ::unlink(m_tempPath.c_str());
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 void ScaleTempFile::fail(int error) const
@@ -31,11 +66,22 @@ void ScaleTempFile::open()
     const std::size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string pattern = folder + "." + name + ".XXXXXX";
-    m_fd = ::mkstemp(pattern.data());
-    if (m_fd < 0)
-        fail(errno);
-    m_tempPath = pattern;
+    // A cleaner of another run may take the new file for a stale one in the moment before it is locked; then
+    // it is made again.
+    for (int attempt = 0;; ++attempt) {
+        std::string pattern = folder + "." + name + "." + std::string(kSuffixLength, 'X');
+        m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (m_fd < 0)
+            fail(errno);
+        ::flock(m_fd, LOCK_EX);
+        struct stat byName, byFd;
+        if ((::stat(pattern.c_str(), &byName) == 0 && ::fstat(m_fd, &byFd) == 0 && byName.st_ino == byFd.st_ino &&
+             byName.st_dev == byFd.st_dev) || attempt == 3) {
+            m_tempPath = pattern;
+            break;
+        }
+        ::close(m_fd);
+    }
     // The new file gets the permissions of the one it replaces, or the usual ones for a new file.
     struct stat existing;
     const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
@@ -96,13 +142,37 @@ void ScaleTempFile::commit()
         open(); // an empty content still makes its file
     // No forced flush to disk: the files are rebuilt from the ERP on every load, and the rename already gives
     // readers either the old file or the new one.
-    if (::close(m_fd) != 0) {
-        m_fd = -1;
-        fail(errno);
-    }
-    m_fd = -1;
     const std::string target = QFile::encodeName(m_target).toStdString();
     if (::rename(m_tempPath.c_str(), target.c_str()) != 0)
         fail(errno);
     m_committed = true;
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0)
+        fail(errno);
+}
+
+void ScaleTempFile::removeStale(const QString &folder, const QStringList &names)
+{
+    std::vector<std::string> wanted;
+    for (const QString &n : names)
+        wanted.push_back(QFile::encodeName(n).toStdString());
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent *e = ::readdir(dir)) {
+        if (!isTemporaryOf(e->d_name, wanted))
+            continue;
+        const int fd = ::openat(dirFd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        // Unlocked means its writer is gone: a writer locks its temporary at once and removes its name
+        // before it lets the lock go.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(dirFd, e->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
 }

@@ -1,42 +1,7 @@
 #include "scale/ScaleWriter.h"
 
 #include "scale/BrsCargaBalFormato.h"
-
 #include "scale/ScaleTempFile.h"
-
-#include <algorithm>
-
-namespace {
-
-void prefetchBytes(const void *p, std::size_t bytes)
-{
-    const char *c = static_cast<const char *>(p);
-    for (std::size_t off = 0; off < bytes; off += 64)
-        __builtin_prefetch(c + off);
-}
-
-void prefetchText(const QString &text)
-{
-    prefetchBytes(text.constData(), std::min<std::size_t>(std::size_t(text.size()) * 2, 2048));
-}
-
-} // namespace
-
-void ScaleLoadContext::prefetchAhead(int index) const
-{
-    const TBrsCargaBalItens &produtos = m_carga.Produtos;
-    if (index + 2 < produtos.Count())
-        prefetchBytes(&produtos.Items(index + 2), sizeof(TBrsCargaBalItem));
-    if (index + 1 < produtos.Count()) {
-        const TBrsCargaBalItem &next = produtos.Items(index + 1);
-        prefetchText(next.Descricao);
-        prefetchText(next.InformacaoExtra.Observacao);
-        prefetchText(next.InformacaoExtra.Receita);
-        prefetchText(next.Fornecedor.Observacao);
-        prefetchText(next.Fornecedor.Descricao1);
-        prefetchText(next.Setor.Descricao);
-    }
-}
 
 void ScaleLoadContext::progressoProduto(int index, const TBrsCargaBalItem &item) const
 {

@@ -44,9 +44,6 @@ public:
     ScaleLines &lista(ScaleFile file) { return m_lists[std::size_t(file)]; }
     const ScaleLines &lista(ScaleFile file) const { return m_lists[std::size_t(file)]; }
 
-    // Starts loading the item two places after `index` and the texts of the next one. The items and their
-    // texts lie all over the heap, so a writer walking them in order would otherwise wait on memory.
-    void prefetchAhead(int index) const;
     // "Gerando produto %6.6d %s" for the item at zero-based position `index`.
     void progressoProduto(int index, const TBrsCargaBalItem &item) const;
     // "Gerando operador %s %s" for the operator at zero-based position `index`.
@@ -76,6 +73,8 @@ struct ScaleModelInfo
 const ScaleModelInfo &scaleModelInfo(TBrsCargaBalModelo modelo);
 // The file name of a kind of file for a model ("" when the model has no such file).
 QString NomeArquivo(TBrsCargaBalModelo modelo, ScaleFile file);
+// Every file name of every model, once each.
+QStringList NomesDeTodosOsArquivos();
 
 inline QString NomeArquivoItens(TBrsCargaBalModelo m) { return NomeArquivo(m, ScaleFile::Itens); }
 inline QString NomeArquivoSetor(TBrsCargaBalModelo m) { return NomeArquivo(m, ScaleFile::Setor); }

@@ -6,7 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using testsupport::readFile;
 
@@ -293,6 +296,39 @@ TEST(ScaleDriver, AFailedGenerationLeavesTheOlderFilesAsTheyWere)
     EXPECT_THROW(carga.GerarArquivos(dir.path()), EBrsCargaBal);
     EXPECT_EQ(readFile(antigo), "carga anterior\r\n");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"PRODUTOS.TXT"});
+}
+
+// A killed run leaves the hidden temporaries of its files behind; the next run removes those, and only those:
+// never another file, nor the temporary of a run that is still writing (it holds a lock on it).
+TEST(ScaleDriver, TheNextRunRemovesTheTemporariesAKilledRunLeft)
+{
+    QTemporaryDir dir;
+    const QDir pasta(dir.path());
+    const QStringList restos{".ITENSMGV.TXT.a1B2c3", ".TXINFO.TXT.ZZZZZZ", ".CADTXT.TXT.000000", ".Opecad.txt.Qq9Xy7"};
+    const QStringList outros{".ITENSMGV.TXT.bak", ".ITENSMGV.TXT.a1B2c!", ".ITENSMGV.TXT.a1B2c34", ".OUTRO.TXT.a1B2c3",
+                             "ITENSMGV.TXT.a1B2c3", ".ITENSMGV.TXTa1B2c3", "notas.txt", ".itensmgv.txt.a1B2c3"};
+    for (const QString &nome : restos + outros)
+        testsupport::writeFile(pasta.filePath(nome), std::string(4096, 'x'));
+    ASSERT_TRUE(pasta.mkdir(QStringLiteral(".DEPTO.TXT.abcdef")));
+    ASSERT_TRUE(QFile::link(pasta.filePath(QStringLiteral("notas.txt")), pasta.filePath(QStringLiteral(".TARA.TXT.abcdef"))));
+    // Another run, still writing its temporary.
+    const QString emUso = pasta.filePath(QStringLiteral(".TXFORN.TXT.Lck123"));
+    testsupport::writeFile(emUso, "registro");
+    const int lock = ::open(QFile::encodeName(emUso).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+
+    TBrsCargaBal carga;
+    carga.Modelo = modToledoMGV6;
+    carga.Produtos.New().Codigo = 1;
+    carga.GerarArquivos(dir.path());
+    ::close(lock);
+
+    QStringList esperados = outros;
+    esperados << ".DEPTO.TXT.abcdef" << ".TARA.TXT.abcdef" << ".TXFORN.TXT.Lck123" << "ITENSMGV.TXT";
+    esperados.sort();
+    EXPECT_EQ(pasta.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+              esperados);
 }
 
 TEST(ScaleDriver, UniqueLinesIgnoreLetterCaseAccentedLettersIncluded)
