@@ -7,6 +7,8 @@
 //   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRISVANE_TESTS=OFF -DBRISVANE_BENCH=ON
 //   cmake --build build/release -j4 --target bench_labels_window
 //   build/release/bench/labels-window/bench_labels_window --benchmark_repetitions=7 --benchmark_report_aggregates_only=true
+//       --benchmark_enable_random_interleaving=true
+// (interleaving the repetitions keeps a busy machine's ups and downs from falling on one side of the ratio).
 #include "labels/EtiquetaGondula.h"
 #include "labels/ui/DatasetGrid.h"
 #include "labels/ui/URelEtiquetaGondula.h"

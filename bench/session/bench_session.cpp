@@ -67,18 +67,27 @@ void BM_ParseOnly(benchmark::State &state)
     setBytes(state, bytes);
 }
 
-// What the client does with a UTF-8 list reply: checks that the bytes are valid UTF-8, then reads them into
-// Brisvane's product objects.
+// What the client does with a UTF-8 list reply: reads the received bytes straight into Brisvane's product
+// objects (the direct reader checks the UTF-8 as it goes).
 void BM_LerListaProdutos(benchmark::State &state)
 {
     const QByteArray &bytes = reply(int(state.range(0)));
     for (auto _ : state) {
-        if (!QByteArrayView(bytes).isValidUtf8())
-            state.SkipWithError("invalid UTF-8");
         auto produtos = TApiVelmorController::LerListaProdutos(bytes);
         benchmark::DoNotOptimize(produtos.data());
         if (produtos.size() != size_t(state.range(0)))
             state.SkipWithError("wrong product count");
+    }
+    setBytes(state, bytes);
+}
+
+// The same reply through the document reader, the road of replies of an unusual shape.
+void BM_LerListaDoDocumento(benchmark::State &state)
+{
+    const QByteArray &bytes = reply(int(state.range(0)));
+    for (auto _ : state) {
+        auto produtos = TApiVelmorController::lerListaDoDocumento(bytes);
+        benchmark::DoNotOptimize(produtos.data());
     }
     setBytes(state, bytes);
 }
@@ -98,6 +107,7 @@ void BM_LerListaProdutosTexto(benchmark::State &state)
 
 BENCHMARK(BM_ParseOnly)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LerListaProdutos)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LerListaDoDocumento)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LerListaProdutosTexto)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -4,6 +4,7 @@
 #include "session/Biblioteca.h"
 
 #include <QLocale>
+#include <charconv>
 #include <climits>
 #include <cmath>
 
@@ -94,30 +95,46 @@ class LabelRowWriter
 {
 public:
     explicit LabelRowWriter(MemDataset &rows)
-        : m_rows(rows), m_codigo(rows.fieldByName(QStringLiteral("CodigoInterno"))),
-          m_gtin(rows.fieldByName(QStringLiteral("GTIN"))), m_preco(rows.fieldByName(QStringLiteral("PRECO"))),
-          m_qtd(rows.fieldByName(QStringLiteral("QTD"))), m_nome(rows.fieldByName(QStringLiteral("NOME"))),
-          m_unidade(rows.fieldByName(QStringLiteral("UNIDADE"))), m_id(rows.fieldByName(QStringLiteral("ID_PRODUTO")))
+        : m_rows(rows), m_codigo(index(rows, "CodigoInterno")), m_gtin(index(rows, "GTIN")),
+          m_preco(index(rows, "PRECO")), m_qtd(index(rows, "QTD")), m_nome(index(rows, "NOME")),
+          m_unidade(index(rows, "UNIDADE")), m_id(index(rows, "ID_PRODUTO"))
     {
     }
 
     void append(const TViewProdutoEssencialVO &produto, int quantity)
     {
         const QString &nome = produto.DescricaoPDV.isEmpty() ? produto.Nome : produto.DescricaoPDV;
-        m_rows.append();
-        m_codigo.setValue(produto.Codigo.ValueOrDefault());
-        m_gtin.setValue(produto.Gtin.ValueOrDefault());
-        m_preco.setValue(produto.ValorVenda);
-        m_qtd.setValue(quantity);
-        m_nome.setValue(nome.size() > 30 ? nome.left(30) : nome);
-        m_unidade.setValue(produto.Unid.ValueOrDefault());
-        m_id.setValue(QString::number(produto.Id));
-        m_rows.post();
+        // The block of the previous row's values serves the next one.
+        m_values.fill(QVariant(), m_rows.fieldCount());
+        m_values[m_codigo] = produto.Codigo.ValueOrDefault();
+        m_values[m_gtin] = produto.Gtin.ValueOrDefault();
+        m_values[m_preco] = produto.ValorVenda;
+        m_values[m_qtd] = quantity;
+        m_values[m_nome] = nome.size() > 30 ? nome.left(30) : nome;
+        m_values[m_unidade] = produto.Unid.ValueOrDefault();
+        m_values[m_id] = idText(produto);
+        m_rows.appendRecord(std::move(m_values));
     }
 
 private:
+    // The product id as text; the internal code's own text when it is the same (often so), shared.
+    static QString idText(const TViewProdutoEssencialVO &produto)
+    {
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof digits, produto.Id).ptr;
+        const QString &codigo = produto.Codigo.ValueOrDefault();
+        const QLatin1StringView id(digits, end - digits);
+        return codigo == id ? codigo : QString(id);
+    }
+
+    static int index(const MemDataset &rows, const char *name)
+    {
+        return rows.fieldByName(QString::fromLatin1(name)).index();
+    }
+
     MemDataset &m_rows;
-    platform::dataset::Field &m_codigo, &m_gtin, &m_preco, &m_qtd, &m_nome, &m_unidade, &m_id;
+    const int m_codigo, m_gtin, m_preco, m_qtd, m_nome, m_unidade, m_id;
+    QVector<QVariant> m_values;
 };
 
 } // namespace
@@ -131,6 +148,7 @@ void appendLabelRows(MemDataset &CDSEtiqueta, const std::vector<TViewProdutoEsse
                      int typed)
 {
     platform::dataset::DisabledControls quiet(CDSEtiqueta);
+    CDSEtiqueta.reserve(CDSEtiqueta.recordCount() + int(produtos.size()));
     LabelRowWriter writer(CDSEtiqueta);
     for (const auto &produto : produtos)
         writer.append(produto, quantityByStock(labelType, produto.Estoque, typed));

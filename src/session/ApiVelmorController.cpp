@@ -4,8 +4,11 @@
 #include "platform/json.h"
 #include "session/Biblioteca.h"
 #include "session/JsonReply.h"
+#include "session/JsonStream.h"
 
 #include <QJsonArray>
+#include <array>
+#include <span>
 #include <type_traits>
 
 using namespace Qt::Literals::StringLiterals;
@@ -66,7 +69,10 @@ template <class Produto>
 std::vector<Produto> BasicApiVelmorController<Produto>::lista(const QString &recurso, const Query &query)
 {
     executar(recurso, query);
-    // The bytes go to the parser as they came whenever they are UTF-8, with no round trip through text.
+    // The bytes are read as they came: the direct reader takes only valid UTF-8 without a byte-order mark,
+    // which is then what utf8Content() would give. Any other reply is decoded first.
+    if (auto produtos = lerListaDireta(Response.rawBytes()))
+        return std::move(*produtos);
     return LerListaProdutos(Response.utf8Content());
 }
 
@@ -142,50 +148,165 @@ QString BasicApiVelmorController<Produto>::BuscarClienteNome(const QString &Text
     return Response.content();
 }
 
+namespace {
+
+// The members of a product reply that the readers take, in one table for both of them.
+enum Chave : size_t {
+    Id, Nome, Codigo, Gtin, ValorVenda, ValorVenda2, Unid, Referencia, Localizacao, Uid, UsaSerial, CustoMedio,
+    Estoque, EstDisponivel, CodigoBalanca, QtdAtacado, DescricaoPDV, PodeFracionar, Validade, NumeroDeChaves
+};
+
+constexpr QLatin1StringView Chaves[NumeroDeChaves] = {
+    "Id"_L1,         "Nome"_L1,       "Codigo"_L1,        "Gtin"_L1,          "ValorVenda"_L1,
+    "ValorVenda2"_L1, "Unid"_L1,      "Referencia"_L1,    "Localizacao"_L1,   "Uid"_L1,
+    "UsaSerial"_L1,  "CustoMedio"_L1, "Estoque"_L1,       "EstDisponivel"_L1, "CodigoBalanca"_L1,
+    "QtdAtacado"_L1, "DescricaoPDV"_L1, "PodeFracionar"_L1, "Validade"_L1,
+};
+
+// A product object of a parsed document.
+class CamposDoDocumento
+{
+public:
+    explicit CamposDoDocumento(const QJsonObject &object) : m_object(object) {}
+    std::optional<jsonreply::Value> find(Chave chave) const
+    {
+        const auto it = m_object.constFind(Chaves[chave]);
+        if (it == m_object.constEnd())
+            return std::nullopt;
+        return jsonreply::valueOf(*it);
+    }
+
+private:
+    const QJsonObject &m_object;
+};
+
+// The texts of the previous product, by key: texts repeated from one product to the next (a unit, a shelf)
+// are made once and shared.
+struct UltimosTextos
+{
+    std::array<QByteArrayView, NumeroDeChaves> bytes{};
+    std::array<QString, NumeroDeChaves> textos;
+};
+
+// A product object where it lies in the reply's bytes.
+class CamposDosBytes
+{
+public:
+    CamposDosBytes(std::span<const jsonreply::RawValue> membros, UltimosTextos &ultimos)
+        : m_membros(membros), m_ultimos(ultimos)
+    {
+    }
+    std::optional<jsonreply::Value> find(Chave chave) const
+    {
+        const jsonreply::RawValue &membro = m_membros[chave];
+        if (membro.kind == jsonreply::RawValue::Kind::Absent)
+            return std::nullopt;
+        if (membro.kind != jsonreply::RawValue::Kind::String)
+            return jsonreply::valueOf(membro);
+        const QByteArrayView bytes(membro.begin, membro.size);
+        QByteArrayView &antes = m_ultimos.bytes[chave];
+        if (!antes.data() || antes != bytes) {
+            m_ultimos.textos[chave] = jsonreply::stringOf(membro);
+            antes = bytes;
+        }
+        jsonreply::Value texto;
+        texto.type = jsonreply::Value::Type::String;
+        texto.text = m_ultimos.textos[chave];
+        return texto;
+    }
+
+private:
+    std::span<const jsonreply::RawValue> m_membros;
+    UltimosTextos &m_ultimos;
+};
+
+template <class Campos>
+jsonreply::Value exigido(const Campos &campos, Chave chave)
+{
+    auto value = campos.find(chave);
+    if (!value)
+        jsonreply::missingKey(Chaves[chave]);
+    return std::move(*value);
+}
+
+// One product from its members, whichever reader found them: the same conversions in the same order, so
+// both give the same product or the same first error.
+template <class Produto, class Campos>
+void lerProduto(const Campos &c, Produto &p)
+{
+    using namespace jsonreply;
+    const auto textoOuNulo = [&c](Chave chave) -> std::optional<QString> {
+        // The word "null" read as text stands for no value, whether the reply sent null or the word.
+        QString texto = textOf(exigido(c, chave));
+        return texto == QLatin1String("null") ? std::nullopt : std::optional<QString>(std::move(texto));
+    };
+    const auto numero = [&c](Chave chave) { return number(exigido(c, chave), Chaves[chave]); };
+
+    p.Id = integer(exigido(c, Id), Chaves[Id]);
+    // Plain texts never keep a JSON null as the word "null": it would end up on a label or poster.
+    p.Nome = textOrEmpty(exigido(c, Nome));
+    const auto codigo = textoOuNulo(Codigo);
+    const auto gtin = textoOuNulo(Gtin);
+    p.Gtin = gtin.value_or(QString());
+    p.Codigo = codigo ? *codigo : QString::number(p.Id);
+    p.ValorVenda = numero(ValorVenda);
+    p.ValorVenda2 = numero(ValorVenda2);
+    p.Unid = textOrEmpty(exigido(c, Unid));
+    p.Referencia = textoOuNulo(Referencia).value_or(QString());
+    p.Localizacao = textOrEmpty(exigido(c, Localizacao));
+    p.UId = textOrEmpty(exigido(c, Uid));
+    p.UsaSerial = boolean(exigido(c, UsaSerial));
+    p.CustoMedio = numero(CustoMedio);
+    p.Estoque = numero(Estoque);
+    p.EstDisponivel = numero(EstDisponivel);
+    p.CodigoBalanca = integer64(exigido(c, CodigoBalanca), Chaves[CodigoBalanca]);
+    p.QtdAtacado = numero(QtdAtacado);
+    if constexpr (std::is_same_v<Produto, TViewProdutoEssencialVO>)
+        p.DescricaoPDV = textOrEmpty(exigido(c, DescricaoPDV));
+
+    // Read when the reply has them, so weighed goods reach the scale as weighed and with their shelf life.
+    if (const auto fracionar = c.find(PodeFracionar)) {
+        if (fracionar->type == Value::Type::Null)
+            p.PodeFracionar.SetNull();
+        else
+            p.PodeFracionar = textOf(*fracionar);
+    }
+    if (const auto validade = c.find(Validade)) {
+        if (validade->isNumber()) {
+            p.Validade = wholeNumber(*validade).value_or(0);
+        } else {
+            bool ok = false;
+            const qlonglong n = textOf(*validade).trimmed().toLongLong(&ok);
+            p.Validade = ok ? n : 0;
+        }
+    }
+}
+
+} // namespace
+
+template <class Produto>
+std::optional<std::vector<Produto>> BasicApiVelmorController<Produto>::lerListaDireta(QByteArrayView Utf8)
+{
+    std::vector<Produto> produtos;
+    UltimosTextos ultimos;
+    try {
+        jsonreply::scanList(Utf8, Chaves, [&produtos, &ultimos](std::span<const jsonreply::RawValue> campos) {
+            lerProduto(CamposDosBytes(campos, ultimos), produtos.emplace_back());
+        });
+    } catch (const jsonreply::NotPlainShape &) {
+        return std::nullopt;
+    } catch (const platform::Exception &) {
+        // The document reader gives the error: the first one of the reply as a whole.
+        return std::nullopt;
+    }
+    return produtos;
+}
+
 template <class Produto>
 void BasicApiVelmorController<Produto>::LerProduto(const QJsonObject *Json, Produto &p)
 {
-    if (!Json)
-        return;
-    using namespace jsonreply;
-    const QJsonObject &o = *Json;
-    const QString nulo = QStringLiteral("null");
-
-    p.Id = integer(o, "Id"_L1);
-    // Plain texts never keep a JSON null as the word "null": it would end up on a label or poster.
-    p.Nome = textOrEmpty(o, "Nome"_L1);
-    const QString codigo = text(o, "Codigo"_L1);
-    const QString gtin = text(o, "Gtin"_L1);
-    p.Gtin = gtin == nulo ? QString() : gtin;
-    p.Codigo = codigo == nulo ? QString::number(p.Id) : codigo;
-    p.ValorVenda = number(o, "ValorVenda"_L1);
-    p.ValorVenda2 = number(o, "ValorVenda2"_L1);
-    p.Unid = textOrEmpty(o, "Unid"_L1);
-    const QString referencia = text(o, "Referencia"_L1);
-    p.Referencia = referencia == nulo ? QString() : referencia;
-    p.Localizacao = textOrEmpty(o, "Localizacao"_L1);
-    p.UId = textOrEmpty(o, "Uid"_L1);
-    p.UsaSerial = boolean(o, "UsaSerial"_L1);
-    p.CustoMedio = number(o, "CustoMedio"_L1);
-    p.Estoque = number(o, "Estoque"_L1);
-    p.EstDisponivel = number(o, "EstDisponivel"_L1);
-    p.CodigoBalanca = integer64(o, "CodigoBalanca"_L1);
-    p.QtdAtacado = number(o, "QtdAtacado"_L1);
-    if constexpr (std::is_same_v<Produto, TViewProdutoEssencialVO>)
-        p.DescricaoPDV = textOrEmpty(o, "DescricaoPDV"_L1);
-
-    // Read when the reply has them, so weighed goods reach the scale as weighed and with their shelf life.
-    if (const auto it = o.constFind("PodeFracionar"_L1); it != o.constEnd()) {
-        if (it->isNull())
-            p.PodeFracionar.SetNull();
-        else
-            p.PodeFracionar = platform::jsonText(*it);
-    }
-    if (const auto it = o.constFind("Validade"_L1); it != o.constEnd()) {
-        bool ok = false;
-        const qlonglong validade = it->isDouble() ? it->toInteger(0) : platform::jsonText(*it).trimmed().toLongLong(&ok);
-        p.Validade = it->isDouble() || ok ? validade : 0;
-    }
+    if (Json)
+        lerProduto(CamposDoDocumento(*Json), p);
 }
 
 template <class Produto>
@@ -196,6 +317,14 @@ std::vector<Produto> BasicApiVelmorController<Produto>::LerListaProdutos(const Q
 
 template <class Produto>
 std::vector<Produto> BasicApiVelmorController<Produto>::LerListaProdutos(const QByteArray &Utf8)
+{
+    if (auto produtos = lerListaDireta(Utf8))
+        return std::move(*produtos);
+    return lerListaDoDocumento(Utf8);
+}
+
+template <class Produto>
+std::vector<Produto> BasicApiVelmorController<Produto>::lerListaDoDocumento(const QByteArray &Utf8)
 {
     const auto inesperada = [&Utf8] { return respostaInesperada(QString::fromUtf8(Utf8.left(4096))); };
     const auto doc = jsonreply::parse(Utf8);

@@ -48,6 +48,12 @@ public:
     // A list reply ({"value": [products]}) into products, from its text or from its UTF-8 bytes.
     static std::vector<Produto> LerListaProdutos(const QString &Json);
     static std::vector<Produto> LerListaProdutos(const QByteArray &Utf8);
+    // The same through a parsed document only (replies of an unusual shape, and the reference for the
+    // direct reader's tests).
+    static std::vector<Produto> lerListaDoDocumento(const QByteArray &Utf8);
+    // The same straight from the bytes; nothing when the reply is not of the plain shape or a product does
+    // not read (LerListaProdutos then reads it through the document).
+    static std::optional<std::vector<Produto>> lerListaDireta(QByteArrayView Utf8);
 
 private:
     using Query = std::vector<std::pair<QString, QString>>;

@@ -4,7 +4,10 @@
 #include "platform/json.h"
 #include "session/Biblioteca.h"
 
+#include <QLocale>
+#include <QVariant>
 #include <cmath>
+#include <utility>
 
 using platform::ConversionError;
 using platform::Exception;
@@ -38,13 +41,8 @@ QJsonValueConstRef entry(const QJsonObject &object, QLatin1StringView key)
 {
     const auto it = object.constFind(key);
     if (it == object.constEnd())
-        throw Exception(QStringLiteral("A resposta do servidor Velmor não tem o campo \"%1\".").arg(key));
+        missingKey(key);
     return *it;
-}
-
-QString textOf(QJsonValueConstRef value)
-{
-    return value.isString() ? value.toString() : platform::jsonText(value);
 }
 
 ConversionError notAnInteger(QLatin1StringView key, const QString &value)
@@ -53,57 +51,109 @@ ConversionError notAnInteger(QLatin1StringView key, const QString &value)
         QStringLiteral("O campo \"%1\" da resposta do servidor Velmor não é um número inteiro: '%2'.").arg(key, value));
 }
 
-// A JSON number that holds a whole value, read without going through its text (the value its text would
-// give: the parser keeps whole numbers exactly, and a fraction's text is never an integer).
-std::optional<qint64> wholeNumber(QJsonValueConstRef value)
-{
-    const qint64 a = value.toInteger(0);
-    return a == value.toInteger(1) ? std::optional<qint64>(a) : std::nullopt;
-}
-
 } // namespace
 
-QString text(const QJsonObject &object, QLatin1StringView key)
+void missingKey(QLatin1StringView key)
 {
-    return textOf(entry(object, key));
+    throw Exception(QStringLiteral("A resposta do servidor Velmor não tem o campo \"%1\".").arg(key));
 }
 
-QString textOrEmpty(const QJsonObject &object, QLatin1StringView key)
+Value valueOf(const QJsonValue &value)
 {
-    const QJsonValueConstRef value = entry(object, key);
-    return value.isNull() ? QString() : textOf(value);
+    Value v;
+    switch (value.type()) {
+    case QJsonValue::Bool:
+        v.type = Value::Type::Bool;
+        v.boolean = value.toBool();
+        break;
+    case QJsonValue::Double:
+        // The parser keeps whole numbers that fit in 64 bits as integers.
+        if (const QVariant n = value.toVariant(); n.typeId() == QMetaType::LongLong) {
+            v.type = Value::Type::Integer;
+            v.integer = n.toLongLong();
+        } else {
+            v.type = Value::Type::Double;
+            v.real = value.toDouble();
+        }
+        break;
+    case QJsonValue::String:
+        v.type = Value::Type::String;
+        v.text = value.toString();
+        break;
+    case QJsonValue::Array:
+    case QJsonValue::Object:
+        v.type = Value::Type::Composite;
+        v.text = platform::jsonText(value);
+        break;
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        break;
+    }
+    return v;
 }
 
-bool boolean(const QJsonObject &object, QLatin1StringView key)
+QString textOf(const Value &value)
 {
-    const QJsonValueConstRef value = entry(object, key);
-    return value.isBool() ? value.toBool() : TextoParaBoolean(textOf(value));
+    switch (value.type) {
+    case Value::Type::Null:
+        return QStringLiteral("null");
+    case Value::Type::Bool:
+        return value.boolean ? QStringLiteral("true") : QStringLiteral("false");
+    case Value::Type::Integer:
+        return QString::number(value.integer);
+    case Value::Type::Double:
+        return QString::number(value.real, 'g', QLocale::FloatingPointShortest);
+    case Value::Type::String:
+    case Value::Type::Composite:
+        break;
+    }
+    return value.text;
 }
 
-int integer(const QJsonObject &object, QLatin1StringView key)
+QString textOf(Value &&value)
 {
-    const int64_t n = integer64(object, key);
+    if (value.type == Value::Type::String || value.type == Value::Type::Composite)
+        return std::move(value.text);
+    return textOf(std::as_const(value));
+}
+
+std::optional<qint64> wholeNumber(const Value &value)
+{
+    if (value.type == Value::Type::Integer)
+        return value.integer;
+    // A fraction, or a whole value beyond 64 bits (the parser keeps the others as integers).
+    if (value.type == Value::Type::Double && value.real >= -9223372036854775808.0 && value.real < 9223372036854775808.0
+        && double(qint64(value.real)) == value.real)
+        return qint64(value.real);
+    return std::nullopt;
+}
+
+QString textOrEmpty(const Value &value)
+{
+    return value.type == Value::Type::Null ? QString() : textOf(value);
+}
+
+QString textOrEmpty(Value &&value)
+{
+    return value.type == Value::Type::Null ? QString() : textOf(std::move(value));
+}
+
+bool boolean(const Value &value)
+{
+    return value.type == Value::Type::Bool ? value.boolean : TextoParaBoolean(textOf(value));
+}
+
+int integer(const Value &value, QLatin1StringView key)
+{
+    const int64_t n = integer64(value, key);
     if (n < INT32_MIN || n > INT32_MAX)
-        throw notAnInteger(key, text(object, key));
+        throw notAnInteger(key, textOf(value));
     return int(n);
 }
 
-int integerOr(const QJsonObject &object, QLatin1StringView key, int fallback)
+int64_t integer64(const Value &value, QLatin1StringView key)
 {
-    const QJsonValueConstRef value = entry(object, key);
-    if (value.isDouble()) {
-        const auto n = wholeNumber(value);
-        return n && *n >= INT32_MIN && *n <= INT32_MAX ? int(*n) : fallback;
-    }
-    bool ok = false;
-    const int n = textOf(value).trimmed().toInt(&ok, 10);
-    return ok ? n : fallback;
-}
-
-int64_t integer64(const QJsonObject &object, QLatin1StringView key)
-{
-    const QJsonValueConstRef value = entry(object, key);
-    if (value.isDouble()) {
+    if (value.isNumber()) {
         if (const auto n = wholeNumber(value))
             return *n;
         throw notAnInteger(key, textOf(value));
@@ -116,11 +166,10 @@ int64_t integer64(const QJsonObject &object, QLatin1StringView key)
     return n;
 }
 
-double number(const QJsonObject &object, QLatin1StringView key)
+double number(const Value &value, QLatin1StringView key)
 {
-    const QJsonValueConstRef value = entry(object, key);
     // A JSON number is taken as it stands: converting its shortest text back gives the same value.
-    if (value.isDouble()) {
+    if (value.isNumber()) {
         if (const double d = value.toDouble(); std::isfinite(d))
             return d;
     }
@@ -131,6 +180,48 @@ double number(const QJsonObject &object, QLatin1StringView key)
         throw ConversionError(
             QStringLiteral("O campo \"%1\" da resposta do servidor Velmor não é um número válido: '%2'.").arg(key, valueText));
     }
+}
+
+QString text(const QJsonObject &object, QLatin1StringView key)
+{
+    return textOf(valueOf(entry(object, key)));
+}
+
+QString textOrEmpty(const QJsonObject &object, QLatin1StringView key)
+{
+    return textOrEmpty(valueOf(entry(object, key)));
+}
+
+bool boolean(const QJsonObject &object, QLatin1StringView key)
+{
+    return boolean(valueOf(entry(object, key)));
+}
+
+int integer(const QJsonObject &object, QLatin1StringView key)
+{
+    return integer(valueOf(entry(object, key)), key);
+}
+
+int integerOr(const QJsonObject &object, QLatin1StringView key, int fallback)
+{
+    const Value value = valueOf(entry(object, key));
+    if (value.isNumber()) {
+        const auto n = wholeNumber(value);
+        return n && *n >= INT32_MIN && *n <= INT32_MAX ? int(*n) : fallback;
+    }
+    bool ok = false;
+    const int n = textOf(value).trimmed().toInt(&ok, 10);
+    return ok ? n : fallback;
+}
+
+int64_t integer64(const QJsonObject &object, QLatin1StringView key)
+{
+    return integer64(valueOf(entry(object, key)), key);
+}
+
+double number(const QJsonObject &object, QLatin1StringView key)
+{
+    return number(valueOf(entry(object, key)), key);
 }
 
 double toNumber(const QString &text)

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include <QRegularExpression>
+#include <utility>
 #include <algorithm>
 
 namespace platform::dataset {
@@ -151,9 +152,36 @@ Field &MemDataset::addField(const QString &name, FieldType type, int size)
     return *m_fields.back();
 }
 
+void MemDataset::Records::clear(int width)
+{
+    m_values.clear();
+    m_width = size_t(width);
+    m_count = 0;
+}
+
+void MemDataset::Records::insert(int row, QVector<QVariant> &values)
+{
+    const auto at = m_values.begin() + qsizetype(size_t(row) * m_width);
+    if (size_t(values.size()) == m_width) {
+        m_values.insert(at, std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
+    } else {
+        const auto first = m_values.insert(at, m_width, QVariant());
+        for (size_t i = 0; i < m_width && i < size_t(values.size()); ++i)
+            first[qsizetype(i)] = std::move(values[qsizetype(i)]);
+    }
+    ++m_count;
+}
+
+void MemDataset::Records::erase(int row)
+{
+    const auto first = m_values.begin() + qsizetype(size_t(row) * m_width);
+    m_values.erase(first, first + qsizetype(m_width));
+    --m_count;
+}
+
 void MemDataset::createDataSet()
 {
-    m_rows.clear();
+    m_rows.clear(fieldCount());
     m_buffer.clear();
     m_state = DataSetState::Browse;
     m_cursor = -1;
@@ -164,7 +192,7 @@ void MemDataset::createDataSet()
 
 void MemDataset::close()
 {
-    m_rows.clear();
+    m_rows.clear(fieldCount());
     m_buffer.clear();
     m_state = DataSetState::Inactive;
     m_cursor = -1;
@@ -196,7 +224,7 @@ Field &MemDataset::fieldByName(const QString &name) const
 
 int MemDataset::recordCount() const
 {
-    return int(m_rows.size());
+    return m_rows.size();
 }
 
 int MemDataset::recNo() const
@@ -212,7 +240,7 @@ void MemDataset::setRecNo(int recNo)
     checkBrowseMode();
     if (m_rows.empty())
         return;
-    m_cursor = std::clamp(recNo, 1, int(m_rows.size())) - 1;
+    m_cursor = std::clamp(recNo, 1, m_rows.size()) - 1;
     m_bof = m_eof = false;
     emitScroll();
 }
@@ -231,7 +259,7 @@ void MemDataset::last()
 {
     checkActive();
     checkBrowseMode();
-    m_cursor = int(m_rows.size()) - 1;
+    m_cursor = m_rows.size() - 1;
     m_eof = true;
     m_bof = m_rows.empty();
     emitScroll();
@@ -241,7 +269,7 @@ void MemDataset::next()
 {
     checkActive();
     checkBrowseMode();
-    if (m_cursor + 1 < int(m_rows.size())) {
+    if (m_cursor + 1 < m_rows.size()) {
         ++m_cursor;
         m_bof = false;
         m_eof = false;
@@ -269,8 +297,13 @@ void MemDataset::append()
 {
     checkActive();
     checkBrowseMode();
-    m_buffer = QVector<QVariant>(int(m_fields.size()));
-    m_insertAt = int(m_rows.size());
+    newBuffer();
+    beginAppend();
+}
+
+void MemDataset::beginAppend()
+{
+    m_insertAt = m_rows.size();
     m_state = DataSetState::Insert;
     m_eof = true;
     emitScroll();
@@ -280,7 +313,7 @@ void MemDataset::insert()
 {
     checkActive();
     checkBrowseMode();
-    m_buffer = QVector<QVariant>(int(m_fields.size()));
+    newBuffer();
     m_insertAt = m_cursor < 0 ? 0 : m_cursor;
     m_state = DataSetState::Insert;
     emitScroll();
@@ -295,7 +328,9 @@ void MemDataset::edit()
         append();
         return;
     }
-    m_buffer = m_rows[size_t(m_cursor)];
+    m_buffer.resize(fieldCount());
+    for (int i = 0; i < fieldCount(); ++i)
+        m_buffer[i] = m_rows.at(m_cursor, i);
     m_state = DataSetState::Edit;
 }
 
@@ -303,17 +338,11 @@ void MemDataset::post()
 {
     checkActive();
     if (m_state == DataSetState::Insert) {
-        m_rows.insert(m_rows.begin() + m_insertAt, m_buffer);
-        m_cursor = m_insertAt;
-        m_state = DataSetState::Browse;
-        m_buffer.clear();
-        m_bof = m_eof = false;
-        emitChanged(-1);
-        emitScroll();
+        finishInsert(m_buffer);
     } else if (m_state == DataSetState::Edit) {
-        m_rows[size_t(m_cursor)] = m_buffer;
+        for (int i = 0; i < fieldCount() && i < m_buffer.size(); ++i)
+            m_rows.at(m_cursor, i) = std::move(m_buffer[i]);
         m_state = DataSetState::Browse;
-        m_buffer.clear();
         emitChanged(m_cursor);
     } else {
         throw DatasetError(QStringLiteral("O conjunto de dados não está em edição ou inserção"));
@@ -344,9 +373,9 @@ void MemDataset::deleteRecord()
         cancel();
     if (m_rows.empty() || m_cursor < 0)
         return;
-    m_rows.erase(m_rows.begin() + m_cursor);
-    if (m_cursor >= int(m_rows.size()))
-        m_cursor = int(m_rows.size()) - 1;
+    m_rows.erase(m_cursor);
+    if (m_cursor >= m_rows.size())
+        m_cursor = m_rows.size() - 1;
     m_eof = m_bof = m_rows.empty();
     emitChanged(-1);
     emitScroll();
@@ -355,7 +384,7 @@ void MemDataset::deleteRecord()
 void MemDataset::emptyDataSet()
 {
     checkActive();
-    m_rows.clear();
+    m_rows.clear(fieldCount());
     m_buffer.clear();
     m_state = DataSetState::Browse;
     m_cursor = -1;
@@ -367,12 +396,66 @@ void MemDataset::emptyDataSet()
     emitScroll();
 }
 
+void MemDataset::reserve(int records)
+{
+    if (records > 0)
+        m_rows.reserve(records);
+}
+
+void MemDataset::finishInsert(QVector<QVariant> &values)
+{
+    // The pending values become the record: moved, not copied.
+    m_rows.insert(m_insertAt, values);
+    m_cursor = m_insertAt;
+    m_state = DataSetState::Browse;
+    m_bof = m_eof = false;
+    emitChanged(-1);
+    emitScroll();
+}
+
 void MemDataset::appendRecord(const QVector<QVariant> &values)
 {
     append();
     for (int i = 0; i < values.size() && i < int(m_fields.size()); ++i)
         setCurrentValue(i, values[i]);
     post();
+}
+
+void MemDataset::appendRecord(QVector<QVariant> &&values)
+{
+    // The same steps as the copying form, with the values converted where they are and moved in.
+    checkActive();
+    checkBrowseMode();
+    beginAppend();
+    values.resize(fieldCount());
+    int i = 0;
+    try {
+        for (; i < fieldCount(); ++i)
+            coerceInPlace(*m_fields[size_t(i)], values[i]);
+    } catch (...) {
+        // Left inserting with the values converted so far, as a failed field write leaves a record.
+        newBuffer();
+        for (int done = 0; done < i; ++done)
+            m_buffer[done] = std::move(values[done]);
+        throw;
+    }
+    finishInsert(values);
+}
+
+void MemDataset::coerceInPlace(const Field &field, QVariant &value) const
+{
+    // The values a row writer gives most often are kept as they are when they already are what the field
+    // holds (what coerce() would give); anything else is converted.
+    const int type = value.typeId();
+    if (field.dataType() == FieldType::String && type == QMetaType::QString) {
+        if (field.size() > 0 && static_cast<const QString *>(value.constData())->size() > field.size())
+            static_cast<QString *>(value.data())->truncate(field.size());
+        return;
+    }
+    if ((field.dataType() == FieldType::Float && type == QMetaType::Double && std::isfinite(*static_cast<const double *>(value.constData())))
+        || (field.dataType() == FieldType::Integer && type == QMetaType::Int))
+        return;
+    value = coerce(field, value);
 }
 
 void MemDataset::disableControls()
@@ -393,9 +476,9 @@ void MemDataset::enableControls()
 
 QVariant MemDataset::valueAt(int row, int fieldIndex) const
 {
-    if (row < 0 || row >= int(m_rows.size()) || fieldIndex < 0 || fieldIndex >= int(m_fields.size()))
+    if (row < 0 || row >= m_rows.size() || fieldIndex < 0 || fieldIndex >= fieldCount())
         return {};
-    return m_rows[size_t(row)][fieldIndex];
+    return m_rows.at(row, fieldIndex);
 }
 
 QString MemDataset::displayTextAt(int row, int fieldIndex) const
@@ -432,11 +515,11 @@ QString MemDataset::displayTextOf(const Field &field, const QVariant &v)
 
 void MemDataset::setValueAt(int row, int fieldIndex, const QVariant &value)
 {
-    if (row < 0 || row >= int(m_rows.size()) || fieldIndex < 0 || fieldIndex >= int(m_fields.size()))
+    if (row < 0 || row >= m_rows.size() || fieldIndex < 0 || fieldIndex >= fieldCount())
         return;
-    m_rows[size_t(row)][fieldIndex] = coerce(*m_fields[size_t(fieldIndex)], value);
+    m_rows.at(row, fieldIndex) = coerce(*m_fields[size_t(fieldIndex)], value);
     if (m_state == DataSetState::Edit && row == m_cursor)
-        m_buffer[fieldIndex] = m_rows[size_t(row)][fieldIndex];
+        m_buffer[fieldIndex] = m_rows.at(row, fieldIndex);
     emitChanged(row);
 }
 
@@ -537,9 +620,9 @@ QVariant MemDataset::currentValue(int fieldIndex) const
 {
     if (m_state == DataSetState::Insert || m_state == DataSetState::Edit)
         return m_buffer.value(fieldIndex);
-    if (m_cursor < 0 || m_cursor >= int(m_rows.size()))
+    if (m_cursor < 0 || m_cursor >= m_rows.size() || fieldIndex < 0 || fieldIndex >= fieldCount())
         return {};
-    return m_rows[size_t(m_cursor)][fieldIndex];
+    return m_rows.at(m_cursor, fieldIndex);
 }
 
 void MemDataset::setCurrentValue(int fieldIndex, const QVariant &value)
@@ -548,6 +631,12 @@ void MemDataset::setCurrentValue(int fieldIndex, const QVariant &value)
         throw DatasetError(QStringLiteral("O conjunto de dados não está em edição ou inserção (estado: %1)")
                                .arg(stateName(m_state)));
     m_buffer[fieldIndex] = coerce(*m_fields[size_t(fieldIndex)], value);
+}
+
+void MemDataset::newBuffer()
+{
+    // The block of the previous record's values is used again: a list appended row by row allocates once.
+    m_buffer.fill(QVariant(), fieldCount());
 }
 
 void MemDataset::checkBrowseMode()

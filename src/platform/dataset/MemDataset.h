@@ -138,8 +138,12 @@ public:
     // Deletes the current record (the framework's Delete); nothing on an empty dataset.
     void deleteRecord();
     void emptyDataSet();
+    // Room for this many records in all, so a long list appended at once is not moved again and again.
+    void reserve(int records);
     // Appends a record with these values (field order) and posts it.
     void appendRecord(const QVector<QVariant> &values);
+    // The same, the values moved in (a long list appended record by record copies none of them).
+    void appendRecord(QVector<QVariant> &&values);
 
     // While disabled, the scroll and change signals are held back; the last enable sends one reset.
     void disableControls();
@@ -171,12 +175,40 @@ private:
     static QString displayTextOf(const Field &field, const QVariant &value);
     void setCurrentValue(int fieldIndex, const QVariant &value);
     void checkBrowseMode();
+    // Empty pending values for an append or insert.
+    void newBuffer();
+    // An append's steps before and after its values are set.
+    void beginAppend();
+    void finishInsert(QVector<QVariant> &values);
+    // coerce() where the value lies.
+    void coerceInPlace(const Field &field, QVariant &value) const;
     void checkActive() const;
     void emitScroll();
     void emitChanged(int row);
 
+    // The posted records one after another in one block, a record's values in field order: adding or
+    // dropping a long list costs no allocation per record.
+    class Records
+    {
+    public:
+        void clear(int width);
+        int size() const { return m_count; }
+        bool empty() const { return m_count == 0; }
+        void reserve(int records) { m_values.reserve(size_t(records) * m_width); }
+        const QVariant &at(int row, int field) const { return m_values[size_t(row) * m_width + size_t(field)]; }
+        QVariant &at(int row, int field) { return m_values[size_t(row) * m_width + size_t(field)]; }
+        // A record at `row` made of `values`, which are moved in.
+        void insert(int row, QVector<QVariant> &values);
+        void erase(int row);
+
+    private:
+        std::vector<QVariant> m_values;
+        size_t m_width = 0;
+        int m_count = 0;
+    };
+
     std::vector<std::unique_ptr<Field>> m_fields;
-    std::vector<QVector<QVariant>> m_rows;
+    Records m_rows;
     QVector<QVariant> m_buffer; // pending values while inserting or editing
     DataSetState m_state = DataSetState::Inactive;
     int m_cursor = -1;        // 0-based current row, -1 when empty

@@ -62,6 +62,14 @@ size_t onHeader(char *data, size_t size, size_t count, void *user)
     } else if (const int colon = line.indexOf(':'); colon > 0) {
         t->headers.push_back({QString::fromLatin1(line.left(colon).trimmed()),
                               QString::fromUtf8(line.mid(colon + 1).trimmed())});
+        // The body's room taken at once when its size is announced (within the limit), instead of growing
+        // it copy after copy.
+        if (t->headers.back().name.compare(QLatin1String("Content-Length"), Qt::CaseInsensitive) == 0) {
+            bool ok = false;
+            const qint64 size = line.mid(colon + 1).trimmed().toLongLong(&ok);
+            if (ok && size > 0 && size <= t->limit)
+                t->body.reserve(qsizetype(size));
+        }
     }
     return n;
 }
@@ -378,6 +386,8 @@ void RestRequest::execute()
         curl_easy_setopt(h, CURLOPT_SHARE, static_cast<CURLSH *>(m_client->cookieShare()));
         curl_easy_setopt(h, CURLOPT_COOKIEFILE, ""); // cookie engine on, nothing read from disk
     }
+    // Large reads: a list reply of a few megabytes arrives in a few hundred calls instead of thousands.
+    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 512L * 1024L);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &onHeader);

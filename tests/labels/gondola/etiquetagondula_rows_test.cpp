@@ -78,6 +78,24 @@ TEST(LinhasEtiqueta, AProductBecomesARowWithAtMostThirtyCharactersOfItsName)
     EXPECT_EQ(d.state(), platform::dataset::DataSetState::Browse);
 }
 
+TEST(LinhasEtiqueta, TheRowIdIsTheProductIdWhateverTheInternalCode)
+{
+    const struct
+    {
+        int id;
+        const char *codigo;
+    } casos[] = {{12, "12"}, {12, "012"}, {12, "+12"}, {12, "12 "}, {-3, "-3"}, {2147483647, "2147483647"}, {5, ""}};
+    MemDataset d;
+    labels::defineLabelRows(d);
+    for (const auto &c : casos) {
+        auto p = produto(c.id, QStringLiteral("X"));
+        p.Codigo = QString::fromLatin1(c.codigo);
+        labels::appendLabelRows(d, {p}, 0, 1);
+        EXPECT_EQ(d.valueAt(d.recordCount() - 1, 6).toString(), QString::number(c.id)) << c.codigo;
+        EXPECT_EQ(d.valueAt(d.recordCount() - 1, 0).toString(), QString::fromLatin1(c.codigo)) << c.codigo;
+    }
+}
+
 TEST(LinhasEtiqueta, TheStockGivesTheQuantityFromLabelTypeTwoOnRoundingHalvesToEven)
 {
     const struct

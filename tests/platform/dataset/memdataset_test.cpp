@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace platform::dataset;
 
 namespace {
@@ -115,6 +117,91 @@ TEST(MemDataset, DeleteAndEmpty)
     EXPECT_TRUE(ds.isEmpty());
     EXPECT_EQ(ds.recNo(), 0);
     EXPECT_EQ(ds.fieldByName(QStringLiteral("CodigoInterno")).asString(), QString());
+}
+
+TEST(MemDataset, InsertEditAndDeleteInTheMiddleKeepEveryOtherRecordWhole)
+{
+    MemDataset ds;
+    defineRows(ds);
+    const auto linhas = [&ds] {
+        QStringList out;
+        for (int r = 0; r < ds.recordCount(); ++r)
+            out << ds.valueAt(r, 0).toString() + u'/' + ds.displayTextAt(r, 2) + u'/' + ds.valueAt(r, 3).toString();
+        return out;
+    };
+    ds.reserve(100);
+    for (int i = 1; i <= 4; ++i)
+        addRow(ds, QString::number(i), i * 1.5, i);
+    ds.setRecNo(3);
+    ds.insert();
+    ds.fieldByName(QStringLiteral("CodigoInterno")).setAsString(QStringLiteral("novo"));
+    ds.post();
+    EXPECT_EQ(ds.recNo(), 3);
+    ds.setRecNo(2);
+    ds.edit();
+    ds.fieldByName(QStringLiteral("QTD")).setAsInteger(20);
+    ds.post();
+    EXPECT_EQ(linhas(), QStringList({"1/1,50/1", "2/3,00/20", "novo//", "3/4,50/3", "4/6,00/4"}));
+    ds.setRecNo(3);
+    ds.deleteRecord();
+    ds.first();
+    ds.deleteRecord();
+    EXPECT_EQ(linhas(), QStringList({"2/3,00/20", "3/4,50/3", "4/6,00/4"}));
+    ds.setValueAt(1, 3, 7);
+    EXPECT_EQ(linhas().at(1), QStringLiteral("3/4,50/7"));
+
+    // Defined again with other fields, the dataset holds records of the new width.
+    ds.close();
+    ds.clearFields();
+    ds.addField(QStringLiteral("A"), FieldType::String, 5);
+    ds.addField(QStringLiteral("B"), FieldType::Integer);
+    ds.createDataSet();
+    ds.appendRecord({QStringLiteral("x"), 1});
+    ds.appendRecord({QStringLiteral("y")});
+    ASSERT_EQ(ds.recordCount(), 2);
+    EXPECT_EQ(ds.valueAt(0, 1).toInt(), 1);
+    EXPECT_EQ(ds.valueAt(1, 0).toString(), QStringLiteral("y"));
+    EXPECT_FALSE(ds.valueAt(1, 1).isValid());
+}
+
+TEST(MemDataset, MovedRecordsAreAppendedAsCopiedOnes)
+{
+    // Whatever the values, moving them in gives what copying them in gives: the same record, or the same
+    // error with the same record left being inserted.
+    const QVector<QVector<QVariant>> casos = {
+        {QStringLiteral("1"), QStringLiteral("7891000100103"), 12.5, 3, QStringLiteral("Café")},
+        {QStringLiteral("123456789012345678901234"), QStringLiteral("78910001001031234"), QStringLiteral("1.234,5"),
+         QStringLiteral("4"), QString()},
+        {12, 7.5, 2, 2.6, QVariant()},
+        {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("abc"), 1},
+        {QStringLiteral("x"), QStringLiteral("y"), 1.0, QStringLiteral("z")},
+        {QStringLiteral("x"), QStringLiteral("y"), std::numeric_limits<double>::infinity()},
+        {QStringLiteral("a")},
+        {QStringLiteral("a"), QStringLiteral("b"), 1.0, 1, QStringLiteral("c"), QStringLiteral("sobra")},
+    };
+    for (const auto &caso : casos) {
+        MemDataset copiado, movido;
+        defineRows(copiado);
+        defineRows(movido);
+        QString erroCopiado, erroMovido;
+        try {
+            copiado.appendRecord(caso);
+        } catch (const platform::Exception &e) {
+            erroCopiado = e.message();
+        }
+        try {
+            movido.appendRecord(QVector<QVariant>(caso));
+        } catch (const platform::Exception &e) {
+            erroMovido = e.message();
+        }
+        EXPECT_EQ(erroMovido, erroCopiado);
+        EXPECT_EQ(movido.state(), copiado.state());
+        ASSERT_EQ(movido.recordCount(), copiado.recordCount());
+        for (int f = 0; f < copiado.fieldCount(); ++f) {
+            EXPECT_EQ(movido.field(f).value(), copiado.field(f).value()) << f;
+            EXPECT_EQ(movido.field(f).value().typeId(), copiado.field(f).value().typeId()) << f;
+        }
+    }
 }
 
 TEST(MemDataset, ConversionsAndErrors)
