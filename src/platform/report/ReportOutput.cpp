@@ -67,16 +67,16 @@ private:
     QRectF dev(const QRectF &mm) const { return QRectF(mm.topLeft() * m_k, mm.size() * m_k); }
 
     // Fonts are looked up once for each family, style and size the pages use.
-    const QFont &font(const FontSpec &spec, double pointSize)
+    const QFont &font(const FontSpec &face, double pointSize)
     {
         const double size = qMax(pointSize, 0.5) * m_fontScale;
-        const QString key = spec.family + (spec.bold ? u'b' : u'r') + (spec.italic ? u'i' : u'n') + QString::number(size, 'g', 6);
+        const QString key = face.family + (face.bold ? u'b' : u'r') + (face.italic ? u'i' : u'n') + QString::number(size, 'g', 6);
         auto it = m_fonts.constFind(key);
         if (it == m_fonts.constEnd()) {
-            QFont f(spec.family);
+            QFont f(face.family);
             f.setPointSizeF(size);
-            f.setBold(spec.bold);
-            f.setItalic(spec.italic);
+            f.setBold(face.bold);
+            f.setItalic(face.italic);
             f.setHintingPreference(QFont::PreferNoHinting);
             it = m_fonts.insert(key, f);
         }
@@ -149,9 +149,9 @@ private:
         RunLine line;
         const double devPerPt = m_k * 25.4 / 72;
         for (const TextRun &run : item.runs) {
-            FontSpec spec = item.font;
-            spec.bold = run.bold;
-            const QFontMetricsF fm(font(spec, run.sizePt * scale), m_p.device());
+            FontSpec face = item.font;
+            face.bold = run.bold;
+            const QFontMetricsF fm(font(face, run.sizePt * scale), m_p.device());
             const double rise = run.risePt * scale * devPerPt;
             line.width += fm.horizontalAdvance(run.text);
             line.above = qMax(line.above, fm.ascent() + rise);
@@ -178,9 +178,9 @@ private:
         const double devPerPt = m_k * 25.4 / 72;
         m_p.setPen(item.color);
         for (const TextRun &run : item.runs) {
-            FontSpec spec = item.font;
-            spec.bold = run.bold;
-            const QFont &f = font(spec, run.sizePt * scale);
+            FontSpec face = item.font;
+            face.bold = run.bold;
+            const QFont &f = font(face, run.sizePt * scale);
             m_p.setFont(f);
             m_p.drawText(QPointF(x, baseline - run.risePt * scale * devPerPt), run.text);
             x += QFontMetricsF(f, m_p.device()).horizontalAdvance(run.text);
