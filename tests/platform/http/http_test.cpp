@@ -428,7 +428,8 @@ TEST(HttpTls, CertificadoVerificado)
     ASSERT_TRUE(base.startsWith(QStringLiteral("https://127.0.0.1:")));
 
     // Not trusted: the exchange fails, nothing is read.
-    setTestSettings({2000, {}, 0});
+    // A sanitized TLS handshake on a loaded machine can take seconds: the refusal itself comes at once.
+    setTestSettings({15000, {}, 0});
     const RestResponse recusada = Request::create().baseUrl(base).resource(QStringLiteral("ola")).get();
     EXPECT_EQ(recusada.statusCode(), 0);
     EXPECT_EQ(recusada.errorMessage(),
@@ -436,7 +437,7 @@ TEST(HttpTls, CertificadoVerificado)
                   .arg(base.chopped(1)));
 
     // Trusted through the test's extra CA file.
-    setTestSettings({2000, QString::fromStdString(files.certificate), 0});
+    setTestSettings({15000, QString::fromStdString(files.certificate), 0});
     const RestResponse aceita = Request::create().baseUrl(base).resource(QStringLiteral("ola")).get();
     EXPECT_EQ(aceita.statusCode(), 200);
     EXPECT_EQ(aceita.content(), QString::fromUtf8("olá"));
