@@ -4,6 +4,7 @@
 #include "labels/EtiquetaGondula.h"
 #include "labels/UImpressao.h"
 #include "labels/ui/DatasetGrid.h"
+#include "labels/ui/LabelsUiSupport.h"
 #include "labels/ui/PreviewPicture.h"
 #include "labels/ui/UConfiguracao.h"
 #include "labels/ui/UImportaProduto.h"
@@ -126,6 +127,7 @@ void TFRelEtiquetaGondula::montarJanela()
     // Read-only: the limit of 30 typed characters never applies, the whole name chosen in the search shows.
     EdtNomeProduto->setReadOnly(true);
     EdtNomeProduto->setText(QStringLiteral("Aperte F1 para abrir a consulta de produtos"));
+    labelsui::showWhole(EdtNomeProduto, EdtNomeProduto->text());
     EdtNomeProduto->setFocusPolicy(Qt::ClickFocus);
     EdtQtdEtiquetas = digitsOnly(new QLineEdit(QStringLiteral("1"), central), 3);
     EdtQtdEtiquetas->setObjectName(QStringLiteral("EdtQtdEtiquetas"));
@@ -221,6 +223,7 @@ void TFRelEtiquetaGondula::montarJanela()
     esquerda->addLayout(produto);
     esquerda->addLayout(listas);
     esquerda->addLayout(opcoes);
+    esquerda->addStretch(1);
     auto *topo = new QHBoxLayout;
     topo->addLayout(esquerda, 1);
     topo->addWidget(Image2);

@@ -121,8 +121,8 @@ void TFSelecionaProdutos::buildWindow()
     EditIdPromocao->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), EditIdPromocao));
     form->addWidget(labelsui::caption(central, QStringLiteral("Id Promocão")), row, 0);
     form->addWidget(EditIdPromocao, row, 1);
-    // The name box takes the width the form has to spare.
-    form->setColumnStretch(3, 1);
+    // The name box takes the width the form has to spare; the date and time pickers keep theirs.
+    form->setColumnStretch(5, 1);
     layout->addLayout(form);
 
     auto *buttons = new QHBoxLayout;

@@ -398,7 +398,7 @@ TEST_F(JanelaTest, AMissingPreviewPictureIsReported)
 }
 
 // The preview picture (the tiles' are 640 x 192) shows at its own size where the screen has room and never
-// below half of it; the window's controls still fit a 1280 x 800 screen.
+// below half of it; the window's controls, the product box's text whole, still fit a 1280 x 800 screen.
 TEST_F(JanelaTest, ThePreviewPictureShowsAtAReadableSize)
 {
     QImage figura(640, 192, QImage::Format_RGB32);
@@ -419,6 +419,8 @@ TEST_F(JanelaTest, ThePreviewPictureShowsAtAReadableSize)
         // Its proportions are kept.
         EXPECT_NEAR(mostrada.height() * 640.0 / 192.0, mostrada.width(), 4.0) << c.tela.width();
         EXPECT_LE(j.minimumSizeHint().width(), c.tela.width());
+        // The controls beside it keep their texts whole.
+        EXPECT_GT(j.EdtNomeProduto->width(), j.EdtNomeProduto->fontMetrics().horizontalAdvance(j.EdtNomeProduto->text()) + 4);
         delete w.data();
     }
 }
