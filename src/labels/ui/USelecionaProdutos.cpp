@@ -39,7 +39,7 @@ namespace atacarejo = labels::atacarejo;
 
 namespace {
 const QString TextoNomeInicial = QStringLiteral("Aperte F1 para abrir a consulta de produtos");
-// What the grid's columns must show whole: a product name of 40 characters and a GTIN of 14 digits.
+// What the grid's columns must show whole: a product name of 40 characters, a GTIN of 14 digits, a price.
 const QString NomeMaisLongo = QStringLiteral("ARROZ BRANCO TIPO 1 BOM GRÃO PACOTE 5 KG");
 const QString GtinMaisLongo = QStringLiteral("78917890000140");
 const QString PrecoMaisLongo = QStringLiteral("99.999,99");
