@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEnterEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QWidget>
 #include <functional>
@@ -72,6 +73,27 @@ inline void sendLeave(QWidget *target)
 {
     QEvent e(QEvent::Leave);
     QApplication::sendEvent(target, &e);
+}
+
+// Lays `window` out at `size`, as it stands maximised on a screen of that size.
+inline void layOutAt(QWidget &window, QSize size)
+{
+    window.setWindowState(Qt::WindowNoState);
+    window.resize(size);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+// The part of `widget` painted in `colour`, as it shows on the screen; empty when none is.
+inline QRect paintedIn(QWidget &widget, QColor colour)
+{
+    const QImage image = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QRect found;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (QColor(image.pixel(x, y)) == colour)
+                found |= QRect(x, y, 1, 1);
+    return found;
 }
 
 } // namespace testsupport

@@ -2,6 +2,9 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace labels::ui {
 
@@ -70,6 +73,27 @@ void DatasetGrid::commitEdit()
         return;
     commitData(editor);
     closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void DatasetGrid::fitFieldTo(const QString &name, const QString &sample)
+{
+    const int column = columnOfField(name);
+    if (column < 0)
+        return;
+    // The cell draws its text inside a focus margin on each side.
+    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 2;
+    const int width = std::max(fontMetrics().horizontalAdvance(sample) + margin, horizontalHeader()->sectionSizeHint(column));
+    if (columnWidth(column) < width)
+        setColumnWidth(column, width);
+}
+
+void DatasetGrid::keepColumnsInSight()
+{
+    int width = 2 * frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    for (int c = 0; c < horizontalHeader()->count(); ++c)
+        if (!isColumnHidden(c))
+            width += columnWidth(c);
+    setMinimumWidth(width);
 }
 
 void DatasetGrid::mouseDoubleClickEvent(QMouseEvent *event)

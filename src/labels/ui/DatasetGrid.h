@@ -20,6 +20,10 @@ public:
     void moveFieldTo(const QString &name, int position);
     // Writes what is being typed in a cell into the dataset and closes the cell's editor.
     void commitEdit();
+    // Widens the named field's column so that `sample` (and the column's title) shows whole.
+    void fitFieldTo(const QString &name, const QString &sample);
+    // Keeps the grid at least as wide as its visible columns, so a window's layout cannot cut them.
+    void keepColumnsInSight();
 
 signals:
     void doubleClickedRow();

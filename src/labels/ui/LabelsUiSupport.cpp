@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 namespace labelsui {
 
@@ -37,6 +39,19 @@ QCheckBox *check(QWidget *parent, const QString &name, const QString &text)
     auto *c = new QCheckBox(text, parent);
     c->setObjectName(name);
     return c;
+}
+
+void showWhole(QLineEdit *edit, const QString &text)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    const QMargins margins = edit->textMargins();
+    // The box draws its text inside a margin of 2 pixels on each side and keeps a pixel for the cursor.
+    const QSize contents(edit->fontMetrics().horizontalAdvance(text) + 2 * 2 + 1 + margins.left() + margins.right(),
+                         edit->sizeHint().height());
+    edit->setMinimumWidth(edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, contents, edit).width());
+    edit->home(false);
 }
 
 void addRows(QGridLayout *grid, std::initializer_list<std::pair<QString, QWidget *>> rows)

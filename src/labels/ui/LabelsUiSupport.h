@@ -1,5 +1,5 @@
 #pragma once
-// Small pieces the wholesale and poster windows share: named controls, the pictures drawn for them and
+// Small pieces the label and poster windows share: named controls, the pictures drawn for them and
 // pictures loaded from files.
 #include <QPixmap>
 #include <QString>
@@ -20,6 +20,8 @@ QLabel *caption(QWidget *parent, const QString &text);
 QLineEdit *edit(QWidget *parent, const QString &name);
 QPushButton *button(QWidget *parent, const QString &name, const QString &text);
 QCheckBox *check(QWidget *parent, const QString &name, const QString &text);
+// Keeps `edit` wide enough to show `text` whole, and shows the text from its start.
+void showWhole(QLineEdit *edit, const QString &text);
 // Rows of a caption and its control, from the grid's first row on.
 void addRows(QGridLayout *grid, std::initializer_list<std::pair<QString, QWidget *>> rows);
 

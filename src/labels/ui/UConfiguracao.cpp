@@ -31,10 +31,12 @@ namespace {
 
 // Number boxes take only the digits, backspace and Enter; every other typed character is dropped. Keys
 // that type nothing (Tab and Esc, which move on or close, Delete and the arrows, which edit) still work.
+// A box built with `aceitaSinal` also takes one minus sign in front, so that it can hold a negative value
+// again once edited (the speed's -1 means the printer's own speed).
 class SomenteNumeros : public QObject
 {
 public:
-    using QObject::QObject;
+    explicit SomenteNumeros(QObject *parent, bool aceitaSinal = false) : QObject(parent), m_aceitaSinal(aceitaSinal) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -55,9 +57,30 @@ protected:
         if (text.isEmpty())
             return false; // navigation and other keys without a character
         const QChar c = text.at(0);
+        if (m_aceitaSinal) {
+            if (const auto *edit = qobject_cast<const QLineEdit *>(watched)) {
+                if (c == u'-')
+                    return !sinalNaFrente(*edit);
+                // A digit never goes in front of the minus.
+                if (c.isDigit() && restoDepois(*edit).contains(u'-'))
+                    return true;
+            }
+        }
         const bool passa = (c >= u'0' && c <= u'9') || c == QChar(8) || c == QChar(13);
         return !passa;
     }
+
+private:
+    // Where the typed character lands and what stays around it: the selection is replaced, the cursor inserts.
+    static int inicio(const QLineEdit &e) { return e.hasSelectedText() ? e.selectionStart() : e.cursorPosition(); }
+    static QString restoDepois(const QLineEdit &e)
+    {
+        return e.text().mid(e.hasSelectedText() ? e.selectionEnd() : e.cursorPosition());
+    }
+    // A minus goes only at the very start, and only when none stays after it.
+    static bool sinalNaFrente(const QLineEdit &e) { return inicio(e) == 0 && !restoDepois(e).contains(u'-'); }
+
+    bool m_aceitaSinal;
 };
 
 template <typename Widget>
@@ -145,6 +168,7 @@ void TFConfiguracao::montarJanela()
 
     auto *somenteNumeros = new SomenteNumeros(this);
     auto numerico = [somenteNumeros](QLineEdit *e) { e->installEventFilter(somenteNumeros); };
+    auto *numerosComSinal = new SomenteNumeros(this, true);
     auto rotulo = [](QWidget *parent, const QString &texto, QWidget *buddy) {
         auto *l = new QLabel(texto, parent);
         l->setBuddy(buddy);
@@ -170,8 +194,9 @@ void TFConfiguracao::montarJanela()
     ckMemoria->setText(QStringLiteral("Limpar Memória"));
     bConfSalvar = botao(gbImpressora, "bConfSalvar", QStringLiteral("Salvar"));
     bConfLer = botao(gbImpressora, "bConfLer", QStringLiteral("Ler"));
-    for (QLineEdit *e : {edTemperatura, edMargemEsquerda, edVelocidade, edAvanco})
+    for (QLineEdit *e : {edTemperatura, edMargemEsquerda, edAvanco})
         numerico(e);
+    edVelocidade->installEventFilter(numerosComSinal);
 
     auto *grade = new QGridLayout(gbImpressora);
     grade->addWidget(rotulo(gbImpressora, QStringLiteral("Porta:"), cbPorta), 0, 0, 1, 2);

@@ -4,6 +4,8 @@
 #include "labels/EtiquetaGondula.h"
 #include "labels/UImpressao.h"
 #include "labels/ui/DatasetGrid.h"
+#include "labels/ui/LabelsUiSupport.h"
+#include "labels/ui/PreviewPicture.h"
 #include "labels/ui/UConfiguracao.h"
 #include "labels/ui/UImportaProduto.h"
 #include "platform/datetime.h"
@@ -40,6 +42,8 @@
 #include <QTextEdit>
 #include <QTimeEdit>
 #include <QVBoxLayout>
+
+#include <utility>
 
 using platform::dataset::MemDataset;
 
@@ -123,6 +127,7 @@ void TFRelEtiquetaGondula::montarJanela()
     // Read-only: the limit of 30 typed characters never applies, the whole name chosen in the search shows.
     EdtNomeProduto->setReadOnly(true);
     EdtNomeProduto->setText(QStringLiteral("Aperte F1 para abrir a consulta de produtos"));
+    labelsui::showWhole(EdtNomeProduto, EdtNomeProduto->text());
     EdtNomeProduto->setFocusPolicy(Qt::ClickFocus);
     EdtQtdEtiquetas = digitsOnly(new QLineEdit(QStringLiteral("1"), central), 3);
     EdtQtdEtiquetas->setObjectName(QStringLiteral("EdtQtdEtiquetas"));
@@ -171,10 +176,9 @@ void TFRelEtiquetaGondula::montarJanela()
     const int larguras[] = {110, 130, 90, 60, 300, 80, 80};
     for (int c = 0; c < int(std::size(larguras)); ++c)
         GridEtiqueta->horizontalHeader()->resizeSection(c, larguras[c]);
-    Image2 = new QLabel(central);
+    // Shown at its own size where there is room, never below half of it, so its text stays readable.
+    Image2 = new labels::ui::PreviewPicture(central);
     Image2->setObjectName(QStringLiteral("Image2"));
-    Image2->setMinimumSize(240, 120);
-    Image2->setAlignment(Qt::AlignCenter);
 
     // Entry of one product.
     auto *produto = new QGridLayout;
@@ -219,6 +223,7 @@ void TFRelEtiquetaGondula::montarJanela()
     esquerda->addLayout(produto);
     esquerda->addLayout(listas);
     esquerda->addLayout(opcoes);
+    esquerda->addStretch(1);
     auto *topo = new QHBoxLayout;
     topo->addLayout(esquerda, 1);
     topo->addWidget(Image2);
@@ -270,6 +275,16 @@ void TFRelEtiquetaGondula::FormShow()
     QString altura;
     LeIni(ConexaoIni::ChaveAlturaEtq, altura, ConexaoIni::SecaoGerais, ConexaoIni::Arquivo);
     EditAlturaEtq->setText(altura);
+    // Every label reads these options from the file, so the boxes show what will print. Only a click writes
+    // them: setting the state here leaves the file as it is.
+    const std::pair<QCheckBox *, QString> opcoes[] = {
+        {chkImprimirPreco, ConexaoIni::ChaveImprimirPreco},
+        {chkImprimirNomeFantasia, ConexaoIni::ChaveImprimirNomeFantasia},
+        {chkLocalData, ConexaoIni::ChaveImprimirLocalData},
+        {chkImprimirPrecoAtacado, ConexaoIni::ChaveImprimirPrecoAtacado},
+    };
+    for (const auto &[caixa, chave] : opcoes)
+        caixa->setChecked(ConexaoIni::LeOpcao(chave));
 }
 
 void TFRelEtiquetaGondula::showEvent(QShowEvent *e)
@@ -313,7 +328,7 @@ int TFRelEtiquetaGondula::tipoEtiqueta() const
 void TFRelEtiquetaGondula::trocarimagem(const QString &Caminho)
 {
     if (QFileInfo::exists(Caminho)) {
-        Image2->setPixmap(QPixmap(Caminho).scaled(Image2->minimumSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        Image2->setPixmap(QPixmap(Caminho));
         return;
     }
     platform::ui::showMessage(this, QStringLiteral("Imagem não encontrada: ") + Caminho);

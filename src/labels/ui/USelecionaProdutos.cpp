@@ -3,6 +3,7 @@
 #include "labels/EtiquetaAtacarejo.h"
 #include "labels/ui/LabelsUiSupport.h"
 #include "labels/ui/DatasetGrid.h"
+#include "labels/ui/PreviewPicture.h"
 #include "labels/ui/UImportaProduto.h"
 #include "platform/error.h"
 #include "platform/paths.h"
@@ -38,6 +39,10 @@ namespace atacarejo = labels::atacarejo;
 
 namespace {
 const QString TextoNomeInicial = QStringLiteral("Aperte F1 para abrir a consulta de produtos");
+// What the grid's columns must show whole: a product name of 40 characters, a GTIN of 14 digits, a price.
+const QString NomeMaisLongo = QStringLiteral("ARROZ BRANCO TIPO 1 BOM GRÃO PACOTE 5 KG");
+const QString GtinMaisLongo = QStringLiteral("78917890000140");
+const QString PrecoMaisLongo = QStringLiteral("99.999,99");
 }
 
 TFSelecionaProdutos::TFSelecionaProdutos(QWidget *parent) : QMainWindow(parent)
@@ -89,6 +94,7 @@ void TFSelecionaProdutos::buildWindow()
     EdtNomeProduto->setReadOnly(true);
     EdtNomeProduto->setFocusPolicy(Qt::ClickFocus);
     EdtNomeProduto->setText(TextoNomeInicial);
+    labelsui::showWhole(EdtNomeProduto, TextoNomeInicial);
     form->addWidget(labelsui::caption(central, QStringLiteral("F1 - Consulta Produto:")), row, 2);
     form->addWidget(EdtNomeProduto, row, 3, 1, 3);
     ++row;
@@ -115,6 +121,8 @@ void TFSelecionaProdutos::buildWindow()
     EditIdPromocao->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), EditIdPromocao));
     form->addWidget(labelsui::caption(central, QStringLiteral("Id Promocão")), row, 0);
     form->addWidget(EditIdPromocao, row, 1);
+    // The name box takes the width the form has to spare; the date and time pickers keep theirs.
+    form->setColumnStretch(5, 1);
     layout->addLayout(form);
 
     auto *buttons = new QHBoxLayout;
@@ -147,10 +155,11 @@ void TFSelecionaProdutos::buildWindow()
     GridEtiqueta->setSelectionBehavior(QAbstractItemView::SelectRows);
     GridEtiqueta->setSelectionMode(QAbstractItemView::SingleSelection);
     body->addWidget(GridEtiqueta, 1);
-    Image2 = new QLabel(central);
+    // The preview gives way to the grid's columns down to half its size.
+    Image2 = new labels::ui::PreviewPicture(central);
     Image2->setObjectName(QStringLiteral("Image2"));
     Image2->setPixmap(labelsui::wholesaleLabelPicture(QSize(300, 90)));
-    Image2->setAlignment(Qt::AlignTop);
+    Image2->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     body->addWidget(Image2);
     layout->addLayout(body, 1);
 
@@ -203,6 +212,10 @@ void TFSelecionaProdutos::ConfiguraDataSets()
 
     GridEtiqueta->datasetModel()->refreshColumns();
     GridEtiqueta->setColumnWidth(GridEtiqueta->columnOfField(QStringLiteral("CodigoInterno")), 150);
+    GridEtiqueta->fitFieldTo(QStringLiteral("NOME"), NomeMaisLongo);
+    GridEtiqueta->fitFieldTo(QStringLiteral("GTIN"), GtinMaisLongo);
+    GridEtiqueta->fitFieldTo(QStringLiteral("PRECO"), PrecoMaisLongo);
+    GridEtiqueta->keepColumnsInSight();
 }
 
 void TFSelecionaProdutos::showEvent(QShowEvent *event)
@@ -254,6 +267,8 @@ void TFSelecionaProdutos::EdtIdProdutoKeyDown(QKeyEvent &key)
     if (TFImportaProduto::Pesquisar(this)) {
         EdtIdProduto->setText(CodigoProdutoSelecionado.isEmpty() ? GtinProdutoSelecionado : CodigoProdutoSelecionado);
         EdtNomeProduto->setText(NomeProdutoSelecionado);
+        // A name longer than the box shows its beginning.
+        EdtNomeProduto->home(false);
     }
     EdtIdProduto->setFocus();
 }

@@ -307,6 +307,38 @@ TEST_F(JanelaTest, TheOptionBoxesAndTheHeightAreWrittenToConexaoIni)
     EXPECT_EQ(gerais(QStringLiteral("AlturaEtq")), QStringLiteral("42"));
 }
 
+// The labels print from the stored options, so the boxes open showing them; opening writes nothing.
+TEST_F(JanelaTest, TheOptionBoxesOpenShowingTheStoredOptionsAndOpeningWritesNothing)
+{
+    const char *const chaves[] = {"ImprimirPreco", "ImprimirNomeFantasia", "ImprimirLocalData", "ImprimirPrecoAtacado"};
+    const struct
+    {
+        const char *valores[4];
+        bool marcadas[4];
+    } casos[] = {
+        {{"T", "T", "T", "T"}, {true, true, true, true}},
+        {{"F", "F", "F", "F"}, {false, false, false, false}},
+        {{"T", "F", "t", ""}, {true, false, false, false}},
+    };
+    const QString arquivo = app.file(ConexaoIni::Arquivo);
+    const std::string sessao = testsupport::readFile(arquivo);
+    for (const auto &caso : casos) {
+        std::string conteudo = sessao + "[Gerais]\r\nAlturaEtq=3\r\n";
+        for (int i = 0; i < 4; ++i)
+            conteudo += std::string(chaves[i]) + "=" + caso.valores[i] + "\r\n";
+        testsupport::writeFile(arquivo, conteudo);
+        auto &j = abrir();
+        const QCheckBox *caixas[] = {j.chkImprimirPreco, j.chkImprimirNomeFantasia, j.chkLocalData, j.chkImprimirPrecoAtacado};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(caixas[i]->isChecked(), caso.marcadas[i]) << chaves[i] << "=" << caso.valores[i];
+        EXPECT_FALSE(j.cbLinhas->isChecked());
+        EXPECT_TRUE(j.cbValor->isChecked());
+        j.close();
+        delete w.data();
+        EXPECT_EQ(testsupport::readFile(arquivo), conteudo);
+    }
+}
+
 TEST_F(JanelaTest, F1InTheCodeOrPromotionBoxFillsTheCodeBoxFromTheSearch)
 {
     auto &j = abrir();
@@ -363,6 +395,34 @@ TEST_F(JanelaTest, AMissingPreviewPictureIsReported)
     j.trocarimagem(app.file(QStringLiteral("etq.png")));
     EXPECT_FALSE(j.Image2->pixmap().isNull());
     EXPECT_EQ(services.messages.size(), 1u);
+}
+
+// The preview picture (the tiles' are 640 x 192) shows at its own size where the screen has room and never
+// below half of it; the window's controls, the product box's text whole, still fit a 1280 x 800 screen.
+TEST_F(JanelaTest, ThePreviewPictureShowsAtAReadableSize)
+{
+    QImage figura(640, 192, QImage::Format_RGB32);
+    figura.fill(Qt::red);
+    ASSERT_TRUE(figura.save(app.file(QStringLiteral("etq.png"))));
+    const struct
+    {
+        QSize tela;
+        int larguraMinima;
+    } casos[] = {{{1280, 800}, 320}, {{1920, 1080}, 640}};
+    for (const auto &c : casos) {
+        auto &j = abrir();
+        j.trocarimagem(app.file(QStringLiteral("etq.png")));
+        testsupport::layOutAt(j, c.tela);
+        const QRect mostrada = testsupport::paintedIn(*j.Image2, Qt::red);
+        EXPECT_GE(mostrada.width(), c.larguraMinima) << c.tela.width();
+        EXPECT_LE(mostrada.width(), 640) << c.tela.width();
+        // Its proportions are kept.
+        EXPECT_NEAR(mostrada.height() * 640.0 / 192.0, mostrada.width(), 4.0) << c.tela.width();
+        EXPECT_LE(j.minimumSizeHint().width(), c.tela.width());
+        // The controls beside it keep their texts whole.
+        EXPECT_GT(j.EdtNomeProduto->width(), j.EdtNomeProduto->fontMetrics().horizontalAdvance(j.EdtNomeProduto->text()) + 4);
+        delete w.data();
+    }
 }
 
 TEST_F(JanelaTest, TheScaleButtonDownloadsTheLoadFile)

@@ -129,11 +129,11 @@ TEST_F(WindowTest, MissingKeysShowTheComponentsValues)
     EXPECT_EQ(edit("edAvanco")->text(), "0");
 }
 
-// The number boxes let through only digits, backspace and Enter: no minus sign in the speed box.
+// The number boxes let through only digits, backspace and Enter.
 TEST_F(WindowTest, NumberBoxesTakeOnlyDigits)
 {
     janela = std::make_unique<TFConfiguracao>();
-    for (const char *nome : {"edAvanco", "edTemperatura", "edMargemEsquerda", "edVelocidade", "eCopias"}) {
+    for (const char *nome : {"edAvanco", "edTemperatura", "edMargemEsquerda", "eCopias"}) {
         QLineEdit *e = edit(nome);
         e->setText(QString());
         e->setFocus();
@@ -143,6 +143,44 @@ TEST_F(WindowTest, NumberBoxesTakeOnlyDigits)
         testsupport::pressKey(e, Qt::Key_2, Qt::NoModifier, QStringLiteral("2"));
         testsupport::pressKey(e, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
         EXPECT_EQ(e->text(), "4") << nome;
+    }
+}
+
+// The speed box takes a leading minus too, so that it can return to -1 (the printer's own speed); a minus
+// anywhere else, a second one or a digit typed in front of it is dropped.
+TEST_F(WindowTest, TheSpeedBoxTakesALeadingMinus)
+{
+    janela = std::make_unique<TFConfiguracao>();
+    QLineEdit *e = edit("edVelocidade");
+    const struct
+    {
+        const char *antes;
+        int cursor;
+        bool tudoSelecionado;
+        const char *digitado;
+        const char *depois;
+    } casos[] = {
+        {"", 0, false, "-1", "-1"},
+        {"", 0, false, "-a2", "-2"},
+        {"", 0, false, "1-", "1"},
+        {"", 0, false, "--3", "-3"},
+        {"5", 0, false, "-", "-5"},
+        {"-1", 0, false, "2", "-1"},
+        {"-1", 1, false, "-", "-1"},
+        {"12", 2, true, "-1", "-1"},
+        {"-1", 2, false, "\b\b3", "3"},
+    };
+    for (const auto &c : casos) {
+        e->setText(QString::fromLatin1(c.antes));
+        e->setFocus();
+        e->setCursorPosition(c.cursor);
+        if (c.tudoSelecionado)
+            e->selectAll();
+        for (const char ch : std::string(c.digitado)) {
+            const int tecla = ch == '\b' ? int(Qt::Key_Backspace) : ch == '-' ? int(Qt::Key_Minus) : int(QChar(ch).toUpper().unicode());
+            testsupport::pressKey(e, Qt::Key(tecla), Qt::NoModifier, QString(QChar(ch)));
+        }
+        EXPECT_EQ(e->text(), QString::fromLatin1(c.depois)) << c.antes << " + " << c.digitado;
     }
 }
 

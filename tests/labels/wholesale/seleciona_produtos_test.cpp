@@ -119,6 +119,44 @@ TEST_F(AtacarejoTest, WindowPicture)
         imagem.save(guarda + QStringLiteral("/janela_atacarejo.png"));
 }
 
+// On a 1280 x 800 and a 1920 x 1080 screen: the product box shows its whole text, the grid's columns show a
+// name of 40 characters and a GTIN of 14 digits whole and all of them in sight, and the preview (the tile's
+// is 640 x 192) gives way to the grid down to half its size.
+TEST_F(AtacarejoTest, TheGridAndTheProductBoxShowTheirTextsWholeBesideThePreview)
+{
+    QImage figura(640, 192, QImage::Format_RGB32);
+    figura.fill(Qt::red);
+    const QString arquivo = app.file(QStringLiteral("preview.png"));
+    ASSERT_TRUE(figura.save(arquivo));
+    janela->trocarimagem(arquivo);
+    const QString nomes[] = {QStringLiteral("Arroz Branco Tipo 1 Bom Grão Pacote 5 kg"),
+                             QStringLiteral("ARROZ BRANCO TIPO 1 BOM GRÃO PACOTE 5 KG"),
+                             QStringLiteral("Queijo Prato Fatiado Especial Kg Premium")};
+    for (const QSize tela : {QSize(1280, 800), QSize(1920, 1080)}) {
+        testsupport::layOutAt(*janela, tela);
+        EXPECT_LE(janela->minimumSizeHint().width(), tela.width());
+        const QFontMetrics fm = janela->EdtNomeProduto->fontMetrics();
+        EXPECT_GT(janela->EdtNomeProduto->width(), fm.horizontalAdvance(janela->EdtNomeProduto->text()) + 4) << tela.width();
+        EXPECT_EQ(janela->EdtNomeProduto->cursorPosition(), 0);
+
+        auto *grade = janela->GridEtiqueta;
+        const QFontMetrics fg = grade->fontMetrics();
+        for (const QString &nome : nomes) {
+            ASSERT_EQ(nome.size(), 40);
+            EXPECT_GT(grade->columnWidth(grade->columnOfField(QStringLiteral("NOME"))), fg.horizontalAdvance(nome)) << nome.toStdString();
+        }
+        EXPECT_GT(grade->columnWidth(grade->columnOfField(QStringLiteral("GTIN"))), fg.horizontalAdvance(QStringLiteral("78917890000140")));
+        int colunas = 0;
+        for (int c = 0; c < grade->model()->columnCount(); ++c)
+            colunas += grade->columnWidth(c);
+        EXPECT_LE(colunas, grade->viewport()->width()) << tela.width();
+
+        const QRect mostrada = testsupport::paintedIn(*janela->Image2, Qt::red);
+        EXPECT_GE(mostrada.width(), 320) << tela.width();
+        EXPECT_NEAR(mostrada.height() * 640.0 / 192.0, mostrada.width(), 4.0) << tela.width();
+    }
+}
+
 TEST_F(AtacarejoTest, WindowAsCreated)
 {
     EXPECT_EQ(FSelecionaProdutos, janela.data());
