@@ -20,6 +20,7 @@
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace platform::device;
 using testsupport::messageOf;
@@ -75,50 +76,38 @@ int listenOnLoopback(int &port)
     return server;
 }
 
-// Accepts one connection and reads it to its end, waiting at most 5 s for each piece.
-std::string readOneConnection(int server)
+// Accepts one connection and reads it, waiting at most 5 s for each piece of at most `piece` bytes, to its
+// end or, with `count` above 0, until `count` bytes came; then closes it, with anything beyond `count`
+// unread, as a printer that gives up half way. A pause of `pauseMs` after each piece makes a slow printer;
+// `got` follows the count as it grows.
+std::string readConnection(int server, size_t count = 0, size_t piece = 4096, int pauseMs = 0,
+                           std::atomic<size_t> *got = nullptr)
 {
     std::string out;
     pollfd p{server, POLLIN, 0};
     if (::poll(&p, 1, 5000) <= 0)
         return "<sem conexão>";
     const int c = ::accept(server, nullptr, nullptr);
-    char buf[4096];
-    for (;;) {
+    std::vector<char> buf(piece);
+    while (count == 0 || out.size() < count) {
         pollfd q{c, POLLIN, 0};
         if (::poll(&q, 1, 5000) <= 0)
             break;
-        const ssize_t n = ::read(c, buf, sizeof buf);
+        const size_t want = count == 0 ? piece : std::min(piece, count - out.size());
+        const ssize_t n = ::read(c, buf.data(), want);
         if (n <= 0)
             break;
-        out.append(buf, size_t(n));
+        out.append(buf.data(), size_t(n));
+        if (got)
+            *got = out.size();
+        if (pauseMs > 0)
+            ::poll(nullptr, 0, pauseMs);
     }
     ::close(c);
     return out;
 }
 
-// Accepts one connection, reads `count` bytes of it (at most 5 s for each piece) and closes it with the
-// rest unread, as a printer that gives up half way. The bytes read.
-size_t readSomeAndClose(int server, size_t count)
-{
-    pollfd p{server, POLLIN, 0};
-    if (::poll(&p, 1, 5000) <= 0)
-        return 0;
-    const int c = ::accept(server, nullptr, nullptr);
-    char buf[4096];
-    size_t got = 0;
-    while (got < count) {
-        pollfd q{c, POLLIN, 0};
-        if (::poll(&q, 1, 5000) <= 0)
-            break;
-        const ssize_t n = ::read(c, buf, std::min(sizeof buf, count - got));
-        if (n <= 0)
-            break;
-        got += size_t(n);
-    }
-    ::close(c);
-    return got;
-}
+std::string readOneConnection(int server) { return readConnection(server); }
 
 // Whether the kernel lists a loopback TCP connection from local port `port` in the state CLOSE_WAIT (the
 // peer closed it, this side has not yet).
@@ -278,7 +267,7 @@ TEST(DeviceTest, PrinterThatClosesDuringAShortJobFailsIt)
         int port = 0;
         const int server = listenOnLoopback(port);
         ASSERT_GE(server, 0);
-        auto printer = std::async(std::launch::async, [server, c] { return readSomeAndClose(server, c.read); });
+        auto printer = std::async(std::launch::async, [server, c] { return readConnection(server, c.read).size(); });
         TBrsDevice d;
         d.setPorta(QStringLiteral("TCP:127.0.0.1:%1").arg(port));
         d.Ativar();
@@ -302,7 +291,7 @@ TEST(DeviceTest, PrinterThatDroppedTheLastJobFailsTheNext)
     int port = 0;
     const int server = listenOnLoopback(port);
     ASSERT_GE(server, 0);
-    auto printer = std::async(std::launch::async, [server] { return readSomeAndClose(server, 130); });
+    auto printer = std::async(std::launch::async, [server] { return readConnection(server, 130).size(); });
     TBrsDevice d;
     d.setPorta(QStringLiteral("TCP:127.0.0.1:%1").arg(port));
     d.Ativar();
@@ -329,25 +318,7 @@ TEST(DeviceTest, SlowPrinterGetsTheJobHandedOverAfterTheBound)
     const size_t size = 96 * 1024;
     std::atomic<size_t> received{0};
     // 1 KiB every 40 ms: the whole job takes the printer about 4 s.
-    auto printer = std::async(std::launch::async, [server, &received] {
-        pollfd p{server, POLLIN, 0};
-        if (::poll(&p, 1, 5000) <= 0)
-            return;
-        const int c = ::accept(server, nullptr, nullptr);
-        char buf[1024];
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < limit) {
-            pollfd q{c, POLLIN, 0};
-            if (::poll(&q, 1, 5000) <= 0)
-                break;
-            const ssize_t n = ::read(c, buf, sizeof buf);
-            if (n <= 0)
-                break;
-            received += size_t(n);
-            ::poll(nullptr, 0, 40);
-        }
-        ::close(c);
-    });
+    auto printer = std::async(std::launch::async, [server, &received] { readConnection(server, 0, 1024, 40, &received); });
     TBrsDevice d;
     d.setPorta(QStringLiteral("TCP:127.0.0.1:%1").arg(port));
     d.Ativar();
