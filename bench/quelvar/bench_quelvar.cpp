@@ -4,17 +4,10 @@
 // and the scans lost (never answered).
 //
 // Run from a release build: build/release/bench/quelvar/bench_quelvar
-#include "platform/paths.h"
-#include "priceterminal/ConferidorDePrecoController.h"
-#include "priceterminal/UConsulta.h"
-#include "priceterminal/simterm/SimulatedTerminal.h"
-#include "priceterminal/vp/VP.h"
+#include "QuelvarBench.h"
 #include "sample-erp/SampleErp.h"
-#include "session/CarregaDadosToken.h"
-#include "session/ConexaoIni.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
 #include <barrier>
@@ -25,30 +18,10 @@
 
 namespace {
 
+using namespace quelvarbench;
 using Clock = std::chrono::steady_clock;
 constexpr int ErpDelayMs = 20;
 constexpr int MaxTerminals = 20;
-
-// One account and one product per terminal, so each terminal's answer names its own product.
-QByteArray catalogue()
-{
-    QByteArray json = R"({"contas": [{"Cnpj": "12345678000195", "Id": 1, "IdPapel": 1, "Acesso": "Total", "IdEmpresa": 3,
-        "IdHolding": 1, "IdClienteDalvix": 1, "Usr": "bench", "NomeBanco": "bench", "Uri": "", "Dominio": "Bench",
-        "IdContador": 1, "IdDivulgador": "1", "Empresa": "Bench", "Authorization": "tok"}], "produtos": [)";
-    for (int k = 0; k < MaxTerminals; ++k) {
-        json += (k ? "," : "") + QByteArray(R"({"Id": )") + QByteArray::number(k + 1) + R"(, "Nome": "PRODUTO )" +
-                QByteArray::number(k) + R"(", "Gtin": "789100)" + QByteArray::number(k) + R"(", "ValorVenda": 12.5, "IdEmpresa": 3})";
-    }
-    return json + "]}";
-}
-
-// Conexao.ini of the run lives in a temporary folder standing in for the executable's.
-struct TempProgramFolder
-{
-    TempProgramFolder() { platform::setAppDirOverride(dir.path()); }
-    ~TempProgramFolder() { platform::setAppDirOverride({}); }
-    QTemporaryDir dir;
-};
 
 double percentile(std::vector<double> v, double p)
 {
@@ -63,31 +36,20 @@ void BM_ScanToAnswer(benchmark::State &state)
 {
     const int terminals = int(state.range(0));
     TempProgramFolder folder;
-    sampleerp::SampleErp erp(sampleerp::Catalogue::fromJson(catalogue()));
+    sampleerp::SampleErp erp(sampleerp::Catalogue::fromJson(catalogue(MaxTerminals)));
     erp.start();
     sampleerp::RouteScript slow;
     slow.delay = std::chrono::milliseconds(ErpDelayMs);
     erp.script("/cad/bench/produtos/ProdutoPorCodigo", slow);
-    ConexaoIni::Grava(ConexaoIni::SecaoVelmor, ConexaoIni::ChaveCNPJ, QStringLiteral("12345678000195"));
-    ConexaoIni::Grava(ConexaoIni::SecaoVelmor, ConexaoIni::ChaveUrlApiVelmor, QString::fromStdString(erp.baseUrl()));
-    VariaveisSessao = TVariaveisSessao{};
+    pointAtErp(erp.baseUrl());
 
     TVPLibrary library;
-    vp::configureListen("127.0.0.1", 0);
-    ConsultaServices services;
-    services.library = &library;
-    services.buscaPreco = buscaPrecoNoErp;
-    services.verificaToken = [] { TCarregaDadosToken::VerificaToken(); };
-    TFConsulta window(std::move(services));
-    const std::uint16_t port = vp::listeningPort();
-
-    std::vector<std::unique_ptr<simterm::SimulatedTerminal>> clients;
-    for (int k = 0; k < terminals; ++k) {
-        clients.push_back(std::make_unique<simterm::SimulatedTerminal>());
-        if (!clients.back()->connect("127.0.0.1", port, "127.0.0." + std::to_string(k + 2))) {
-            state.SkipWithError(clients.back()->error().c_str());
-            return;
-        }
+    TFConsulta window(programServices(library));
+    std::string error;
+    const auto clients = connectTerminals(terminals, error);
+    if (clients.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
     }
 
     std::vector<double> latenciesMs;

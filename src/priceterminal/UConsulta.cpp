@@ -131,6 +131,7 @@ void TFConsulta::buildLayout()
     MemoRecv = new QPlainTextEdit;
     MemoRecv->setObjectName(QStringLiteral("MemoRecv"));
     MemoRecv->setReadOnly(true);
+    MemoRecv->setMaximumBlockCount(MemoMaxLines);
     MemoRecv->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     BtnLimparMemo = button("BtnLimparMemo", QStringLiteral("Limpar"));
     BtnIniciar = button("BtnIniciar", Iniciar);

@@ -41,6 +41,9 @@ public:
     explicit TFConsulta(ConsultaServices services, QWidget *parent = nullptr);
     ~TFConsulta() override;
 
+    // The activity memo keeps its last lines only, as log views do: the server runs for weeks.
+    static constexpr int MemoMaxLines = 5000;
+
     // Handlers, public so tests can drive them as the events would.
     void FormCreate();
     void BtnIniciarClick();

@@ -369,6 +369,29 @@ TEST_F(ConsultaTest, PagesAndMemo)
     EXPECT_EQ(library.stops, 0);
 }
 
+// A terminal server runs for weeks: the activity memo keeps only its last lines, the newest at the end.
+TEST_F(ConsultaTest, MemoKeepsOnlyItsLastLines)
+{
+    products[QStringLiteral("1")] = ProdutoConsultado{QStringLiteral("ARROZ"), 23.9};
+    auto w = open();
+    const int scans = TFConsulta::MemoMaxLines + 250;
+    for (int i = 0; i < scans; ++i) {
+        library.scans.push_back({i % 2 ? "1" : std::to_string(100000 + i), "10.0.0.7", std::uint16_t(40000 + i % 1000)});
+        w->Timer100msTimer();
+    }
+    ASSERT_EQ(library.sent.size(), size_t(scans));
+    const QStringList lines = memo(*w);
+    ASSERT_EQ(lines.size(), TFConsulta::MemoMaxLines);
+    EXPECT_EQ(w->MemoRecv->blockCount(), TFConsulta::MemoMaxLines);
+    EXPECT_EQ(lines.first(), QStringLiteral("10.0.0.7:40250 -> 100250|PRODUTO NAO ENCONTRADO"));
+    EXPECT_EQ(lines.last(), QStringLiteral("10.0.0.7:40249 -> 1|ARROZ|R$ 23.90"));
+    // Emptied, it fills again up to the same bound.
+    w->BtnLimparMemo->click();
+    library.scans.push_back({"1", "10.0.0.7", 40000});
+    w->Timer100msTimer();
+    EXPECT_EQ(memo(*w), QStringList{QStringLiteral("10.0.0.7:40000 -> 1|ARROZ|R$ 23.90")});
+}
+
 TEST_F(ConsultaTest, TrayBringsAMinimisedOrHiddenWindowBack)
 {
     auto w = open();

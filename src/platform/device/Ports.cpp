@@ -9,8 +9,10 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -24,6 +26,9 @@ namespace {
 
 // Connecting to a network printer waits at least this long.
 constexpr int kConnectMs = 3000;
+// After the last byte of a job, how long a network printer is given to take it all. A printer still reading
+// then is alive and has the job; the window must not wait for it to print.
+constexpr int kHandOverMs = 2000;
 
 // The system's reason in Portuguese for the failures a printer port meets; others as the system says.
 QString sysError(int err)
@@ -87,7 +92,7 @@ void writeAll(int fd, std::string_view bytes, int timeOutMs, const QString &port
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && errno == EPIPE)
+        if (n < 0 && (errno == EPIPE || (socket && errno == ECONNRESET)))
             fail(porta, QStringLiteral("A impressora fechou a conexão"));
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
             fail(porta, QStringLiteral("Erro ao enviar dados para a impressora"), errno);
@@ -221,6 +226,8 @@ public:
     }
     void open() override
     {
+        m_sent = false;
+        m_unconfirmed = false;
         addrinfo hints{};
         hints.ai_family = AF_UNSPEC;
         hints.ai_socktype = SOCK_STREAM;
@@ -243,53 +250,138 @@ public:
         if (m_fd < 0)
             fail(m_porta, QStringLiteral("Não foi possível conectar à impressora"), lastErr ? lastErr : ETIMEDOUT);
     }
+    // The printer's stack acknowledges bytes as soon as they are in its buffer, so a printer that gives up
+    // half way (it closes with the rest unread, which resets the connection) may do so after the last write
+    // already looked done. Closing our side and waiting for the printer to close its own, as print spoolers
+    // do, tells the two apart within the bound of the last job: a printer that read to the end closes
+    // cleanly, one that threw bytes away resets.
     void close() override
     {
-        if (m_fd >= 0)
-            ::shutdown(m_fd, SHUT_WR);
+        const bool handedOver = m_fd < 0 || !m_unconfirmed || awaitPeerEnd();
+        m_unconfirmed = false;
         FdPort::close();
+        if (!handedOver)
+            fail(m_porta, QStringLiteral("A impressora fechou a conexão"));
     }
     // Printers close connections that stay idle, and a write to a connection the printer already closed still
     // succeeds here: the bytes are lost and only the next job would fail. So a closed connection is found
     // before sending and opened again once; the job goes only to a connection the printer still holds. A
-    // connection that could not be opened again is tried once more by the next job.
+    // connection that could not be opened again is tried once more by the next job. A connection the printer
+    // reset after taking part of an earlier job is not replaced: that job lost bytes.
     void write(std::string_view bytes) override
     {
-        if (m_fd < 0 || peerClosed()) {
+        const PeerState state = m_fd < 0 ? PeerState::Closed : peerState();
+        if (state == PeerState::Reset && m_sent) {
+            closeFd();
+            m_unconfirmed = false;
+            fail(m_porta, QStringLiteral("A impressora fechou a conexão"));
+        }
+        if (state != PeerState::Open) {
             closeFd();
             try {
                 open();
             } catch (const DeviceError &) {
                 closeFd();
             }
-            if (m_fd < 0 || peerClosed()) {
+            if (m_fd < 0 || peerState() != PeerState::Open) {
                 closeFd();
                 fail(m_porta, QStringLiteral("A impressora fechou a conexão"));
             }
         }
+        m_unconfirmed = false;
         FdPort::write(bytes);
+        m_sent = true;
+        m_deadline = Clock::now() + std::chrono::milliseconds(kHandOverMs);
+        if (!awaitAcknowledged()) {
+            closeFd();
+            fail(m_porta, QStringLiteral("A impressora fechou a conexão"));
+        }
+        m_unconfirmed = true;
     }
 
 private:
-    // Whether the printer has closed the connection (or reset it). Bytes it sent (status replies) are read
-    // and dropped on the way.
-    bool peerClosed()
+    using Clock = std::chrono::steady_clock;
+    enum class PeerState { Open, Closed, Reset };
+
+    int msLeft() const
+    {
+        return int(std::max<long long>(
+            0, std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - Clock::now()).count()));
+    }
+
+    // Whether the connection was reset: the pending error of the socket, taken.
+    bool wasReset()
+    {
+        int soErr = 0;
+        socklen_t len = sizeof soErr;
+        ::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &soErr, &len);
+        return soErr != 0;
+    }
+
+    // Whether the printer still holds the connection, closed it, or reset it. Bytes it sent (status
+    // replies) are read and dropped on the way.
+    PeerState peerState()
     {
         for (int round = 0; round < 64; ++round) {
             pollfd p{m_fd, POLLIN | POLLRDHUP, 0};
             const int r = pollRetrying(&p, 1, 0);
             if (r <= 0)
-                return false;
-            if (p.revents & (POLLERR | POLLHUP | POLLRDHUP | POLLNVAL))
+                return PeerState::Open;
+            if (p.revents & POLLERR)
+                return wasReset() ? PeerState::Reset : PeerState::Closed;
+            char buf[512];
+            const ssize_t n = ::recv(m_fd, buf, sizeof buf, MSG_DONTWAIT);
+            if (n == 0)
+                return PeerState::Closed;
+            if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
+                return errno == ECONNRESET ? PeerState::Reset : PeerState::Closed;
+            if (n < 0 && (p.revents & (POLLHUP | POLLRDHUP | POLLNVAL)))
+                return PeerState::Closed;
+        }
+        return PeerState::Open;
+    }
+
+    // Waits until the printer has acknowledged every byte written, or the bound after the last write passes
+    // with the connection alive. False when the printer closed or reset it with bytes outstanding.
+    bool awaitAcknowledged()
+    {
+        for (;;) {
+            int outstanding = 0;
+            if (::ioctl(m_fd, SIOCOUTQ, &outstanding) != 0 || outstanding <= 0)
                 return true;
+            const PeerState state = peerState();
+            if (state != PeerState::Open)
+                return false;
+            const int left = msLeft();
+            if (left <= 0)
+                return true;
+            // No event tells of an acknowledgement: look again shortly, or as soon as the printer answers.
+            pollfd p{m_fd, POLLIN | POLLRDHUP, 0};
+            pollRetrying(&p, 1, std::min(left, 10));
+        }
+    }
+
+    // Ends our side and waits, within the bound of the last job, for the printer to end its own. False when
+    // the printer reset the connection.
+    bool awaitPeerEnd()
+    {
+        ::shutdown(m_fd, SHUT_WR);
+        for (;;) {
+            pollfd p{m_fd, POLLIN | POLLRDHUP, 0};
+            const int r = pollRetrying(&p, 1, msLeft());
+            if (r <= 0)
+                return true; // still reading, or nothing to say: handed over
+            if (p.revents & POLLERR)
+                return !wasReset();
             char buf[512];
             const ssize_t n = ::recv(m_fd, buf, sizeof buf, MSG_DONTWAIT);
             if (n == 0)
                 return true;
-            if (n < 0 && errno != EINTR)
-                return errno != EAGAIN && errno != EWOULDBLOCK;
+            if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
+                return errno != ECONNRESET;
+            if (n < 0 && (p.revents & (POLLHUP | POLLNVAL)))
+                return true;
         }
-        return false;
     }
 
     bool connectWithin(addrinfo *ai, int &err)
@@ -315,6 +407,9 @@ private:
 
     QString m_host, m_service;
     int m_connectTimeOut;
+    bool m_sent = false;        // this connection carried a job
+    bool m_unconfirmed = false; // the last job was written whole and the printer has not yet ended cleanly
+    Clock::time_point m_deadline{};
 };
 
 #ifdef BRISVANE_HAVE_CUPS

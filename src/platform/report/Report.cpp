@@ -81,7 +81,8 @@ public:
         QSizeF pageSize = m_t.page;
         if (!m_t.heightFrom.isEmpty()) {
             double h = 0;
-            if (parseNumber(eval(m_t.heightFrom), h) && h > 0) {
+            // The height comes from the data: one beyond any real roll keeps the template's own.
+            if (parseNumber(eval(m_t.heightFrom), h) && h > 0 && h * m_t.heightScale <= limits::kMaxMm) {
                 const double newHeight = h * m_t.heightScale;
                 if (grid.rows == 1)
                     pageSize.setHeight(pageSize.height() - grid.height + newHeight);
@@ -99,7 +100,7 @@ public:
             m_masterIndex = indexOf(m_t.master);
             const MemDataset *master = m_masterIndex < 0 ? nullptr : m_sets[size_t(m_masterIndex)];
             const int records = master && master->active() ? postedRecords(*master) : 0;
-            m_pages = (records + perPage - 1) / perPage;
+            m_pages = records > 0 ? (records - 1) / perPage + 1 : 0;
             for (int r = 0; r < records; ++r) {
                 if (r % perPage == 0) {
                     out.pages.append(PreparedPage{pageSize, {}});

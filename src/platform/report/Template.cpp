@@ -14,6 +14,43 @@ struct BadTemplate
     QString reason;
 };
 
+QString jsonText(const QJsonValue &v)
+{
+    switch (v.type()) {
+    case QJsonValue::Double: return QString::number(v.toDouble(), 'g', 12);
+    case QJsonValue::String: return QLatin1Char('"') + v.toString() + QLatin1Char('"');
+    case QJsonValue::Bool: return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Null: return QStringLiteral("null");
+    default: return QStringLiteral("um objeto ou lista");
+    }
+}
+
+// Every number of a template has a range that real sheets and posters need, so that no edited or damaged
+// template can overflow a count or ask for a huge drawing. A missing key takes its default.
+double numberIn(const QJsonObject &o, const QString &where, QLatin1String key, double fallback, double min, double max)
+{
+    const QJsonValue v = o.value(key);
+    if (v.isUndefined())
+        return fallback;
+    const double d = v.toDouble();
+    if (!v.isDouble() || !(d >= min && d <= max))
+        throw BadTemplate{QStringLiteral("\"%1%2\" deve ser um número de %3 a %4 (está %5)")
+                              .arg(where, key, QString::number(min), QString::number(max), jsonText(v))};
+    return d;
+}
+
+int wholeIn(const QJsonObject &o, const QString &where, QLatin1String key, int fallback, int min, int max)
+{
+    const QJsonValue v = o.value(key);
+    if (v.isUndefined())
+        return fallback;
+    const double d = v.toDouble();
+    if (!v.isDouble() || !(d >= min && d <= max) || d != double(qint64(d)))
+        throw BadTemplate{QStringLiteral("\"%1%2\" deve ser um número inteiro de %3 a %4 (está %5)")
+                              .arg(where, key, QString::number(min), QString::number(max), jsonText(v))};
+    return int(d);
+}
+
 QColor colorOf(const QJsonValue &v, const QColor &fallback)
 {
     if (!v.isString())
@@ -83,20 +120,21 @@ Condition conditionOf(const QJsonObject &o)
     return c;
 }
 
-ItemSpec itemOf(const QJsonObject &o)
+ItemSpec itemOf(const QJsonObject &o, const QString &where)
 {
     ItemSpec it;
     const QString type = o.value(QLatin1String("type")).toString();
     it.name = o.value(QLatin1String("name")).toString();
-    const double x = o.value(QLatin1String("x")).toDouble();
-    const double y = o.value(QLatin1String("y")).toDouble();
-    it.rect = QRectF(x, y, o.value(QLatin1String("w")).toDouble(), o.value(QLatin1String("h")).toDouble());
+    auto place = [&](const char *key) {
+        return numberIn(o, where, QLatin1String(key), 0, -limits::kMaxMm, limits::kMaxMm);
+    };
+    it.rect = QRectF(place("x"), place("y"), place("w"), place("h"));
     it.color = colorOf(o.value(QLatin1String("color")), Qt::black);
     if (o.contains(QLatin1String("stroke")))
         it.color = colorOf(o.value(QLatin1String("stroke")), Qt::black);
     it.fill = colorOf(o.value(QLatin1String("fill")), QColor());
-    it.lineWidth = o.value(QLatin1String("lineWidth")).toDouble();
-    it.radius = o.value(QLatin1String("radius")).toDouble();
+    it.lineWidth = numberIn(o, where, QLatin1String("lineWidth"), 0, 0, limits::kMaxLineWidthMm);
+    it.radius = numberIn(o, where, QLatin1String("radius"), 0, 0, limits::kMaxMm);
 
     if (type == QLatin1String("text")) {
         it.kind = ItemKind::Text;
@@ -104,20 +142,23 @@ ItemSpec itemOf(const QJsonObject &o)
         const QJsonObject f = o.value(QLatin1String("font")).toObject();
         if (f.contains(QLatin1String("family")))
             it.font.family = f.value(QLatin1String("family")).toString();
-        it.font.sizePt = f.value(QLatin1String("size")).toDouble(10);
+        it.font.sizePt = numberIn(f, where + QLatin1String("font."), QLatin1String("size"), 10, limits::kMinFontPt,
+                                  limits::kMaxFontPt);
         it.font.bold = f.value(QLatin1String("bold")).toBool();
         it.font.italic = f.value(QLatin1String("italic")).toBool();
         it.hAlign = hAlignOf(o.value(QLatin1String("align")).toString());
         it.vAlign = vAlignOf(o.value(QLatin1String("valign")).toString());
         it.wordWrap = o.value(QLatin1String("wrap")).toBool();
         it.shrinkToFit = o.value(QLatin1String("fit")).toBool();
-        for (const QJsonValue &v : o.value(QLatin1String("runs")).toArray()) {
-            const QJsonObject r = v.toObject();
+        const QJsonArray runs = o.value(QLatin1String("runs")).toArray();
+        for (qsizetype i = 0; i < runs.size(); ++i) {
+            const QJsonObject r = runs.at(i).toObject();
+            const QString at = where + QStringLiteral("runs[%1].").arg(i);
             RunSpec run;
             run.text = parseExpression(r.value(QLatin1String("text")).toString());
-            run.sizePt = r.value(QLatin1String("size")).toDouble(it.font.sizePt);
+            run.sizePt = numberIn(r, at, QLatin1String("size"), it.font.sizePt, limits::kMinFontPt, limits::kMaxFontPt);
             run.bold = r.value(QLatin1String("bold")).toBool(it.font.bold);
-            run.risePt = r.value(QLatin1String("rise")).toDouble();
+            run.risePt = numberIn(r, at, QLatin1String("rise"), 0, -limits::kMaxFontPt, limits::kMaxFontPt);
             it.runs << run;
         }
     } else if (type == QLatin1String("rect")) {
@@ -154,7 +195,7 @@ ItemSpec itemOf(const QJsonObject &o)
             it.borderStyle = BorderStyle::Triangular;
         else
             throw BadTemplate{QStringLiteral("borda \"%1\" desconhecida").arg(s)};
-        it.teeth = qMax(1, o.value(QLatin1String("teeth")).toInt(12));
+        it.teeth = wholeIn(o, where, QLatin1String("teeth"), 12, 1, limits::kMaxTeeth);
         if (!it.fill.isValid() && !o.contains(QLatin1String("fill")))
             it.fill = QColor(QStringLiteral("#d71920"));
     } else {
@@ -169,13 +210,14 @@ ItemSpec itemOf(const QJsonObject &o)
     return it;
 }
 
-QVector<ItemSpec> itemsOf(const QJsonValue &v)
+QVector<ItemSpec> itemsOf(const QJsonValue &v, QLatin1String key)
 {
     QVector<ItemSpec> out;
-    for (const QJsonValue &e : v.toArray()) {
-        if (!e.isObject())
+    const QJsonArray items = v.toArray();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (!items.at(i).isObject())
             throw BadTemplate{QStringLiteral("item que não é um objeto")};
-        out << itemOf(e.toObject());
+        out << itemOf(items.at(i).toObject(), QStringLiteral("%1[%2].").arg(key).arg(i));
     }
     return out;
 }
@@ -252,41 +294,49 @@ bool parseTemplate(const QByteArray &utf8, Template &out, QString &error)
         Template t;
         t.title = root.value(QLatin1String("title")).toString();
         const QJsonObject page = root.value(QLatin1String("page")).toObject();
-        t.page = QSizeF(page.value(QLatin1String("width")).toDouble(210), page.value(QLatin1String("height")).toDouble(297));
-        if (t.page.width() <= 0 || t.page.height() <= 0)
-            throw BadTemplate{QStringLiteral("tamanho de página inválido")};
+        const QString pageAt = QStringLiteral("page.");
+        t.page = QSizeF(numberIn(page, pageAt, QLatin1String("width"), 210, 1, limits::kMaxMm),
+                        numberIn(page, pageAt, QLatin1String("height"), 297, 1, limits::kMaxMm));
 
         const QJsonObject print = root.value(QLatin1String("print")).toObject();
         t.print.showDialog = print.value(QLatin1String("dialog")).toBool(true);
-        t.print.copies = qMax(1, print.value(QLatin1String("copies")).toInt(1));
+        t.print.copies = wholeIn(print, QStringLiteral("print."), QLatin1String("copies"), 1, 1, limits::kMaxPrintCopies);
         t.print.printerName = print.value(QLatin1String("printer")).toString();
 
         t.master = root.value(QLatin1String("master")).toString();
         const QJsonObject grid = root.value(QLatin1String("grid")).toObject();
-        t.grid.left = grid.value(QLatin1String("left")).toDouble();
-        t.grid.top = grid.value(QLatin1String("top")).toDouble();
-        t.grid.columns = grid.value(QLatin1String("columns")).toInt(1);
-        t.grid.rows = grid.value(QLatin1String("rows")).toInt(1);
-        t.grid.width = grid.value(QLatin1String("width")).toDouble(t.page.width() - t.grid.left);
-        t.grid.height = grid.value(QLatin1String("height")).toDouble(t.page.height() - t.grid.top);
-        t.grid.gapX = grid.value(QLatin1String("gapX")).toDouble();
-        t.grid.gapY = grid.value(QLatin1String("gapY")).toDouble();
+        const QString gridAt = QStringLiteral("grid.");
+        auto gridNumber = [&](const char *key, double fallback, double min) {
+            return numberIn(grid, gridAt, QLatin1String(key), fallback, min, limits::kMaxMm);
+        };
+        t.grid.left = gridNumber("left", 0, 0);
+        t.grid.top = gridNumber("top", 0, 0);
+        t.grid.columns = wholeIn(grid, gridAt, QLatin1String("columns"), 1, 1, limits::kMaxGridCells);
+        t.grid.rows = wholeIn(grid, gridAt, QLatin1String("rows"), 1, 1, limits::kMaxGridCells);
+        t.grid.width = gridNumber("width", t.page.width() - t.grid.left, limits::kMinCellMm);
+        t.grid.height = gridNumber("height", t.page.height() - t.grid.top, limits::kMinCellMm);
+        t.grid.gapX = gridNumber("gapX", 0, 0);
+        t.grid.gapY = gridNumber("gapY", 0, 0);
         t.grid.downFirst = grid.value(QLatin1String("order")).toString() == QLatin1String("down");
-        if (t.grid.columns < 1 || t.grid.rows < 1 || t.grid.width <= 0 || t.grid.height <= 0)
+        if (t.grid.width <= 0 || t.grid.height <= 0) // the rest of a page that the grid starts beyond
             throw BadTemplate{QStringLiteral("grade de etiquetas inválida")};
         const QJsonObject heightFrom = grid.value(QLatin1String("heightFrom")).toObject();
         t.heightFrom = parseExpression(heightFrom.value(QLatin1String("value")).toString());
-        t.heightScale = heightFrom.value(QLatin1String("scale")).toDouble(1);
+        t.heightScale = numberIn(heightFrom, QStringLiteral("grid.heightFrom."), QLatin1String("scale"), 1,
+                                 limits::kMinHeightScale, limits::kMaxHeightScale);
 
         if (root.contains(QLatin1String("copies"))) {
             t.copies.clear();
             for (const QJsonValue &v : root.value(QLatin1String("copies")).toArray())
                 t.copies << v.toString();
-            if (t.copies.isEmpty() || t.copies.size() > t.grid.columns * t.grid.rows)
-                throw BadTemplate{QStringLiteral("cópias não cabem na grade")};
+            const int cells = t.grid.columns * t.grid.rows;
+            if (t.copies.isEmpty() || t.copies.size() > cells)
+                throw BadTemplate{QStringLiteral("\"copies\" deve ter de 1 a %1 entradas, as células da grade (tem %2)")
+                                      .arg(cells)
+                                      .arg(t.copies.size())};
         }
-        t.pageItems = itemsOf(root.value(QLatin1String("pageItems")));
-        t.cellItems = itemsOf(root.value(QLatin1String("cell")));
+        t.pageItems = itemsOf(root.value(QLatin1String("pageItems")), QLatin1String("pageItems"));
+        t.cellItems = itemsOf(root.value(QLatin1String("cell")), QLatin1String("cell"));
         out = std::move(t);
     } catch (const BadTemplate &bad) {
         error = QStringLiteral("modelo inválido: %1").arg(bad.reason);

@@ -14,6 +14,21 @@ namespace platform::report {
 
 inline constexpr const char *kTemplateFormat = "brisvane-report/1";
 
+// The ranges a template's numbers must keep (Report/README.md): wide enough for any real sheet, roll or
+// poster, narrow enough that no count overflows and no drawing grows without bound.
+namespace limits {
+inline constexpr double kMaxMm = 2000;           // page, grid and item sizes and positions, mm
+inline constexpr double kMinCellMm = 0.1;
+inline constexpr int kMaxGridCells = 100;        // columns, and rows, of a page
+inline constexpr int kMaxPrintCopies = 999;
+inline constexpr double kMinHeightScale = 0.01;
+inline constexpr double kMaxHeightScale = 1000;
+inline constexpr double kMinFontPt = 1;
+inline constexpr double kMaxFontPt = 1000;       // also the rise of a run, either way
+inline constexpr double kMaxLineWidthMm = 100;
+inline constexpr int kMaxTeeth = 1000;
+} // namespace limits
+
 // "[Dataset.Field|format]", "[Page]", "[Pages]"; the field name may hold "{n}", replaced by the copy's
 // suffix.
 struct TextPart

@@ -1,7 +1,7 @@
 #pragma once
 // A network label printer on 127.0.0.1: it takes one connection on a port of the system's choice and keeps
 // what arrives until the sender closes, or until `esperado` bytes have come (the time of the last byte is
-// kept). Every wait is bounded.
+// kept), or gives up after reading `desistir` bytes and closes with the rest unread. Every wait is bounded.
 #include <QString>
 
 #include <algorithm>
@@ -47,14 +47,14 @@ public:
 
     // Starts taking one connection. With `esperado` > 0 the reading stops once that many bytes came;
     // `guardar` false counts the bytes without keeping them.
-    void iniciar(size_t esperado = 0, bool guardar = true)
+    void iniciar(size_t esperado = 0, bool guardar = true, size_t desistir = 0)
     {
         if (m_thread.joinable())
             m_thread.join();
         m_recebido.clear();
         m_total = 0;
         m_completo = false;
-        m_thread = std::thread([this, esperado, guardar] { receber(esperado, guardar); });
+        m_thread = std::thread([this, esperado, guardar, desistir] { receber(esperado, guardar, desistir); });
     }
 
     // Waits (at most 10 s) for the reading to end.
@@ -70,7 +70,7 @@ public:
     Clock::time_point ultimoByte() const { return m_ultimo; }
 
 private:
-    void receber(size_t esperado, bool guardar)
+    void receber(size_t esperado, bool guardar, size_t desistir)
     {
         const auto limite = Clock::now() + std::chrono::seconds(10);
         auto restante = [&] {
@@ -88,7 +88,8 @@ private:
             pollfd q{c, POLLIN, 0};
             if (::poll(&q, 1, restante()) <= 0)
                 break;
-            const ssize_t n = ::read(c, buf, sizeof buf);
+            const size_t cabe = desistir > 0 ? std::min(sizeof buf, desistir - m_total) : sizeof buf;
+            const ssize_t n = ::read(c, buf, cabe);
             if (n <= 0) {
                 m_completo = esperado == 0;
                 break;
@@ -101,6 +102,8 @@ private:
                 m_completo = true;
                 break;
             }
+            if (desistir > 0 && m_total >= desistir)
+                break;
         }
         ::close(c);
     }

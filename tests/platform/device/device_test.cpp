@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <arpa/inet.h>
+#include <atomic>
 #include <fcntl.h>
 #include <future>
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace platform::device;
 using testsupport::messageOf;
@@ -74,27 +76,38 @@ int listenOnLoopback(int &port)
     return server;
 }
 
-// Accepts one connection and reads it to its end, waiting at most 5 s for each piece.
-std::string readOneConnection(int server)
+// Accepts one connection and reads it, waiting at most 5 s for each piece of at most `piece` bytes, to its
+// end or, with `count` above 0, until `count` bytes came; then closes it, with anything beyond `count`
+// unread, as a printer that gives up half way. A pause of `pauseMs` after each piece makes a slow printer;
+// `got` follows the count as it grows.
+std::string readConnection(int server, size_t count = 0, size_t piece = 4096, int pauseMs = 0,
+                           std::atomic<size_t> *got = nullptr)
 {
     std::string out;
     pollfd p{server, POLLIN, 0};
     if (::poll(&p, 1, 5000) <= 0)
         return "<sem conexão>";
     const int c = ::accept(server, nullptr, nullptr);
-    char buf[4096];
-    for (;;) {
+    std::vector<char> buf(piece);
+    while (count == 0 || out.size() < count) {
         pollfd q{c, POLLIN, 0};
         if (::poll(&q, 1, 5000) <= 0)
             break;
-        const ssize_t n = ::read(c, buf, sizeof buf);
+        const size_t want = count == 0 ? piece : std::min(piece, count - out.size());
+        const ssize_t n = ::read(c, buf.data(), want);
         if (n <= 0)
             break;
-        out.append(buf, size_t(n));
+        out.append(buf.data(), size_t(n));
+        if (got)
+            *got = out.size();
+        if (pauseMs > 0)
+            ::poll(nullptr, 0, pauseMs);
     }
     ::close(c);
     return out;
 }
+
+std::string readOneConnection(int server) { return readConnection(server); }
 
 // Whether the kernel lists a loopback TCP connection from local port `port` in the state CLOSE_WAIT (the
 // peer closed it, this side has not yet).
@@ -239,6 +252,90 @@ TEST(DeviceTest, TcpPeerThatClosesFailsTheSend)
     EXPECT_TRUE(first.contains(QStringLiteral("(porta TCP:127.0.0.1:"))) << first.toStdString();
     EXPECT_TRUE(last.startsWith(QStringLiteral("A impressora fechou a conexão (porta TCP:127.0.0.1:"))) << last.toStdString();
     EXPECT_NO_THROW(d.Desativar());
+}
+
+// A printer that reads part of a short job and closes the connection has lost the rest: the job fails
+// instead of counting as printed, whether the close comes before or after the sender is done writing.
+TEST(DeviceTest, PrinterThatClosesDuringAShortJobFailsIt)
+{
+    struct Case
+    {
+        size_t read, job;
+    };
+    for (const Case c : {Case{130, 266}, Case{400, 532}}) {
+        SCOPED_TRACE(c.job);
+        int port = 0;
+        const int server = listenOnLoopback(port);
+        ASSERT_GE(server, 0);
+        auto printer = std::async(std::launch::async, [server, c] { return readConnection(server, c.read).size(); });
+        TBrsDevice d;
+        d.setPorta(QStringLiteral("TCP:127.0.0.1:%1").arg(port));
+        d.Ativar();
+        const std::string job(c.job, 'L');
+        EXPECT_EQ(messageOf([&] {
+                      d.EnviaString(job);
+                      d.Desativar();
+                  }),
+                  QStringLiteral("A impressora fechou a conexão (porta TCP:127.0.0.1:%1)").arg(port));
+        EXPECT_NO_THROW(d.Desativar());
+        ASSERT_EQ(printer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_EQ(printer.get(), c.read);
+        ::close(server);
+    }
+}
+
+// On a kept connection, a printer that dropped the previous job half way is not silently replaced by a
+// new connection for the next one.
+TEST(DeviceTest, PrinterThatDroppedTheLastJobFailsTheNext)
+{
+    int port = 0;
+    const int server = listenOnLoopback(port);
+    ASSERT_GE(server, 0);
+    auto printer = std::async(std::launch::async, [server] { return readConnection(server, 130).size(); });
+    TBrsDevice d;
+    d.setPorta(QStringLiteral("TCP:127.0.0.1:%1").arg(port));
+    d.Ativar();
+    const std::string job(266, 'L');
+    EXPECT_EQ(messageOf([&] {
+                  d.EnviaString(job);
+                  ASSERT_EQ(printer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+                  d.EnviaString(job);
+              }),
+              QStringLiteral("A impressora fechou a conexão (porta TCP:127.0.0.1:%1)").arg(port));
+    EXPECT_NO_THROW(d.Desativar());
+    ::close(server);
+}
+
+// A live printer still reading a job when the wait after the last write ends has been handed the job: the
+// send is done about then, not when the printer has read it all, and every byte still arrives.
+TEST(DeviceTest, SlowPrinterGetsTheJobHandedOverAfterTheBound)
+{
+    int port = 0;
+    const int server = listenOnLoopback(port);
+    ASSERT_GE(server, 0);
+    const int small = 4096;
+    ::setsockopt(server, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    const size_t size = 96 * 1024;
+    std::atomic<size_t> received{0};
+    // 1 KiB every 40 ms: the whole job takes the printer about 4 s.
+    auto printer = std::async(std::launch::async, [server, &received] { readConnection(server, 0, 1024, 40, &received); });
+    TBrsDevice d;
+    d.setPorta(QStringLiteral("TCP:127.0.0.1:%1").arg(port));
+    d.Ativar();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(messageOf([&] {
+                  d.EnviaString(std::string(size, 'x'));
+                  d.Desativar();
+              }),
+              kNoErrorText);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const size_t atReturn = received;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(1500));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(3500));
+    EXPECT_LT(atReturn, size);
+    ASSERT_EQ(printer.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(received, size);
+    ::close(server);
 }
 
 // A device connected to a loopback printer that has just closed the connection, as printers close idle ones.

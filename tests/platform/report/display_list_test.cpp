@@ -252,6 +252,76 @@ TEST(ReportLoad, TemplateFaultsAreNamed)
     }
 }
 
+// Every number of a template has the range that real sheets and posters need; a damaged or edited template
+// outside it loads as an empty report whose error names the key and its range, never overflowing a count or
+// allocating without bound.
+TEST(ReportLoad, NumbersOutsideTheirRangeAreRefused)
+{
+    auto label = [](const QString &grid, const QString &cell = kNameCell, const QString &extra = {}) {
+        return labelTemplate(grid, cell, extra);
+    };
+    auto single = [](const QString &body) {
+        return (QStringLiteral(R"({"format": "brisvane-report/1", "page": {"width": 210, "height": 297}, )") + body +
+                u'}')
+            .toUtf8();
+    };
+    const QString border = QStringLiteral(R"({"type": "border", "style": "%1", "x": 0, "y": 0, "w": 200, "h": 30, "teeth": %2})");
+    struct Case
+    {
+        QByteArray json;
+        QString key, range;
+    };
+    const std::vector<Case> cases = {
+        {label(QStringLiteral(R"({"columns": 65536, "rows": 65536, "width": 1, "height": 1})")), "grid.columns", "de 1 a 100"},
+        {label(QStringLiteral(R"({"columns": 2147483647, "rows": 1, "width": 1, "height": 1})")), "grid.columns", "de 1 a 100"},
+        {label(QStringLiteral(R"({"columns": 2, "rows": -3})")), "grid.rows", "de 1 a 100"},
+        {label(QStringLiteral(R"({"columns": 2.5})")), "grid.columns", "de 1 a 100"},
+        {label(QStringLiteral(R"({"columns": "muitas"})")), "grid.columns", "de 1 a 100"},
+        {single(QStringLiteral(R"("grid": {"columns": 65536, "rows": 65536, "width": 1, "height": 1}, "copies": ["", "2"])")),
+         "grid.columns", "de 1 a 100"},
+        {single(QStringLiteral(R"("grid": {"columns": 2, "rows": 1}, "copies": ["", "2", "3"])")), "copies", "de 1 a 2"},
+        {single(QStringLiteral(R"("cell": [%1])").arg(border.arg(QStringLiteral("wavy")).arg(2147483647))),
+         "cell[0].teeth", "de 1 a 1000"},
+        {single(QStringLiteral(R"("cell": [%1])").arg(border.arg(QStringLiteral("triangular")).arg(5000000))),
+         "cell[0].teeth", "de 1 a 1000"},
+        {single(QStringLiteral(R"("cell": [%1])").arg(border.arg(QStringLiteral("wavy")).arg(0))), "cell[0].teeth", "de 1 a 1000"},
+        {QByteArray(R"({"format": "brisvane-report/1", "page": {"width": 1e12, "height": 297}})"), "page.width", "de 1 a 2000"},
+        {QByteArray(R"({"format": "brisvane-report/1", "page": {"width": 210, "height": 0}})"), "page.height", "de 1 a 2000"},
+        {QByteArray(R"({"format": "brisvane-report/1", "print": {"copies": 2147483647}})"), "print.copies", "de 1 a 999"},
+        {label(QStringLiteral(R"({"columns": 1, "width": 1e300})")), "grid.width", "de 0.1 a 2000"},
+        {label(QStringLiteral(R"({"columns": 1, "gapY": 1e300})")), "grid.gapY", "de 0 a 2000"},
+        {label(QStringLiteral(R"({"columns": 1, "heightFrom": {"value": "[CabRel.AlturaEtq]", "scale": 1e300}})")),
+         "grid.heightFrom.scale", "de 0.01 a 1000"},
+        {label(kGrid3x2, QStringLiteral(R"({"type": "text", "x": 1e300, "text": "a"})")), "cell[0].x", "de -2000 a 2000"},
+        {label(kGrid3x2, kNameCell + QStringLiteral(R"(, {"type": "text", "text": "a", "font": {"size": 1e9}})")),
+         "cell[1].font.size", "de 1 a 1000"},
+        {label(kGrid3x2, QStringLiteral(R"({"type": "text", "runs": [{"text": "a", "size": 9}, {"text": "b", "rise": -1e9}]})")),
+         "cell[0].runs[1].rise", "de -1000 a 1000"},
+        {label(kGrid3x2, kNameCell, QStringLiteral(R"(, "pageItems": [{"type": "line", "w": 10, "lineWidth": 1e9}])")),
+         "pageItems[0].lineWidth", "de 0 a 100"},
+    };
+    auto ds = etiqueta(rows(3));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.json.toStdString());
+        Report r;
+        r.setDataset(QStringLiteral("Etiqueta"), *ds);
+        ASSERT_FALSE(r.loadFromJson(c.json, QStringLiteral("x.fr3")));
+        EXPECT_TRUE(r.isEmpty());
+        EXPECT_TRUE(r.prepare().isEmpty());
+        const QString e = r.lastError();
+        EXPECT_TRUE(e.startsWith(QStringLiteral("x.fr3: modelo inválido: \"%1\" ").arg(c.key))) << e.toStdString();
+        EXPECT_TRUE(e.contains(c.range)) << e.toStdString();
+    }
+
+    // The edges of the ranges still load.
+    Report r;
+    r.setDataset(QStringLiteral("Etiqueta"), *ds);
+    EXPECT_TRUE(r.loadFromJson(label(QStringLiteral(R"({"columns": 100, "rows": 100, "width": 2, "height": 2})"),
+                                     kNameCell + u',' + border.arg(QStringLiteral("wavy")).arg(1000))))
+        << r.lastError().toStdString();
+    EXPECT_EQ(r.prepare().pageCount(), 1);
+}
+
 TEST(ReportBarcode, SymbologyByLengthAndCheckDigit)
 {
     struct Case { const char *data; Symbology kind; };
