@@ -20,15 +20,6 @@ QDir reportDir()
     return QDir(QStringLiteral(BRISVANE_REPORT_DIR));
 }
 
-const QStringList kLabelTemplates = {
-    QStringLiteral("EtiqGondula100X30.fr3"),         QStringLiteral("EtiqGondula3Col63X25_A4.fr3"),
-    QStringLiteral("EtiqGondula2Col102X25_A4.fr3"),  QStringLiteral("EtiqGondula5Col38X21_A4.fr3"),
-    QStringLiteral("EtiqA4.fr3"),                    QStringLiteral("EtiqDupla40x60.fr3"),
-    QStringLiteral("EtiquetaTagDupla50x30.fr3"),     QStringLiteral("EtiquetaTagDupla50x75.fr3"),
-    QStringLiteral("EtiquetaTagDupla50x80.fr3"),     QStringLiteral("PadraoCodigoGtinPreco3Col33X21_VM.fr3"),
-    QStringLiteral("EtiqTag3Col100x33.fr3"),         QStringLiteral("EtiqGondulaAtacarejo100X30.fr3"),
-};
-
 // The names the poster window builds from paper, poster size and border.
 QStringList posterTemplates()
 {
@@ -45,15 +36,6 @@ QStringList posterTemplates()
             out << QStringLiteral("objetodepromolm%1%2%3.fr3").arg(QLatin1String(paper), QLatin1String(border),
                                                                    QLatin1String(size));
     return out;
-}
-
-std::vector<LabelRow> sampleRows()
-{
-    return {{QStringLiteral("1001"), QStringLiteral("7891000100103"), QStringLiteral("ARROZ TIPO 1 5KG"), 27.9,
-             QStringLiteral("PCT"), 25.5, 10},
-            {QStringLiteral("1002"), QStringLiteral("96385074"), QStringLiteral("FEIJÃO CARIOCA 1KG"), 8.49,
-             QStringLiteral("UN"), 0, 0},
-            {QStringLiteral("ABC"), QStringLiteral("57"), QStringLiteral("PÃO FRANCÊS"), 15.9, QStringLiteral("KG")}};
 }
 
 } // namespace
