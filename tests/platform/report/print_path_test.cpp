@@ -75,7 +75,9 @@ TEST(PrintPath, EveryPageOfEveryLabelTemplateHasTheTemplatesPage)
         QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Landscape, QMarginsF()),
         QPageLayout(QPageSize(QPageSize::A7), QPageLayout::Portrait, QMarginsF(5, 5, 5, 5)),
     };
-    QTemporaryDir dir;
+    QTemporaryDir temporary;
+    // Kept for a person to look at: BRISVANE_KEEP_PDF=<folder>.
+    const QDir dir(qEnvironmentVariableIsEmpty("BRISVANE_KEEP_PDF") ? temporary.path() : qEnvironmentVariable("BRISVANE_KEEP_PDF"));
     testsupport::RecordingServices services;
     for (const QString &name : kLabelTemplates) {
         Report r;
@@ -85,7 +87,7 @@ TEST(PrintPath, EveryPageOfEveryLabelTemplateHasTheTemplatesPage)
         const PreparedReport &prepared = r.prepare();
         ASSERT_TRUE(prepared.print.showDialog) << name.toStdString();
         for (const QPageLayout &before : previous) {
-            const QString pdf = dir.filePath(name + QStringLiteral(".pdf"));
+            const QString pdf = dir.filePath(QStringLiteral("impresso_") + name + QStringLiteral(".pdf"));
             QFile::remove(pdf);
             services.answerDialog = FilePrinterAnswer{pdf, before};
             ASSERT_TRUE(ui::DialogOutput().print(prepared)) << name.toStdString();
