@@ -1,5 +1,7 @@
 #include "labels/Cartaz.h"
 
+#include "platform/format.h"
+
 namespace labels::cartaz {
 
 using platform::dataset::FieldType;
@@ -14,8 +16,10 @@ void defineProductRows(MemDataset &dataset)
     dataset.clearFields();
     dataset.addField(QStringLiteral("Produto"), FieldType::String, 60);
     dataset.addField(QStringLiteral("Unidade"), FieldType::String, 20);
-    dataset.addField(QStringLiteral("valor"), FieldType::Float).setDisplayFormat(Moeda);
-    dataset.addField(QStringLiteral("CodigoInterno"), FieldType::String, 20);
+    auto &valor = dataset.addField(QStringLiteral("valor"), FieldType::Float);
+    valor.setDisplayFormat(Moeda);
+    valor.setDisplayLabel(QStringLiteral("Valor"));
+    dataset.addField(QStringLiteral("CodigoInterno"), FieldType::String, 20).setDisplayLabel(QStringLiteral("Código"));
     dataset.addField(QStringLiteral("GTIN"), FieldType::String, 14);
     dataset.createDataSet();
 }
@@ -61,14 +65,13 @@ QString templateFile(const TFiltroPromoDTO &Obj)
 
 QString priceText(double valor)
 {
-    QString t = QString::number(valor, 'g', 15);
-    t.replace(u'.', u',');
-    return t;
+    return platform::formatMoney(valor);
 }
 
 double priceFromText(const QString &texto)
 {
     QString t = texto.trimmed();
+    t.remove(u'.');
     t.replace(u',', u'.');
     bool ok = false;
     const double v = t.toDouble(&ok);

@@ -1,7 +1,7 @@
 #pragma once
 // The poster's data without widgets: the search and slot rows, the poster record of eight groups the
 // template reads, how many posters share a sheet, the template a choice of paper, size and border asks for,
-// and the plain decimal text of a slot's price.
+// and the text of a slot's price.
 #include "labels/ClassDTO.h"
 #include "platform/dataset/MemDataset.h"
 
@@ -15,7 +15,8 @@ constexpr int Slots = 8;
 inline const QString ProdutoVazio = QStringLiteral("Produto não especificado");
 inline const QString ArquivoPdf = QStringLiteral("Objeto_De_Promo_.pdf");
 
-// "Produto", "Unidade", "valor", "CodigoInterno", "GTIN": the search grid's rows and the slot scratch rows.
+// "Produto", "Unidade", "valor", "CodigoInterno", "GTIN": the search grid's rows and the slot scratch rows,
+// titled in Portuguese for the grid.
 void defineProductRows(MemDataset &dataset);
 // The 50 fields of the poster record: six per poster ("Produto", "fantasia", "info", "valor", "UNIDADE",
 // "Quantidade", numbered from poster 2 on), then "CodigoInterno" and "GTIN".
@@ -30,8 +31,8 @@ int postersPerSheet(int paper, int poster);
 // The template file name (without folder) for these options.
 QString templateFile(const TFiltroPromoDTO &Obj);
 
-// A price as the slot shows it: general number format, up to 15 significant digits, decimal comma, no
-// thousands separator; and that text read back as the slot's price.
+// A price as the slot shows it, as money is written here ("1.234,50"); and that text read back as the
+// slot's price.
 QString priceText(double valor);
 double priceFromText(const QString &texto);
 

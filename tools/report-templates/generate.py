@@ -62,11 +62,14 @@ def price_block(x, y, w, h, field, prefix="preco", visible=None, color=DARK, fil
     """A yellow box with a small "R$" and the price in large bold figures."""
     vis = [SHOW_PRICE] + (visible or [])
     rs = min(h * 0.32, w * 0.2)
+    # The figures start where "R$" ends: in a short box a price of a few figures would run under it.
+    rw = min(w * 0.2, rs * 1.1)
+    px = x + w * 0.05 + rw
     return [
         rect(prefix + "_fundo", x, y, w, h, fill=fill, radius=min(w, h) * 0.06, visible=vis),
-        text(prefix + "_rs", x + w * 0.03, y + h * 0.06, w * 0.2, rs, "R$", rs * 2.0, bold=True, color=color,
+        text(prefix + "_rs", x + w * 0.03, y + h * 0.06, rw, rs, "R$", rs * 2.0, bold=True, color=color,
              visible=vis),
-        text(prefix, x + w * 0.14, y, w * 0.84, h, "[%s|#,##0.00]" % field, h * 2.0, bold=True, align="right",
+        text(prefix, px, y, x + w * 0.98 - px, h, "[%s|#,##0.00]" % field, h * 2.0, bold=True, align="right",
              valign="middle", color=color, family=COND, visible=vis),
     ]
 
@@ -232,6 +235,19 @@ def poster(title, page, grid, copies, cell):
             "print": {"dialog": False}, "grid": grid, "copies": copies, "cell": cell}
 
 
+# Plain paper is printed by office printers, which leave the sheet's edge blank: posters keep clear of it.
+PLAIN_MARGIN = 5.0
+
+
+def plain_grid(pw, ph, cols, rows, w, h):
+    """Grid of `cols` x `rows` posters of `w` x `h` mm on a `pw` x `ph` sheet, scaled down as one so the sheet
+    keeps its printable margin, and centred."""
+    k = min((pw - 2 * PLAIN_MARGIN) / (cols * w), (ph - 2 * PLAIN_MARGIN) / (rows * h), 1.0)
+    cw, ch = round(w * k, 2), round(h * k, 2)
+    return {"left": round((pw - cols * cw) / 2, 2), "top": round((ph - rows * ch) / 2, 2), "columns": cols,
+            "rows": rows, "width": cw, "height": ch}
+
+
 def poster_templates():
     out = {}
     for paper in ("a3", "a4", "a5"):  # pre-printed paper: the paper's own size, one product
@@ -242,10 +258,11 @@ def poster_templates():
             poster_cell(w, h, "q", plain=False))
     for size in ("a3", "a4", "a5"):  # plain paper, one poster a sheet
         w, h = SIZES[size]
+        grid = plain_grid(w, h, 1, 1, w, h)
         for b in BORDERS:
             out["objetodepromolu%s%s.fr3" % (size, b)] = poster(
-                "Cartaz %s, borda %s" % (size.upper(), BORDER_NAMES[b]), (w, h),
-                {"left": 0, "top": 0, "columns": 1, "rows": 1, "width": w, "height": h}, [""], poster_cell(w, h, b))
+                "Cartaz %s, borda %s" % (size.upper(), BORDER_NAMES[b]), (w, h), grid, [""],
+                poster_cell(grid["width"], grid["height"], b))
     for (paper, size), k in sorted(PER_SHEET.items()):  # plain paper, k posters a sheet
         pw, ph = SIZES[paper]
         w, h = SIZES[size]
@@ -253,13 +270,12 @@ def poster_templates():
             pw, ph = ph, pw  # the posters stand side by side on the sheet turned sideways
         cols = {2: 2, 4: 2, 8: 4}[k]
         rows = k // cols
-        grid = {"left": round((pw - cols * w) / 2, 2), "top": round((ph - rows * h) / 2, 2), "columns": cols,
-                "rows": rows, "width": w, "height": h}
+        grid = plain_grid(pw, ph, cols, rows, w, h)
         copies = [""] + [str(i) for i in range(2, k + 1)]
         for b in BORDERS:
             out["objetodepromolm%s%s%s.fr3" % (paper, b, size)] = poster(
                 "%d cartazes %s em folha %s, borda %s" % (k, size.upper(), paper.upper(), BORDER_NAMES[b]),
-                (pw, ph), grid, copies, poster_cell(w, h, b))
+                (pw, ph), grid, copies, poster_cell(grid["width"], grid["height"], b))
     return out
 
 

@@ -158,6 +158,9 @@ void TFRelCartaz::buildWindow()
     left->addLayout(buttons);
     left->addWidget(buildSlots(central));
     left->addWidget(buildSearchPanel(central), 1);
+    // While the search panel is hidden the room below the slots stays empty, rather than spreading the
+    // controls above over the window's height.
+    left->addStretch(0);
 
     auto *preview = new QVBoxLayout;
     preview->addWidget(labelsui::caption(central, QStringLiteral("  Preview")));
@@ -248,6 +251,10 @@ QWidget *TFRelCartaz::buildSearchPanel(QWidget *parent)
     layout->addLayout(busca);
     DBGrid1 = new labels::ui::DatasetGrid(CDSShow, false, Panel5);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    // Whole names and GTINs: the columns follow what the search brought.
+    connect(DBGrid1->datasetModel(), &QAbstractItemModel::modelReset, DBGrid1, [grid = DBGrid1] {
+        grid->resizeColumnsToContents();
+    });
     layout->addWidget(DBGrid1, 1);
     auto *botoes = new QHBoxLayout;
     JvBitBtn2 = labelsui::button(Panel5, QStringLiteral("JvBitBtn2"), QStringLiteral("&Adicionar (F2)"));
@@ -303,6 +310,9 @@ void TFRelCartaz::ConfiguraGrid()
     cartaz::defineProductRows(*CDSGrid2);
     cartaz::definePosterRecord(*CDSCartaz);
     DBGrid1->datasetModel()->refreshColumns();
+    // The title and the line take what the poster prints of them, so nothing typed is lost unseen.
+    Edit1->setMaxLength(CDSCartaz->fieldByName(QStringLiteral("fantasia")).size());
+    Edit2->setMaxLength(CDSCartaz->fieldByName(QStringLiteral("info")).size());
 }
 
 bool TFRelCartaz::FormKeyDown(QKeyEvent &key)
@@ -326,8 +336,12 @@ bool TFRelCartaz::FormKeyDown(QKeyEvent &key)
 
 void TFRelCartaz::showSlots(int k)
 {
-    for (int n = 1; n <= Slots; ++n)
-        slot[size_t(n)].produto->setVisible(n <= k);
+    // A slot is shown or hidden as a whole row: no price or code box without its product.
+    for (int n = 1; n <= Slots; ++n) {
+        const Slot &s = slot[size_t(n)];
+        for (QLineEdit *e : {s.produto, s.preco, s.unidade, s.codigo})
+            e->setVisible(n <= k);
+    }
 }
 
 int TFRelCartaz::firstFreeSlot() const

@@ -226,9 +226,10 @@ private:
 QPageLayout pageLayoutFor(const QSizeF &sizeMm)
 {
     // The page size is given upright and turned by the orientation; zero margins: templates place
-    // everything themselves.
+    // everything themselves. Only an exact match takes a standard size's name: a near one (a 75 x 104 mm
+    // label and A7) would print on the standard size.
     const QSizeF upright(qMin(sizeMm.width(), sizeMm.height()), qMax(sizeMm.width(), sizeMm.height()));
-    const QPageSize size(upright, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
+    const QPageSize size(upright, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
     const auto orientation = sizeMm.width() > sizeMm.height() ? QPageLayout::Landscape : QPageLayout::Portrait;
     return QPageLayout(size, orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }

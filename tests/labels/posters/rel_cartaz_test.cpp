@@ -378,7 +378,7 @@ TEST_F(CartazTest, SearchByNameOnlyListsThenThePanelFillsTheSlot)
     janela->JvBitBtn2->click();
     EXPECT_TRUE(janela->Panel5->isHidden());
     EXPECT_EQ(produtos()[0], QStringLiteral("Café Torrado 500g"));
-    EXPECT_EQ(janela->slot[1].preco->text(), QStringLiteral("15"));
+    EXPECT_EQ(janela->slot[1].preco->text(), QStringLiteral("15,00"));
     EXPECT_EQ(janela->slot[1].codigo->text(), QStringLiteral("1010"));
 
     // "Sair" empties the grid; adding from an empty grid adds nothing and keeps the panel.
@@ -427,7 +427,7 @@ TEST_F(CartazTest, RemovalEmptiesTheHighestFilledSlot)
     adiciona(QStringLiteral("2002"));
     EXPECT_EQ(janela->slot[2].codigo->text(), QStringLiteral("78912344"));
     EXPECT_DOUBLE_EQ(janela->ValorProdutoCartaz[3], 1234.5);
-    EXPECT_EQ(janela->slot[3].preco->text(), QStringLiteral("1234,5"));
+    EXPECT_EQ(janela->slot[3].preco->text(), QStringLiteral("1.234,50"));
 
     janela->BtnExcluir->click();
     EXPECT_EQ(produtos().mid(0, 4), (QStringList{"ARROZ AGULHINHA TIPO 1 PCT 5KG", "Feijão Carioca 1kg", ProdutoVazio, ProdutoVazio}));
@@ -560,6 +560,95 @@ TEST_F(CartazTest, HomeAndSairCloseTheWindow)
     janela->Home1->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(janela.isNull());
+}
+
+TEST_F(CartazTest, SlotsAreShownAndHiddenAsWholeRows)
+{
+    struct Caso { bool liso; int cartaz; bool varios; int linhas; };
+    const Caso casos[] = {{false, -1, false, 1}, {true, 0, false, 1}, {true, 1, true, 2},
+                          {true, 2, true, 4},    {true, 3, true, 8},  {true, 3, false, 1}};
+    for (const Caso &c : casos) {
+        delete janela.data();
+        janela = novaJanela();
+        if (c.liso) {
+            papelLiso();
+            cartaz(c.cartaz);
+            if (c.varios)
+                variosProdutos();
+        }
+        for (int n = 1; n <= 8; ++n) {
+            const auto &s = janela->slot[size_t(n)];
+            for (QLineEdit *e : {s.produto, s.preco, s.unidade, s.codigo})
+                EXPECT_EQ(e->isHidden(), n > c.linhas) << e->objectName().toStdString() << " com " << c.linhas;
+        }
+    }
+}
+
+TEST_F(CartazTest, TheListFollowsTheButtonsWithoutABlankArea)
+{
+    janela->resize(1280, 800);
+    QApplication::processEvents();
+    auto topo = [this](const QWidget *w) { return w->mapTo(janela.data(), QPoint(0, 0)).y(); };
+    const QWidget *lista = janela->findChild<QWidget *>(QStringLiteral("ListaImpressao"));
+    ASSERT_NE(lista, nullptr);
+    // Before plain paper (title panel hidden) and after (shown): the rows sit close under each other.
+    for (bool liso : {false, true}) {
+        if (liso) {
+            papelLiso();
+            cartaz(2);
+            variosProdutos();
+            QApplication::processEvents();
+        }
+        const int abaixoDosBotoes = topo(janela->btnImprimir) + janela->btnImprimir->height();
+        EXPECT_LE(topo(lista) - abaixoDosBotoes, 30) << liso;
+        EXPECT_LE(lista->height(), lista->sizeHint().height() + 4) << liso;
+        EXPECT_LE(topo(janela->Edit2) - (topo(janela->Edit1) + janela->Edit1->height()), 16) << liso;
+    }
+}
+
+TEST_F(CartazTest, SearchPanelTitlesItsColumnsAndShowsWholeTexts)
+{
+    janela->resize(1280, 800);
+    janela->EdtNomeProduto->setText(QStringLiteral("a"));
+    janela->JvBitBtn5->click();
+    QApplication::processEvents();
+    auto *grade = janela->DBGrid1;
+    QStringList titulos;
+    for (int c = 0; c < grade->model()->columnCount(); ++c)
+        titulos << grade->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(titulos, (QStringList{"Produto", "Unidade", "Valor", "Código", "GTIN"}));
+    ASSERT_EQ(grade->model()->rowCount(), 9);
+    bool viuGtin = false, viuNomeLongo = false;
+    for (int r = 0; r < grade->model()->rowCount(); ++r)
+        for (int c = 0; c < grade->model()->columnCount(); ++c) {
+            const QString texto = grade->model()->index(r, c).data().toString();
+            viuGtin |= texto == QStringLiteral("7896006716112");
+            viuNomeLongo |= texto == QStringLiteral("ARROZ AGULHINHA TIPO 1 PCT 5KG");
+            EXPECT_GE(grade->columnWidth(c), grade->fontMetrics().horizontalAdvance(texto) + 6)
+                << texto.toStdString();
+        }
+    EXPECT_TRUE(viuGtin);
+    EXPECT_TRUE(viuNomeLongo);
+    if (const QString guarda = qEnvironmentVariable("BRISVANE_POSTER_DIR"); !guarda.isEmpty()) {
+        janela->resize(1280, 800);
+        QApplication::processEvents();
+        janela->grab().save(guarda + QStringLiteral("/janela_cartaz_pesquisa.png"));
+    }
+}
+
+TEST_F(CartazTest, TitleAndLineTakeNoMoreThanThePosterPrints)
+{
+    papelLiso();
+    struct Caso { QLineEdit *caixa; int tamanho; };
+    for (const Caso &c : {Caso{janela->Edit1, 20}, Caso{janela->Edit2, 40}}) {
+        c.caixa->setFocus();
+        for (int i = 0; i < 45; ++i)
+            pressKey(c.caixa, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        EXPECT_EQ(c.caixa->text(), QString(c.tamanho, u'a')) << c.caixa->objectName().toStdString();
+    }
+    janela->PreencheFiltroPromo(*janela->ClasseDTO);
+    EXPECT_EQ(grupo("fantasia", 1), janela->Edit1->text());
+    EXPECT_EQ(grupo("info", 8), janela->Edit2->text());
 }
 
 } // namespace

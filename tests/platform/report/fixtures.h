@@ -109,6 +109,26 @@ inline std::unique_ptr<MemDataset> cartaz(const std::vector<PosterSlot> &posters
     return ds;
 }
 
+// Every label template of Report/, the wholesale strip last.
+inline const QStringList kLabelTemplates = {
+    QStringLiteral("EtiqGondula100X30.fr3"),         QStringLiteral("EtiqGondula3Col63X25_A4.fr3"),
+    QStringLiteral("EtiqGondula2Col102X25_A4.fr3"),  QStringLiteral("EtiqGondula5Col38X21_A4.fr3"),
+    QStringLiteral("EtiqA4.fr3"),                    QStringLiteral("EtiqDupla40x60.fr3"),
+    QStringLiteral("EtiquetaTagDupla50x30.fr3"),     QStringLiteral("EtiquetaTagDupla50x75.fr3"),
+    QStringLiteral("EtiquetaTagDupla50x80.fr3"),     QStringLiteral("PadraoCodigoGtinPreco3Col33X21_VM.fr3"),
+    QStringLiteral("EtiqTag3Col100x33.fr3"),         QStringLiteral("EtiqGondulaAtacarejo100X30.fr3"),
+};
+
+// Three labels: an EAN-13 with a wholesale price, an EAN-8 without one, an internal code.
+inline std::vector<LabelRow> sampleRows()
+{
+    return {{QStringLiteral("1001"), QStringLiteral("7891000100103"), QStringLiteral("ARROZ TIPO 1 5KG"), 27.9,
+             QStringLiteral("PCT"), 25.5, 10},
+            {QStringLiteral("1002"), QStringLiteral("96385074"), QStringLiteral("FEIJÃO CARIOCA 1KG"), 8.49,
+             QStringLiteral("UN"), 0, 0},
+            {QStringLiteral("ABC"), QStringLiteral("57"), QStringLiteral("PÃO FRANCÊS"), 15.9, QStringLiteral("KG")}};
+}
+
 inline QStringList identityAliases(const MemDataset &ds)
 {
     QStringList out;

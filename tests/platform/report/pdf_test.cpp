@@ -1,15 +1,14 @@
 // Real output: PDFs of label sheets and posters read back with poppler (page count, texts, pictures) and
 // zbar (barcodes), as a person and a scanner at the shelf would read them.
 #include "fixtures.h"
+#include "pdftools.h"
 
 #include "platform/report/Report.h"
 #include "platform/report/ReportOutput.h"
 
 #include <QDir>
 #include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -21,23 +20,6 @@ namespace {
 QString shippedTemplate(const QString &name)
 {
     return QDir(QStringLiteral(BRISVANE_REPORT_DIR)).filePath(name);
-}
-
-// Standard output of a tool the test set-up installs; fails the test when it is missing or fails.
-QString run(const QString &program, const QStringList &args)
-{
-    if (QStandardPaths::findExecutable(program).isEmpty()) {
-        ADD_FAILURE() << program.toStdString() << " is not installed (scripts/install-deps.sh installs it)";
-        return {};
-    }
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        ADD_FAILURE() << program.toStdString() << " did not finish";
-        return {};
-    }
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 int pdfPages(const QString &pdf)

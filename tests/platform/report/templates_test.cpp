@@ -20,15 +20,6 @@ QDir reportDir()
     return QDir(QStringLiteral(BRISVANE_REPORT_DIR));
 }
 
-const QStringList kLabelTemplates = {
-    QStringLiteral("EtiqGondula100X30.fr3"),         QStringLiteral("EtiqGondula3Col63X25_A4.fr3"),
-    QStringLiteral("EtiqGondula2Col102X25_A4.fr3"),  QStringLiteral("EtiqGondula5Col38X21_A4.fr3"),
-    QStringLiteral("EtiqA4.fr3"),                    QStringLiteral("EtiqDupla40x60.fr3"),
-    QStringLiteral("EtiquetaTagDupla50x30.fr3"),     QStringLiteral("EtiquetaTagDupla50x75.fr3"),
-    QStringLiteral("EtiquetaTagDupla50x80.fr3"),     QStringLiteral("PadraoCodigoGtinPreco3Col33X21_VM.fr3"),
-    QStringLiteral("EtiqTag3Col100x33.fr3"),         QStringLiteral("EtiqGondulaAtacarejo100X30.fr3"),
-};
-
 // The names the poster window builds from paper, poster size and border.
 QStringList posterTemplates()
 {
@@ -45,15 +36,6 @@ QStringList posterTemplates()
             out << QStringLiteral("objetodepromolm%1%2%3.fr3").arg(QLatin1String(paper), QLatin1String(border),
                                                                    QLatin1String(size));
     return out;
-}
-
-std::vector<LabelRow> sampleRows()
-{
-    return {{QStringLiteral("1001"), QStringLiteral("7891000100103"), QStringLiteral("ARROZ TIPO 1 5KG"), 27.9,
-             QStringLiteral("PCT"), 25.5, 10},
-            {QStringLiteral("1002"), QStringLiteral("96385074"), QStringLiteral("FEIJÃO CARIOCA 1KG"), 8.49,
-             QStringLiteral("UN"), 0, 0},
-            {QStringLiteral("ABC"), QStringLiteral("57"), QStringLiteral("PÃO FRANCÊS"), 15.9, QStringLiteral("KG")}};
 }
 
 } // namespace
@@ -144,6 +126,63 @@ TEST(ShippedTemplates, WholesaleLabelShowsTheWholesalePriceWhenTicked)
         if (*c.option == 'T')
             EXPECT_EQ(p.textsOf(QStringLiteral("atacado_titulo")),
                       QStringList(QStringLiteral("ATACADO a partir de 10 PCT")));
+    }
+}
+
+TEST(ShippedTemplates, PriceFiguresNeverRunUnderTheirCurrencySign)
+{
+    // The second row has no wholesale price: on the wholesale strip its retail price takes the yellow box,
+    // ticked or not; a short price of few figures is the one that used to run under "R$".
+    auto rows = etiqueta(sampleRows());
+    auto cab = cabRel(QStringLiteral("N"), QStringLiteral("S"), 3);
+    for (const QString &name : kLabelTemplates) {
+        for (const char *atacado : {"T", "F"}) {
+            auto cabAtacado = cabRelAtacado(QString::fromLatin1(atacado));
+            Report r;
+            ASSERT_TRUE(r.loadFromFile(reportDir().filePath(name)));
+            r.setDataset(QStringLiteral("Etiqueta"), *rows);
+            r.setDataset(QStringLiteral("CabRel"), name.contains(QStringLiteral("Atacarejo")) ? *cabAtacado : *cab);
+            const PreparedReport &p = r.prepare();
+            const auto signs = p.itemsNamed(QStringLiteral("preco_rs"));
+            const auto prices = p.itemsNamed(QStringLiteral("preco"));
+            ASSERT_EQ(signs.size(), prices.size()) << name.toStdString();
+            ASSERT_FALSE(prices.isEmpty()) << name.toStdString();
+            EXPECT_TRUE(p.textsOf(QStringLiteral("preco")).contains(QStringLiteral("8,49"))) << name.toStdString();
+            for (int i = 0; i < prices.size(); ++i) {
+                EXPECT_EQ(signs[i]->text, QStringLiteral("R$"));
+                EXPECT_FALSE(signs[i]->rect.intersects(prices[i]->rect))
+                    << name.toStdString() << " " << atacado << " " << prices[i]->text.toStdString();
+                EXPECT_GE(prices[i]->rect.width(), signs[i]->rect.width() * 2) << name.toStdString();
+            }
+        }
+    }
+}
+
+TEST(ShippedTemplates, PlainPaperPostersKeepClearOfTheSheetEdge)
+{
+    // Office printers leave about 5 mm of the edge blank; pre-printed paper has its own design to the edge.
+    std::vector<PosterSlot> slots8;
+    for (int i = 1; i <= 8; ++i)
+        slots8.push_back({QStringLiteral("Produto %1").arg(i), 9.99, QStringLiteral("UN"), QString::number(i)});
+    auto ds = cartaz(slots8, QStringLiteral("Oferta"), QStringLiteral("Só hoje"));
+    const double margin = 5;
+    for (const QString &name : posterTemplates()) {
+        if (name.startsWith(QStringLiteral("objetodepromoc")))
+            continue;
+        Report r;
+        ASSERT_TRUE(r.loadFromFile(reportDir().filePath(name)));
+        r.setDataset(QStringLiteral("DBD1"), *ds, identityAliases(*ds));
+        const PreparedPage &page = r.prepare().pages.value(0);
+        const QRectF printable = QRectF(QPointF(0, 0), page.size).adjusted(margin, margin, -margin, -margin);
+        QRectF used;
+        for (const DisplayItem &item : page.items) {
+            EXPECT_TRUE(printable.adjusted(-0.01, -0.01, 0.01, 0.01).contains(item.rect))
+                << name.toStdString() << " " << item.name.toStdString();
+            used |= item.rect;
+        }
+        // The posters stay as large as the printable area lets them.
+        EXPECT_TRUE(used.width() > printable.width() * 0.95 || used.height() > printable.height() * 0.95)
+            << name.toStdString();
     }
 }
 

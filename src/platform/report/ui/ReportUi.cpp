@@ -40,6 +40,10 @@ void render(const PreparedReport &report, QPrinter &printer)
     }
     if (first > last)
         return;
+    // The dialog hands back its printer with the page it holds (the last one chosen there, or the
+    // printer's default, often Letter): the first page printed gets its template's page like every
+    // later one, before painting begins.
+    printer.setPageLayout(pageLayoutFor(report.pages.at(first).size));
     QPainter painter;
     if (!painter.begin(&printer))
         throw platform::Exception(QStringLiteral("Não foi possível imprimir na impressora \"%1\".").arg(printer.printerName()));
