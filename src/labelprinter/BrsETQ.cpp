@@ -563,6 +563,7 @@ void TBrsETQ::imprimirTexto(TBrsETQOrientacao Orientacao, const std::string &Fon
                   ", SubFonte:" + num(SubFonte) + ", ImprimirReverso:" + boolText(ImprimirReverso));
     const int h = comMargem(Horizontal);
     AjustarTextoPaginaDeCodigo(Texto, m_texto);
+    m_etq->quotedTextAllowed = m_callerQuotesTexts;
     m_listaCmd.AddInPlace([&](std::string &out) {
         m_etq->AnexarImprimirTexto(out, Orientacao, Fonte, MultiplicadorH, MultiplicadorV, Vertical, h, m_texto,
                                    SubFonte, ImprimirReverso);
@@ -608,6 +609,7 @@ void TBrsETQ::imprimirBarras(TBrsETQOrientacao Orientacao, const std::string &Ti
                   ", AlturaCodBarras:" + num(AlturaCodBarras) + ", ExibeCodigo:" + enumName(ExibeCodigo));
     const int h = comMargem(Horizontal);
     toAnsi(Texto, m_texto);
+    m_etq->quotedTextAllowed = m_callerQuotesTexts;
     m_listaCmd.AddInPlace([&](std::string &out) {
         m_etq->AnexarImprimirBarras(out, Orientacao, TipoBarras, LarguraBarraLarga, LarguraBarraFina, Vertical, h,
                                     m_texto, AlturaCodBarras, ExibeCodigo);
@@ -623,6 +625,7 @@ void TBrsETQ::ImprimirQRCode(int Vertical, int Horizontal, const QString &Texto,
         GravarLog("- ImprimirQRCode:  Vertical:" + num(Vertical) + ", Horizontal:" + num(Horizontal) +
                   ", Texto:" + toAnsi(Texto) + ", LarguraModulo:" + num(LarguraModulo) +
                   ", ErrorLevel:" + num(ErrorLevel) + ", Tipo:" + num(Tipo));
+    m_etq->quotedTextAllowed = m_callerQuotesTexts;
     m_listaCmd.Add(m_etq->ComandoImprimirQRCode(Vertical, comMargem(Horizontal), toAnsi(Texto), LarguraModulo,
                                                 ErrorLevel, Tipo));
 }

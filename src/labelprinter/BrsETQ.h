@@ -108,6 +108,14 @@ public:
     // and speed carry over; the other settings return to the new writer's defaults.
     void setModelo(TBrsETQModelo value);
 
+    // Whether the texts of ImprimirTexto, ImprimirBarras and ImprimirQRCode are fields the caller has already
+    // quoted for the language (EPL 2: a text that starts with a double quote; TSPL: a text holding \["]), to be
+    // written as they are. Off: every text is data (product names, units, codes from the ERP) and is quoted and
+    // escaped whatever it holds, so no byte of it can end or open a field. Only a caller that writes its own
+    // quoted fields turns it on.
+    bool callerQuotesTexts() const { return m_callerQuotesTexts; }
+    void setCallerQuotesTexts(bool v) { m_callerQuotesTexts = v; }
+
     int MargemEsquerda() const { return m_margemEsquerda; }
     void setMargemEsquerda(int v) { m_margemEsquerda = v; }
     const QString &ArqLOG() const { return m_arqLog; }
@@ -203,6 +211,7 @@ private:
     void enviarDireto(const std::string &cmd);
 
     int m_margemEsquerda = 0;
+    bool m_callerQuotesTexts = false;
     bool m_etqFinalizada = false;
     bool m_etqInicializada = false;
     int m_copias = 1;

@@ -114,6 +114,11 @@ public:
     std::int32_t Velocidade = -1; // -1 keeps the printer's own speed
     TBrsETQDPI DPI = dpi203;
     std::int32_t Avanco = 0; // advance used when a finish asks for none
+    // Whether the text, barcode and QR code commands take a text that looks already quoted as the caller's
+    // own field (EPL 2: it starts with a double quote; TSPL: it holds the sequence \["]) and write it as it
+    // is. Kept on for callers of the writer that build their own quoted fields; the component turns it off
+    // for data, which must never be able to end or open a field.
+    bool quotedTextAllowed = true;
 
     TBrsETQCor &CorFrente() { return m_corFrente; }
     TBrsETQCor &CorFundo() { return m_corFundo; }

@@ -78,9 +78,9 @@ std::string TBrsETQEpl2::ComandoCopias(int NumCopias)
     return "P" + std::to_string(NumCopias);
 }
 
-std::string TBrsETQEpl2::TextoEntreAspas(const std::string &aTexto)
+std::string TBrsETQEpl2::TextoEntreAspas(const std::string &aTexto, bool aceitaEntreAspas)
 {
-    if (!aTexto.empty() && aTexto.front() == '"')
+    if (aceitaEntreAspas && !aTexto.empty() && aTexto.front() == '"')
         return singleLine(aTexto);
     std::string out = "\"";
     out.reserve(aTexto.size() + 2);
@@ -114,7 +114,8 @@ std::string TBrsETQEpl2::ComandoImprimirTexto(TBrsETQOrientacao aOrientacao, con
     checkRange(aMultHorizontal, 1, 24, multMsg);
     checkRange(aMultVertical, 1, 24, multMsg);
     return "A" + pos + "," + rotacao(aOrientacao) + "," + fonte + "," + std::to_string(aMultHorizontal) + "," +
-           std::to_string(aMultVertical) + "," + (aImprimirReverso ? "R" : "N") + "," + TextoEntreAspas(texto);
+           std::to_string(aMultVertical) + "," + (aImprimirReverso ? "R" : "N") + "," +
+           TextoEntreAspas(texto, quotedTextAllowed);
 }
 
 std::string TBrsETQEpl2::ConverterTipoBarras(TBrsTipoCodBarra TipoBarras)
@@ -141,14 +142,15 @@ std::string TBrsETQEpl2::ComandoImprimirBarras(TBrsETQOrientacao aOrientacao, co
     checkBarWidths(aTipoBarras, aBarraFina, aBarraLarga, "E80;E82;E85;E30;E32;E35;UA0;UA2;UA5;UE0;UE2;UE5;2G", "2G");
     return "B" + position(*this, aHorizontal, aVertical) + "," + rotacao(aOrientacao) + "," + aTipoBarras + "," +
            std::to_string(aBarraFina) + "," + std::to_string(aBarraLarga) + "," + dots(*this, aAlturaBarras) + "," +
-           (aExibeCodigo == becSIM ? "B" : "N") + "," + TextoEntreAspas(aTexto);
+           (aExibeCodigo == becSIM ? "B" : "N") + "," + TextoEntreAspas(aTexto, quotedTextAllowed);
 }
 
 std::string TBrsETQEpl2::ComandoImprimirQRCode(int aVertical, int aHorizontal, const std::string &aTexto,
                                                int aLarguraModulo, int aErrorLevel, int aTipo)
 {
     return "b" + position(*this, aHorizontal, aVertical) + ",Q,m" + std::to_string(aTipo) + ",s" +
-           std::to_string(aLarguraModulo) + ",e" + ConverterErrorLevel(aErrorLevel) + ",iA," + TextoEntreAspas(aTexto);
+           std::to_string(aLarguraModulo) + ",e" + ConverterErrorLevel(aErrorLevel) + ",iA," +
+           TextoEntreAspas(aTexto, quotedTextAllowed);
 }
 
 std::string TBrsETQEpl2::ComandoImprimirLinha(int aVertical, int aHorizontal, int aLargura, int aAltura)

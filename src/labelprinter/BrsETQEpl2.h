@@ -36,8 +36,9 @@ public:
                                       const std::string &aTipo) override;
     std::string ComandoApagarImagem(const std::string &NomeImagem) override;
 
-    // A text field: a text that starts with a double quote is taken as already quoted; any other gets its
-    // backslashes doubled, its double quotes escaped with a backslash, and is enclosed in double quotes.
-    // Line breaks print as blanks in both cases: the command must stay on one line.
-    static std::string TextoEntreAspas(const std::string &aTexto);
+    // A text field: a text that starts with a double quote is taken as already quoted when
+    // `aceitaEntreAspas` (the writer's quotedTextAllowed); any other gets its backslashes doubled, its double
+    // quotes escaped with a backslash, and is enclosed in double quotes. Line breaks print as blanks in both
+    // cases: the command must stay on one line.
+    static std::string TextoEntreAspas(const std::string &aTexto, bool aceitaEntreAspas = true);
 };

@@ -108,9 +108,9 @@ std::string TBrsETQTspl::ComandoCopias(int NumCopias)
     return "PRINT " + std::to_string(NumCopias);
 }
 
-std::string TBrsETQTspl::TextoEntreAspas(const std::string &aTexto)
+std::string TBrsETQTspl::TextoEntreAspas(const std::string &aTexto, bool aceitaEntreAspas)
 {
-    if (aTexto.find(kAspasEscapadas) != std::string::npos)
+    if (aceitaEntreAspas && aTexto.find(kAspasEscapadas) != std::string::npos)
         return "\"" + singleLine(aTexto) + "\"";
     std::string out = "\"";
     out.reserve(aTexto.size() + 2);
@@ -154,7 +154,7 @@ std::string TBrsETQTspl::ComandoImprimirTexto(TBrsETQOrientacao aOrientacao, con
     checkRange(aMultVertical, 1, 10, multMsg);
     std::string cmd = "TEXT " + std::to_string(x) + "," + std::to_string(y) + ",\"" + fonte + "\"," +
                       rotacao(aOrientacao) + "," + std::to_string(aMultHorizontal) + "," +
-                      std::to_string(aMultVertical) + "," + TextoEntreAspas(aTexto);
+                      std::to_string(aMultVertical) + "," + TextoEntreAspas(aTexto, quotedTextAllowed);
     if (aImprimirReverso) {
         // A reverse area slightly larger than the estimated text; it cannot start before the label's edge.
         const long long w = LarguraEstimadaTexto(aFonte, static_cast<long long>(aTexto.size()), aMultHorizontal);
@@ -190,7 +190,8 @@ std::string TBrsETQTspl::ComandoImprimirBarras(TBrsETQOrientacao aOrientacao, co
                    "CODE128;CODE128M;EAN128;CODE39;CODE39C;CODE39S;CODE93;CODE93EXT", "CODE128M");
     return "BARCODE " + position(*this, aHorizontal, aVertical) + ",\"" + aTipoBarras + "\"," +
            dots(*this, aAlturaBarras) + "," + (aExibeCodigo == becSIM ? "1" : "0") + "," + rotacao(aOrientacao) +
-           "," + std::to_string(aBarraFina) + "," + std::to_string(aBarraLarga) + "," + TextoEntreAspas(aTexto);
+           "," + std::to_string(aBarraFina) + "," + std::to_string(aBarraLarga) + "," +
+           TextoEntreAspas(aTexto, quotedTextAllowed);
 }
 
 std::string TBrsETQTspl::ComandoImprimirQRCode(int aVertical, int aHorizontal, const std::string &aTexto,
@@ -198,7 +199,7 @@ std::string TBrsETQTspl::ComandoImprimirQRCode(int aVertical, int aHorizontal, c
 {
     // The error level field is always 7: the printers in the field are driven so.
     return "QRCODE " + position(*this, aHorizontal, aVertical) + ",7," + std::to_string(aLarguraModulo) + ",A,0," +
-           TextoEntreAspas(aTexto);
+           TextoEntreAspas(aTexto, quotedTextAllowed);
 }
 
 std::string TBrsETQTspl::ComandoImprimirLinha(int aVertical, int aHorizontal, int aLargura, int aAltura)

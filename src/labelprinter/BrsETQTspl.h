@@ -35,10 +35,10 @@ public:
                                       const std::string &aTipo) override;
     std::string ComandoApagarImagem(const std::string &NomeImagem) override;
 
-    // A text field: double quotes become the sequence \["] unless the text already holds that sequence,
-    // in which case it is taken as escaped; the result is always enclosed in double quotes. Line breaks
-    // print as blanks: the command must stay on one line.
-    static std::string TextoEntreAspas(const std::string &aTexto);
+    // A text field: double quotes become the sequence \["] unless the text already holds that sequence and
+    // `aceitaEntreAspas` (the writer's quotedTextAllowed), in which case it is taken as escaped; the result
+    // is always enclosed in double quotes. Line breaks print as blanks: the command must stay on one line.
+    static std::string TextoEntreAspas(const std::string &aTexto, bool aceitaEntreAspas = true);
 
     // Estimated size in dots of a printed text, from the font text and the text's length in characters;
     // the reverse area of a text is drawn from them.

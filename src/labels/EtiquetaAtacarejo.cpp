@@ -1,5 +1,6 @@
 #include "labels/EtiquetaAtacarejo.h"
 
+#include "labels/LimiteEtiquetas.h"
 #include "labels/TextoAnsi.h"
 #include "session/Biblioteca.h"
 
@@ -122,6 +123,11 @@ void appendLabelRow(MemDataset &CDSEtiqueta, const TViewProdutoEssencialVO &prod
 
 void buildPrintRows(MemDataset &CDSEtiqueta, MemDataset &CDSEtiquetaImp)
 {
+    // Counted first: a stock of millions must not become millions of print rows.
+    ContagemEtiquetas contagem;
+    for (CDSEtiqueta.first(); !CDSEtiqueta.eof(); CDSEtiqueta.next())
+        contagem.adicionar(CDSEtiqueta.fieldByName(QStringLiteral("NOME")).asString(),
+                           CDSEtiqueta.fieldByName(QStringLiteral("QTD")).asInteger());
     CDSEtiquetaImp.emptyDataSet();
     CDSEtiqueta.first();
     while (!CDSEtiqueta.eof()) {

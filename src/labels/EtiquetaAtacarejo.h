@@ -32,7 +32,8 @@ void appendLabelRow(MemDataset &CDSEtiqueta, const TViewProdutoEssencialVO &prod
                     const QString &qtdEtiquetas = QString());
 
 // Empties the print rows and writes "QTD" copies of every label row, in row order. An internal code that is
-// not a whole number leaves the product id empty rather than stopping the print.
+// not a whole number leaves the product id empty rather than stopping the print. A row or a whole that asks
+// for more labels than one print allows (LimiteEtiquetas.h) is refused before anything is written.
 void buildPrintRows(MemDataset &CDSEtiqueta, MemDataset &CDSEtiquetaImp);
 
 // Appends the print options record of one print.

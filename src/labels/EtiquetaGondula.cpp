@@ -1,5 +1,6 @@
 #include "labels/EtiquetaGondula.h"
 
+#include "labels/LimiteEtiquetas.h"
 #include "platform/error.h"
 #include "session/Biblioteca.h"
 
@@ -178,6 +179,10 @@ void expandPrintRows(MemDataset &CDSEtiqueta, MemDataset &CDSEtiquetaImp)
         CDSEtiqueta.post(); // a cell being typed in the grid is part of what is printed
 
     const int rows = CDSEtiqueta.recordCount();
+    // Counted first: a stock of millions must not become millions of print rows.
+    ContagemEtiquetas contagem;
+    for (int row = 0; row < rows; ++row)
+        contagem.adicionar(CDSEtiqueta.valueAt(row, fNome).toString(), CDSEtiqueta.valueAt(row, fQtd).toInt());
     for (int row = 0; row < rows; ++row) {
         const int qtd = CDSEtiqueta.valueAt(row, fQtd).toInt();
         if (qtd <= 0)

@@ -41,6 +41,7 @@ void replaceLabelRows(MemDataset &CDSEtiqueta, const std::vector<TViewProdutoEss
 // 0, negative or empty). A copy's ID_PRODUTO is the row's internal code; its GTIN is the row's GTIN, or the
 // internal code when the GTIN is empty or "null", or the product id when neither GTIN nor internal code is
 // all digits; its NOME is the row's name, " - " and its unit. The cursor of CDSEtiqueta is left where it was.
+// A row or a whole that asks for more labels than one print allows (LimiteEtiquetas.h) is refused first.
 void expandPrintRows(MemDataset &CDSEtiqueta, MemDataset &CDSEtiquetaImp);
 
 // Writes the template options into the one row of CDSCabRel (appended the first time).

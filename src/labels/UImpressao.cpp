@@ -1,6 +1,7 @@
 #include "labels/UImpressao.h"
 
 #include "labels/IniVigiado.h"
+#include "labels/LimiteEtiquetas.h"
 #include "labels/LayoutsEtiqueta.h"
 #include "platform/dataset/MemDataset.h"
 #include "platform/format.h"
@@ -246,6 +247,23 @@ private:
     bool m_zpl = false, m_preco = false, m_precoAtacado = false, m_nomeFantasia = false, m_localData = false;
 };
 
+// The labels each row prints, as the print below makes them: per-row layouts print the row's QTD as copies
+// (one copy for QTD 0, as the component does) or a single label; position-filled layouts one tag per unit of
+// QTD. Raises before anything is printed when a row or the whole print passes the limit.
+void contarEtiquetas(const LayoutEtiqueta &layout, MemDataset &linhas, const ColunasEtiqueta &colunas)
+{
+    labels::ContagemEtiquetas contagem;
+    for (linhas.first(); !linhas.eof(); linhas.next()) {
+        const DadosLinha d = colunas.ler();
+        long long etiquetas = 1;
+        if (layout.execucao == Execucao::PorPosicao)
+            etiquetas = d.qtd;
+        else if (layout.execucao == Execucao::PorLinha)
+            etiquetas = std::max(labels::textoParaInteiro(d.qtdTexto, 1), 1);
+        contagem.adicionar(d.nome.isEmpty() ? d.codigoInterno : d.nome, etiquetas);
+    }
+}
+
 } // namespace
 
 TImpressao::TImpressao(labels::ConfiguradorETQ &configuracao, MemDataset *linhas)
@@ -263,6 +281,15 @@ void TImpressao::ImprimirModelo(int Modelo)
     const LayoutEtiqueta *layout = layoutEtiqueta(Modelo);
     if (!layout)
         return;
+    MemDataset *linhas = m_linhas && m_linhas->active() ? m_linhas : nullptr;
+    std::optional<ColunasEtiqueta> colunas;
+    if (linhas && layout->execucao != Execucao::Volumes) {
+        // The rows' labels are counted before the printer is even set up: each row may go out as a job of
+        // its own, so a count found too large half way would come after labels were already sent.
+        colunas.emplace(*linhas);
+        contarEtiquetas(*layout, *linhas, *colunas);
+        linhas->first();
+    }
     m_configuracao.ConfigurarBrsETQ();
     TBrsETQ &etq = m_configuracao.BrsETQ();
     Desenhista desenhista(etq, *this);
@@ -279,13 +306,6 @@ void TImpressao::ImprimirModelo(int Modelo)
             etq.Imprimir(1, 0);
         etq.Desativar();
         return;
-    }
-
-    MemDataset *linhas = m_linhas && m_linhas->active() ? m_linhas : nullptr;
-    std::optional<ColunasEtiqueta> colunas;
-    if (linhas) {
-        colunas.emplace(*linhas);
-        linhas->first();
     }
 
     if (layout->execucao == Execucao::PorPosicao) {

@@ -26,7 +26,8 @@ public:
     explicit TImpressao(labels::ConfiguradorETQ &configuracao, platform::dataset::MemDataset *linhas = nullptr);
 
     // Prints every row with layout `Modelo` (0..8); any other number prints nothing and touches nothing.
-    // Exceptions of the component or the dataset leave at once and reach the caller.
+    // Exceptions of the component or the dataset leave at once and reach the caller. Rows that ask for more
+    // labels than one print allows (LimiteEtiquetas.h), alone or together, are refused before anything is sent.
     void Etiqueta(int Modelo);
 
     // Read only by layout 5.

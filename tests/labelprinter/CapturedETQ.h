@@ -36,6 +36,30 @@ public:
     TBrsETQ etq;
 };
 
+// The job of one label in millimetres holding a text (none when `texto` is null), a Code 128 barcode and a QR
+// code, on `pagina`. With `erro`, a failure is caught and its message kept there (what was sent is returned).
+inline std::string elementsJob(TBrsETQModelo modelo, TBrsETQPaginaCodigo pagina, const QString &texto,
+                               const QString &codigo, const QString &qr, QString *erro = nullptr)
+{
+    CapturedETQ c(modelo);
+    c.etq.setUnidade(etqMilimetros);
+    c.etq.setPaginaDeCodigo(pagina);
+    const auto imprimir = [&] {
+        c.etq.IniciarEtiqueta();
+        if (!texto.isNull())
+            c.etq.ImprimirTexto(orNormal, QStringLiteral("2"), 1, 1, 5, 5, texto);
+        c.etq.ImprimirBarras(orNormal, barCODE128, 4, 2, 10, 5, codigo, 10, becSIM);
+        c.etq.ImprimirQRCode(20, 5, qr, 2, 1, 2);
+        c.etq.FinalizarEtiqueta(1, 0);
+        c.etq.Imprimir(1, 0);
+    };
+    if (erro)
+        *erro = testsupport::messageOf(imprimir);
+    else
+        imprimir();
+    return c.take();
+}
+
 // Tests of one language writer: the component in dots (so positions read as printer dots), its writer,
 // and the last command it added to the job.
 template <TBrsETQModelo Modelo, class Writer>

@@ -14,22 +14,6 @@ const QString kDirtyCode = QStringLiteral("789\x1B\x7F" "12\x01\x05");
 const QString kBlankCode = QStringLiteral("789  12  ");
 const QString kDirtyQr = QStringLiteral("WIFI:\x1B\x04;P:\x7F");
 const QString kBlankQr = QStringLiteral("WIFI:  ;P: ");
-
-std::string job(TBrsETQModelo modelo, TBrsETQPaginaCodigo pagina, const QString &texto, const QString &codigo,
-                const QString &qr)
-{
-    CapturedETQ c(modelo);
-    c.etq.setUnidade(etqMilimetros);
-    c.etq.setPaginaDeCodigo(pagina);
-    c.etq.IniciarEtiqueta();
-    c.etq.ImprimirTexto(orNormal, QStringLiteral("2"), 1, 1, 5, 5, texto);
-    c.etq.ImprimirBarras(orNormal, barCODE128, 4, 2, 10, 5, codigo, 10, becSIM);
-    c.etq.ImprimirQRCode(20, 5, qr, 2, 1, 2);
-    c.etq.FinalizarEtiqueta(1, 0);
-    c.etq.Imprimir(1, 0);
-    return c.take();
-}
-
 } // namespace
 
 TEST(ControlBytesInData, PrintAsBlanksInTheLineLanguages)
@@ -37,8 +21,8 @@ TEST(ControlBytesInData, PrintAsBlanksInTheLineLanguages)
     for (TBrsETQModelo modelo : {etqPpla, etqPplb, etqEpl2, etqTSPL}) {
         for (TBrsETQPaginaCodigo pagina : {pceNone, pce850, pce1252}) {
             SCOPED_TRACE(std::string(enumName(modelo)) + " " + enumName(pagina));
-            const std::string dirty = job(modelo, pagina, kDirtyText, kDirtyCode, kDirtyQr);
-            const std::string clean = job(modelo, pagina, kBlankText, kBlankCode, kBlankQr);
+            const std::string dirty = elementsJob(modelo, pagina, kDirtyText, kDirtyCode, kDirtyQr);
+            const std::string clean = elementsJob(modelo, pagina, kBlankText, kBlankCode, kBlankQr);
             // The same bytes as the job whose data had blanks in their place.
             EXPECT_EQ(dirty, clean);
             EXPECT_NE(dirty.find("CAFE !R  # X L Y"), std::string::npos);

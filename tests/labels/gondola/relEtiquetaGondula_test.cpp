@@ -713,3 +713,25 @@ TEST_F(RelatorioJanelaTest, ALabelSheetFromTheSampleErpPrintsToAPdfWhoseBarcodes
                                   QStringLiteral("EAN-8:78912342")}));
 }
 
+
+// A quantity beyond what one print allows stops the template print before any page: the message names the
+// product and the count, and no print row is made.
+TEST_F(RelatorioJanelaTest, ALabelCountBeyondTheLimitPrintsNothing)
+{
+    auto &j = abrir(1);
+    adicionar(QStringLiteral("1001"), QStringLiteral("2"));
+    adicionar(QStringLiteral("2002"));
+    // The quantity as typed in the grid (the quantity box takes three digits).
+    MemDataset &rows = *j.CDSEtiqueta;
+    rows.last();
+    rows.edit();
+    rows.fieldByName(QStringLiteral("QTD")).setAsInteger(100001);
+    rows.post();
+    saida.calls.clear();
+    pressKey(j.EdtIdProduto, Qt::Key_F12);
+    EXPECT_EQ(services.texts(),
+              QStringList{QStringLiteral("O produto \"Queijo Prato Fatiado Especial\" pede 100.001 etiquetas; uma "
+                                         "impressão aceita no máximo 100.000. Nada foi impresso.")});
+    EXPECT_EQ(saida.count(platform::report::RecordingOutput::Kind::Print), 0);
+    EXPECT_EQ(j.CDSEtiquetaImp->recordCount(), 0);
+}

@@ -19,17 +19,22 @@ using platform::dataset::FieldType;
 using platform::dataset::MemDataset;
 
 // The label rows as the shelf-label window defines them (the name is wider here, to test long names).
-inline void definirLinhasEtiqueta(MemDataset &ds, int larguraNome = 60)
+// `larguraTextos` above 0 widens code, name and unit to it and makes "Qtd Atacado" a text of that width.
+inline void definirLinhasEtiqueta(MemDataset &ds, int larguraNome = 60, int larguraTextos = 0)
 {
-    ds.addField(QStringLiteral("CodigoInterno"), FieldType::String, 20);
+    const bool largas = larguraTextos > 0;
+    ds.addField(QStringLiteral("CodigoInterno"), FieldType::String, largas ? larguraTextos : 20);
     ds.addField(QStringLiteral("GTIN"), FieldType::String, 20);
     ds.addField(QStringLiteral("PRECO"), FieldType::Float);
     ds.addField(QStringLiteral("QTD"), FieldType::Integer);
-    ds.addField(QStringLiteral("NOME"), FieldType::String, larguraNome);
-    ds.addField(QStringLiteral("UNIDADE"), FieldType::String, 3);
+    ds.addField(QStringLiteral("NOME"), FieldType::String, largas ? larguraTextos : larguraNome);
+    ds.addField(QStringLiteral("UNIDADE"), FieldType::String, largas ? larguraTextos : 3);
     ds.addField(QStringLiteral("ID_PRODUTO"), FieldType::Integer);
     ds.addField(QStringLiteral("PrecoAtacado"), FieldType::Float);
-    ds.addField(QStringLiteral("Qtd Atacado"), FieldType::Float);
+    if (largas)
+        ds.addField(QStringLiteral("Qtd Atacado"), FieldType::String, larguraTextos);
+    else
+        ds.addField(QStringLiteral("Qtd Atacado"), FieldType::Float);
     ds.createDataSet();
 }
 

@@ -568,3 +568,47 @@ TEST_F(AtacarejoTest, HomeClosesAndFreesTheWindow)
 }
 
 } // namespace
+
+// Quantities from stock become print rows only up to what one print allows, for a row and for the whole;
+// beyond it nothing is written and the message names the product and the count.
+TEST(AtacarejoRows, PrintRowsStopAtTheLabelLimit)
+{
+    const struct
+    {
+        const char *nome;
+        std::vector<double> estoques;
+        QString erro;
+        int linhasImpressas;
+    } casos[] = {
+        {"a row beyond the limit", {2, 100001},
+         QStringLiteral("O produto \"Item 2\" pede 100.001 etiquetas; uma impressão aceita no máximo 100.000. "
+                        "Nada foi impresso."),
+         0},
+        {"the largest stock", {3e9},
+         QStringLiteral("O produto \"Item 1\" pede 2.147.483.647 etiquetas; uma impressão aceita no máximo "
+                        "100.000. Nada foi impresso."),
+         0},
+        {"the whole beyond the limit", {70000, 30001},
+         QStringLiteral("A impressão pede 100.001 etiquetas até o produto \"Item 2\" (30.001 dele); uma "
+                        "impressão aceita no máximo 100.000. Nada foi impresso."),
+         0},
+        {"the whole at the limit", {70000, 30000}, QString(), 100000},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        MemDataset rows, imp;
+        labels::atacarejo::defineLabelRows(rows);
+        labels::atacarejo::definePrintRows(imp);
+        for (size_t i = 0; i < c.estoques.size(); ++i) {
+            TViewProdutoEssencialVO p;
+            p.Id = int(i) + 1;
+            p.Codigo = QString::number(100 + i);
+            p.Nome = QStringLiteral("Item %1").arg(i + 1);
+            p.Estoque = c.estoques[i];
+            labels::atacarejo::appendLabelRow(rows, p, labels::atacarejo::Origem::Promocao);
+        }
+        const QString erro = testsupport::messageOf([&] { labels::atacarejo::buildPrintRows(rows, imp); });
+        EXPECT_EQ(erro, c.erro.isEmpty() ? testsupport::messageOf([] {}) : c.erro);
+        EXPECT_EQ(imp.recordCount(), c.linhasImpressas);
+    }
+}
