@@ -1,10 +1,14 @@
 #include "platform/error.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/KeyFilter.h"
 #include "platform/ui/MainWindow.h"
 #include "uisupport.h"
 
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -266,5 +270,30 @@ TEST(MainWindow, ClosingItEndsTheProgramHidingItDoesNot)
     window.show();
     window.close();
     EXPECT_EQ(services.terminations, 1);
+}
+
+TEST(Application, QtsOwnDialogsSpeakPortuguese)
+{
+    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_pt_BR.qm")))
+        GTEST_SKIP() << "Qt's Portuguese translation is not installed (qt6-translations-l10n)";
+    ASSERT_TRUE(platform::ui::installQtTranslation());
+    struct Case
+    {
+        QDialogButtonBox::StandardButton button;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {QDialogButtonBox::Cancel, QStringLiteral("Cancelar")},
+        {QDialogButtonBox::Yes, QStringLiteral("&Sim")},
+        {QDialogButtonBox::No, QStringLiteral("&Não")},
+        {QDialogButtonBox::Close, QStringLiteral("Fechar")},
+    };
+    for (const auto &c : cases) {
+        QDialogButtonBox box(c.button);
+        EXPECT_EQ(box.button(c.button)->text(), c.text);
+    }
+    // The other tests of this program read Qt's texts as they come.
+    for (auto *translator : qApp->findChildren<QTranslator *>(QStringLiteral("qtbase_pt_BR")))
+        delete translator;
 }
 
