@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLibraryInfo>
+#include <QMessageBox>
 #include <QTranslator>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -297,3 +298,26 @@ TEST(Application, QtsOwnDialogsSpeakPortuguese)
         delete translator;
 }
 
+TEST(Services, AMessageBoxIsWideEnoughForItsCaption)
+{
+    struct Case
+    {
+        QString text;
+        QString caption;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("Arquivo gerado com sucesso!"), QStringLiteral("Informação do Sistema")},
+        {QStringLiteral("Selecione um Produto!!!."), QStringLiteral("Informação do Sistema")},
+        {QStringLiteral("Ok"), QStringLiteral("Tanca - Servidor de Consulta de Preço")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        QMessageBox box;
+        platform::ui::setUpMessageBox(box, {c.text, c.caption, MessageIcon::Information});
+        box.show();
+        EXPECT_EQ(box.windowTitle(), c.caption);
+        EXPECT_GE(box.width(), platform::ui::captionWidth(c.caption));
+        EXPECT_GT(platform::ui::captionWidth(c.caption), QFontMetrics(box.font()).horizontalAdvance(c.caption));
+        box.hide();
+    }
+}
