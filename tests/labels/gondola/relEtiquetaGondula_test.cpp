@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -527,6 +528,61 @@ protected:
 };
 
 } // namespace
+
+namespace {
+
+// The print as the program runs it: the print dialog, a modal window run through the window services.
+class DialogoDeImpressao : public platform::report::RecordingOutput
+{
+public:
+    bool print(const platform::report::PreparedReport &report) override
+    {
+        RecordingOutput::print(report);
+        QDialog dialogo;
+        dialogo.setObjectName(QStringLiteral("QPrintDialog"));
+        return platform::ui::runModal(dialogo) == QDialog::Accepted;
+    }
+};
+
+} // namespace
+
+// F12 (the print dialog) and F1 (the product search) run once per press: the same key again while their
+// modal window is open, at the text box or at the window, and the print button clicked meanwhile, start
+// nothing.
+TEST_F(RelatorioJanelaTest, OneKeyPressRunsItsActionOnceWhileItsModalWindowIsOpen)
+{
+    DialogoDeImpressao dialogo;
+    platform::report::ui::setReportOutput(&dialogo);
+    auto &j = abrir(0);
+    adicionar(QStringLiteral("1001"), QStringLiteral("1"));
+    struct Caso
+    {
+        int tecla;
+        QString janela;
+    };
+    const std::vector<Caso> casos = {{Qt::Key_F12, QStringLiteral("QPrintDialog")},
+                                     {Qt::Key_F1, QStringLiteral("FImportaProduto")}};
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.janela.toStdString());
+        services.dialogs.clear();
+        dialogo.calls.clear();
+        bool primeira = true;
+        services.answerDialog = [&](QDialog &) {
+            if (std::exchange(primeira, false)) {
+                pressKey(j.EdtIdProduto, caso.tecla);
+                pressKey(&j, caso.tecla);
+                if (caso.tecla == Qt::Key_F12)
+                    j.btnImprimir->click();
+            }
+            return int(QDialog::Rejected);
+        };
+        j.EdtIdProduto->setFocus();
+        pressKey(j.EdtIdProduto, caso.tecla);
+        EXPECT_EQ(services.dialogs, QStringList{caso.janela});
+        EXPECT_EQ(dialogo.count(platform::report::RecordingOutput::Kind::Print), caso.tecla == Qt::Key_F12 ? 1 : 0);
+    }
+    platform::report::ui::setReportOutput(&saida);
+}
 
 TEST_F(RelatorioJanelaTest, EachLabelTypePrintsItsTemplateWithOneLabelPerCopy)
 {
