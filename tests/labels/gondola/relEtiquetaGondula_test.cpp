@@ -3,6 +3,7 @@
 #include "labels/UImpressao.h"
 #include "labels/ui/DatasetGrid.h"
 #include "labels/ui/UConfiguracao.h"
+#include "labels/labels_test_support.h"
 #include "labels/ui/UImportaProduto.h"
 #include "labels/ui/URelEtiquetaGondula.h"
 #include "platform/device/CapturingPort.h"
@@ -529,29 +530,12 @@ protected:
 
 } // namespace
 
-namespace {
-
-// The print as the program runs it: the print dialog, a modal window run through the window services.
-class DialogoDeImpressao : public platform::report::RecordingOutput
-{
-public:
-    bool print(const platform::report::PreparedReport &report) override
-    {
-        RecordingOutput::print(report);
-        QDialog dialogo;
-        dialogo.setObjectName(QStringLiteral("QPrintDialog"));
-        return platform::ui::runModal(dialogo) == QDialog::Accepted;
-    }
-};
-
-} // namespace
-
 // F12 (the print dialog) and F1 (the product search) run once per press: the same key again while their
 // modal window is open, at the text box or at the window, and the print button clicked meanwhile, start
 // nothing.
 TEST_F(RelatorioJanelaTest, OneKeyPressRunsItsActionOnceWhileItsModalWindowIsOpen)
 {
-    DialogoDeImpressao dialogo;
+    labelstest::ModalOutput dialogo;
     platform::report::ui::setReportOutput(&dialogo);
     auto &j = abrir(0);
     adicionar(QStringLiteral("1001"), QStringLiteral("1"));
@@ -566,16 +550,8 @@ TEST_F(RelatorioJanelaTest, OneKeyPressRunsItsActionOnceWhileItsModalWindowIsOpe
         SCOPED_TRACE(caso.janela.toStdString());
         services.dialogs.clear();
         dialogo.calls.clear();
-        bool primeira = true;
-        services.answerDialog = [&](QDialog &) {
-            if (std::exchange(primeira, false)) {
-                pressKey(j.EdtIdProduto, caso.tecla);
-                pressKey(&j, caso.tecla);
-                if (caso.tecla == Qt::Key_F12)
-                    j.btnImprimir->click();
-            }
-            return int(QDialog::Rejected);
-        };
+        services.answerDialog = labelstest::keyAgainWhileOpen(j.EdtIdProduto, &j, caso.tecla,
+                                                              caso.tecla == Qt::Key_F12 ? j.btnImprimir : nullptr);
         j.EdtIdProduto->setFocus();
         pressKey(j.EdtIdProduto, caso.tecla);
         EXPECT_EQ(services.dialogs, QStringList{caso.janela});

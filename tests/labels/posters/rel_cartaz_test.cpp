@@ -528,44 +528,19 @@ TEST_F(CartazTest, TwoWindowsKeepTheirOwnPrices)
     EXPECT_DOUBLE_EQ(janela->CDSCartaz->fieldByName("valor").asFloat(), 27.9);
 }
 
-namespace {
-
-// The preview as the program shows it: a modal window, run through the window services.
-class ModalPreview : public platform::report::RecordingOutput
-{
-public:
-    void preview(const platform::report::PreparedReport &report) override
-    {
-        RecordingOutput::preview(report);
-        QDialog janela;
-        janela.setObjectName(QStringLiteral("preview"));
-        platform::ui::runModal(janela);
-    }
-};
-
-} // namespace
-
 // One F12 prints one poster: neither the key coming back while the preview is open (to the text box, to the
 // window) nor the print button clicked meanwhile starts a second print that would write an empty poster.
 TEST_F(CartazTest, OneKeyPressPrintsOnePoster)
 {
-    ModalPreview saidaModal;
+    labelstest::ModalOutput saidaModal;
     platform::report::ui::setReportOutput(&saidaModal);
     adiciona(QStringLiteral("1001"));
     janela->Edit3->setFocus();
-    bool primeira = true;
-    servicos.answerDialog = [&](QDialog &) {
-        if (std::exchange(primeira, false)) {
-            pressKey(janela->Edit3, Qt::Key_F12);
-            pressKey(janela, Qt::Key_F12);
-            janela->btnImprimir->click();
-        }
-        return int(QDialog::Rejected);
-    };
+    servicos.answerDialog = labelstest::keyAgainWhileOpen(janela->Edit3, janela, Qt::Key_F12, janela->btnImprimir);
     pressKey(janela->Edit3, Qt::Key_F12);
     EXPECT_EQ(saidaModal.count(Kind::Pdf), 1);
     EXPECT_EQ(saidaModal.count(Kind::Preview), 1);
-    EXPECT_EQ(servicos.dialogs, QStringList{QStringLiteral("preview")});
+    EXPECT_EQ(servicos.dialogs, QStringList{QStringLiteral("QPrintPreviewDialog")});
     ASSERT_NE(saidaModal.last(Kind::Pdf), nullptr);
     EXPECT_EQ(saidaModal.last(Kind::Pdf)->report.textsOf(QStringLiteral("produto")),
               QStringList{"ARROZ AGULHINHA TIPO 1 PCT 5KG"});
