@@ -7,6 +7,8 @@ build=$1
 shift
 log="$build/build.log"
 mkdir -p "$build"
+# Parallel jobs: CMAKE_BUILD_PARALLEL_LEVEL when set (a machine shared with others), otherwise one per core.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 # A compiler cache shared by every checkout on the machine: the next build (another clone, CI) compiles
 # only what changed.
 launcher=()
@@ -15,7 +17,7 @@ if command -v ccache >/dev/null && [ -n "${CCACHE_DIR:-${HOME:-}}" ]; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 if ! { cmake -S "$root" -B "$build" -G Ninja "${launcher[@]}" "$@" >"$log" 2>&1 &&
-       cmake --build "$build" -j "$(nproc)" >>"$log" 2>&1; }; then
+       cmake --build "$build" -j "$jobs" >>"$log" 2>&1; }; then
   tail -n 80 "$log"
   echo "build failed (full log: $log)" >&2
   exit 1

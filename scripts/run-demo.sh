@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds the programs (release), prepares a demo folder beside the build with a
 # Conexao.ini that points at the bundled sample ERP on loopback, starts the sample ERP with its demo
-# products, then the programs. Without a display it starts a virtual one (Xvfb :99).
+# products, then the programs. Without a display it starts a virtual one (Xvfb :99, or :N with DEMO_DISPLAY=N).
 # `bash scripts/run-demo.sh ConfigBrisvane` starts ConfigBrisvane in place of Brisvane.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -35,10 +35,11 @@ else
 fi
 
 # The label printer of the demo is a file in the demo folder: every label print appends the printer's command
-# stream (ZPL II) to it. Kept as it is when the settings window already wrote the file.
+# stream (ZPL II) to it, in code page 850 (PaginaDeCodigo=2, announced to the printer as ^CI13) so that names
+# keep their accents. Kept as it is when the settings window already wrote the file.
 etq="$demo/Brisvane.ini"
 if [ ! -f "$etq" ]; then
-  printf '[ETQ]\r\nPorta=%s\r\nModelo=3\r\n' "$demo/etiquetas.prn" >"$etq"
+  printf '[ETQ]\r\nPorta=%s\r\nModelo=3\r\nPaginaDeCodigo=2\r\n' "$demo/etiquetas.prn" >"$etq"
 fi
 
 # Whatever ends this script (Brisvane closed, Ctrl+C, a failure) stops what it started.
@@ -53,14 +54,17 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 fi
 if [ -z "${DISPLAY:-}" ]; then
-  Xvfb :99 -screen 0 1280x800x24 >/dev/null 2>&1 & pids+=($!)
-  export DISPLAY=:99
+  # DEMO_DISPLAY=N picks another display number (two demos on one machine, a number already taken).
+  tela=${DEMO_DISPLAY:-99}
+  tela=${tela#:}
+  Xvfb ":$tela" -screen 0 1280x800x24 >/dev/null 2>&1 & pids+=($!)
+  export DISPLAY=":$tela"
   # The programs need the display as they start: wait (at most 10 s) for its socket.
   for _ in $(seq 1 100); do
-    [ -S /tmp/.X11-unix/X99 ] && break
+    [ -S "/tmp/.X11-unix/X$tela" ] && break
     sleep 0.1
   done
-  echo "Sem tela: os programas abrem no Xvfb em DISPLAY=:99."
+  echo "Sem tela: os programas abrem no Xvfb em DISPLAY=:$tela (veja o README para olhar a tela)."
 fi
 
 if [ -x "$demo/sample-erp" ]; then

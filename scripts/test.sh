@@ -10,7 +10,8 @@ bash "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAG
 cd "$build"
 export QT_QPA_PLATFORM=offscreen
 tests_log="$build/ctest.log"
-if ctest --output-on-failure -j "$(nproc)" --timeout 900 >"$tests_log" 2>&1; then
+# Tests at once: CTEST_PARALLEL_LEVEL when set, otherwise one per core.
+if ctest --output-on-failure -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" --timeout 900 >"$tests_log" 2>&1; then
   grep -E '^[0-9]+% tests passed|^Total Test time' "$tests_log"
 else
   cat "$tests_log"

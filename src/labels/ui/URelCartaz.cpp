@@ -317,21 +317,23 @@ void TFRelCartaz::ConfiguraGrid()
 
 bool TFRelCartaz::FormKeyDown(QKeyEvent &key)
 {
+    // A key that ran its action is used up: it goes no further.
     const int k = key.key();
     if (k == Qt::Key_F2)
         BtnAdicionar->click();
-    if (k == Qt::Key_F4)
+    else if (k == Qt::Key_F4)
         BtnExcluir->click();
     // Delete inside a text box edits the text; elsewhere it removes the last product.
-    if (k == Qt::Key_Delete && !isTextEntry(focusWidget()))
+    else if (k == Qt::Key_Delete && !isTextEntry(focusWidget()))
         BtnExcluir->click();
-    if (k == Qt::Key_F12)
+    else if (k == Qt::Key_F12)
         btnImprimir->click();
-    if (k == Qt::Key_F1) {
+    else if (k == Qt::Key_F1) {
         Panel5->show();
         JvBitBtn4->click();
-    }
-    return false;
+    } else
+        return false;
+    return true;
 }
 
 void TFRelCartaz::showSlots(int k)

@@ -248,16 +248,25 @@ void TFSelecionaProdutos::FormShow()
 
 bool TFSelecionaProdutos::FormKeyDown(QKeyEvent &key)
 {
-    if (key.key() == Qt::Key_F2)
+    // A key that ran its action is used up: it goes no further.
+    switch (key.key()) {
+    case Qt::Key_F2:
         BtnAdicionar->click();
-    if (key.key() == Qt::Key_F4)
+        return true;
+    case Qt::Key_F4:
         BtnExcluir->click();
-    if (key.key() == Qt::Key_F12)
+        return true;
+    case Qt::Key_F12:
         btnImprimir->click();
-    QWidget *focused = focusWidget();
-    if (focused == EdtIdProduto || focused == EditIdPromocao)
+        return true;
+    case Qt::Key_F1:
+        if (focusWidget() != EdtIdProduto && focusWidget() != EditIdPromocao)
+            return false;
         EdtIdProdutoKeyDown(key);
-    return false;
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TFSelecionaProdutos::EdtIdProdutoKeyDown(QKeyEvent &key)

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QWidget>
 #include <exception>
+#include <memory>
 #include <utility>
 
 namespace platform::ui {
@@ -27,12 +28,20 @@ bool guard(QWidget *parent, Handler &&handler) noexcept
 }
 
 // Connects `signal` of `sender` to a handler that takes no arguments, run inside the guard; the connection
-// ends with `window`, which is also the parent of the error box.
+// ends with `window`, which is also the parent of the error box. While the handler runs (a modal window it
+// opened is still open, a print is still going), the same signal does not start it again: one click, one run.
 template <typename Sender, typename Signal, typename Handler>
 QMetaObject::Connection connectGuarded(Sender *sender, Signal signal, QWidget *window, Handler handler)
 {
-    return QObject::connect(sender, signal, window,
-                            [window, handler](auto &&...) { guard(window, handler); });
+    auto running = std::make_shared<bool>(false);
+    return QObject::connect(sender, signal, window, [window, handler, running](auto &&...) {
+        if (*running)
+            return;
+        const auto flag = running; // the connection may end inside the handler
+        *flag = true;
+        guard(window, handler);
+        *flag = false;
+    });
 }
 
 } // namespace platform::ui

@@ -2,10 +2,43 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QThread>
 
 namespace platform::ui {
+
+int captionWidth(const QString &caption)
+{
+    // Title bars are drawn by the window manager, often in a bold font, beside the window's icon and its
+    // buttons; the box's width is all the room the caption gets.
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    constexpr int iconAndButtons = 160;
+    return QFontMetrics(font).horizontalAdvance(caption) + iconAndButtons;
+}
+
+void setUpMessageBox(QMessageBox &box, const Message &message)
+{
+    const QString caption = message.caption.isEmpty() ? QGuiApplication::applicationDisplayName() : message.caption;
+    box.setWindowTitle(caption);
+    box.setText(message.text);
+    switch (message.icon) {
+    case MessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;
+    case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case MessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
+    }
+    box.setStandardButtons(QMessageBox::Ok);
+    // A message box sizes itself to its text; a short text under a long caption would cut the caption.
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
+        grid->addItem(new QSpacerItem(captionWidth(caption), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
+}
+
 namespace {
 
 class StandardServices final : public Services
@@ -14,15 +47,7 @@ public:
     void showMessage(QWidget *parent, const Message &message) override
     {
         QMessageBox box(parent);
-        box.setWindowTitle(message.caption.isEmpty() ? QGuiApplication::applicationDisplayName() : message.caption);
-        box.setText(message.text);
-        switch (message.icon) {
-        case MessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;
-        case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
-        case MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-        case MessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
-        }
-        box.setStandardButtons(QMessageBox::Ok);
+        setUpMessageBox(box, message);
         box.exec();
     }
 

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QDialog;
+class QMessageBox;
 class QWidget;
 
 namespace platform::ui {
@@ -29,6 +30,12 @@ public:
     // Tells the application to end once the handler that asks for it has returned.
     virtual void terminate() = 0;
 };
+
+// The standard service's message box: caption, text, icon and an OK button, at least as wide as its caption
+// needs in a title bar.
+void setUpMessageBox(QMessageBox &box, const Message &message);
+// The width a window needs to show `caption` whole in its title bar.
+int captionWidth(const QString &caption);
 
 // The service in use: the one installed by setServices, or the standard one.
 Services &services();

@@ -3,6 +3,7 @@
 #include "labels/UImpressao.h"
 #include "labels/ui/DatasetGrid.h"
 #include "labels/ui/UConfiguracao.h"
+#include "labels/labels_test_support.h"
 #include "labels/ui/UImportaProduto.h"
 #include "labels/ui/URelEtiquetaGondula.h"
 #include "platform/device/CapturingPort.h"
@@ -12,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -587,6 +589,36 @@ protected:
 };
 
 } // namespace
+
+// F12 (the print dialog) and F1 (the product search) run once per press: the same key again while their
+// modal window is open, at the text box or at the window, and the print button clicked meanwhile, start
+// nothing.
+TEST_F(RelatorioJanelaTest, OneKeyPressRunsItsActionOnceWhileItsModalWindowIsOpen)
+{
+    labelstest::ModalOutput dialogo;
+    platform::report::ui::setReportOutput(&dialogo);
+    auto &j = abrir(0);
+    adicionar(QStringLiteral("1001"), QStringLiteral("1"));
+    struct Caso
+    {
+        int tecla;
+        QString janela;
+    };
+    const std::vector<Caso> casos = {{Qt::Key_F12, QStringLiteral("QPrintDialog")},
+                                     {Qt::Key_F1, QStringLiteral("FImportaProduto")}};
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.janela.toStdString());
+        services.dialogs.clear();
+        dialogo.calls.clear();
+        services.answerDialog = labelstest::keyAgainWhileOpen(j.EdtIdProduto, &j, caso.tecla,
+                                                              caso.tecla == Qt::Key_F12 ? j.btnImprimir : nullptr);
+        j.EdtIdProduto->setFocus();
+        pressKey(j.EdtIdProduto, caso.tecla);
+        EXPECT_EQ(services.dialogs, QStringList{caso.janela});
+        EXPECT_EQ(dialogo.count(platform::report::RecordingOutput::Kind::Print), caso.tecla == Qt::Key_F12 ? 1 : 0);
+    }
+    platform::report::ui::setReportOutput(&saida);
+}
 
 TEST_F(RelatorioJanelaTest, EachLabelTypePrintsItsTemplateWithOneLabelPerCopy)
 {

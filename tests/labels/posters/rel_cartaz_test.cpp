@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
@@ -525,6 +526,29 @@ TEST_F(CartazTest, TwoWindowsKeepTheirOwnPrices)
     EXPECT_TRUE(outra.isNull());
     EXPECT_EQ(FRelCartaz, nullptr);
     EXPECT_DOUBLE_EQ(janela->CDSCartaz->fieldByName("valor").asFloat(), 27.9);
+}
+
+// One F12 prints one poster: neither the key coming back while the preview is open (to the text box, to the
+// window) nor the print button clicked meanwhile starts a second print that would write an empty poster.
+TEST_F(CartazTest, OneKeyPressPrintsOnePoster)
+{
+    labelstest::ModalOutput saidaModal;
+    platform::report::ui::setReportOutput(&saidaModal);
+    adiciona(QStringLiteral("1001"));
+    janela->Edit3->setFocus();
+    servicos.answerDialog = labelstest::keyAgainWhileOpen(janela->Edit3, janela, Qt::Key_F12, janela->btnImprimir);
+    pressKey(janela->Edit3, Qt::Key_F12);
+    EXPECT_EQ(saidaModal.count(Kind::Pdf), 1);
+    EXPECT_EQ(saidaModal.count(Kind::Preview), 1);
+    EXPECT_EQ(servicos.dialogs, QStringList{QStringLiteral("QPrintPreviewDialog")});
+    ASSERT_NE(saidaModal.last(Kind::Pdf), nullptr);
+    EXPECT_EQ(saidaModal.last(Kind::Pdf)->report.textsOf(QStringLiteral("produto")),
+              QStringList{"ARROZ AGULHINHA TIPO 1 PCT 5KG"});
+
+    // The next press is a new print.
+    pressKey(janela, Qt::Key_F12);
+    EXPECT_EQ(saidaModal.count(Kind::Pdf), 2);
+    platform::report::ui::setReportOutput(&saida);
 }
 
 TEST_F(CartazTest, ThePdfIsNotLeftOpen)

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 namespace {
 
@@ -233,4 +234,39 @@ TEST_F(SettingsTest, WatchedFolderRemovedAndMadeAgain)
     platform::IniFile(path).writeString("ETQ", "Modelo", "66");
     ini.atualizar();
     EXPECT_EQ(ini.ler("ETQ", "Modelo"), "66");
+}
+
+// The demo's Brisvane.ini, as scripts/run-demo.sh writes it, prints accented names with their accents: the
+// ZPL II stream announces code page 850 and carries the name in it. Without a code page the accents are lost.
+TEST_F(SettingsTest, TheDemosSettingsPrintAccents)
+{
+    QFile script(testsupport::dataPath(QStringLiteral("../../scripts/run-demo.sh")));
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    const auto achado = QRegularExpression(QStringLiteral(R"(printf '(\[ETQ\][^']*)')")).match(QString::fromUtf8(script.readAll()));
+    ASSERT_TRUE(achado.hasMatch());
+    QString demo = achado.captured(1);
+    demo.replace(QStringLiteral("\\r\\n"), QStringLiteral("\r\n")).replace(QStringLiteral("%s"), dir.file("etiquetas.prn"));
+    struct Caso
+    {
+        QString ini;
+        std::string comando, nome;
+    };
+    const std::vector<Caso> casos = {
+        {demo, "^CI13", R"(RA\80\C7O PARA C\C7ES)"}, // code page 850 bytes, written as ^FH hex
+        {QStringLiteral("[ETQ]\r\nModelo=3\r\n"), "", "RACAO PARA CAES"},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.ini.toStdString());
+        testsupport::writeFile(labels::brisvaneIniPath(), caso.ini.toStdString());
+        linhas.emptyDataSet();
+        adicionar(linhas, {"1", "", 12.5, 1, QStringLiteral("RAÇÃO PARA CÃES"), "UN"});
+        ASSERT_EQ(imprimir(0, etqZPLII), QString());
+        ASSERT_EQ(sink.writes.size(), 1u);
+        const std::string &fluxo = sink.writes[0];
+        EXPECT_NE(fluxo.find("^FD" + caso.nome + "^FS"), std::string::npos) << fluxo;
+        if (!caso.comando.empty())
+            EXPECT_NE(fluxo.find(caso.comando), std::string::npos) << fluxo;
+        else
+            EXPECT_EQ(fluxo.find("^CI"), std::string::npos) << fluxo;
+    }
 }

@@ -365,6 +365,24 @@ TEST_F(AtacarejoTest, PrintThroughTheWholesaleTemplate)
     EXPECT_TRUE(servicos.messages.empty());
 }
 
+// One F12 prints once: the key again while the print dialog is open (at the text box, at the window) and the
+// print button clicked meanwhile start no second print.
+TEST_F(AtacarejoTest, OneKeyPressPrintsOnce)
+{
+    using Kind = platform::report::RecordingOutput::Kind;
+    labelstest::ModalOutput dialogo;
+    platform::report::ui::setReportOutput(&dialogo);
+    adiciona(QStringLiteral("1001"), QStringLiteral("2"));
+    servicos.answerDialog = labelstest::keyAgainWhileOpen(janela->EdtIdProduto, janela, Qt::Key_F12, janela->btnImprimir);
+    janela->EdtIdProduto->setFocus();
+    pressKey(janela->EdtIdProduto, Qt::Key_F12);
+    EXPECT_EQ(dialogo.count(Kind::Print), 1);
+    EXPECT_EQ(servicos.dialogs, QStringList{QStringLiteral("QPrintDialog")});
+    pressKey(janela->EdtIdProduto, Qt::Key_F12);
+    EXPECT_EQ(dialogo.count(Kind::Print), 2);
+    platform::report::ui::setReportOutput(&saida);
+}
+
 // The strip as a PDF: the name and price read back and the barcode decodes.
 TEST_F(AtacarejoTest, RealStripShowsTheProductAndItsBarcodeDecodes)
 {

@@ -1,9 +1,15 @@
 #include "platform/error.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/KeyFilter.h"
 #include "platform/ui/MainWindow.h"
 #include "uisupport.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QTranslator>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -143,6 +149,117 @@ TEST(KeyFilter, WithoutEnterAsTabAndForOtherWindowsKeysPass)
     EXPECT_EQ(w.first->text(), QStringLiteral("c"));
 }
 
+namespace {
+
+// Delivers one press of `key` to `target`, followed by `repeats` presses of the key held down.
+void holdKey(QWidget *target, int key, int repeats)
+{
+    for (int i = 0; i <= repeats; ++i) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), i > 0);
+        QApplication::sendEvent(target, &press);
+    }
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+}
+
+} // namespace
+
+TEST(KeyFilter, OneKeyPressRunsTheWindowsActionOnce)
+{
+    struct Case
+    {
+        const char *name;
+        int key;
+        bool moveFocusToWindow; // the action leaves the focus on the window itself
+        bool used;              // what the handler answers
+        bool toWindow;          // the key is delivered to the window rather than to the focused control
+        int repeats;            // presses of the key held down after the first
+    };
+    const std::vector<Case> cases = {
+        {"print that moves the focus, key not used", Qt::Key_F12, true, false, false, 0},
+        {"print that moves the focus, key used", Qt::Key_F12, true, true, false, 0},
+        {"key delivered to the window", Qt::Key_F2, false, false, true, 0},
+        {"F1 held down", Qt::Key_F1, false, true, false, 3},
+        {"Esc held down", Qt::Key_Escape, false, true, false, 2},
+        {"Delete held down", Qt::Key_Delete, false, false, false, 2},
+        {"F4 held down, focus moved", Qt::Key_F4, true, false, false, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        int runs = 0;
+        KeyWindow *self = nullptr;
+        KeyWindow w([&](QKeyEvent &key) {
+            if (key.key() != c.key)
+                return false;
+            ++runs;
+            if (c.moveFocusToWindow)
+                self->window.setFocus();
+            return c.used;
+        });
+        self = &w;
+        holdKey(c.toWindow ? &w.window : w.first, c.key, c.repeats);
+        EXPECT_EQ(runs, 1);
+        // The next press is a new press.
+        w.first->setFocus();
+        holdKey(w.first, c.key, 0);
+        EXPECT_EQ(runs, 2);
+    }
+}
+
+TEST(KeyFilter, HeldArrowsStillRepeatForTheWindow)
+{
+    int downs = 0;
+    KeyWindow w([&](QKeyEvent &key) { return key.key() == Qt::Key_Down && ++downs > 0; });
+    holdKey(w.first, Qt::Key_Down, 3);
+    EXPECT_EQ(downs, 4);
+}
+
+TEST(KeyFilter, AnActionDoesNotStartAgainWhileItsModalWindowIsOpen)
+{
+    RecordingServices services;
+    int runs = 0;
+    KeyWindow w([&](QKeyEvent &key) {
+        if (key.key() != Qt::Key_F12)
+            return false;
+        ++runs;
+        QDialog preview;
+        platform::ui::runModal(preview);
+        return false;
+    });
+    int clicks = 0;
+    platform::ui::connectGuarded(w.button, &QPushButton::clicked, &w.window, [&] {
+        ++clicks;
+        QDialog preview;
+        platform::ui::runModal(preview);
+    });
+    // While the first modal window is open, the same key comes again (to the control and to the window) and
+    // the same button is clicked again.
+    std::function<void()> again;
+    services.answerDialog = [&](QDialog &) {
+        if (again)
+            std::exchange(again, {})();
+        return int(QDialog::Rejected);
+    };
+    again = [&] {
+        testsupport::pressKey(w.first, Qt::Key_F12);
+        testsupport::pressKey(&w.window, Qt::Key_F12);
+    };
+    testsupport::pressKey(w.first, Qt::Key_F12);
+    EXPECT_EQ(runs, 1);
+    again = [&] { w.button->click(); };
+    w.button->click();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(services.dialogs.size(), 2u);
+
+    // Once the modal window has closed, the window has its keys and the button its clicks again.
+    testsupport::pressKey(w.first, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    EXPECT_EQ(w.first->text(), QStringLiteral("a"));
+    testsupport::pressKey(w.first, Qt::Key_F12);
+    w.button->click();
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(clicks, 2);
+}
+
 TEST(MainWindow, ClosingItEndsTheProgramHidingItDoesNot)
 {
     RecordingServices services;
@@ -154,4 +271,53 @@ TEST(MainWindow, ClosingItEndsTheProgramHidingItDoesNot)
     window.show();
     window.close();
     EXPECT_EQ(services.terminations, 1);
+}
+
+TEST(Application, QtsOwnDialogsSpeakPortuguese)
+{
+    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_pt_BR.qm")))
+        GTEST_SKIP() << "Qt's Portuguese translation is not installed (qt6-translations-l10n)";
+    ASSERT_TRUE(platform::ui::installQtTranslation());
+    struct Case
+    {
+        QDialogButtonBox::StandardButton button;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {QDialogButtonBox::Cancel, QStringLiteral("Cancelar")},
+        {QDialogButtonBox::Yes, QStringLiteral("&Sim")},
+        {QDialogButtonBox::No, QStringLiteral("&Não")},
+        {QDialogButtonBox::Close, QStringLiteral("Fechar")},
+    };
+    for (const auto &c : cases) {
+        QDialogButtonBox box(c.button);
+        EXPECT_EQ(box.button(c.button)->text(), c.text);
+    }
+    // The other tests of this program read Qt's texts as they come.
+    for (auto *translator : qApp->findChildren<QTranslator *>(QStringLiteral("qtbase_pt_BR")))
+        delete translator;
+}
+
+TEST(Services, AMessageBoxIsWideEnoughForItsCaption)
+{
+    struct Case
+    {
+        QString text;
+        QString caption;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("Arquivo gerado com sucesso!"), QStringLiteral("Informação do Sistema")},
+        {QStringLiteral("Selecione um Produto!!!."), QStringLiteral("Informação do Sistema")},
+        {QStringLiteral("Ok"), QStringLiteral("Tanca - Servidor de Consulta de Preço")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        QMessageBox box;
+        platform::ui::setUpMessageBox(box, {c.text, c.caption, MessageIcon::Information});
+        box.show();
+        EXPECT_EQ(box.windowTitle(), c.caption);
+        EXPECT_GE(box.width(), platform::ui::captionWidth(c.caption));
+        EXPECT_GT(platform::ui::captionWidth(c.caption), QFontMetrics(box.font()).horizontalAdvance(c.caption));
+        box.hide();
+    }
 }
