@@ -1,15 +1,12 @@
 #pragma once
 // What the wholesale and poster window tests share: the sample ERP's test account with products of their
-// own, and readable texts in failure messages.
+// own (texts in failure messages come out readable through testsupport.h).
 #include "session/erp_fixture.h"
+#include "testsupport.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
-#include <ostream>
-
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QStringList &texts, std::ostream *os) { *os << texts.join(QStringLiteral(" | ")).toStdString(); }
 
 namespace labelstest {
 
