@@ -3,20 +3,21 @@
 #include "platform/atomicfile.h"
 #include "platform/error.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QHash>
-#include <QIODevice>
 #include <QVarLengthArray>
-#include <cerrno>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QIODevice>
+#include <cerrno>
+#include <string_view>
 
 namespace platform::report {
-
-using platform::AtomicFile;
 
 namespace {
 
@@ -224,36 +225,6 @@ private:
     QHash<QString, QFont> m_fonts;
 };
 
-// The PDF writer's output: every write goes to the file, and the first failure is kept for the caller
-// (the writer itself neither stops nor tells).
-class PdfFileDevice : public QIODevice
-{
-public:
-    explicit PdfFileDevice(AtomicFile &file) : m_file(file) {}
-    bool isSequential() const override { return true; }
-    int error() const { return m_error; }
-
-protected:
-    qint64 readData(char *, qint64) override { return -1; }
-    qint64 writeData(const char *data, qint64 size) override
-    {
-        if (m_error != 0)
-            return -1;
-        try {
-            m_file.write(std::string_view(data, std::size_t(size)));
-        } catch (const platform::FileError &e) {
-            m_error = m_file.error() != 0 ? m_file.error() : EIO;
-            setErrorString(e.message());
-            return -1;
-        }
-        return size;
-    }
-
-private:
-    AtomicFile &m_file;
-    int m_error = 0;
-};
-
 } // namespace
 
 QPageLayout pageLayoutFor(const QSizeF &sizeMm)
@@ -285,6 +256,40 @@ void paintPages(const PreparedReport &report, QPagedPaintDevice &device, QPainte
         pp.paint(report.pages.at(i));
     }
 }
+
+namespace {
+
+// The PDF writer's output: every write goes to the file, and the first failure is kept for the caller
+// (the writer itself neither stops nor tells).
+class PdfFileDevice : public QIODevice
+{
+public:
+    explicit PdfFileDevice(AtomicFile &file) : m_file(file) {}
+    bool isSequential() const override { return true; }
+    int error() const { return m_error; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        if (m_error != 0)
+            return -1;
+        try {
+            m_file.write(std::string_view(data, std::size_t(size)));
+        } catch (const platform::FileError &e) {
+            m_error = m_file.error() != 0 ? m_file.error() : EIO;
+            setErrorString(e.message());
+            return -1;
+        }
+        return size;
+    }
+
+private:
+    AtomicFile &m_file;
+    int m_error = 0;
+};
+
+} // namespace
 
 void writePdf(const PreparedReport &report, const QString &path)
 {
