@@ -14,6 +14,8 @@ QString osErrorText(int err)
         return QStringLiteral("o disco só permite leitura");
     case ENOSPC:
         return QStringLiteral("não há espaço livre no disco");
+    case EFBIG:
+        return QStringLiteral("o arquivo passou do tamanho máximo permitido");
     case EDQUOT:
         return QStringLiteral("a cota de disco foi excedida");
     case ENOENT:

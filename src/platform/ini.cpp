@@ -1,5 +1,6 @@
 #include "platform/ini.h"
 
+#include "platform/atomicfile.h"
 #include "platform/codepage.h"
 #include "platform/error.h"
 
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -100,55 +102,32 @@ std::string readAll(const QString &path, bool &exists)
 // Windows refuses it, instead of being silently replaced.
 void writeWhole(const QString &path, const std::string &bytes)
 {
-    const QString cannotWrite = QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2.");
-    auto fail = [&](const QString &why) { throw FileError(cannotWrite.arg(path, why)); };
     // Through a symbolic link the file it points at is rewritten, not the link.
     const QFileInfo info(path);
     const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
     const QByteArray targetName = QFile::encodeName(target);
     struct stat st {};
-    const bool exists = ::stat(targetName.constData(), &st) == 0;
-    if (exists && ((st.st_mode & 0222) == 0 || ::access(targetName.constData(), W_OK) != 0))
-        fail(QStringLiteral("o arquivo é somente leitura"));
+    if (::stat(targetName.constData(), &st) == 0 && ((st.st_mode & 0222) == 0 || ::access(targetName.constData(), W_OK) != 0))
+        throw FileError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": o arquivo é somente leitura.").arg(path));
+    AtomicFile file(target);
+    file.write(bytes);
+    file.commit();
+}
 
-    const QByteArray tmpName = QFile::encodeName(target + QStringLiteral(".tmp-") + QString::number(::getpid()));
-    const int fd = ::open(tmpName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0)
-        fail(osErrorText(errno));
-    auto abandon = [&](int err) {
-        ::close(fd);
-        ::unlink(tmpName.constData());
-        fail(osErrorText(err));
-    };
-    if (exists) {
-        if (::fchmod(fd, st.st_mode & 07777) != 0)
-            abandon(errno);
-        if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
-            // Only the superuser may give the file back to its owner; anyone else already owns what it writes.
-        }
-    }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            abandon(errno);
-        }
-        done += size_t(w);
-    }
-    if (::fsync(fd) != 0)
-        abandon(errno);
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(tmpName.constData());
-        fail(osErrorText(err));
-    }
-    if (::rename(tmpName.constData(), targetName.constData()) != 0) {
-        const int err = errno;
-        ::unlink(tmpName.constData());
-        fail(osErrorText(err));
-    }
+// Whether `entry` is "NAME.tmp-<process number>", the temporary that earlier versions wrote a settings file
+// through, of a process that is gone. Those versions held the folder lock while it existed, and the caller
+// holds it now, so the process number is only a second guard.
+bool isOldTemporaryOf(std::string_view entry, std::string_view name)
+{
+    constexpr std::string_view marker = ".tmp-";
+    if (entry.size() <= name.size() + marker.size() || entry.substr(0, name.size()) != name ||
+        entry.substr(name.size(), marker.size()) != marker)
+        return false;
+    const std::string_view digits = entry.substr(name.size() + marker.size());
+    if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    const pid_t pid = pid_t(std::stol(std::string(digits)));
+    return pid == ::getpid() || pid <= 0 || (::kill(pid, 0) != 0 && errno == ESRCH);
 }
 
 QString stripValue(QString v)
@@ -399,6 +378,10 @@ void IniFile::writeStrings(const QString &section, const std::vector<std::pair<Q
     if (!QFileInfo(dir).isDir())
         throw FileError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": a pasta não existe.").arg(m_path));
     FolderLock lock(dir);
+    // The temporaries that killed saves of earlier versions left behind go too (the writer removes those of
+    // its own kind).
+    const std::string name = QFile::encodeName(info.fileName()).toStdString();
+    AtomicFile::removeStale(dir, [&](std::string_view entry) { return isOldTemporaryOf(entry, name); });
     load(); // what another program wrote since this object read the file is kept
     for (const auto &[key, value] : values)
         setValue(section, key, value);

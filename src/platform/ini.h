@@ -5,7 +5,8 @@
 // and keeps every other byte; a new key goes after the last key of its section, a new section at the end;
 // written lines end in CR LF; CR LF, LF and a lone CR all end a line when reading. Files are read as UTF-8,
 // or as Windows-1252 when they are not valid UTF-8, and a write keeps what every other line reads as. Every write re-reads the file under a lock on its folder and replaces
-// it through a temporary file, so no writer loses another's keys and no reader sees a torn file.
+// it through a temporary file (platform/atomicfile.h), so no writer loses another's keys, no reader sees a torn
+// file, and a full disk leaves the file as it was.
 #include <QString>
 #include <QStringList>
 #include <string>

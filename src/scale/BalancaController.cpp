@@ -1,5 +1,6 @@
 #include "scale/BalancaController.h"
 
+#include "platform/atomicfile.h"
 #include "platform/error.h"
 #include "platform/http/Request.h"
 #include "platform/paths.h"
@@ -9,7 +10,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 using platform::Exception;
 
@@ -97,6 +97,7 @@ void TBalancaController::GravarArquivoCarga(const platform::http::RestResponse &
 {
     if (!statusDeSucesso(Resposta.statusCode()))
         return;
+    const QString falha = QStringLiteral("Erro ao Gravar arquivo!");
     try {
         const QString pasta = PastaDownload();
         if (!QDir().mkpath(pasta))
@@ -104,13 +105,17 @@ void TBalancaController::GravarArquivoCarga(const platform::http::RestResponse &
         const QString nome = Resposta.header(QStringLiteral("file-name"));
         if (!nomeSimples(nome))
             throw Exception(QString());
-        // Written whole through a temporary file: a failure never leaves a half-written load file.
-        QSaveFile arquivo(QDir(pasta).filePath(nome));
+        // Written whole through a temporary file: a failure never leaves a half-written load file, and an
+        // older one stays as it was.
+        platform::AtomicFile arquivo(QDir(pasta).filePath(nome));
         const QByteArray &bytes = Resposta.rawBytes();
-        if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(bytes) != bytes.size() || !arquivo.commit())
-            throw Exception(QString());
+        arquivo.write(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        arquivo.commit();
+    } catch (const platform::FileError &e) {
+        // The file is named, and why it failed, for whoever has to free the disk.
+        throw Exception(falha + u'\n' + e.message());
     } catch (...) {
-        throw Exception(QStringLiteral("Erro ao Gravar arquivo!"));
+        throw Exception(falha);
     }
     if (OnMensagem)
         OnMensagem(QStringLiteral("Arquivo gerado com sucesso!"), QStringLiteral("Informação do Sistema"));

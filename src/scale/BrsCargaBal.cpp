@@ -1,7 +1,7 @@
 #include "scale/BrsCargaBal.h"
 
+#include "platform/atomicfile.h"
 #include "scale/BrsCargaBalFormato.h"
-#include "scale/ScaleTempFile.h"
 #include "scale/ScaleWriter.h"
 
 #include <QFileInfo>
@@ -62,7 +62,7 @@ void TBrsCargaBal::GerarArquivos(const QString &ADiretorio)
     // model streams to a temporary file beside it while the writer runs; the files take their names only
     // after the writer has finished, in the save order.
     const QString pasta = ADiretorio.endsWith(u'/') ? ADiretorio : ADiretorio + u'/';
-    ScaleTempFile::removeStale(pasta, NomesDeTodosOsArquivos());
+    platform::AtomicFile::removeStale(pasta, NomesDeTodosOsArquivos());
     for (int i = 0; i < ScaleFileCount; ++i) {
         const QString nome = NomeArquivo(Modelo, ScaleFile(i));
         if (!nome.isEmpty())

@@ -1,6 +1,6 @@
 #include "scale/ScaleLines.h"
 
-#include "scale/ScaleTempFile.h"
+#include "platform/atomicfile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -145,7 +145,7 @@ void ScaleLines::reserve(std::size_t bytes)
 
 void ScaleLines::streamTo(const QString &path)
 {
-    m_file = std::make_unique<ScaleTempFile>(path);
+    m_file = std::make_unique<platform::AtomicFile>(path);
     if (m_data.size() >= flushSize)
         flush();
 }
@@ -360,7 +360,7 @@ void ScaleLines::save(const QString &path)
         }
         m_file->commit();
     } else {
-        ScaleTempFile whole(path);
+        platform::AtomicFile whole(path);
         whole.write(allBytes());
         whole.commit();
     }

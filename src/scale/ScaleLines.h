@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
-class ScaleTempFile;
+namespace platform {
+class AtomicFile;
+}
 
 // The lines of one file, as the bytes written (CR LF is added when the file is saved). Lines are gathered in
 // one buffer; a list that streams to its file (streamTo) passes full buffers on to a temporary file beside
@@ -72,7 +74,7 @@ private:
     std::vector<std::uint64_t> m_starts;    // where each line before the last starts, counted from the file start
     std::string m_last;
     bool m_hasLast = false;
-    std::unique_ptr<ScaleTempFile> m_file;
+    std::unique_ptr<platform::AtomicFile> m_file;
 
     // Index of the distinct lines by their case-folded bytes, built on the first addUnique. Each slot holds the
     // high half of a line's hash and its Kept entry plus one (0 = empty slot). Lines are compared where they

@@ -1,7 +1,7 @@
 #include "scale/ScaleWriter.h"
 
+#include "platform/atomicfile.h"
 #include "scale/BrsCargaBalFormato.h"
-#include "scale/ScaleTempFile.h"
 
 void ScaleLoadContext::progressoProduto(int index, const TBrsCargaBalItem &item) const
 {
@@ -35,7 +35,7 @@ char ScaleLoadContext::tipoVenda(std::optional<char> code, const TBrsCargaBalIte
 
 void writeScaleFile(const QString &path, const ScaleLines &lines)
 {
-    ScaleTempFile file(path);
+    platform::AtomicFile file(path);
     for (const std::string &line : lines.lines()) {
         file.write(line);
         file.write("\r\n");

@@ -4,6 +4,7 @@
 #include "platform/report/ReportOutput.h"
 #include "platform/ui/Services.h"
 #include "session/erp_fixture.h"
+#include "testsupport.h"
 #include "uisupport.h"
 
 #include <QAbstractButton>
@@ -12,10 +13,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
-#include <ostream>
-
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QStringList &texts, std::ostream *os) { *os << texts.join(QStringLiteral(" | ")).toStdString(); }
 
 namespace labelstest {
 

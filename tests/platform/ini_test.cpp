@@ -1,12 +1,16 @@
+#include "platform/atomicfile.h"
 #include "platform/error.h"
 #include "platform/ini.h"
 #include "testsupport.h"
 
 #include <QFileDevice>
+#include <csignal>
 #include <functional>
 #include <latch>
 #include <optional>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -247,4 +251,136 @@ TEST(IniFile, RewriteKeepsPermissionsAndLinks)
     IniFile(dir.file("Brisvane.ini")).writeString("ETQ", "Porta", "COM1");
     EXPECT_TRUE(QFileInfo(dir.file("Brisvane.ini")).isSymLink());
     EXPECT_EQ(readFile(dir.file("real/Brisvane.ini")), "[ETQ]\r\nPorta=COM1\r\n");
+}
+
+// Both settings files on a disk that fills up during the save: an error naming the file, the file as it was
+// byte for byte, no temporary left.
+TEST(IniFile, AFullDiskKeepsTheSettingsFileAsItWas)
+{
+    for (const char *nome : {"Conexao.ini", "Brisvane.ini"}) {
+        for (const rlim_t cheio : {rlim_t(0), rlim_t(10), rlim_t(4096)}) {
+            TempAppDir dir;
+            const QString path = dir.file(nome);
+            std::string antes = "[VELMOR]\r\nCNPJ=12345678000199\r\n[ETQ]\r\n";
+            for (int i = 0; i < 300; ++i)
+                antes += "Chave" + std::to_string(i) + "=Valor\r\n";
+            writeFile(path, antes);
+            IniFile ini(path);
+            const QString erro = messageOf([&] {
+                const testsupport::DiskFullAfter disco(cheio);
+                ini.writeString("VELMOR", "CNPJ", "98765432000188");
+            });
+            EXPECT_EQ(erro.toStdString(), QString::fromUtf8("Não foi possível gravar o arquivo \"%1\": o arquivo passou "
+                                                            "do tamanho máximo permitido.")
+                                              .arg(path)
+                                              .toStdString())
+                << nome << ' ' << cheio;
+            EXPECT_EQ(readFile(path), antes) << nome << ' ' << cheio;
+            EXPECT_EQ(testsupport::entriesOf(dir.path()), QStringList{nome}) << nome << ' ' << cheio;
+        }
+    }
+}
+
+// A child process that begins a save and stays in the middle of it until it is killed. `begin` runs in the
+// child; the parent returns once it has run.
+pid_t startSave(const std::function<void()> &begin)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        begin();
+        const char ready = '1';
+        if (::write(fds[1], &ready, 1) != 1)
+            ::_exit(2);
+        for (;;)
+            ::pause();
+    }
+    ::close(fds[1]);
+    pollfd p{fds[0], POLLIN, 0};
+    char ready = 0;
+    if (::poll(&p, 1, 20000) == 1 && ::read(fds[0], &ready, 1) != 1)
+        ready = 0;
+    ::close(fds[0]);
+    EXPECT_EQ(ready, '1');
+    return pid;
+}
+
+void killSave(pid_t pid)
+{
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+// Saves that were killed with `kill -9` leave temporaries; the next save of the same file removes them: those
+// of the writer and those that earlier versions named "NAME.tmp-<process>". Never a temporary a live process
+// is writing, another file's, or any other file.
+TEST(IniFile, ASaveRemovesTheTemporariesOfKilledSavesOnly)
+{
+    TempAppDir dir;
+    const QString path = dir.file("Brisvane.ini");
+    writeFile(path, "[ETQ]\r\nPorta=LPT1\r\n");
+    auto writerSave = [&] {
+        // Never freed: the process dies in the middle.
+        auto *file = new platform::AtomicFile(path);
+        file->write("[ETQ]\r\nPorta=");
+    };
+    auto oldSave = [&](const char *nome) {
+        return [&dir, nome] {
+            QFile f(dir.file(QStringLiteral("%1.tmp-%2").arg(nome).arg(::getpid())));
+            if (!f.open(QIODevice::WriteOnly) || f.write("[ETQ]\r\n") != 7)
+                ::_exit(3);
+        };
+    };
+    auto hiddenTemporaries = [&] {
+        return QDir(dir.path()).entryList({QStringLiteral(".Brisvane.ini.??????")}, QDir::Files | QDir::Hidden);
+    };
+
+    const QStringList outros{"Brisvane.ini.bak", "Brisvane.ini.tmp-", "Brisvane.ini.tmp-12a", "xBrisvane.ini.tmp-1",
+                             ".Brisvane.ini.a1B2c", "brisvane.ini.tmp-1"};
+    for (const QString &nome : outros)
+        writeFile(dir.file(nome), "outro");
+    ASSERT_TRUE(QDir(dir.path()).mkdir(".Brisvane.ini.pasta1"));
+
+    // The live saves begin first: a writer clears the stale temporaries of its file when it begins.
+    const pid_t vivoNovo = startSave(writerSave);
+    const pid_t vivoAntigo = startSave(oldSave("Brisvane.ini"));
+    const QStringList emUso = hiddenTemporaries();
+    ASSERT_EQ(emUso.size(), 1);
+    const pid_t mortoNovo = startSave(writerSave);
+    killSave(mortoNovo);
+    QStringList restoNovo = hiddenTemporaries();
+    restoNovo.removeOne(emUso[0]);
+    ASSERT_EQ(restoNovo.size(), 1);
+    const pid_t mortoAntigo = startSave(oldSave("Brisvane.ini"));
+    killSave(mortoAntigo);
+    const pid_t mortoConexao = startSave(oldSave("Conexao.ini"));
+    killSave(mortoConexao);
+    writeFile(dir.file(".Conexao.ini.a1B2c3"), "resto de Conexao.ini");
+
+    const QString restoAntigo = QStringLiteral("Brisvane.ini.tmp-%1").arg(mortoAntigo);
+    const QString restoConexao = QStringLiteral("Conexao.ini.tmp-%1").arg(mortoConexao);
+    const QString antigoEmUso = QStringLiteral("Brisvane.ini.tmp-%1").arg(vivoAntigo);
+    QStringList antes = testsupport::entriesOf(dir.path());
+    EXPECT_TRUE(antes.contains(restoNovo[0]) && antes.contains(restoAntigo) && antes.contains(restoConexao));
+
+    IniFile(path).writeString("ETQ", "Porta", "COM1");
+    QStringList esperados = outros;
+    esperados << ".Brisvane.ini.pasta1" << "Brisvane.ini" << restoConexao << ".Conexao.ini.a1B2c3" << emUso[0]
+              << antigoEmUso;
+    esperados.sort();
+    EXPECT_EQ(testsupport::entriesOf(dir.path()), esperados);
+    EXPECT_EQ(readFile(path), "[ETQ]\r\nPorta=COM1\r\n");
+
+    // Once those saves are killed too, the next save removes theirs; Conexao.ini's goes with its own save.
+    killSave(vivoNovo);
+    killSave(vivoAntigo);
+    IniFile(path).writeString("ETQ", "Porta", "COM2");
+    IniFile(dir.file("Conexao.ini")).writeString("VELMOR", "CNPJ", "1");
+    esperados = outros;
+    esperados << ".Brisvane.ini.pasta1" << "Brisvane.ini" << "Conexao.ini";
+    esperados.sort();
+    EXPECT_EQ(testsupport::entriesOf(dir.path()), esperados);
 }

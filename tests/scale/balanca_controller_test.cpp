@@ -149,6 +149,32 @@ TEST_F(BalancaTest, DownloadSavesBinaryBodiesByteForByteAndReplacesTheFile)
     EXPECT_EQ(mensagens.size(), 2);
 }
 
+// The download saved on a disk that fills up: an error naming the file, the older load file byte for byte, no
+// temporary beside it, and no success message.
+TEST_F(BalancaTest, DownloadOnAFullDiskKeepsTheOlderFile)
+{
+    erp.script(RotaCarga, download("carga anterior\r\n", "CARGA.TXT"));
+    controller.CargaBalancaTxt();
+    const QString arquivo = QDir(pasta()).filePath(QStringLiteral("CARGA.TXT"));
+    for (const rlim_t cheio : {rlim_t(0), rlim_t(1), rlim_t(8192)}) {
+        mensagens.clear();
+        erp.script(RotaCarga, download(std::string(20000, 'c'), "CARGA.TXT"));
+        QString erro;
+        {
+            const testsupport::DiskFullAfter disco(cheio);
+            erro = mensagem([&] { controller.CargaBalancaTxt(); });
+        }
+        EXPECT_EQ(erro.toStdString(), QStringLiteral("Erro ao Gravar arquivo!\nNão foi possível gravar o arquivo "
+                                                     "\"%1\": o arquivo passou do tamanho máximo permitido.")
+                                          .arg(arquivo)
+                                          .toStdString())
+            << cheio;
+        EXPECT_EQ(readFile(arquivo), "carga anterior\r\n") << cheio;
+        EXPECT_EQ(arquivos(), QStringList{QStringLiteral("CARGA.TXT")}) << cheio;
+        EXPECT_TRUE(mensagens.isEmpty()) << cheio;
+    }
+}
+
 TEST_F(BalancaTest, DownloadStatuses)
 {
     const std::string erro = R"({"error":{"message":"Sem produtos para a balança"}})";

@@ -331,6 +331,42 @@ TEST(ScaleDriver, TheNextRunRemovesTheTemporariesAKilledRunLeft)
               esperados);
 }
 
+// A disk that fills up while the item file is written: an error naming it, the older item file byte for byte,
+// and no temporary left in the folder.
+TEST(ScaleDriver, AFullDiskKeepsTheOlderItemFile)
+{
+    for (const TBrsCargaBalModelo modelo : {modFilizola, modToledo, modUrano, modToledoMGV6, modRamuza}) {
+        QTemporaryDir dir;
+        TBrsCargaBal anterior;
+        anterior.Modelo = modelo;
+        anterior.Produtos.New().Codigo = 1;
+        anterior.GerarArquivos(dir.path());
+        const QString itens = dir.filePath(NomeArquivoItens(modelo));
+        const std::string antigo = readFile(itens);
+        ASSERT_FALSE(antigo.empty());
+        const QStringList antes = testsupport::entriesOf(dir.path());
+
+        TBrsCargaBal carga;
+        carga.Modelo = modelo;
+        for (int i = 0; i < 3000; ++i) {
+            TBrsCargaBalItem &item = carga.Produtos.New();
+            item.Codigo = i + 1;
+            item.Descricao = QStringLiteral("PRODUTO %1").arg(i + 1);
+        }
+        const QString erro = message([&] {
+            const testsupport::DiskFullAfter disco(4096);
+            carga.GerarArquivos(dir.path());
+        });
+        EXPECT_EQ(erro.toStdString(), QStringLiteral("Não foi possível gravar o arquivo \"%1\": o arquivo passou do "
+                                                     "tamanho máximo permitido.")
+                                          .arg(itens)
+                                          .toStdString())
+            << carga.ModeloStr().toStdString();
+        EXPECT_EQ(readFile(itens), antigo) << carga.ModeloStr().toStdString();
+        EXPECT_EQ(testsupport::entriesOf(dir.path()), antes) << carga.ModeloStr().toStdString();
+    }
+}
+
 TEST(ScaleDriver, UniqueLinesIgnoreLetterCaseAccentedLettersIncluded)
 {
     ScaleLines lines;

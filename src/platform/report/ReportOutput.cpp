@@ -1,5 +1,6 @@
 #include "platform/report/ReportOutput.h"
 
+#include "platform/atomicfile.h"
 #include "platform/error.h"
 
 #include <QFile>
@@ -12,6 +13,9 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QIODevice>
+#include <cerrno>
+#include <string_view>
 
 namespace platform::report {
 
@@ -254,12 +258,49 @@ void paintPages(const PreparedReport &report, QPagedPaintDevice &device, QPainte
     }
 }
 
+namespace {
+
+// The PDF writer's output: every write goes to the file, and the first failure is kept for the caller
+// (the writer itself neither stops nor tells).
+class PdfFileDevice : public QIODevice
+{
+public:
+    explicit PdfFileDevice(AtomicFile &file) : m_file(file) {}
+    bool isSequential() const override { return true; }
+    int error() const { return m_error; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        if (m_error != 0)
+            return -1;
+        try {
+            m_file.write(std::string_view(data, std::size_t(size)));
+        } catch (const platform::FileError &e) {
+            m_error = m_file.error() != 0 ? m_file.error() : EIO;
+            setErrorString(e.message());
+            return -1;
+        }
+        return size;
+    }
+
+private:
+    AtomicFile &m_file;
+    int m_error = 0;
+};
+
+} // namespace
+
 void writePdf(const PreparedReport &report, const QString &path)
 {
-    // Written beside the target and renamed over it, so a failed export leaves no half file.
-    const QString partial = path + QStringLiteral(".part");
+    // Written through a temporary file renamed over the target when whole, so a failed export leaves the
+    // older PDF as it was. The PDF writer ignores failed writes, so the device keeps the first one.
+    AtomicFile file(path);
+    PdfFileDevice device(file);
+    device.open(QIODevice::WriteOnly);
     {
-        QPdfWriter writer(partial);
+        QPdfWriter writer(&device);
         writer.setResolution(600);
         writer.setCreator(QStringLiteral("Brisvane"));
         writer.setTitle(report.title);
@@ -268,18 +309,22 @@ void writePdf(const PreparedReport &report, const QString &path)
         else
             writer.setPageLayout(pageLayoutFor(QSizeF(210, 297)));
         QPainter painter;
-        if (!painter.begin(&writer)) {
-            QFile::remove(partial);
+        if (!painter.begin(&writer))
             throw platform::FileError(QStringLiteral("Não foi possível gravar o arquivo PDF %1.").arg(path));
-        }
         paintPages(report, writer, painter);
         painter.end();
     }
-    QFile::remove(path);
-    if (!QFileInfo::exists(partial) || !QFile::rename(partial, path)) {
-        QFile::remove(partial);
-        throw platform::FileError(QStringLiteral("Não foi possível gravar o arquivo PDF %1.").arg(path));
+    int error = device.error();
+    if (error == 0) {
+        try {
+            file.commit();
+        } catch (const platform::FileError &) {
+            error = file.error();
+        }
     }
+    if (error != 0)
+        throw platform::FileError(
+            QStringLiteral("Não foi possível gravar o arquivo PDF %1: %2.").arg(path, platform::osErrorText(error)));
 }
 
 bool RecordingOutput::print(const PreparedReport &report)

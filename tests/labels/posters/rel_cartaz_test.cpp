@@ -564,6 +564,31 @@ TEST_F(CartazTest, ThePdfIsNotLeftOpen)
     EXPECT_EQ(saida.count(Kind::Pdf), 2);
 }
 
+// A poster exported on a disk that fills up: an error box names the PDF, the older poster PDF stays as it was
+// byte for byte, and the preview (the window's way of showing it worked) does not come up.
+TEST_F(CartazTest, AFullDiskKeepsTheOlderPosterAndSaysSo)
+{
+    adiciona(QStringLiteral("1001"));
+    janela->btnImprimir->click();
+    const QString pdf = app.file(QStringLiteral("Temp/Objeto_De_Promo_.pdf"));
+    const std::string antigo = testsupport::readFile(pdf);
+    ASSERT_GT(antigo.size(), 4096u);
+    ASSERT_EQ(saida.count(Kind::Preview), 1);
+
+    adiciona(QStringLiteral("1001"));
+    {
+        const testsupport::DiskFullAfter disco(4096);
+        janela->btnImprimir->click();
+    }
+    EXPECT_EQ(servicos.texts().join(u'\n').toStdString(),
+              QStringLiteral("Não foi possível gravar o arquivo PDF %1: o arquivo passou do tamanho máximo permitido.")
+                  .arg(pdf)
+                  .toStdString());
+    EXPECT_EQ(saida.count(Kind::Preview), 1);
+    EXPECT_EQ(testsupport::readFile(pdf), antigo);
+    EXPECT_EQ(testsupport::entriesOf(app.file(QStringLiteral("Temp"))), QStringList{QStringLiteral("Objeto_De_Promo_.pdf")});
+}
+
 TEST_F(CartazTest, SettingsMenuOpensTheLabelPrinterSettings)
 {
     servicos.answerDialog = [](QDialog &dialog) {

@@ -5,8 +5,10 @@
 
 #include "platform/report/Report.h"
 #include "platform/report/ReportOutput.h"
+#include "testsupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -59,6 +61,18 @@ int checkDigit(const QString &digits)
     return (10 - sum % 10) % 10;
 }
 
+// The shipped three-column A4 label sheet, prepared for `rows`.
+PreparedReport labelSheet(const std::vector<LabelRow> &rows)
+{
+    auto ds = etiqueta(rows);
+    auto cab = cabRel(QStringLiteral("S"), QStringLiteral("S"), 3);
+    Report r;
+    EXPECT_TRUE(r.loadFromFile(shippedTemplate(QStringLiteral("EtiqGondula3Col63X25_A4.fr3")))) << r.lastError().toStdString();
+    r.setDataset(QStringLiteral("Etiqueta"), *ds);
+    r.setDataset(QStringLiteral("CabRel"), *cab);
+    return r.prepare();
+}
+
 } // namespace
 
 TEST(ReportPdf, LabelSheetBarcodesDecodeToTheGtins)
@@ -75,17 +89,12 @@ TEST(ReportPdf, LabelSheetBarcodesDecodeToTheGtins)
     rows.push_back({QStringLiteral("ABC"), QStringLiteral("57"), QStringLiteral("SEM GTIN"), 1}); // Code 128
     expected << QStringLiteral("CODE-128:57");
     expected.sort();
-    auto ds = etiqueta(rows);
-    auto cab = cabRel(QStringLiteral("S"), QStringLiteral("S"), 3);
-    Report r;
-    ASSERT_TRUE(r.loadFromFile(shippedTemplate(QStringLiteral("EtiqGondula3Col63X25_A4.fr3")))) << r.lastError().toStdString();
-    r.setDataset(QStringLiteral("Etiqueta"), *ds);
-    r.setDataset(QStringLiteral("CabRel"), *cab);
+    const PreparedReport sheet = labelSheet(rows);
     QTemporaryDir dir;
     const QString keep = qEnvironmentVariable("BRISVANE_KEEP_PDF");
     const QString pdf = QDir(keep.isEmpty() ? dir.path() : keep).filePath(QStringLiteral("etiquetas.pdf"));
     RecordingOutput out;
-    out.exportPdf(r.prepare(), pdf);
+    out.exportPdf(sheet, pdf);
     ASSERT_EQ(out.count(RecordingOutput::Kind::Pdf), 1);
 
     EXPECT_EQ(pdfPages(pdf), 2); // 41 labels, 33 a sheet
@@ -172,4 +181,38 @@ TEST(ReportPdf, UnwritableFolderIsAPortugueseError)
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("Não foi possível gravar o arquivo PDF"))) << e.what();
     }
     EXPECT_FALSE(QFile::exists(pdf));
+}
+
+// A label sheet exported over an older PDF on a disk that fills up on the way: an error naming the file, and
+// the older PDF stays whole, byte for byte, with no half file or temporary beside it.
+TEST(ReportPdf, AFullDiskKeepsTheOlderPdf)
+{
+    std::vector<LabelRow> rows;
+    for (int i = 0; i < 40; ++i)
+        rows.push_back({QString::number(100 + i), QStringLiteral("7891000100%1").arg(i, 3, 10, QChar(u'0')),
+                        QStringLiteral("PRODUTO %1").arg(i + 1), 3.49 + i});
+    const PreparedReport folha = labelSheet(rows);
+    ASSERT_EQ(folha.pageCount(), 2);
+    QTemporaryDir medida;
+    writePdf(folha, medida.filePath(QStringLiteral("inteiro.pdf")));
+    const rlim_t tamanho = rlim_t(QFileInfo(medida.filePath(QStringLiteral("inteiro.pdf"))).size());
+    ASSERT_GT(tamanho, 10000u);
+
+    for (const rlim_t cheio : {rlim_t(0), rlim_t(1), rlim_t(4096), tamanho / 2, tamanho * 9 / 10}) {
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("Objeto_De_Promo_.pdf"));
+        writePdf(PreparedReport(), pdf);
+        const std::string antigo = testsupport::readFile(pdf);
+        const QString erro = testsupport::messageOf([&] {
+            const testsupport::DiskFullAfter disco(cheio);
+            RecordingOutput().exportPdf(folha, pdf);
+        });
+        EXPECT_EQ(erro.toStdString(), QStringLiteral("Não foi possível gravar o arquivo PDF %1: o arquivo passou do "
+                                                     "tamanho máximo permitido.")
+                                          .arg(pdf)
+                                          .toStdString())
+            << cheio;
+        EXPECT_EQ(testsupport::readFile(pdf), antigo) << cheio;
+        EXPECT_EQ(testsupport::entriesOf(dir.path()), QStringList{QStringLiteral("Objeto_De_Promo_.pdf")}) << cheio;
+    }
 }

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <optional>
 
 using testsupport::RecordingServices;
 
@@ -90,6 +91,30 @@ TEST(LoginWindow, ASettingsFileThatCannotBeWrittenShowsTheErrorAndTheProgramGoes
     EXPECT_NE(login.services.messages[0].text, Fechando);
     EXPECT_EQ(login.services.terminations, 0);
     EXPECT_EQ(login.result, QDialog::Accepted);
+}
+
+// On a disk that fills up during the save: the error names the file, Conexao.ini stays byte for byte, no
+// temporary is left, and the program neither says it saved nor ends.
+TEST(LoginWindow, AFullDiskKeepsConexaoIniAndSaysWhichFile)
+{
+    testsupport::TempAppDir dir;
+    const QString arquivo = dir.file("Conexao.ini");
+    const std::string antes = "[VELMOR]\r\nCNPJ=11.111.111/1111-11\r\nSenha=x\r\nUrlApiVelmor=http://127.0.0.1:1/\r\n";
+    testsupport::writeFile(arquivo, antes);
+    std::optional<Login> login;
+    {
+        const testsupport::DiskFullAfter disco(40);
+        login.emplace(QStringLiteral("12.345.678/0001-95"), QStringLiteral("abc"));
+    }
+    ASSERT_EQ(login->services.messages.size(), 1u);
+    EXPECT_EQ(login->services.messages[0].icon, platform::ui::MessageIcon::Error);
+    EXPECT_EQ(login->services.messages[0].text.toStdString(),
+              QStringLiteral("Não foi possível gravar o arquivo \"%1\": o arquivo passou do tamanho máximo permitido.")
+                  .arg(arquivo)
+                  .toStdString());
+    EXPECT_EQ(login->services.terminations, 0);
+    EXPECT_EQ(testsupport::readFile(arquivo), antes);
+    EXPECT_EQ(testsupport::entriesOf(dir.path()), QStringList{QStringLiteral("Conexao.ini")});
 }
 
 TEST(LoginWindow, Layout)

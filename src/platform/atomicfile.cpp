@@ -1,10 +1,9 @@
-#include "scale/ScaleTempFile.h"
+#include "platform/atomicfile.h"
 
 #include "platform/error.h"
 
 #include <QFile>
 #include <cerrno>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+namespace platform {
 namespace {
 
 // The six characters that mkstemp puts in place of XXXXXX.
@@ -27,25 +27,25 @@ bool isTemporarySuffix(std::string_view s)
     return true;
 }
 
-// Whether `entry` is ".NAME.XXXXXX" for one of the names.
-bool isTemporaryOf(std::string_view entry, const std::vector<std::string> &names)
+std::string encoded(const QString &s)
 {
-    if (entry.size() < kSuffixLength + 3 || entry.front() != '.' || entry[entry.size() - kSuffixLength - 1] != '.')
-        return false;
-    if (!isTemporarySuffix(entry.substr(entry.size() - kSuffixLength)))
-        return false;
-    const std::string_view name = entry.substr(1, entry.size() - kSuffixLength - 2);
-    for (const std::string &n : names)
-        if (name == n)
-            return true;
-    return false;
+    return QFile::encodeName(s).toStdString();
+}
+
+// Folder part (with its slash) and name part of an encoded path.
+std::pair<std::string, std::string> splitPath(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {std::string(), path};
+    return {path.substr(0, slash + 1), path.substr(slash + 1)};
 }
 
 } // namespace
 
-ScaleTempFile::ScaleTempFile(QString target) : m_target(std::move(target)) {}
+AtomicFile::AtomicFile(QString target) : m_target(std::move(target)) {}
 
-ScaleTempFile::~ScaleTempFile()
+AtomicFile::~AtomicFile()
 {
     // The name goes before the lock, so no cleaner ever finds this temporary unlocked.
     if (!m_committed && !m_tempPath.empty())
@@ -54,18 +54,27 @@ ScaleTempFile::~ScaleTempFile()
         ::close(m_fd);
 }
 
-void ScaleTempFile::fail(int error) const
+void AtomicFile::fail(int error) const
 {
-    throw platform::FileError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
-                                  .arg(m_target, QString::fromLocal8Bit(std::strerror(error))));
+    m_error = error;
+    throw FileError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2.").arg(m_target, osErrorText(error)));
 }
 
-void ScaleTempFile::open()
+bool AtomicFile::isTemporaryOf(std::string_view entry, std::string_view name)
 {
-    const std::string target = QFile::encodeName(m_target).toStdString();
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    return entry.size() == name.size() + kSuffixLength + 2 && entry.front() == '.' &&
+           entry.substr(1, name.size()) == name && entry[name.size() + 1] == '.' &&
+           isTemporarySuffix(entry.substr(name.size() + 2));
+}
+
+void AtomicFile::open()
+{
+    const std::string target = encoded(m_target);
+    const auto parts = splitPath(target);
+    const std::string &folder = parts.first;
+    const std::string &name = parts.second;
+    removeStale(QFile::decodeName(QByteArray::fromStdString(folder.empty() ? std::string(".") : folder)),
+                [&name](std::string_view entry) { return isTemporaryOf(entry, name); });
     // A cleaner of another run may take the new file for a stale one in the moment before it is locked; then
     // it is made again.
     for (int attempt = 0;; ++attempt) {
@@ -82,13 +91,20 @@ void ScaleTempFile::open()
         }
         ::close(m_fd);
     }
-    // The new file gets the permissions of the one it replaces, or the usual ones for a new file.
+    // The new file gets the permissions and owner of the one it replaces, or the usual permissions for a new
+    // file.
     struct stat existing;
-    const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
-    ::fchmod(m_fd, mode);
+    if (::stat(target.c_str(), &existing) == 0) {
+        ::fchmod(m_fd, existing.st_mode & 07777);
+        if (::fchown(m_fd, existing.st_uid, existing.st_gid) != 0) {
+            // Only the superuser may give a file to another owner; anyone else already owns what it writes.
+        }
+    } else {
+        ::fchmod(m_fd, 0644);
+    }
 }
 
-void ScaleTempFile::write(std::string_view bytes)
+void AtomicFile::write(std::string_view bytes)
 {
     if (m_fd < 0)
         open();
@@ -103,7 +119,7 @@ void ScaleTempFile::write(std::string_view bytes)
     }
 }
 
-std::string ScaleTempFile::readAll() const
+std::string AtomicFile::readAll() const
 {
     if (m_fd < 0)
         return {};
@@ -113,7 +129,7 @@ std::string ScaleTempFile::readAll() const
     return readAt(0, std::size_t(size));
 }
 
-std::string ScaleTempFile::readAt(std::uint64_t offset, std::size_t size) const
+std::string AtomicFile::readAt(std::uint64_t offset, std::size_t size) const
 {
     std::string out(size, '\0');
     std::size_t done = 0;
@@ -128,7 +144,7 @@ std::string ScaleTempFile::readAt(std::uint64_t offset, std::size_t size) const
     return out;
 }
 
-void ScaleTempFile::truncate()
+void AtomicFile::truncate()
 {
     if (m_fd < 0)
         return;
@@ -136,33 +152,45 @@ void ScaleTempFile::truncate()
         fail(errno);
 }
 
-void ScaleTempFile::commit()
+void AtomicFile::commit()
 {
     if (m_fd < 0)
         open(); // an empty content still makes its file
-    // No forced flush to disk: the files are rebuilt from the ERP on every load, and the rename already gives
-    // readers either the old file or the new one.
-    const std::string target = QFile::encodeName(m_target).toStdString();
+    // Some file systems report a full disk only when the data goes to disk: that happens here, before the
+    // old file is given up.
+    while (::fsync(m_fd) != 0)
+        if (errno != EINTR)
+            fail(errno);
+    const std::string target = encoded(m_target);
     if (::rename(m_tempPath.c_str(), target.c_str()) != 0)
         fail(errno);
     m_committed = true;
     const int fd = m_fd;
     m_fd = -1;
-    if (::close(fd) != 0)
-        fail(errno);
+    ::close(fd); // the content is on disk already; the file is in place
 }
 
-void ScaleTempFile::removeStale(const QString &folder, const QStringList &names)
+void AtomicFile::removeStale(const QString &folder, const QStringList &names)
 {
     std::vector<std::string> wanted;
     for (const QString &n : names)
-        wanted.push_back(QFile::encodeName(n).toStdString());
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+        wanted.push_back(encoded(n));
+    removeStale(folder, [&](std::string_view entry) {
+        for (const std::string &n : wanted)
+            if (isTemporaryOf(entry, n))
+                return true;
+        return false;
+    });
+}
+
+void AtomicFile::removeStale(const QString &folder, const std::function<bool(std::string_view)> &isTemporary)
+{
+    DIR *dir = ::opendir(encoded(folder).c_str());
     if (!dir)
         return;
     const int dirFd = ::dirfd(dir);
     while (const dirent *e = ::readdir(dir)) {
-        if (!isTemporaryOf(e->d_name, wanted))
+        if (!isTemporary(e->d_name))
             continue;
         const int fd = ::openat(dirFd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
@@ -176,3 +204,5 @@ void ScaleTempFile::removeStale(const QString &folder, const QStringList &names)
     }
     ::closedir(dir);
 }
+
+} // namespace platform

@@ -1,0 +1,166 @@
+#include "platform/atomicfile.h"
+#include "platform/error.h"
+#include "testsupport.h"
+
+#include <optional>
+
+#include <QTemporaryDir>
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using platform::AtomicFile;
+using testsupport::DiskFullAfter;
+using testsupport::entriesOf;
+using testsupport::messageOf;
+using testsupport::readFile;
+using testsupport::writeFile;
+
+namespace {
+
+// The disk fills up at any point of the new content, the first byte and the last one included: the save is
+// an error that names the file, the older file stays byte for byte, and no temporary stays behind.
+TEST(AtomicFile, AFullDiskAtAnyPointKeepsTheOlderFile)
+{
+    const std::string antigo = std::string("conteúdo anterior\r\n\x00\xFF", 22), novo(100000, 'n');
+    for (const rlim_t cheio : {rlim_t(0), rlim_t(1), rlim_t(4096), rlim_t(65536), rlim_t(novo.size() - 1)}) {
+        QTemporaryDir dir;
+        const QString alvo = dir.filePath(QStringLiteral("Objeto.pdf"));
+        writeFile(alvo, antigo);
+        const QString erro = messageOf([&] {
+            AtomicFile file(alvo);
+            const DiskFullAfter disco(cheio);
+            file.write(novo.substr(0, 5000));
+            file.write(novo.substr(5000));
+            file.commit();
+        });
+        EXPECT_EQ(erro.toStdString(), QStringLiteral("Não foi possível gravar o arquivo \"%1\": o arquivo passou do "
+                                                     "tamanho máximo permitido.")
+                                          .arg(alvo)
+                                          .toStdString())
+            << cheio;
+        EXPECT_EQ(readFile(alvo), antigo) << cheio;
+        EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("Objeto.pdf")}) << cheio;
+    }
+}
+
+// Runs `body` in a child process in which `folder` is a file system of 64 KiB of its own (a private mount, as
+// the superuser or in a user namespace where the system allows one), and returns what it wrote to `out`;
+// nullopt when no such file system can be made here.
+std::optional<std::string> inSmallFileSystem(const QString &folder, const std::function<std::string()> &body)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return std::nullopt;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        const uid_t uid = ::geteuid();
+        const gid_t gid = ::getegid();
+        auto writeProc = [](const char *file, const std::string &text) {
+            const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+            const bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+            if (fd >= 0)
+                ::close(fd);
+            return ok;
+        };
+        if (::unshare(CLONE_NEWNS) != 0) {
+            if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+                ::_exit(3);
+            writeProc("/proc/self/setgroups", "deny");
+            writeProc("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+            writeProc("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+        }
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=64k") != 0)
+            ::_exit(3);
+        const std::string out = body();
+        const bool sent = ::write(fds[1], out.data(), out.size()) == ssize_t(out.size());
+        ::_exit(sent ? 0 : 4);
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buf[4096];
+    pollfd p{fds[0], POLLIN, 0};
+    while (::poll(&p, 1, 20000) == 1) {
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n <= 0)
+            break;
+        out.append(buf, std::size_t(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 3)
+        return std::nullopt;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return out;
+}
+
+// The same on a real file system that runs out of space.
+TEST(AtomicFile, ARealFullDiskKeepsTheOlderFile)
+{
+    QTemporaryDir dir;
+    const QString alvo = dir.filePath(QStringLiteral("Brisvane.ini"));
+    const std::optional<std::string> visto = inSmallFileSystem(dir.path(), [&] {
+        writeFile(alvo, "[ETQ]\r\nPorta=LPT1\r\n");
+        const QString erro = messageOf([&] {
+            AtomicFile file(alvo);
+            file.write(std::string(1 << 20, 'n'));
+            file.commit();
+        });
+        return (erro + u'|' + QString::fromStdString(readFile(alvo)) + u'|' + testsupport::entriesOf(dir.path()).join(u','))
+            .toStdString();
+    });
+    if (!visto)
+        GTEST_SKIP() << "no small file system can be mounted here";
+    EXPECT_EQ(*visto, QStringLiteral("Não foi possível gravar o arquivo \"%1\": não há espaço livre no disco.|"
+                                     "[ETQ]\r\nPorta=LPT1\r\n|Brisvane.ini")
+                          .arg(alvo)
+                          .toStdString());
+}
+
+TEST(AtomicFile, AWholeWriteReplacesTheFileAndKeepsItsPermissions)
+{
+    QTemporaryDir dir;
+    const QString alvo = dir.filePath(QStringLiteral("Conexao.ini"));
+    writeFile(alvo, "antigo");
+    ASSERT_TRUE(QFile::setPermissions(alvo, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    {
+        AtomicFile file(alvo);
+        file.write("no");
+        file.write("vo");
+        EXPECT_EQ(readFile(alvo), "antigo"); // nothing shows under the name before the commit
+        file.commit();
+    }
+    EXPECT_EQ(readFile(alvo), "novo");
+    EXPECT_EQ(QFile::permissions(alvo), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                           QFileDevice::WriteUser);
+    EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("Conexao.ini")});
+
+    // A file that is not committed leaves nothing.
+    {
+        AtomicFile file(alvo);
+        file.write("abandonado");
+    }
+    EXPECT_EQ(readFile(alvo), "novo");
+    EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("Conexao.ini")});
+}
+
+TEST(AtomicFile, TemporaryNames)
+{
+    struct Case { const char *entry; bool temporary; };
+    const Case cases[] = {
+        {".Brisvane.ini.a1B2c3", true},  {".Brisvane.ini.000000", true},  {".Brisvane.ini.a1B2c", false},
+        {".Brisvane.ini.a1B2c34", false}, {".Brisvane.ini.a1B2c!", false}, {"Brisvane.ini.a1B2c3", false},
+        {".brisvane.ini.a1B2c3", false}, {".Brisvane.inia1B2c3", false},  {"Brisvane.ini.tmp-123", false},
+        {".Brisvane.ini.", false},        {".Conexao.ini.a1B2c3", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(AtomicFile::isTemporaryOf(c.entry, "Brisvane.ini"), c.temporary) << c.entry;
+}
+
+} // namespace
