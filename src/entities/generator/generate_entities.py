@@ -811,6 +811,15 @@ def cascade_expr(kinds):
     return '|'.join('platform::orm::' + k for k in kinds) or '0'
 
 
+def designated(fields, one_per_line=False):
+    """A designated initialiser of the fields that differ from a zero-initialised member, in declaration order;
+    a field given as None, 0, 'nullptr', '0' or 'false' is left out."""
+    given = [f'.{name} = {value}' for name, value in fields if value not in (None, 0, 'nullptr', '0', 'false')]
+    if one_per_line:
+        return '{\n' + ''.join(f'    {g},\n' for g in given) + '}'
+    return '{' + ', '.join(given) + '}'
+
+
 def emit_class_meta(cls, unit, out):
     w = out.append
     n = cls.name
@@ -820,10 +829,13 @@ def emit_class_meta(cls, unit, out):
         w(f'const char *const {n}_unique[] = {{{", ".join(cstr(u) for u in cls.unique)}}};\n')
     w(f'const platform::orm::ColumnInfo {n}_columns[] = {{\n')
     for c in cls.columns:
-        enum = f'&::{c.enum_unit}::metadata::{c.enum}_enum' if c.type == 'ENUM' else 'nullptr'
-        w(f'    {{{cstr(c.property)}, {cstr(c.member)}, {cstr(c.column)}, platform::orm::MemberType::{META_TYPES[c.type]}, '
-          f'{enum}, {"false" if c.plain else "true"}, {column_flags(c)}, {c.length}, {c.precision}, {c.scale}, '
-          f'{cstr(c.description)}, {column_traits(c, cls)}}},\n')
+        enum = f'&::{c.enum_unit}::metadata::{c.enum}_enum' if c.type == 'ENUM' else None
+        w('    ' + designated([
+            ('property', cstr(c.property)), ('member', cstr(c.member)), ('column', cstr(c.column)),
+            ('type', f'platform::orm::MemberType::{META_TYPES[c.type]}'), ('enumeration', enum),
+            ('nullable', 'false' if c.plain else 'true'), ('flags', column_flags(c)), ('length', c.length),
+            ('precision', c.precision), ('scale', c.scale), ('description', cstr(c.description)),
+            ('traits', column_traits(c, cls))]) + ',\n')
     w('};\n')
     if cls.associations:
         w(f'const platform::orm::AssociationInfo {n}_associations[] = {{\n')
@@ -831,8 +843,11 @@ def emit_class_meta(cls, unit, out):
             jflags = 'platform::orm::Required' if a.required_column else '0'
             aflags = 'platform::orm::LazyAssociation' + (' | platform::orm::RequiredAssociation' if a.required_link else '')
             casc = 'platform::orm::AllCascades' if a.cascade_all else 'platform::orm::CommonAssociationCascade'
-            w(f'    {{{cstr(a.property)}, {cstr(a.member)}, {cstr(a.target_unit)}, {cstr(a.target)}, {cstr(a.join_column)}, '
-              f'{jflags}, {cstr(a.referenced)}, {cstr(a.foreign_key)}, {aflags}, {casc}, {cstr(a.description)}}},\n')
+            w('    ' + designated([
+                ('property', cstr(a.property)), ('member', cstr(a.member)), ('targetUnit', cstr(a.target_unit)),
+                ('targetClass', cstr(a.target)), ('joinColumn', cstr(a.join_column)), ('joinColumnFlags', jflags),
+                ('referencedColumn', cstr(a.referenced)), ('foreignKey', cstr(a.foreign_key)), ('flags', aflags),
+                ('cascade', casc), ('description', cstr(a.description))]) + ',\n')
         w('};\n')
     for l in cls.lists:
         if l.order_by:
@@ -841,9 +856,11 @@ def emit_class_meta(cls, unit, out):
         w(f'const platform::orm::DetailListInfo {n}_lists[] = {{\n')
         for l in cls.lists:
             flags = 'platform::orm::LazyAssociation' + (' | platform::orm::RequiredAssociation' if l.required else '')
-            order = f'{n}_{l.property}_order, {len(l.order_by)}' if l.order_by else 'nullptr, 0'
-            w(f'    {{{cstr(l.property)}, {cstr(l.member)}, {cstr(l.detail_unit)}, {cstr(l.detail)}, {cstr(l.mapped_by)}, '
-              f'{flags}, {cascade_expr(l.cascade)}, {order}}},\n')
+            w('    ' + designated([
+                ('property', cstr(l.property)), ('member', cstr(l.member)), ('detailUnit', cstr(l.detail_unit)),
+                ('detailClass', cstr(l.detail)), ('mappedBy', cstr(l.mapped_by)), ('flags', flags),
+                ('cascade', cascade_expr(l.cascade)), ('orderBy', f'{n}_{l.property}_order' if l.order_by else None),
+                ('orderByCount', len(l.order_by))]) + ',\n')
         w('};\n')
     w(f'void *{n}_create() {{ return new {n}; }}\n')
     w(f'void {n}_destroy(void *object) {{ delete static_cast<{n} *>(object); }}\n\n')
@@ -851,16 +868,19 @@ def emit_class_meta(cls, unit, out):
 
 def emit_class_info(cls, unit, out):
     n = cls.name
-    models = f'{n}_models, {len(cls.models)}' if cls.models else 'nullptr, 0'
-    unique = f'{n}_unique, {len(cls.unique)}' if cls.unique else 'nullptr, 0'
-    assoc = f'{n}_associations, {len(cls.associations)}' if cls.associations else 'nullptr, 0'
-    lists = f'{n}_lists, {len(cls.lists)}' if cls.lists else 'nullptr, 0'
-    out.append(
-        f'const platform::orm::ClassInfo {n}_info = {{{cstr(unit)}, {cstr(n)}, {cstr(cls.table)}, {models}, '
-        f'{cstr(cls.sequence)}, platform::orm::IdGeneration::{cls.id_generation}, {cstr(cls.key.member)}, '
-        f'{cstr(cls.key.property)}, {unique}, {cstr(cls.where_clause)}, {cstr(cls.description)}, '
-        f'{"true" if cls.automapping else "false"}, {cstr(cls.class_level_column)}, {n}_columns, {len(cls.columns)}, '
-        f'{assoc}, {lists}, {cls.registrations}, {n}_create, {n}_destroy}};\n')
+    fields = [
+        ('unit', cstr(unit)), ('name', cstr(n)), ('table', cstr(cls.table)),
+        ('models', f'{n}_models' if cls.models else None), ('modelCount', len(cls.models)),
+        ('sequence', cstr(cls.sequence)), ('idGeneration', f'platform::orm::IdGeneration::{cls.id_generation}'),
+        ('keyMember', cstr(cls.key.member)), ('keyProperty', cstr(cls.key.property)),
+        ('uniqueKeys', f'{n}_unique' if cls.unique else None), ('uniqueKeyCount', len(cls.unique)),
+        ('where', cstr(cls.where_clause)), ('description', cstr(cls.description)),
+        ('automapping', 'true' if cls.automapping else 'false'), ('classLevelColumn', cstr(cls.class_level_column)),
+        ('columns', f'{n}_columns'), ('columnCount', len(cls.columns)),
+        ('associations', f'{n}_associations' if cls.associations else None), ('associationCount', len(cls.associations)),
+        ('lists', f'{n}_lists' if cls.lists else None), ('listCount', len(cls.lists)),
+        ('registrationCalls', cls.registrations), ('create', f'{n}_create'), ('destroy', f'{n}_destroy')]
+    out.append(f'const platform::orm::ClassInfo {n}_info = {designated(fields, one_per_line=True)};\n')
 
 
 def write_if_changed(path, text):
@@ -1019,16 +1039,18 @@ def generate_unit(u, out_dir, enums):
     uc.append('\n} // namespace\n\nnamespace metadata {\n')
     for e in all_enums:
         storage = 'Character' if e.storage == 'character' else 'Integer'
-        uc.append(f'const platform::orm::EnumerationInfo {e.name}_enum = {{{cstr(unit)}, {cstr(e.name)}, '
-                  f'platform::orm::EnumerationStorage::{storage}, {e.name}_members, {len(e.members)}, {cstr(e.declared)}, '
-                  f'{e.name}_stored}};\n')
+        fields = [('unit', cstr(unit)), ('name', cstr(e.name)), ('storage', f'platform::orm::EnumerationStorage::{storage}'),
+                  ('members', f'{e.name}_members'), ('memberCount', len(e.members)), ('declaredValues', cstr(e.declared)),
+                  ('storedValues', f'{e.name}_stored')]
+        uc.append(f'const platform::orm::EnumerationInfo {e.name}_enum = {designated(fields)};\n')
     uc.append('} // namespace metadata\n\n')
     uc.append('void RegistrarEntidades()\n{\n    for (const platform::orm::ClassInfo *cls : registration) {\n'
               '        platform::orm::RegisterEntity(cls);\n    }\n}\n\n')
-    enums_ref = f'enumerations, {len(all_enums)}' if all_enums else 'nullptr, 0'
+    info = designated([('name', cstr(unit)), ('classes', 'declared'), ('classCount', len(classes)),
+                       ('registrationOrder', 'registration'), ('registrationCount', len(order)),
+                       ('enumerations', 'enumerations' if all_enums else None), ('enumerationCount', len(all_enums))])
     uc.append('const platform::orm::UnitInfo &UnitMetadata()\n{\n'
-              f'    static constexpr platform::orm::UnitInfo info = {{{cstr(unit)}, declared, {len(classes)}, registration, '
-              f'{len(order)}, {enums_ref}}};\n    return info;\n}}\n\n}} // namespace {unit}\n')
+              f'    static constexpr platform::orm::UnitInfo info = {info};\n    return info;\n}}\n\n}} // namespace {unit}\n')
     write_if_changed(os.path.join(base, 'Unit.cpp'), ''.join(uc))
 
 
