@@ -2,7 +2,7 @@
 #include "entities/Model.h"
 #include "platform/ui/Application.h"
 #include "session/BrisvaneClassMapping.h"
-#include "session/ui/TelaInicial.h"
+#include "brisvane/TelaInicial.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "config/TelaPrincipal.h"
 
+#include "brisvane/artwork/Artwork.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Services.h"
 #include "platform/version.h"
 #include "session/Biblioteca.h"
 #include "session/ConexaoIni.h"
-#include "session/ui/Artwork.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>

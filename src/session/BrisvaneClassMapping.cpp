@@ -14,31 +14,38 @@ using namespace platform::orm;
 
 // An entity with a key and no table: plain members, the last five not mapped.
 constexpr ColumnInfo tokenColumns[] = {
-    {"Id", "FId", "ID", MemberType::Int64, nullptr, false, Required, 0, 0, 0, nullptr, KeyMember},
-    {"Idusr", "FIdusr", "ID_USR", MemberType::Int64, nullptr, false, 0, 0, 0, 0, nullptr, 0},
-    {"IdHolding", "FIdHolding", "ID_HOLDING", MemberType::Int64, nullptr, false, 0, 0, 0, 0, nullptr, 0},
-    {"IdEmpresa", "FIdEmpresa", "ID_EMPRESA", MemberType::Int64, nullptr, false, 0, 0, 0, 0, nullptr, 0},
-    {"IdPapel", "FIdPapel", "ID_PAPEL", MemberType::Int64, nullptr, false, 0, 0, 0, 0, nullptr, 0},
-    {"IdClienteDalvix", "FIdClienteDalvix", "ID_CLIENTE_DALVIX", MemberType::Int64, nullptr, false, 0, 0, 0, 0, nullptr, 0},
-    {"usr", "Fusr", "USR", MemberType::String, nullptr, false, 0, 50, 0, 0, nullptr, 0},
-    {"Uri", "FUri", "URI", MemberType::String, nullptr, false, 0, 255, 0, 0, nullptr, 0},
-    {"NomeBanco", "FNomeBanco", "NOME_BANCO", MemberType::String, nullptr, false, 0, 255, 0, 0, nullptr, 0},
-    {"authorization", "Fauthorization", "authorization", MemberType::String, nullptr, false, 0, 255, 0, 0, nullptr, 0},
-    {"Acesso", "FAcesso", "ACESSO", MemberType::String, nullptr, false, 0, 255, 0, 0, nullptr, 0},
-    {"Dominio", "FDominio", nullptr, MemberType::String, nullptr, false, 0, 0, 0, 0, nullptr, Unmapped},
-    {"IdContador", "FIdContador", nullptr, MemberType::Int64, nullptr, false, 0, 0, 0, 0, nullptr, Unmapped},
-    {"IdDivulgador", "FIdDivulgador", nullptr, MemberType::String, nullptr, false, 0, 0, 0, 0, nullptr, Unmapped},
-    {"Empresa", "FEmpresa", nullptr, MemberType::String, nullptr, false, 0, 0, 0, 0, nullptr, Unmapped},
-    {"Fantasia", "FFantasia", nullptr, MemberType::String, nullptr, false, 0, 0, 0, 0, nullptr, Unmapped},
+    {.property = "Id", .member = "FId", .column = "ID", .type = MemberType::Int64, .flags = Required, .traits = KeyMember},
+    {.property = "Idusr", .member = "FIdusr", .column = "ID_USR", .type = MemberType::Int64},
+    {.property = "IdHolding", .member = "FIdHolding", .column = "ID_HOLDING", .type = MemberType::Int64},
+    {.property = "IdEmpresa", .member = "FIdEmpresa", .column = "ID_EMPRESA", .type = MemberType::Int64},
+    {.property = "IdPapel", .member = "FIdPapel", .column = "ID_PAPEL", .type = MemberType::Int64},
+    {.property = "IdClienteDalvix", .member = "FIdClienteDalvix", .column = "ID_CLIENTE_DALVIX", .type = MemberType::Int64},
+    {.property = "usr", .member = "Fusr", .column = "USR", .type = MemberType::String, .length = 50},
+    {.property = "Uri", .member = "FUri", .column = "URI", .type = MemberType::String, .length = 255},
+    {.property = "NomeBanco", .member = "FNomeBanco", .column = "NOME_BANCO", .type = MemberType::String, .length = 255},
+    {.property = "authorization", .member = "Fauthorization", .column = "authorization", .type = MemberType::String, .length = 255},
+    {.property = "Acesso", .member = "FAcesso", .column = "ACESSO", .type = MemberType::String, .length = 255},
+    {.property = "Dominio", .member = "FDominio", .type = MemberType::String, .traits = Unmapped},
+    {.property = "IdContador", .member = "FIdContador", .type = MemberType::Int64, .traits = Unmapped},
+    {.property = "IdDivulgador", .member = "FIdDivulgador", .type = MemberType::String, .traits = Unmapped},
+    {.property = "Empresa", .member = "FEmpresa", .type = MemberType::String, .traits = Unmapped},
+    {.property = "Fantasia", .member = "FFantasia", .type = MemberType::String, .traits = Unmapped},
 };
 
 void *createToken() { return new TToken; }
 void destroyToken(void *object) { delete static_cast<TToken *>(object); }
 
 constexpr ClassInfo tokenInfo = {
-    "BrisvaneClass", "TToken", nullptr, nullptr, 0, nullptr, IdGeneration::IdentityOrSequence, "FId", "Id",
-    nullptr, 0, nullptr, nullptr, false, nullptr, tokenColumns, static_cast<int>(std::size(tokenColumns)),
-    nullptr, 0, nullptr, 0, 1, createToken, destroyToken,
+    .unit = "BrisvaneClass",
+    .name = "TToken",
+    .idGeneration = IdGeneration::IdentityOrSequence,
+    .keyMember = "FId",
+    .keyProperty = "Id",
+    .columns = tokenColumns,
+    .columnCount = static_cast<int>(std::size(tokenColumns)),
+    .registrationCalls = 1,
+    .create = createToken,
+    .destroy = destroyToken,
 };
 
 } // namespace

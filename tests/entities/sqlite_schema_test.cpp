@@ -403,3 +403,18 @@ TEST(SqliteSchemaText, KeysRequiredColumnsUniqueKeysAndForeignKeys)
               statements.end());
     EXPECT_EQ(schema.filterCondition(ClassBase::TCategoria::Metadata()), "COALESCE(\"Excluido\", 0) =false");
 }
+
+// ESTADOS declares SIGLA unique, and the associations of the transport documents reference SIGLA: the declared key
+// is the index they rely on, with no second one on the same column.
+TEST_F(SqliteModel, TheStatesTableHasItsTwoDeclaredUniqueIndexesAndNoOther)
+{
+    std::vector<std::string> indexes;
+    for (const std::string &s : schema->createStatements()) {
+        if (s.rfind("CREATE UNIQUE INDEX", 0) == 0 && s.find(" ON \"ESTADOS\" ") != std::string::npos) {
+            indexes.push_back(s);
+        }
+    }
+    const std::vector<std::string> expected = {"CREATE UNIQUE INDEX \"UK_ESTADOS_1\" ON \"ESTADOS\" (\"SIGLA\")",
+                                               "CREATE UNIQUE INDEX \"UK_ESTADOS_2\" ON \"ESTADOS\" (\"CODIGO\")"};
+    EXPECT_EQ(indexes, expected);
+}

@@ -107,7 +107,7 @@ class Cursor:
 
 TYPE_RE = re.compile(r'^(S|I|L|F|X|B|DT|DA|BLOB)(\d+)?(?:\((-|\d+,\d+)\))?(!)?$')
 SIZE_RE = re.compile(r'^(\d+)?(?:\((-|\d+,\d+)\))?(!)?$')
-COLUMN_FLAGS = {'req', 'lazy', 'key', 'memo', 'transient', 'computed', 'unmapped'}
+COLUMN_FLAGS = {'req', 'lazy', 'key', 'memo', 'transient', 'computed', 'unmapped', 'shared'}
 IDENT_RE = re.compile(r'^[A-Za-z_][A-Za-z0-9_]*$')
 CXX_KEYWORDS = set('''alignas alignof and and_eq asm auto bitand bitor bool break case catch char char8_t char16_t
 char32_t class compl concept const consteval constexpr constinit const_cast continue co_await co_return co_yield
@@ -177,6 +177,7 @@ def parse_column(item, where, cls):
     text = item
     cur = Cursor(tokenize(item, where), where, text)
     c = Column()
+    c.where = where
     c.name = cur.take('name')
     c.member_only = False
     c.member = None
@@ -261,6 +262,7 @@ def take_class_reference(cur):
 def parse_association(item, where):
     cur = Cursor(tokenize(item, where), where, item)
     a = Association()
+    a.where = where
     a.property, a.member = take_property(cur)
     cur.take('arrow')
     a.target, a.target_unit = take_class_reference(cur)
@@ -301,6 +303,7 @@ CASCADE_KINDS = ['SaveUpdate', 'Merge', 'Remove', 'RemoveOrphan', 'Refresh', 'Ev
 def parse_list(item, where):
     cur = Cursor(tokenize(item, where), where, item)
     l = DetailList()
+    l.where = where
     l.property, l.member = take_property(cur)
     cur.take('word', 'of')
     l.detail, l.detail_unit = take_class_reference(cur)
@@ -455,11 +458,38 @@ def parse_enumeration(text, where):
 
 
 HEAD_RE = re.compile(r'^`([^`]+)`(?: \(`([^`]+)`\))?: (.*)$')
-SECTION_SEPARATORS = ['. Columns: ', '. Associations: ', '. Lists: ', '. The REST layer leaves out ',
-                      '. Computed properties: ']
+REST_SENTENCE = 'The REST layer leaves out '
+COMPUTED_SENTENCE = 'Computed properties: '
+# A whole class on its head line, members included, is a mistake worth naming.
+OLD_SECTIONS = ['. Columns: ', '. Associations: ', '. Lists: ']
 
 
-def parse_class(text, where, unit):
+def member_kind(text, where):
+    """A member line is a column, an association (`Prop` [member `F`] -> ...) or a list (`Prop` [member `F`] of
+    ...); the two closing sentences stand on lines of their own."""
+    if text.startswith(REST_SENTENCE):
+        return 'rest'
+    if text.startswith(COMPUTED_SENTENCE):
+        return 'computed'
+    tokens = tokenize(text, where)
+    if not tokens or tokens[0][0] != 'name':
+        raise SchemaError(where, f"a member line starts with `Property` in: {text.strip()}")
+    i = 1
+    if i + 1 < len(tokens) and tokens[i] == ('word', 'member') and tokens[i + 1][0] == 'name':
+        i += 2
+    if i < len(tokens) and tokens[i][0] == 'arrow':
+        return 'association'
+    if i < len(tokens) and tokens[i] == ('word', 'of'):
+        return 'list'
+    return 'column'
+
+
+def sentence_body(text, sentence):
+    body = text[len(sentence):].rstrip()
+    return body[:-1] if body.endswith('.') else body
+
+
+def parse_class(text, where, unit, member_lines):
     m = HEAD_RE.match(text)
     if not m:
         raise SchemaError(where, "an entry starts with `ClassName`: or `ClassName` (`Unit`):")
@@ -467,83 +497,67 @@ def parse_class(text, where, unit):
     cls.name, cls.where, cls.unit = m.group(1), where, unit
     if m.group(2) and m.group(2) != unit:
         raise SchemaError(where, f"`{cls.name}` is written with unit `{m.group(2)}` in the files of unit {unit}")
-    body = m.group(3).rstrip()
-    if body.endswith('.'):
-        body = body[:-1]
-    # Sections in order: head, then the keyword-led sections.
-    pieces, rest = [], body
-    positions = []
-    i, quote = 0, None
-    while i < len(rest):
-        c = rest[i]
-        if quote:
-            if c == quote:
-                quote = None
-        elif c in '"`':
-            quote = c
-        else:
-            for s in SECTION_SEPARATORS:
-                if rest.startswith(s, i):
-                    positions.append((i, s))
-                    break
-        i += 1
-    head_end = positions[0][0] if positions else len(rest)
-    parse_head(rest[:head_end], where, cls)
+    head = m.group(3).rstrip()
+    if head.endswith('.'):
+        head = head[:-1]
+    if len(split_outside_quotes(head, OLD_SECTIONS)) > 1:
+        raise SchemaError(where, f"the members of `{cls.name}` go on lines of their own, indented by four blanks")
+    parse_head(head, where, cls)
     cls.columns, cls.associations, cls.lists = [], [], []
     rest_excluded, computed = [], []
-    seen = set()
-    for k, (pos, sep) in enumerate(positions):
-        end = positions[k + 1][0] if k + 1 < len(positions) else len(rest)
-        content = rest[pos + len(sep):end]
-        if sep in seen:
-            raise SchemaError(where, f"section {sep.strip('. ')!r} given twice for `{cls.name}`")
-        seen.add(sep)
-        if sep == '. Columns: ':
-            cls.columns = [parse_column(it, where, cls) for it in split_outside_quotes(content, [';']) if it.strip()]
-        elif sep == '. Associations: ':
-            cls.associations = [parse_association(it, where) for it in split_outside_quotes(content, [';']) if it.strip()]
-        elif sep == '. Lists: ':
-            cls.lists = [parse_list(it, where) for it in split_outside_quotes(content, [';']) if it.strip()]
-        elif sep == '. The REST layer leaves out ':
-            mm = re.match(r'^((?:`[^`]+`(?:, | and )?)+) \(`XDataExcludeProperty`\)$', content)
+    rest_where = computed_where = None
+    for item, item_where in member_lines:
+        kind = member_kind(item, item_where)
+        if kind == 'column':
+            cls.columns.append(parse_column(item, item_where, cls))
+        elif kind == 'association':
+            cls.associations.append(parse_association(item, item_where))
+        elif kind == 'list':
+            cls.lists.append(parse_list(item, item_where))
+        elif kind == 'rest':
+            if rest_where:
+                raise SchemaError(item_where, f"the REST sentence given twice for `{cls.name}`")
+            rest_where = item_where
+            mm = re.match(r'^((?:`[^`]+`(?:, | and )?)+) \(`XDataExcludeProperty`\)$', sentence_body(item, REST_SENTENCE))
             if not mm:
-                raise SchemaError(where, "the REST sentence reads: The REST layer leaves out `A` and `B` (`XDataExcludeProperty`).")
+                raise SchemaError(item_where, "the REST sentence reads: The REST layer leaves out `A` and `B` (`XDataExcludeProperty`).")
             rest_excluded = re.findall(r'`([^`]+)`', mm.group(1))
         else:
-            computed = re.findall(r'`([^`]+)`', content)
-    if not cls.columns:
-        raise SchemaError(where, f"`{cls.name}` has no columns")
+            if computed_where:
+                raise SchemaError(item_where, f"the computed properties given twice for `{cls.name}`")
+            computed_where = item_where
+            computed = re.findall(r'`([^`]+)`', sentence_body(item, COMPUTED_SENTENCE))
     # Checks within the class.
     names = {}
     for c in cls.columns:
         if c.property:
             if c.property in names:
-                raise SchemaError(where, f"property `{c.property}` declared twice in `{cls.name}`")
+                raise SchemaError(c.where, f"property `{c.property}` declared twice in `{cls.name}`")
             names[c.property] = c
     for a in cls.associations:
         if a.property in names:
-            raise SchemaError(where, f"property `{a.property}` declared twice in `{cls.name}`")
+            raise SchemaError(a.where, f"property `{a.property}` declared twice in `{cls.name}`")
         names[a.property] = a
     for l in cls.lists:
         if l.property in names:
-            raise SchemaError(where, f"property `{l.property}` declared twice in `{cls.name}`")
+            raise SchemaError(l.where, f"property `{l.property}` declared twice in `{cls.name}`")
         names[l.property] = l
-    for n in list(names) + [c.member for c in cls.columns if c.member_only]:
+    for n, m in list(names.items()) + [(c.member, c) for c in cls.columns if c.member_only]:
         if n in CXX_KEYWORDS or n == cls.name:
-            raise SchemaError(where, f"`{n}` cannot name a member of `{cls.name}`")
+            raise SchemaError(m.where, f"`{n}` cannot name a member of `{cls.name}`")
     for n in rest_excluded:
         c = names.get(n)
         if not isinstance(c, Column):
-            raise SchemaError(where, f"the REST layer leaves out `{n}`, which is no column of `{cls.name}`")
+            raise SchemaError(rest_where, f"the REST layer leaves out `{n}`, which is no column of `{cls.name}`")
         c.flags.add('restexcluded')
     flagged = [c.property for c in cls.columns if 'computed' in c.flags]
     if sorted(flagged) != sorted(computed):
-        raise SchemaError(where, f"computed properties {flagged} differ from the closing sentence {computed}")
+        raise SchemaError(computed_where or where, f"computed properties {flagged} differ from the closing sentence {computed}")
     keys = [c for c in cls.columns if c.key]
     if len(keys) != 1:
         raise SchemaError(where, f"`{cls.name}` needs exactly one key member, has {len(keys)}")
     if keys[0].property.lower() != cls.key_property.lower():
-        raise SchemaError(where, f"`{cls.name}`: key member `{keys[0].property}` is not the key property `{cls.key_property}`")
+        raise SchemaError(keys[0].where, f"`{cls.name}`: key member `{keys[0].property}` is not the key property `{cls.key_property}`")
     cls.key = keys[0]
     for p in cls.public_accessors:
         if not isinstance(names.get(p), Association):
@@ -566,16 +580,24 @@ def parse_class(text, where, unit):
         for m in re.findall(r'\{([^}]*)\}', cls.where_clause):
             if m.lower() not in members:
                 raise SchemaError(where, f"the filter of `{cls.name}` names member {{{m}}}, which is no stored member")
-    # Two members mapped to one column: the first stores it, the others are emitted once (shared).
+    # Two members mapped to one column: the first stores it, the others are emitted once. A second member on a
+    # column is far more often a copied line than a wish, so only an entry marked 'shared' may have one.
     by_column = {}
     for c in cls.columns:
         c.shared = False
         if c.column is None:
+            if 'shared' in c.flags:
+                raise SchemaError(c.where, f"`{c.name}` is marked 'shared' but is not stored")
             continue
         key = c.column.upper()
         if key in by_column:
+            if 'shared' not in c.flags:
+                raise SchemaError(c.where, f"`{c.name}` maps to column {c.column}, which `{by_column[key].name}` already "
+                                           f"maps; mark it 'shared' if both members are meant")
             c.shared = True
         else:
+            if 'shared' in c.flags:
+                raise SchemaError(c.where, f"`{c.name}` is marked 'shared' but no member before it maps to column {c.column}")
             by_column[key] = c
     # Members that are declared twice get their own storage: the later one is named after its property.
     members = set()
@@ -594,6 +616,38 @@ def domain_name(file_name):
     return re.sub(r'^\d+-', '', file_name[:-len('.entities')]).replace('-', '_')
 
 
+MEMBER_INDENT = 4
+
+
+def read_entries(path):
+    """The entries of a schema file: each a head line ('- ' removed) and its member lines, as (text, (file, line))
+    pairs. A line indented deeper than a member line continues the line above, joined to it by one blank."""
+    entries, entry, last = [], None, None
+    with open(path, encoding='utf-8') as fh:
+        for lineno, line in enumerate(fh, 1):
+            line = line.rstrip('\n')
+            if not line.strip() or line.startswith('#'):
+                continue
+            where = (path, lineno)
+            indent = len(line) - len(line.lstrip(' '))
+            if indent == 0:
+                if not line.startswith('- '):
+                    raise SchemaError(where, "an entry starts with '- '")
+                last = [line[2:], where]
+                entry = (last, [])
+                entries.append(entry)
+            elif entry is None:
+                raise SchemaError(where, "an indented line before the first entry")
+            elif indent == MEMBER_INDENT:
+                last = [line[indent:], where]
+                entry[1].append(last)
+            elif indent > MEMBER_INDENT:
+                last[0] += ' ' + line[indent:]
+            else:
+                raise SchemaError(where, "member lines are indented by four blanks")
+    return [((head[0], head[1]), [(m[0], m[1]) for m in members]) for head, members in entries]
+
+
 def read_unit(folder, unit):
     files = sorted(f for f in os.listdir(folder) if f.endswith('.entities'))
     if not files:
@@ -605,19 +659,13 @@ def read_unit(folder, unit):
                   'classes': [], 'enums': []}
         if not re.match(r'^[a-z][a-z0-9_]*$', domain['name']):
             raise SchemaError((path, 0), "schema file names are lower-case words joined by '-' after a number")
-        with open(path, encoding='utf-8') as fh:
-            for lineno, line in enumerate(fh, 1):
-                line = line.rstrip('\n')
-                if not line.strip() or line.startswith('#'):
-                    continue
-                where = (path, lineno)
-                if not line.startswith('- '):
-                    raise SchemaError(where, "an entry starts with '- '")
-                text = line[2:]
-                if text.startswith('enumeration '):
-                    domain['enums'].append(parse_enumeration(text, where))
-                else:
-                    domain['classes'].append(parse_class(text, where, unit))
+        for (text, where), member_lines in read_entries(path):
+            if text.startswith('enumeration '):
+                if member_lines:
+                    raise SchemaError(member_lines[0][1], "an enumeration has no member lines")
+                domain['enums'].append(parse_enumeration(text, where))
+            else:
+                domain['classes'].append(parse_class(text, where, unit, member_lines))
         domains.append(domain)
     return domains
 
@@ -653,12 +701,12 @@ def check_model(units):
             for c in cls.columns:
                 if c.type == 'ENUM':
                     if c.enum not in enums:
-                        raise SchemaError(cls.where, f"`{c.enum}` of `{c.name}` is no enumeration")
+                        raise SchemaError(c.where, f"`{c.enum}` of `{c.name}` is no enumeration")
                     c.enum_unit = enums[c.enum][0]
             for a in cls.associations:
-                a.target_unit = resolve(units, uname, a.target, a.target_unit, cls.where, 'association target')
+                a.target_unit = resolve(units, uname, a.target, a.target_unit, a.where, 'association target')
             for l in cls.lists:
-                l.detail_unit = resolve(units, uname, l.detail, l.detail_unit, cls.where, 'list detail')
+                l.detail_unit = resolve(units, uname, l.detail, l.detail_unit, l.where, 'list detail')
     # A list's mapped-by member names an association of the detail class back to its master.
     for uname, u in units.items():
         for cls in u['classes'].values():
@@ -666,9 +714,9 @@ def check_model(units):
                 detail = units[l.detail_unit]['classes'][l.detail]
                 back = [a for a in detail.associations if a.member == l.mapped_by]
                 if not back:
-                    raise SchemaError(cls.where, f"list `{l.property}`: `{l.detail}` has no association member `{l.mapped_by}`")
+                    raise SchemaError(l.where, f"list `{l.property}`: `{l.detail}` has no association member `{l.mapped_by}`")
                 if (back[0].target_unit, back[0].target) != (uname, cls.name):
-                    raise SchemaError(cls.where, f"list `{l.property}`: `{l.detail}`.`{l.mapped_by}` points at `{back[0].target}`, not at `{cls.name}`")
+                    raise SchemaError(l.where, f"list `{l.property}`: `{l.detail}`.`{l.mapped_by}` points at `{back[0].target}`, not at `{cls.name}`")
     return enums
 
 
@@ -811,6 +859,15 @@ def cascade_expr(kinds):
     return '|'.join('platform::orm::' + k for k in kinds) or '0'
 
 
+def designated(fields, one_per_line=False):
+    """A designated initialiser of the fields that differ from a zero-initialised member, in declaration order;
+    a field given as None, 0, 'nullptr', '0' or 'false' is left out."""
+    given = [f'.{name} = {value}' for name, value in fields if value not in (None, 0, 'nullptr', '0', 'false')]
+    if one_per_line:
+        return '{\n' + ''.join(f'    {g},\n' for g in given) + '}'
+    return '{' + ', '.join(given) + '}'
+
+
 def emit_class_meta(cls, unit, out):
     w = out.append
     n = cls.name
@@ -820,10 +877,13 @@ def emit_class_meta(cls, unit, out):
         w(f'const char *const {n}_unique[] = {{{", ".join(cstr(u) for u in cls.unique)}}};\n')
     w(f'const platform::orm::ColumnInfo {n}_columns[] = {{\n')
     for c in cls.columns:
-        enum = f'&::{c.enum_unit}::metadata::{c.enum}_enum' if c.type == 'ENUM' else 'nullptr'
-        w(f'    {{{cstr(c.property)}, {cstr(c.member)}, {cstr(c.column)}, platform::orm::MemberType::{META_TYPES[c.type]}, '
-          f'{enum}, {"false" if c.plain else "true"}, {column_flags(c)}, {c.length}, {c.precision}, {c.scale}, '
-          f'{cstr(c.description)}, {column_traits(c, cls)}}},\n')
+        enum = f'&::{c.enum_unit}::metadata::{c.enum}_enum' if c.type == 'ENUM' else None
+        w('    ' + designated([
+            ('property', cstr(c.property)), ('member', cstr(c.member)), ('column', cstr(c.column)),
+            ('type', f'platform::orm::MemberType::{META_TYPES[c.type]}'), ('enumeration', enum),
+            ('nullable', 'false' if c.plain else 'true'), ('flags', column_flags(c)), ('length', c.length),
+            ('precision', c.precision), ('scale', c.scale), ('description', cstr(c.description)),
+            ('traits', column_traits(c, cls))]) + ',\n')
     w('};\n')
     if cls.associations:
         w(f'const platform::orm::AssociationInfo {n}_associations[] = {{\n')
@@ -831,8 +891,11 @@ def emit_class_meta(cls, unit, out):
             jflags = 'platform::orm::Required' if a.required_column else '0'
             aflags = 'platform::orm::LazyAssociation' + (' | platform::orm::RequiredAssociation' if a.required_link else '')
             casc = 'platform::orm::AllCascades' if a.cascade_all else 'platform::orm::CommonAssociationCascade'
-            w(f'    {{{cstr(a.property)}, {cstr(a.member)}, {cstr(a.target_unit)}, {cstr(a.target)}, {cstr(a.join_column)}, '
-              f'{jflags}, {cstr(a.referenced)}, {cstr(a.foreign_key)}, {aflags}, {casc}, {cstr(a.description)}}},\n')
+            w('    ' + designated([
+                ('property', cstr(a.property)), ('member', cstr(a.member)), ('targetUnit', cstr(a.target_unit)),
+                ('targetClass', cstr(a.target)), ('joinColumn', cstr(a.join_column)), ('joinColumnFlags', jflags),
+                ('referencedColumn', cstr(a.referenced)), ('foreignKey', cstr(a.foreign_key)), ('flags', aflags),
+                ('cascade', casc), ('description', cstr(a.description))]) + ',\n')
         w('};\n')
     for l in cls.lists:
         if l.order_by:
@@ -841,9 +904,11 @@ def emit_class_meta(cls, unit, out):
         w(f'const platform::orm::DetailListInfo {n}_lists[] = {{\n')
         for l in cls.lists:
             flags = 'platform::orm::LazyAssociation' + (' | platform::orm::RequiredAssociation' if l.required else '')
-            order = f'{n}_{l.property}_order, {len(l.order_by)}' if l.order_by else 'nullptr, 0'
-            w(f'    {{{cstr(l.property)}, {cstr(l.member)}, {cstr(l.detail_unit)}, {cstr(l.detail)}, {cstr(l.mapped_by)}, '
-              f'{flags}, {cascade_expr(l.cascade)}, {order}}},\n')
+            w('    ' + designated([
+                ('property', cstr(l.property)), ('member', cstr(l.member)), ('detailUnit', cstr(l.detail_unit)),
+                ('detailClass', cstr(l.detail)), ('mappedBy', cstr(l.mapped_by)), ('flags', flags),
+                ('cascade', cascade_expr(l.cascade)), ('orderBy', f'{n}_{l.property}_order' if l.order_by else None),
+                ('orderByCount', len(l.order_by))]) + ',\n')
         w('};\n')
     w(f'void *{n}_create() {{ return new {n}; }}\n')
     w(f'void {n}_destroy(void *object) {{ delete static_cast<{n} *>(object); }}\n\n')
@@ -851,16 +916,19 @@ def emit_class_meta(cls, unit, out):
 
 def emit_class_info(cls, unit, out):
     n = cls.name
-    models = f'{n}_models, {len(cls.models)}' if cls.models else 'nullptr, 0'
-    unique = f'{n}_unique, {len(cls.unique)}' if cls.unique else 'nullptr, 0'
-    assoc = f'{n}_associations, {len(cls.associations)}' if cls.associations else 'nullptr, 0'
-    lists = f'{n}_lists, {len(cls.lists)}' if cls.lists else 'nullptr, 0'
-    out.append(
-        f'const platform::orm::ClassInfo {n}_info = {{{cstr(unit)}, {cstr(n)}, {cstr(cls.table)}, {models}, '
-        f'{cstr(cls.sequence)}, platform::orm::IdGeneration::{cls.id_generation}, {cstr(cls.key.member)}, '
-        f'{cstr(cls.key.property)}, {unique}, {cstr(cls.where_clause)}, {cstr(cls.description)}, '
-        f'{"true" if cls.automapping else "false"}, {cstr(cls.class_level_column)}, {n}_columns, {len(cls.columns)}, '
-        f'{assoc}, {lists}, {cls.registrations}, {n}_create, {n}_destroy}};\n')
+    fields = [
+        ('unit', cstr(unit)), ('name', cstr(n)), ('table', cstr(cls.table)),
+        ('models', f'{n}_models' if cls.models else None), ('modelCount', len(cls.models)),
+        ('sequence', cstr(cls.sequence)), ('idGeneration', f'platform::orm::IdGeneration::{cls.id_generation}'),
+        ('keyMember', cstr(cls.key.member)), ('keyProperty', cstr(cls.key.property)),
+        ('uniqueKeys', f'{n}_unique' if cls.unique else None), ('uniqueKeyCount', len(cls.unique)),
+        ('where', cstr(cls.where_clause)), ('description', cstr(cls.description)),
+        ('automapping', 'true' if cls.automapping else 'false'), ('classLevelColumn', cstr(cls.class_level_column)),
+        ('columns', f'{n}_columns'), ('columnCount', len(cls.columns)),
+        ('associations', f'{n}_associations' if cls.associations else None), ('associationCount', len(cls.associations)),
+        ('lists', f'{n}_lists' if cls.lists else None), ('listCount', len(cls.lists)),
+        ('registrationCalls', cls.registrations), ('create', f'{n}_create'), ('destroy', f'{n}_destroy')]
+    out.append(f'const platform::orm::ClassInfo {n}_info = {designated(fields, one_per_line=True)};\n')
 
 
 def write_if_changed(path, text):
@@ -1019,16 +1087,18 @@ def generate_unit(u, out_dir, enums):
     uc.append('\n} // namespace\n\nnamespace metadata {\n')
     for e in all_enums:
         storage = 'Character' if e.storage == 'character' else 'Integer'
-        uc.append(f'const platform::orm::EnumerationInfo {e.name}_enum = {{{cstr(unit)}, {cstr(e.name)}, '
-                  f'platform::orm::EnumerationStorage::{storage}, {e.name}_members, {len(e.members)}, {cstr(e.declared)}, '
-                  f'{e.name}_stored}};\n')
+        fields = [('unit', cstr(unit)), ('name', cstr(e.name)), ('storage', f'platform::orm::EnumerationStorage::{storage}'),
+                  ('members', f'{e.name}_members'), ('memberCount', len(e.members)), ('declaredValues', cstr(e.declared)),
+                  ('storedValues', f'{e.name}_stored')]
+        uc.append(f'const platform::orm::EnumerationInfo {e.name}_enum = {designated(fields)};\n')
     uc.append('} // namespace metadata\n\n')
     uc.append('void RegistrarEntidades()\n{\n    for (const platform::orm::ClassInfo *cls : registration) {\n'
               '        platform::orm::RegisterEntity(cls);\n    }\n}\n\n')
-    enums_ref = f'enumerations, {len(all_enums)}' if all_enums else 'nullptr, 0'
+    info = designated([('name', cstr(unit)), ('classes', 'declared'), ('classCount', len(classes)),
+                       ('registrationOrder', 'registration'), ('registrationCount', len(order)),
+                       ('enumerations', 'enumerations' if all_enums else None), ('enumerationCount', len(all_enums))])
     uc.append('const platform::orm::UnitInfo &UnitMetadata()\n{\n'
-              f'    static constexpr platform::orm::UnitInfo info = {{{cstr(unit)}, declared, {len(classes)}, registration, '
-              f'{len(order)}, {enums_ref}}};\n    return info;\n}}\n\n}} // namespace {unit}\n')
+              f'    static constexpr platform::orm::UnitInfo info = {info};\n    return info;\n}}\n\n}} // namespace {unit}\n')
     write_if_changed(os.path.join(base, 'Unit.cpp'), ''.join(uc))
 
 

@@ -2,7 +2,8 @@
 // The mapping of entity classes as constant data: what the object manager (and the SQLite schema builder)
 // needs to know of a class, its table, key, columns, associations and detail lists. The entity model's
 // generator emits one ClassInfo per class; nothing here is built at run time. Texts are UTF-8 literals;
-// an absent text is nullptr. Flag and cascade sets are bit sets of the enumerations below.
+// an absent text is nullptr. Flag and cascade sets are bit sets of the enumerations below. Every field starts
+// out empty (nullptr, 0, false), so the generated tables name only the fields a declaration sets.
 #include <cstdint>
 
 namespace platform::orm {
@@ -72,29 +73,29 @@ enum class EnumerationStorage : std::uint8_t { Character, Integer };
 
 struct EnumerationInfo
 {
-    const char *unit;
-    const char *name;
-    EnumerationStorage storage;
-    const char *const *members; // in declaration order
-    int memberCount;
-    const char *declaredValues;       // the stored values exactly as declared, e.g. "F,N,P,T,C,H,R,B, V"
-    const char *const *storedValues;  // the stored value of each member, without blanks ("9" for Outras)
+    const char *unit = nullptr;
+    const char *name = nullptr;
+    EnumerationStorage storage{};
+    const char *const *members = nullptr;      // in declaration order
+    int memberCount = 0;
+    const char *declaredValues = nullptr;      // the stored values exactly as declared, e.g. "F,N,P,T,C,H,R,B, V"
+    const char *const *storedValues = nullptr; // the stored value of each member, without blanks ("9" for Outras)
 };
 
 struct ColumnInfo
 {
-    const char *property;  // property name; nullptr for a member without a property
-    const char *member;    // member name, e.g. "FValorTotal"
-    const char *column;    // column name; nullptr when the member is not stored
-    MemberType type;
-    const EnumerationInfo *enumeration; // for MemberType::Enumeration
-    bool nullable;         // a Nullable member (stores null when it holds no value)
-    std::uint8_t flags;    // ColumnFlag set
-    int length;            // declared length, 0 when none
-    int precision;         // declared precision, 0 when none
-    int scale;             // declared scale
-    const char *description;
-    std::uint16_t traits;  // MemberTrait set
+    const char *property = nullptr;               // property name; nullptr for a member without a property
+    const char *member = nullptr;                 // member name, e.g. "FValorTotal"
+    const char *column = nullptr;                 // column name; nullptr when the member is not stored
+    MemberType type{};
+    const EnumerationInfo *enumeration = nullptr; // for MemberType::Enumeration
+    bool nullable = false;                        // a Nullable member (stores null when it holds no value)
+    std::uint8_t flags = 0;                       // ColumnFlag set
+    int length = 0;                               // declared length, 0 when none
+    int precision = 0;                            // declared precision, 0 when none
+    int scale = 0;                                // declared scale
+    const char *description = nullptr;
+    std::uint16_t traits = 0;                     // MemberTrait set
 
     bool stored() const { return column != nullptr; }
     bool isKey() const { return (traits & KeyMember) != 0; }
@@ -103,58 +104,58 @@ struct ColumnInfo
 
 struct AssociationInfo
 {
-    const char *property;
-    const char *member;
-    const char *targetUnit;
-    const char *targetClass;
-    const char *joinColumn;
-    std::uint8_t joinColumnFlags;  // ColumnFlag set
-    const char *referencedColumn;  // "ID" unless declared otherwise
-    const char *foreignKey;        // constraint name
-    std::uint8_t flags;            // AssociationFlag set
-    std::uint8_t cascade;          // Cascade set
-    const char *description;
+    const char *property = nullptr;
+    const char *member = nullptr;
+    const char *targetUnit = nullptr;
+    const char *targetClass = nullptr;
+    const char *joinColumn = nullptr;
+    std::uint8_t joinColumnFlags = 0;       // ColumnFlag set
+    const char *referencedColumn = nullptr; // "ID" unless declared otherwise
+    const char *foreignKey = nullptr;       // constraint name
+    std::uint8_t flags = 0;                 // AssociationFlag set
+    std::uint8_t cascade = 0;               // Cascade set
+    const char *description = nullptr;
 };
 
 struct DetailListInfo
 {
-    const char *property;
-    const char *member;
-    const char *detailUnit;
-    const char *detailClass;
-    const char *mappedBy;          // member of the detail class that points back to the master, as declared
-    std::uint8_t flags;            // AssociationFlag set
-    std::uint8_t cascade;          // Cascade set
-    const char *const *orderBy;    // member names ordering the list
-    int orderByCount;
+    const char *property = nullptr;
+    const char *member = nullptr;
+    const char *detailUnit = nullptr;
+    const char *detailClass = nullptr;
+    const char *mappedBy = nullptr;       // member of the detail class that points back to the master, as declared
+    std::uint8_t flags = 0;               // AssociationFlag set
+    std::uint8_t cascade = 0;             // Cascade set
+    const char *const *orderBy = nullptr; // member names ordering the list
+    int orderByCount = 0;
 };
 
 struct ClassInfo
 {
-    const char *unit;
-    const char *name;
-    const char *table;             // nullptr: no table
-    const char *const *models;
-    int modelCount;
-    const char *sequence;          // nullptr: no Sequence attribute
-    IdGeneration idGeneration;
-    const char *keyMember;         // e.g. "FId"
-    const char *keyProperty;       // e.g. "Id"
-    const char *const *uniqueKeys; // each as declared: a comma-separated column list
-    int uniqueKeyCount;
-    const char *where;             // filter added to every query; {member} stands for its column
-    const char *description;
-    bool automapping;
-    const char *classLevelColumn;  // a Column attribute on the class, without member
-    const ColumnInfo *columns;
-    int columnCount;
-    const AssociationInfo *associations;
-    int associationCount;
-    const DetailListInfo *lists;
-    int listCount;
-    int registrationCalls;         // 0: declared only; 2: registered twice
-    void *(*create)();             // a new object with its members at their defaults (and its detail lists)
-    void (*destroy)(void *);
+    const char *unit = nullptr;
+    const char *name = nullptr;
+    const char *table = nullptr;             // nullptr: no table
+    const char *const *models = nullptr;
+    int modelCount = 0;
+    const char *sequence = nullptr;          // nullptr: no Sequence attribute
+    IdGeneration idGeneration{};
+    const char *keyMember = nullptr;         // e.g. "FId"
+    const char *keyProperty = nullptr;       // e.g. "Id"
+    const char *const *uniqueKeys = nullptr; // each as declared: a comma-separated column list
+    int uniqueKeyCount = 0;
+    const char *where = nullptr;             // filter added to every query; {member} stands for its column
+    const char *description = nullptr;
+    bool automapping = false;
+    const char *classLevelColumn = nullptr;  // a Column attribute on the class, without member
+    const ColumnInfo *columns = nullptr;
+    int columnCount = 0;
+    const AssociationInfo *associations = nullptr;
+    int associationCount = 0;
+    const DetailListInfo *lists = nullptr;
+    int listCount = 0;
+    int registrationCalls = 0;               // 0: declared only; 2: registered twice
+    void *(*create)() = nullptr;             // a new object with its members at their defaults (and its detail lists)
+    void (*destroy)(void *) = nullptr;
 
     bool hasTable() const { return table != nullptr; }
     bool inModel(const char *model) const;
@@ -165,13 +166,13 @@ struct ClassInfo
 // All declarations of one entity unit, in declaration order, with its own registration order.
 struct UnitInfo
 {
-    const char *name;
-    const ClassInfo *const *classes;
-    int classCount;
-    const ClassInfo *const *registrationOrder; // one entry per registration call
-    int registrationCount;
-    const EnumerationInfo *const *enumerations;
-    int enumerationCount;
+    const char *name = nullptr;
+    const ClassInfo *const *classes = nullptr;
+    int classCount = 0;
+    const ClassInfo *const *registrationOrder = nullptr; // one entry per registration call
+    int registrationCount = 0;
+    const EnumerationInfo *const *enumerations = nullptr;
+    int enumerationCount = 0;
 
     const ClassInfo *findClass(const char *className) const;
 };

@@ -21,6 +21,14 @@ std::string upper(std::string text)
 
 bool sameName(const std::string &a, const std::string &b) { return upper(a) == upper(b); }
 
+// A unique key of that column alone already makes the column a valid target of a reference; a key of several
+// columns does not, since the column may repeat within it.
+bool declaredUniqueOnItsOwn(const TableSchema &table, const std::string &column)
+{
+    return std::any_of(table.uniqueKeys.begin(), table.uniqueKeys.end(),
+                       [&](const std::vector<std::string> &key) { return key.size() == 1 && sameName(key.front(), column); });
+}
+
 std::string trim(const std::string &text)
 {
     const auto begin = text.find_first_not_of(' ');
@@ -138,7 +146,7 @@ SqliteSchema::SqliteSchema(const std::vector<const ClassInfo *> &classes, const 
                 if (!duplicate) {
                     table.foreignKeys.push_back({a.foreignKey, join.name, targetTable->name, referenced->name});
                 }
-                if (!referenced->key) {
+                if (!referenced->key && !declaredUniqueOnItsOwn(*targetTable, referenced->name)) {
                     const std::string unique = targetTable->name + "." + referenced->name;
                     if (std::find(m_extraUniqueColumns.begin(), m_extraUniqueColumns.end(), unique) == m_extraUniqueColumns.end()) {
                         m_extraUniqueColumns.push_back(unique);

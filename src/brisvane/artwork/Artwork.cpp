@@ -1,4 +1,4 @@
-#include "session/ui/Artwork.h"
+#include "brisvane/artwork/Artwork.h"
 
 #include <QFont>
 #include <QLinearGradient>

@@ -2,10 +2,10 @@
 // A program folder like the demo's (the preview pictures beside the executable, Brisvane.ini with the label
 // printer on a file), Brisvane's start through iniciarBrisvane and its end through encerrarBrisvane, and
 // services that answer every dialog and message without a person.
+#include "brisvane/TelaInicial.h"
 #include "labels/ConfiguracaoETQ.h"
 #include "labels/ui/UConfiguracao.h"
 #include "platform/ini.h"
-#include "session/ui/TelaInicial.h"
 #include "uisupport.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
+#include "brisvane/TelaInicial.h"
 #include "platform/error.h"
 #include "session/ConexaoIni.h"
-#include "session/ui/TelaInicial.h"
 #include "session/ui/UInserirSenha.h"
 #include "uisupport.h"
 

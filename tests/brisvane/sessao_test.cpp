@@ -1,6 +1,6 @@
+#include "brisvane/TelaInicial.h"
 #include "session/CarregaDadosToken.h"
 #include "session/erp_fixture.h"
-#include "session/ui/TelaInicial.h"
 #include "uisupport.h"
 
 #include <QToolButton>

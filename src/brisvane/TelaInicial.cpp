@@ -1,17 +1,17 @@
-#include "session/ui/TelaInicial.h"
+#include "brisvane/TelaInicial.h"
 
+#include "brisvane/artwork/Artwork.h"
 #include "labels/ui/UConfiguracao.h"
 #include "labels/ui/URelCartaz.h"
 #include "labels/ui/URelEtiquetaGondula.h"
 #include "labels/ui/USelecionaProdutos.h"
-#include "platform/paths.h"
-#include "platform/ui/RadioGroup.h"
 #include "platform/error.h"
+#include "platform/paths.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/KeyFilter.h"
+#include "platform/ui/RadioGroup.h"
 #include "platform/ui/Services.h"
 #include "platform/version.h"
-#include "session/ui/Artwork.h"
 #include "session/ui/UInserirSenha.h"
 
 #include <QAction>

@@ -1,5 +1,5 @@
+#include "brisvane/TelaInicial.h"
 #include "platform/error.h"
-#include "session/ui/TelaInicial.h"
 #include "session/ui/UInserirSenha.h"
 #include "uisupport.h"
 
