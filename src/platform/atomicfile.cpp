@@ -16,6 +16,9 @@ namespace {
 
 // The six characters that mkstemp puts in place of XXXXXX.
 constexpr std::size_t kSuffixLength = 6;
+// Between the target's name and the six characters: hidden files of that shape that are not ours (a user's
+// ".Brisvane.ini.backup", a file-sync tool's ".Brisvane.ini.Ab12Cd") never match it.
+constexpr std::string_view kMarker = "brisvane-";
 
 bool isTemporarySuffix(std::string_view s)
 {
@@ -30,6 +33,54 @@ bool isTemporarySuffix(std::string_view s)
 std::string encoded(const QString &s)
 {
     return QFile::encodeName(s).toStdString();
+}
+
+// Whether `entry` is ".NAME." + `marker` + six letters or digits.
+bool isTemporaryName(std::string_view entry, std::string_view name, std::string_view marker)
+{
+    const std::size_t head = name.size() + marker.size() + 2;
+    return entry.size() == head + kSuffixLength && entry.front() == '.' && entry.substr(1, name.size()) == name &&
+           entry[name.size() + 1] == '.' && entry.substr(name.size() + 2, marker.size()) == marker &&
+           isTemporarySuffix(entry.substr(head));
+}
+
+// The process's file-creation mask, read without changing it (umask() would, for a moment, for every thread).
+// Read at each new file: new files are rare, and the mask is the process's to change.
+mode_t currentUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(value & 0777);
+            }
+    return mode_t(022);
+}
+
+// The file a link names (following links to links); the path itself when it is no link. A file written
+// through a link takes the place of the link's file, as an editor saving it would, and the link stays.
+std::string throughLinks(const std::string &path)
+{
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        std::string link(std::size_t(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
+        if (n <= 0)
+            return current;
+        link.resize(std::size_t(n));
+        if (link.front() != '/') {
+            const std::size_t slash = current.rfind('/');
+            link = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + link;
+        }
+        current = link;
+    }
+    return current;
 }
 
 // Folder part (with its slash) and name part of an encoded path.
@@ -62,14 +113,18 @@ void AtomicFile::fail(int error) const
 
 bool AtomicFile::isTemporaryOf(std::string_view entry, std::string_view name)
 {
-    return entry.size() == name.size() + kSuffixLength + 2 && entry.front() == '.' &&
-           entry.substr(1, name.size()) == name && entry[name.size() + 1] == '.' &&
-           isTemporarySuffix(entry.substr(name.size() + 2));
+    return isTemporaryName(entry, name, kMarker);
+}
+
+bool AtomicFile::isEarlierScaleTemporaryOf(std::string_view entry, std::string_view name)
+{
+    return isTemporaryName(entry, name, {});
 }
 
 void AtomicFile::open()
 {
-    const std::string target = encoded(m_target);
+    m_path = throughLinks(encoded(m_target));
+    const std::string &target = m_path;
     const auto parts = splitPath(target);
     const std::string &folder = parts.first;
     const std::string &name = parts.second;
@@ -78,7 +133,7 @@ void AtomicFile::open()
     // A cleaner of another run may take the new file for a stale one in the moment before it is locked; then
     // it is made again.
     for (int attempt = 0;; ++attempt) {
-        std::string pattern = folder + "." + name + "." + std::string(kSuffixLength, 'X');
+        std::string pattern = folder + "." + name + "." + std::string(kMarker) + std::string(kSuffixLength, 'X');
         m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
         if (m_fd < 0)
             fail(errno);
@@ -100,7 +155,7 @@ void AtomicFile::open()
             // Only the superuser may give a file to another owner; anyone else already owns what it writes.
         }
     } else {
-        ::fchmod(m_fd, 0644);
+        ::fchmod(m_fd, 0666 & ~currentUmask());
     }
 }
 
@@ -161,13 +216,20 @@ void AtomicFile::commit()
     while (::fsync(m_fd) != 0)
         if (errno != EINTR)
             fail(errno);
-    const std::string target = encoded(m_target);
-    if (::rename(m_tempPath.c_str(), target.c_str()) != 0)
+    if (::rename(m_tempPath.c_str(), m_path.c_str()) != 0)
         fail(errno);
     m_committed = true;
     const int fd = m_fd;
     m_fd = -1;
     ::close(fd); // the content is on disk already; the file is in place
+    // The new name too, so that a power cut does not bring the older file back. The file is in place
+    // already: a folder that cannot be synced changes nothing of that.
+    const std::string folder = splitPath(m_path).first;
+    const int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
 }
 
 void AtomicFile::removeStale(const QString &folder, const QStringList &names)
@@ -177,7 +239,7 @@ void AtomicFile::removeStale(const QString &folder, const QStringList &names)
         wanted.push_back(encoded(n));
     removeStale(folder, [&](std::string_view entry) {
         for (const std::string &n : wanted)
-            if (isTemporaryOf(entry, n))
+            if (isTemporaryOf(entry, n) || isEarlierScaleTemporaryOf(entry, n))
                 return true;
         return false;
     });

@@ -4,9 +4,11 @@
 // as it was until the new one takes its place in one step. Every write and the final flush are checked: a
 // full disk is an error here, whatever a library writing through this file makes of it.
 //
-// The temporary of a target "NAME" in a folder is ".NAME." followed by six letters or digits; the writer holds
-// a lock on it while it exists, so a run that was killed half-way can be told from a run still writing, and
-// the temporaries of killed runs are removed the next time the same target is written.
+// The temporary of a target "NAME" in a folder is ".NAME.brisvane-" followed by six letters or digits; the
+// writer holds a lock on it while it exists, so a run that was killed half-way can be told from a run still
+// writing, and the temporaries of killed runs are removed the next time the same target is written. A target
+// that is a link is written through it: the linked file is replaced and the link stays. A new file gets the
+// usual permissions of the process (0666 less its umask); a replaced one keeps its own.
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -40,9 +42,11 @@ public:
 
     // Whether `entry` (a bare file name) is the temporary of a target named `name`.
     static bool isTemporaryOf(std::string_view entry, std::string_view name);
-    // Removes from `folder` the temporaries of the targets named in `names` that no writer holds any more
-    // (left by a run that was killed). Nothing else is touched: other files, links, folders, temporaries of
-    // other names, or of a run still writing.
+    // Whether `entry` is a temporary of the scale writer of earlier versions, ".NAME." and six letters or digits.
+    static bool isEarlierScaleTemporaryOf(std::string_view entry, std::string_view name);
+    // Removes from the scale folder `folder` the temporaries of the scale files named in `names` that no writer
+    // holds any more (left by a run that was killed), earlier versions' included. Nothing else is touched:
+    // other files, links, folders, temporaries of other names, or of a run still writing.
     static void removeStale(const QString &folder, const QStringList &names);
     // The same for the entries `isTemporary` accepts (file names of the folder, without the folder): each is
     // removed only when it is a plain file that no process holds a lock on.
@@ -53,6 +57,7 @@ private:
     void open();
 
     QString m_target;
+    std::string m_path; // the file written: the target, or the file it links to
     std::string m_tempPath;
     int m_fd = -1;
     mutable int m_error = 0;

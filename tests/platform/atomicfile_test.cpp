@@ -4,11 +4,13 @@
 
 #include <optional>
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -152,15 +154,68 @@ TEST(AtomicFile, AWholeWriteReplacesTheFileAndKeepsItsPermissions)
 
 TEST(AtomicFile, TemporaryNames)
 {
-    struct Case { const char *entry; bool temporary; };
+    // What a killed writer leaves is its own; a hidden file of a like shape (a user's backup, a file-sync
+    // tool's temporary) is not, outside the scale folder where earlier versions named theirs so.
+    struct Case { const char *entry; bool temporary; bool earlierScale; };
     const Case cases[] = {
-        {".Brisvane.ini.a1B2c3", true},  {".Brisvane.ini.000000", true},  {".Brisvane.ini.a1B2c", false},
-        {".Brisvane.ini.a1B2c34", false}, {".Brisvane.ini.a1B2c!", false}, {"Brisvane.ini.a1B2c3", false},
-        {".brisvane.ini.a1B2c3", false}, {".Brisvane.inia1B2c3", false},  {"Brisvane.ini.tmp-123", false},
-        {".Brisvane.ini.", false},        {".Conexao.ini.a1B2c3", false},
+        {".Brisvane.ini.brisvane-a1B2c3", true, false},  {".Brisvane.ini.brisvane-000000", true, false},
+        {".Brisvane.ini.brisvane-a1B2c", false, false},  {".Brisvane.ini.brisvane-a1B2c34", false, false},
+        {".Brisvane.ini.brisvane-a1B2c!", false, false}, {"Brisvane.ini.brisvane-a1B2c3", false, false},
+        {".brisvane.ini.brisvane-a1B2c3", false, false}, {".Brisvane.ini.Brisvane-a1B2c3", false, false},
+        {".Brisvane.ini.a1B2c3", false, true},           {".Brisvane.ini.backup", false, true},
+        {".Brisvane.ini.a1B2c34", false, false},         {"Brisvane.ini.tmp-123", false, false},
+        {".Brisvane.ini.", false, false},                {".Conexao.ini.brisvane-a1B2c3", false, false},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(AtomicFile::isTemporaryOf(c.entry, "Brisvane.ini"), c.temporary) << c.entry;
+        EXPECT_EQ(AtomicFile::isEarlierScaleTemporaryOf(c.entry, "Brisvane.ini"), c.earlierScale) << c.entry;
+    }
+}
+
+// A new file gets the process's usual permissions: a shop that keeps its files private (umask 077) keeps
+// Conexao.ini, with its encoded password, private too.
+TEST(AtomicFile, ANewFileFollowsTheUmask)
+{
+    QTemporaryDir dir;
+    for (const mode_t mask : {mode_t(077), mode_t(022), mode_t(002)}) {
+        const QString alvo = dir.filePath(QStringLiteral("novo-%1.ini").arg(mask, 3, 8, QLatin1Char('0')));
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            // The umask belongs to the process: a child's own, read afresh by the writer.
+            ::umask(mask);
+            try {
+                AtomicFile file(alvo);
+                file.write("x");
+                file.commit();
+            } catch (...) {
+                ::_exit(2);
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(alvo).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << alvo.toStdString();
+    }
+}
+
+// A target that is a link: the file it names gets the new content and the link stays a link.
+TEST(AtomicFile, ALinkIsWrittenThrough)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("real")));
+    const QString real = dir.filePath(QStringLiteral("real/TXITENS.TXT"));
+    const QString link = dir.filePath(QStringLiteral("TXITENS.TXT"));
+    writeFile(real, "antigo");
+    ASSERT_TRUE(QFile::link(QStringLiteral("real/TXITENS.TXT"), link));
+    AtomicFile file(link);
+    file.write("novo");
+    file.commit();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readFile(real), "novo");
+    EXPECT_EQ(entriesOf(dir.filePath(QStringLiteral("real"))), QStringList{QStringLiteral("TXITENS.TXT")});
 }
 
 } // namespace

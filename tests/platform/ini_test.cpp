@@ -335,11 +335,12 @@ TEST(IniFile, ASaveRemovesTheTemporariesOfKilledSavesOnly)
         };
     };
     auto hiddenTemporaries = [&] {
-        return QDir(dir.path()).entryList({QStringLiteral(".Brisvane.ini.??????")}, QDir::Files | QDir::Hidden);
+        return QDir(dir.path()).entryList({QStringLiteral(".Brisvane.ini.brisvane-??????")}, QDir::Files | QDir::Hidden);
     };
 
     const QStringList outros{"Brisvane.ini.bak", "Brisvane.ini.tmp-", "Brisvane.ini.tmp-12a", "xBrisvane.ini.tmp-1",
-                             ".Brisvane.ini.a1B2c", "brisvane.ini.tmp-1"};
+                             ".Brisvane.ini.a1B2c", "brisvane.ini.tmp-1", ".Brisvane.ini.backup",
+                             ".Brisvane.ini.Ab12Cd", ".Brisvane.ini.brisvane-a1B2c"};
     for (const QString &nome : outros)
         writeFile(dir.file(nome), "outro");
     ASSERT_TRUE(QDir(dir.path()).mkdir(".Brisvane.ini.pasta1"));
@@ -358,7 +359,7 @@ TEST(IniFile, ASaveRemovesTheTemporariesOfKilledSavesOnly)
     killSave(mortoAntigo);
     const pid_t mortoConexao = startSave(oldSave("Conexao.ini"));
     killSave(mortoConexao);
-    writeFile(dir.file(".Conexao.ini.a1B2c3"), "resto de Conexao.ini");
+    writeFile(dir.file(".Conexao.ini.brisvane-a1B2c3"), "resto de Conexao.ini");
 
     const QString restoAntigo = QStringLiteral("Brisvane.ini.tmp-%1").arg(mortoAntigo);
     const QString restoConexao = QStringLiteral("Conexao.ini.tmp-%1").arg(mortoConexao);
@@ -368,7 +369,7 @@ TEST(IniFile, ASaveRemovesTheTemporariesOfKilledSavesOnly)
 
     IniFile(path).writeString("ETQ", "Porta", "COM1");
     QStringList esperados = outros;
-    esperados << ".Brisvane.ini.pasta1" << "Brisvane.ini" << restoConexao << ".Conexao.ini.a1B2c3" << emUso[0]
+    esperados << ".Brisvane.ini.pasta1" << "Brisvane.ini" << restoConexao << ".Conexao.ini.brisvane-a1B2c3" << emUso[0]
               << antigoEmUso;
     esperados.sort();
     EXPECT_EQ(testsupport::entriesOf(dir.path()), esperados);

@@ -304,7 +304,7 @@ TEST(ScaleDriver, TheNextRunRemovesTheTemporariesAKilledRunLeft)
 {
     QTemporaryDir dir;
     const QDir pasta(dir.path());
-    const QStringList restos{".ITENSMGV.TXT.a1B2c3", ".TXINFO.TXT.ZZZZZZ", ".CADTXT.TXT.000000", ".Opecad.txt.Qq9Xy7"};
+    const QStringList restos{".ITENSMGV.TXT.a1B2c3", ".ITENSMGV.TXT.brisvane-x9Y8z7", ".TXINFO.TXT.ZZZZZZ", ".CADTXT.TXT.000000", ".Opecad.txt.Qq9Xy7"};
     const QStringList outros{".ITENSMGV.TXT.bak", ".ITENSMGV.TXT.a1B2c!", ".ITENSMGV.TXT.a1B2c34", ".OUTRO.TXT.a1B2c3",
                              "ITENSMGV.TXT.a1B2c3", ".ITENSMGV.TXTa1B2c3", "notas.txt", ".itensmgv.txt.a1B2c3"};
     for (const QString &nome : restos + outros)
