@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/sockios.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -26,9 +29,14 @@ namespace {
 
 // Connecting to a network printer waits at least this long.
 constexpr int kConnectMs = 3000;
-// After the last byte of a job, how long a network printer is given to take it all. A printer still reading
-// then is alive and has the job; the window must not wait for it to print.
+// At the end of a print, how long a network printer is given to take all it was sent. A printer still
+// reading then is alive and has the print; the window must not wait for it to print.
 constexpr int kHandOverMs = 2000;
+// A printer that throws a job away does so as it takes the bytes in, so a reset this soon after the
+// printer last acknowledged bytes (or after the last write) is that job's loss. Printers, firewalls and NAT
+// drop idle connections only after seconds or minutes: a later reset of a connection whose every byte was
+// acknowledged ended an idle connection, and the next job reconnects as after a close.
+constexpr int kGiveUpMs = 500;
 
 // The system's reason in Portuguese for the failures a printer port meets; others as the system says.
 QString sysError(int err)
@@ -253,11 +261,18 @@ public:
     // The printer's stack acknowledges bytes as soon as they are in its buffer, so a printer that gives up
     // half way (it closes with the rest unread, which resets the connection) may do so after the last write
     // already looked done. Closing our side and waiting for the printer to close its own, as print spoolers
-    // do, tells the two apart within the bound of the last job: a printer that read to the end closes
-    // cleanly, one that threw bytes away resets.
+    // do, tells the two apart: a printer that read to the end closes cleanly, one that threw bytes away
+    // resets. The wait is bounded once per print, here, and not after every write: layouts send one job
+    // per row, and a busy printer would otherwise hold the window for the bound once per row.
     void close() override
     {
-        const bool handedOver = m_fd < 0 || !m_unconfirmed || awaitPeerEnd();
+        bool handedOver = true;
+        if (m_fd >= 0 && m_unconfirmed) {
+            // A connection the printer already ended is judged as the next job would judge it.
+            const PeerState state = peerState();
+            m_deadline = Clock::now() + std::chrono::milliseconds(kHandOverMs);
+            handedOver = state == PeerState::Open ? awaitAcknowledged() && awaitPeerEnd() : !earlierJobLost(state);
+        }
         m_unconfirmed = false;
         FdPort::close();
         if (!handedOver)
@@ -266,12 +281,12 @@ public:
     // Printers close connections that stay idle, and a write to a connection the printer already closed still
     // succeeds here: the bytes are lost and only the next job would fail. So a closed connection is found
     // before sending and opened again once; the job goes only to a connection the printer still holds. A
-    // connection that could not be opened again is tried once more by the next job. A connection the printer
-    // reset after taking part of an earlier job is not replaced: that job lost bytes.
+    // connection that could not be opened again is tried once more by the next job. A connection that ended
+    // with an earlier job not taken whole is not replaced: that job lost bytes.
     void write(std::string_view bytes) override
     {
         const PeerState state = m_fd < 0 ? PeerState::Closed : peerState();
-        if (state == PeerState::Reset && m_sent) {
+        if (state != PeerState::Open && m_sent && earlierJobLost(state)) {
             closeFd();
             m_unconfirmed = false;
             fail(m_porta, QStringLiteral("A impressora fechou a conexão"));
@@ -288,15 +303,10 @@ public:
                 fail(m_porta, QStringLiteral("A impressora fechou a conexão"));
             }
         }
-        m_unconfirmed = false;
         FdPort::write(bytes);
         m_sent = true;
-        m_deadline = Clock::now() + std::chrono::milliseconds(kHandOverMs);
-        if (!awaitAcknowledged()) {
-            closeFd();
-            fail(m_porta, QStringLiteral("A impressora fechou a conexão"));
-        }
         m_unconfirmed = true;
+        m_lastWrite = Clock::now();
     }
 
 private:
@@ -341,13 +351,37 @@ private:
         return PeerState::Open;
     }
 
-    // Waits until the printer has acknowledged every byte written, or the bound after the last write passes
-    // with the connection alive. False when the printer closed or reset it with bytes outstanding.
+    // Bytes written that the printer has not acknowledged. The count outlives a close or reset of the
+    // connection, so it still tells afterwards whether the printer got everything.
+    int outstanding() const
+    {
+        int n = 0;
+        return ::ioctl(m_fd, SIOCOUTQ, &n) == 0 ? n : 0;
+    }
+
+    // Whether the connection the printer ended took an earlier job with it: bytes were left unacknowledged,
+    // or the printer reset it while still taking the job in.
+    bool earlierJobLost(PeerState state) const
+    {
+        if (outstanding() > 0)
+            return true;
+        if (state != PeerState::Reset)
+            return false;
+        auto quietMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_lastWrite).count();
+        tcp_info info{};
+        socklen_t len = sizeof info;
+        if (::getsockopt(m_fd, IPPROTO_TCP, TCP_INFO, &info, &len) == 0 &&
+            len >= offsetof(tcp_info, tcpi_last_ack_recv) + sizeof info.tcpi_last_ack_recv)
+            quietMs = std::min<long long>(quietMs, info.tcpi_last_ack_recv);
+        return quietMs < kGiveUpMs;
+    }
+
+    // Waits until the printer has acknowledged every byte written, or the bound passes with the connection
+    // alive. False when the printer closed or reset it with bytes outstanding.
     bool awaitAcknowledged()
     {
         for (;;) {
-            int outstanding = 0;
-            if (::ioctl(m_fd, SIOCOUTQ, &outstanding) != 0 || outstanding <= 0)
+            if (outstanding() <= 0)
                 return true;
             const PeerState state = peerState();
             if (state != PeerState::Open)
@@ -361,8 +395,8 @@ private:
         }
     }
 
-    // Ends our side and waits, within the bound of the last job, for the printer to end its own. False when
-    // the printer reset the connection.
+    // Ends our side and waits, within the bound, for the printer to end its own. False when the printer
+    // reset the connection.
     bool awaitPeerEnd()
     {
         ::shutdown(m_fd, SHUT_WR);
@@ -408,7 +442,8 @@ private:
     QString m_host, m_service;
     int m_connectTimeOut;
     bool m_sent = false;        // this connection carried a job
-    bool m_unconfirmed = false; // the last job was written whole and the printer has not yet ended cleanly
+    bool m_unconfirmed = false; // a job was written whole and the printer has not yet ended cleanly
+    Clock::time_point m_lastWrite{};
     Clock::time_point m_deadline{};
 };
 

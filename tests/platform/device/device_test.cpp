@@ -57,12 +57,15 @@ struct FakeUsb
     }
 };
 
-// A listening socket on 127.0.0.1 with a port of the system's choice; -1 when none could be made.
-int listenOnLoopback(int &port)
+// A listening socket on 127.0.0.1 with a port of the system's choice; -1 when none could be made. A
+// `receiveBuffer` above 0 gives the connections it accepts a small input buffer, as a printer's.
+int listenOnLoopback(int &port, int receiveBuffer = 0)
 {
     const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (server < 0)
         return -1;
+    if (receiveBuffer > 0)
+        ::setsockopt(server, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -76,18 +79,19 @@ int listenOnLoopback(int &port)
     return server;
 }
 
-// Accepts one connection and reads it, waiting at most 5 s for each piece of at most `piece` bytes, to its
-// end or, with `count` above 0, until `count` bytes came; then closes it, with anything beyond `count`
-// unread, as a printer that gives up half way. A pause of `pauseMs` after each piece makes a slow printer;
-// `got` follows the count as it grows.
-std::string readConnection(int server, size_t count = 0, size_t piece = 4096, int pauseMs = 0,
-                           std::atomic<size_t> *got = nullptr)
+// The next connection to `server`, waiting at most 5 s for it; -1 when none came.
+int acceptWithin(int server)
+{
+    pollfd p{server, POLLIN, 0};
+    return ::poll(&p, 1, 5000) == 1 ? ::accept(server, nullptr, nullptr) : -1;
+}
+
+// Reads an accepted connection, waiting at most 5 s for each piece of at most `piece` bytes, to its end or,
+// with `count` above 0, until `count` bytes came, leaving anything beyond `count` unread. A pause of
+// `pauseMs` after each piece makes a slow printer; `got` follows the count as it grows.
+std::string readFrom(int c, size_t count = 0, size_t piece = 4096, int pauseMs = 0, std::atomic<size_t> *got = nullptr)
 {
     std::string out;
-    pollfd p{server, POLLIN, 0};
-    if (::poll(&p, 1, 5000) <= 0)
-        return "<sem conexão>";
-    const int c = ::accept(server, nullptr, nullptr);
     std::vector<char> buf(piece);
     while (count == 0 || out.size() < count) {
         pollfd q{c, POLLIN, 0};
@@ -103,6 +107,18 @@ std::string readConnection(int server, size_t count = 0, size_t piece = 4096, in
         if (pauseMs > 0)
             ::poll(nullptr, 0, pauseMs);
     }
+    return out;
+}
+
+// Accepts one connection, reads it as readFrom() does and closes it: with `count` above 0 and more sent, as a
+// printer that gives up half way.
+std::string readConnection(int server, size_t count = 0, size_t piece = 4096, int pauseMs = 0,
+                           std::atomic<size_t> *got = nullptr)
+{
+    const int c = acceptWithin(server);
+    if (c < 0)
+        return "<sem conexão>";
+    std::string out = readFrom(c, count, piece, pauseMs, got);
     ::close(c);
     return out;
 }
@@ -311,10 +327,8 @@ TEST(DeviceTest, PrinterThatDroppedTheLastJobFailsTheNext)
 TEST(DeviceTest, SlowPrinterGetsTheJobHandedOverAfterTheBound)
 {
     int port = 0;
-    const int server = listenOnLoopback(port);
+    const int server = listenOnLoopback(port, 4096);
     ASSERT_GE(server, 0);
-    const int small = 4096;
-    ::setsockopt(server, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
     const size_t size = 96 * 1024;
     std::atomic<size_t> received{0};
     // 1 KiB every 40 ms: the whole job takes the printer about 4 s.
@@ -336,6 +350,111 @@ TEST(DeviceTest, SlowPrinterGetsTheJobHandedOverAfterTheBound)
     ASSERT_EQ(printer.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_EQ(received, size);
     ::close(server);
+}
+
+// Layouts send one job per row. A printer that has stopped reading (paused, buffer full) must not hold the
+// window for the hand-over bound once per row: the rows go out at once and the whole print waits the bound
+// once, at its end; the paused printer still gets every byte when it reads again.
+TEST(DeviceTest, ARowPerJobPrintToAPausedPrinterWaitsTheBoundOnce)
+{
+    int port = 0;
+    const int server = listenOnLoopback(port, 4096);
+    ASSERT_GE(server, 0);
+    std::atomic<bool> resumed{false};
+    auto printer = std::async(std::launch::async, [server, &resumed] {
+        const int c = acceptWithin(server);
+        if (c < 0)
+            return std::string("<sem conexão>");
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!resumed && std::chrono::steady_clock::now() < limit)
+            ::poll(nullptr, 0, 10);
+        std::string got = readFrom(c);
+        ::close(c);
+        return got;
+    });
+    TBrsDevice d;
+    d.setPorta(QStringLiteral("TCP:127.0.0.1:%1").arg(port));
+    d.Ativar();
+    const std::string row(300, 'L');
+    const auto start = std::chrono::steady_clock::now();
+    const auto since = [&start] { return std::chrono::steady_clock::now() - start; };
+    int rows = 0;
+    for (; rows < 60 && since() < std::chrono::seconds(3); ++rows)
+        ASSERT_EQ(messageOf([&] { d.EnviaString(row); }), kNoErrorText);
+    EXPECT_EQ(rows, 60);
+    EXPECT_LT(since(), std::chrono::milliseconds(1000));
+    EXPECT_EQ(messageOf([&] { d.Desativar(); }), kNoErrorText);
+    EXPECT_GE(since(), std::chrono::milliseconds(1500));
+    EXPECT_LT(since(), std::chrono::milliseconds(3500));
+    resumed = true;
+    ASSERT_EQ(printer.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(printer.get(), std::string(size_t(rows) * row.size(), 'L'));
+    ::close(server);
+}
+
+// A kept connection that the printer ends after a job: when the printer had taken the whole job and then
+// dropped the idle connection (idle time-out, firewall, NAT), by a close or by a reset, the next job goes
+// over a new connection and the end of the print is no error; when bytes of the job were never taken, the
+// next job or the end of the print fails however long after.
+TEST(DeviceTest, AKeptConnectionEndedAfterAJob)
+{
+    struct Case
+    {
+        const char *name;
+        size_t job;
+        bool takesJob, resets, sendsNext, fails;
+    };
+    for (const Case c : {Case{"taken, closed", 266, true, false, true, false},
+                         Case{"taken, reset", 266, true, true, true, false},
+                         Case{"taken, reset, print ends", 266, true, true, false, false},
+                         Case{"not taken, reset", 16384, false, true, true, true},
+                         Case{"not taken, reset, print ends", 16384, false, true, false, true}}) {
+        SCOPED_TRACE(c.name);
+        int port = 0;
+        const int server = listenOnLoopback(port, 4096);
+        ASSERT_GE(server, 0);
+        const bool reconnects = c.sendsNext && !c.fails;
+        std::promise<void> written, ended;
+        auto printer = std::async(std::launch::async, [server, c, reconnects, w = written.get_future(), &ended] {
+            int conn = acceptWithin(server);
+            if (conn < 0)
+                return std::string("<sem conexão>");
+            if (c.takesJob)
+                readFrom(conn, c.job);
+            w.wait_for(std::chrono::seconds(10));
+            if (c.resets) {
+                linger reset{1, 0};
+                ::setsockopt(conn, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            }
+            ::close(conn);
+            ended.set_value();
+            if (!reconnects || (conn = acceptWithin(server)) < 0)
+                return std::string();
+            std::string next = readFrom(conn);
+            ::close(conn);
+            return next;
+        });
+        TBrsDevice d;
+        d.setPorta(QStringLiteral("TCP:127.0.0.1:%1").arg(port));
+        d.Ativar();
+        EXPECT_EQ(messageOf([&] { d.EnviaString(std::string(c.job, 'L')); }), kNoErrorText);
+        written.set_value();
+        ASSERT_EQ(ended.get_future().wait_for(std::chrono::seconds(15)), std::future_status::ready);
+        // Idle well past the moment a printer that throws a job away does so.
+        ::poll(nullptr, 0, 1000);
+        const std::string next = "^XA^FDCAFE^FS^XZ";
+        EXPECT_EQ(messageOf([&] {
+                      if (c.sendsNext)
+                          d.EnviaString(next);
+                      d.Desativar();
+                  }),
+                  c.fails ? QStringLiteral("A impressora fechou a conexão (porta TCP:127.0.0.1:%1)").arg(port)
+                          : kNoErrorText);
+        EXPECT_NO_THROW(d.Desativar());
+        ASSERT_EQ(printer.wait_for(std::chrono::seconds(15)), std::future_status::ready);
+        EXPECT_EQ(printer.get(), reconnects ? next : std::string());
+        ::close(server);
+    }
 }
 
 // A device connected to a loopback printer that has just closed the connection, as printers close idle ones.
