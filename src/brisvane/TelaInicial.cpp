@@ -210,10 +210,7 @@ void TTelaInicial::buildWindow()
     QFont f(QStringLiteral("Segoe UI"));
     f.setPixelSize(12);
     setFont(f);
-    // Where no window manager maximises it, the window at least fits the screen.
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    resize(screen ? DesignSize.boundedTo(screen->availableSize()) : DesignSize);
-    setWindowState(Qt::WindowMaximized);
+    platform::ui::maximiseWithinScreen(this, DesignSize);
 
     m_mainPanel = new QWidget(this);
     m_mainPanel->setObjectName(QStringLiteral("mainPanel"));

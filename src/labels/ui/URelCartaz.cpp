@@ -10,6 +10,7 @@
 #include "platform/report/ui/ReportUi.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/KeyFilter.h"
+#include "platform/ui/MainWindow.h"
 #include "platform/ui/RadioGroup.h"
 #include "platform/ui/Services.h"
 #include "session/Biblioteca.h"
@@ -87,6 +88,7 @@ TFRelCartaz::TFRelCartaz(QWidget *parent) : QMainWindow(parent)
     CDSCartaz->setObjectName(QStringLiteral("CDSCartaz"));
     buildWindow();
     FormCreate();
+    platform::ui::maximiseWithinScreen(this, sizeHint());
     new platform::ui::KeyFilter(this, [this](QKeyEvent &key) { return FormKeyDown(key); }, true);
 }
 
@@ -268,7 +270,6 @@ QWidget *TFRelCartaz::buildSearchPanel(QWidget *parent)
 
 void TFRelCartaz::FormCreate()
 {
-    setWindowState(Qt::WindowMaximized);
     ConfiguraGrid();
     LimpaMemo();
     ClasseDTO = std::make_unique<TFiltroPromoDTO>();

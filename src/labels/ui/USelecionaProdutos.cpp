@@ -10,6 +10,7 @@
 #include "platform/report/ui/ReportUi.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/KeyFilter.h"
+#include "platform/ui/MainWindow.h"
 #include "platform/ui/Services.h"
 #include "scale/BalancaController.h"
 #include "session/Biblioteca.h"
@@ -59,7 +60,7 @@ TFSelecionaProdutos::TFSelecionaProdutos(QWidget *parent) : QMainWindow(parent)
     CDSCabRel->setObjectName(QStringLiteral("CDSCabRel"));
     buildWindow();
     FormCreate();
-    setWindowState(Qt::WindowMaximized);
+    platform::ui::maximiseWithinScreen(this, sizeHint());
     // Keys reach the window before its controls; Enter moves on as Tab does.
     new platform::ui::KeyFilter(this, [this](QKeyEvent &key) { return FormKeyDown(key); }, true);
 }

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace platform::ui {
 
@@ -17,6 +19,13 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     event->accept();
     terminate();
+}
+
+void maximiseWithinScreen(QWidget *window, QSize wanted)
+{
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    window->resize(screen ? wanted.boundedTo(screen->availableSize()) : wanted);
+    window->setWindowState(window->windowState() | Qt::WindowMaximized);
 }
 
 } // namespace platform::ui

@@ -2,6 +2,7 @@
 // A program's main window: closing it ends the program, while hiding it (to the tray) does not, and no
 // other window's closing ends the program either.
 #include <QMainWindow>
+#include <QSize>
 
 namespace platform::ui {
 
@@ -14,5 +15,10 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
 };
+
+// Asks for `window` maximised, and first gives it `wanted` bounded to the screen: a window manager that does not
+// maximise would otherwise leave it at its own size, taller than the screen or too small to read. Called before
+// the window is first shown; without `wanted` it takes the whole screen.
+void maximiseWithinScreen(QWidget *window, QSize wanted = QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
 
 } // namespace platform::ui

@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStandardPaths>
 
 
@@ -653,6 +654,16 @@ TEST_F(CartazTest, TheListFollowsTheButtonsWithoutABlankArea)
         EXPECT_LE(lista->height(), lista->sizeHint().height() + 4) << liso;
         EXPECT_LE(topo(janela->Edit2) - (topo(janela->Edit1) + janela->Edit1->height()), 16) << liso;
     }
+}
+
+TEST_F(CartazTest, TheWindowFitsTheScreenWhereNothingMaximisesIt)
+{
+    // The size the window keeps when a window manager ignores the request to maximise it.
+    const QSize disponivel = janela->screen()->availableSize();
+    const QSize normal = janela->normalGeometry().size();
+    EXPECT_LE(normal.width(), disponivel.width());
+    EXPECT_LE(normal.height(), disponivel.height());
+    EXPECT_TRUE(janela->windowState() & Qt::WindowMaximized);
 }
 
 TEST_F(CartazTest, SearchPanelTitlesItsColumnsAndShowsWholeTexts)

@@ -1,6 +1,7 @@
 #include "platform/report/ui/ReportUi.h"
 
 #include "platform/error.h"
+#include "platform/ui/MainWindow.h"
 #include "platform/ui/Services.h"
 
 #include <QApplication>
@@ -75,7 +76,7 @@ void DialogOutput::preview(const PreparedReport &report)
     setUpPrinter(printer, report);
     QPrintPreviewDialog dialog(&printer, QApplication::activeWindow());
     dialog.setWindowTitle(report.title.isEmpty() ? QStringLiteral("Visualizar impressão") : report.title);
-    dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
+    platform::ui::maximiseWithinScreen(&dialog);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                      [&report](QPrinter *p) { render(report, *p); });
     platform::ui::runModal(dialog);

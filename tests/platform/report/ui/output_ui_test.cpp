@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QScreen>
 #include <QPrinter>
 #include <gtest/gtest.h>
 
@@ -87,4 +88,23 @@ TEST(ReportOutputService, PreviewShowsThePages)
     EXPECT_TRUE(preview);
     EXPECT_EQ(title, QStringLiteral("Etiquetas"));
     EXPECT_GE(painted, 1); // the dialog asked for the pages, which the output drew
+}
+
+TEST(ReportOutputService, PreviewTakesTheScreenWhereNothingMaximisesIt)
+{
+    testsupport::RecordingServices services;
+    QSize normal;
+    QSize disponivel;
+    bool maximizada = false;
+    services.answerDialog = [&](QDialog &dialog) {
+        normal = dialog.size();
+        disponivel = dialog.screen()->availableSize();
+        maximizada = dialog.windowState() & Qt::WindowMaximized;
+        return int(QDialog::Rejected);
+    };
+    ui::DialogOutput().preview(onePage());
+    // Asked maximised, and already as large as the screen for a window manager that ignores the request: a
+    // dialog of its own size shows the page too small to read.
+    EXPECT_TRUE(maximizada);
+    EXPECT_EQ(normal, disponivel);
 }
