@@ -154,7 +154,7 @@ TEST_F(ImportaProdutoTest, TheSearchFieldIsStoredOnEveryCloseAndReadAtTheNextOpe
 
 TEST_F(ImportaProdutoTest, ABadStoredIndexIsIgnored)
 {
-    for (const QString valor : {QStringLiteral("abc"), QStringLiteral("9"), QStringLiteral("-1"), QStringLiteral("1.5")}) {
+    for (const QString &valor : {QStringLiteral("abc"), QStringLiteral("9"), QStringLiteral("-1"), QStringLiteral("1.5")}) {
         ConexaoIni::Grava(ConexaoIni::SecaoGerais, QStringLiteral("RGPesquisaProdutoInventario"), valor);
         auto d = abrir();
         EXPECT_EQ(d->RbTipoBusca->itemIndex(), 0) << valor.toStdString();

@@ -790,8 +790,9 @@ TEST_P(CartazPdfTest, RealPdfShowsProductsAndPrices)
         EXPECT_TRUE(numeros.contains(QString::fromLatin1(reais[i]))) << reais[i] << " em " << texto.toStdString();
         EXPECT_TRUE(numeros.contains(QString::fromLatin1(centavos[i]))) << centavos[i] << " em " << texto.toStdString();
     }
-    if (c.liso)
+    if (c.liso) {
         EXPECT_TRUE(texto.contains(QStringLiteral("OFERTAS DA SEMANA"))) << texto.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
