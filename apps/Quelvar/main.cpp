@@ -4,6 +4,7 @@
 #include "priceterminal/ConferidorDePrecoController.h"
 #include "priceterminal/ConnectionModule.h"
 #include "priceterminal/UConsulta.h"
+#include "priceterminal/vp/VP.h"
 #include "session/BrisvaneClassMapping.h"
 #include "session/CarregaDadosToken.h"
 
@@ -20,6 +21,10 @@ void registerMappedClasses()
 
 int main(int argc, char **argv)
 {
+    // Before the window system and the terminal server open anything: a full table of terminals must fit
+    // beside the program's own files and sockets. Where the hard limit is lower, the server keeps its
+    // reserve for the program and refuses terminals beyond it.
+    vp::raiseDescriptorLimit();
     registerMappedClasses();
     platform::ui::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tanca - Servidor de Consulta de Preço"));

@@ -311,22 +311,26 @@ TEST_F(TerminalServerTest, StopClosesTheConnections)
 
 TEST_F(TerminalServerTest, AFullTableAnswersBusy)
 {
+    // Both ends of every connection live in this process, beside the server's reserve for the program.
+    constexpr rlim_t Needed = 2 * TabSockSlots + 2 * proto::DescriptorReserve + 128;
     rlimit lim{};
     getrlimit(RLIMIT_NOFILE, &lim);
-    if (lim.rlim_max < 2 * TabSockSlots + 64)
+    if (lim.rlim_max < Needed)
         GTEST_SKIP() << "limite de arquivos abertos baixo demais";
-    lim.rlim_cur = std::max<rlim_t>(lim.rlim_cur, 2 * TabSockSlots + 64);
+    lim.rlim_cur = std::max<rlim_t>(lim.rlim_cur, Needed);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lim), 0);
     std::vector<std::unique_ptr<simterm::SimulatedTerminal>> terminals;
     std::set<int> numbers;
     for (int i = 0; i < TabSockSlots; ++i) {
-        terminals.push_back(connectTerminal(server.port(), terminalAddress(i % 200)));
+        // One terminal per address, as in a shop: 127.0.0.2 and up, then 127.0.1.2 and up.
+        const std::string from = "127.0." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 2);
+        terminals.push_back(connectTerminal(server.port(), from));
         ASSERT_TRUE(terminals.back()) << i;
         numbers.insert(terminals.back()->connectionNumber());
     }
     EXPECT_EQ(numbers.size(), std::size_t(TabSockSlots));
     simterm::SimulatedTerminal extra;
-    EXPECT_FALSE(extra.connect("127.0.0.1", server.port(), "127.0.0.250", 3000));
+    EXPECT_FALSE(extra.connect("127.0.0.1", server.port(), "127.0.9.9", 3000));
     EXPECT_EQ(extra.error(), "servidor ocupado (BUSY)");
     TTABSOCK tab;
     server.table(tab);

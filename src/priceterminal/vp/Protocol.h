@@ -21,9 +21,17 @@ constexpr std::size_t MaxPriceBytes = 32;
 constexpr std::size_t MaxDisplayLineBytes = 20;
 constexpr int MaxDisplaySeconds = 999;
 
-// Scans queued but not yet answered: per terminal and for the whole server. Beyond them a scan gets BUSY.
-constexpr std::size_t MaxPendingPerTerminal = 8;
+// Scans waiting (queued, or taken by Quelvar and not answered yet) for all the connections of one IPv4
+// address together, and scans queued in the whole server. Beyond them a scan gets BUSY.
+constexpr std::size_t MaxPendingPerAddress = 8;
 constexpr std::size_t MaxQueuedScans = 4096;
+// A terminal holds one connection, so what one address may have waiting is also what one terminal may.
+constexpr std::size_t MaxPendingPerTerminal = MaxPendingPerAddress;
+// Connections one IPv4 address may hold at once (a terminal needs one); a further one gets BUSY.
+constexpr std::size_t MaxConnectionsPerAddress = 4;
+// Descriptors the server leaves to the rest of the program: it never keeps a connection on one of the top
+// DescriptorReserve descriptor numbers below the program's open-file limit.
+constexpr std::size_t DescriptorReserve = 64;
 // Replies a terminal has not read yet; beyond this the server drops the connection.
 constexpr std::size_t MaxUnreadReplyBytes = 64 * 1024;
 

@@ -15,9 +15,11 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace vp {
@@ -51,6 +53,32 @@ struct QueuedScan
     std::uint64_t sequence = 0;
 };
 
+// The lowest descriptor number a connection may not keep: the program's open-file limit less the reserve
+// left to the rest of the program (the ERP lookups, the window system, files). Descriptors are handed out
+// lowest first, so a connection that lands at or above it means the program is close to its limit.
+rlim_t descriptorCeiling()
+{
+    rlimit lim{};
+    if (::getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY)
+        return RLIM_INFINITY;
+    return lim.rlim_cur > proto::DescriptorReserve ? lim.rlim_cur - proto::DescriptorReserve : 0;
+}
+
+// A descriptor kept open only to be given up when accept() finds none left: closing it lets the server take
+// the waiting connection and refuse it, instead of leaving the terminal without an answer.
+int openSpareDescriptor()
+{
+    return ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+
+// Tells a connection the server will not keep that it is busy, then closes it.
+void refuse(int fd)
+{
+    const std::string busy = proto::line(proto::Busy);
+    [[maybe_unused]] ssize_t n = ::send(fd, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::close(fd);
+}
+
 } // namespace
 
 std::uint16_t nextConnectionNumber(std::uint16_t &cursor, const std::function<bool(std::uint16_t)> &inUse)
@@ -73,8 +101,11 @@ struct TerminalServer::State
     bool running = false;
     int listenFd = -1;
     int wakeFd = -1;
+    int spareFd = -1;
     std::uint16_t port = 0;
     std::array<std::unique_ptr<Connection>, TabSockSlots> slots;
+    // The slots each IPv4 address holds, for the limits per address.
+    std::unordered_map<std::uint32_t, std::vector<int>> slotsAt;
     std::deque<QueuedScan> queue;
     std::uint64_t nextSequence = 1;
     std::uint16_t nextNumber = 1;
@@ -91,6 +122,16 @@ struct TerminalServer::State
         return nextConnectionNumber(nextNumber, [this](std::uint16_t n) {
             return std::any_of(slots.begin(), slots.end(), [n](const auto &c) { return c && c->number == n; });
         });
+    }
+
+    // Scans waiting for all the connections of one address: queued, or taken and not answered yet.
+    std::size_t pendingAt(std::uint32_t ip) const
+    {
+        std::size_t n = 0;
+        if (const auto it = slotsAt.find(ip); it != slotsAt.end())
+            for (const int slot : it->second)
+                n += slots[slot]->queued + slots[slot]->awaiting.size();
+        return n;
     }
 
     void append(Connection &c, const std::string &text)
@@ -123,7 +164,8 @@ struct TerminalServer::State
             append(c, proto::line(proto::Error, {proto::ErrBarcode}));
             return;
         }
-        if (c.queued + c.awaiting.size() >= proto::MaxPendingPerTerminal || queue.size() >= proto::MaxQueuedScans) {
+        // Counted per address, not per connection: one host opening more connections gets no larger share.
+        if (pendingAt(c.ip) >= proto::MaxPendingPerAddress || queue.size() >= proto::MaxQueuedScans) {
             append(c, proto::line(proto::Busy));
             return;
         }
@@ -167,18 +209,25 @@ struct TerminalServer::State
         ::close(c.fd);
         // Scans of a terminal that left are not looked up: nobody would see the answer.
         std::erase_if(queue, [&](const QueuedScan &q) { return q.slot == slot; });
+        if (const auto it = slotsAt.find(c.ip); it != slotsAt.end()) {
+            std::erase(it->second, slot);
+            if (it->second.empty())
+                slotsAt.erase(it);
+        }
         slots[slot].reset();
     }
 
-    void acceptOne(int fd, const sockaddr_in &peer)
+    void acceptOne(int fd, const sockaddr_in &peer, rlim_t ceiling)
     {
         const auto free = std::find_if(slots.begin(), slots.end(), [](const auto &c) { return !c; });
-        if (free == slots.end()) {
-            const std::string busy = proto::line(proto::Busy);
-            [[maybe_unused]] ssize_t n = ::send(fd, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-            ::close(fd);
+        const auto sameAddress = slotsAt.find(peer.sin_addr.s_addr);
+        // A full table, a program short of descriptors, or an address that already holds its share.
+        if (free == slots.end() || rlim_t(fd) >= ceiling ||
+            (sameAddress != slotsAt.end() && sameAddress->second.size() >= proto::MaxConnectionsPerAddress)) {
+            refuse(fd);
             return;
         }
+        slotsAt[peer.sin_addr.s_addr].push_back(int(free - slots.begin()));
         auto c = std::make_unique<Connection>();
         c->fd = fd;
         c->ip = peer.sin_addr.s_addr;
@@ -188,6 +237,24 @@ struct TerminalServer::State
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &flag, sizeof flag);
         append(*c, proto::line(proto::Hello, {std::to_string(c->number)}));
         *free = std::move(c);
+    }
+
+    // Out of descriptors with a terminal waiting: give up the spare one for a moment to take the terminal's
+    // connection and refuse it. False when there was none to take (or no spare), errno telling why.
+    bool refuseWithSpare()
+    {
+        if (spareFd < 0)
+            return false;
+        ::close(spareFd);
+        sockaddr_in peer{};
+        socklen_t len = sizeof peer;
+        const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr *>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        const int acceptError = errno;
+        if (fd >= 0)
+            refuse(fd);
+        spareFd = openSpareDescriptor();
+        errno = acceptError;
+        return fd >= 0;
     }
 
     void flush(Connection &c)
@@ -244,17 +311,23 @@ struct TerminalServer::State
                 std::uint64_t count;
                 [[maybe_unused]] ssize_t n = ::read(wakeFd, &count, sizeof count);
             }
+            if (spareFd < 0)
+                spareFd = openSpareDescriptor();
             if (fds[1].revents & POLLIN) {
+                const rlim_t ceiling = descriptorCeiling();
                 for (int k = 0; k < AcceptsPerTurn; ++k) {
                     sockaddr_in peer{};
                     socklen_t len = sizeof peer;
                     const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr *>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
-                    if (fd < 0) {
-                        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
-                            acceptPausedUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-                        break;
+                    if (fd >= 0) {
+                        acceptOne(fd, peer, ceiling);
+                        continue;
                     }
-                    acceptOne(fd, peer);
+                    if ((errno == EMFILE || errno == ENFILE) && refuseWithSpare())
+                        continue;
+                    if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                        acceptPausedUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+                    break;
                 }
             }
             for (std::size_t k = 2; k < fds.size(); ++k) {
@@ -333,6 +406,7 @@ bool TerminalServer::start(const std::string &address, std::uint16_t port)
     }
     s.listenFd = fd;
     s.wakeFd = wake;
+    s.spareFd = openSpareDescriptor();
     s.port = ntohs(addr.sin_port);
     s.stopRequested = false;
     s.running = true;
@@ -359,7 +433,9 @@ bool TerminalServer::stop()
     s.queue.clear();
     ::close(s.listenFd);
     ::close(s.wakeFd);
-    s.listenFd = s.wakeFd = -1;
+    if (s.spareFd >= 0)
+        ::close(s.spareFd);
+    s.listenFd = s.wakeFd = s.spareFd = -1;
     s.port = 0;
     s.running = false;
     return true;

@@ -5,9 +5,11 @@
 #include "priceterminal/vp/TerminalServer.h"
 
 #include <QStringView>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <mutex>
 #include <string>
+#include <sys/resource.h>
 
 namespace {
 
@@ -123,6 +125,19 @@ void configureListen(const char *address, std::uint16_t port)
 std::uint16_t listeningPort()
 {
     return library().server.port();
+}
+
+bool raiseDescriptorLimit(std::uint64_t wanted)
+{
+    rlimit lim{};
+    if (::getrlimit(RLIMIT_NOFILE, &lim) != 0)
+        return false;
+    if (lim.rlim_cur != RLIM_INFINITY && lim.rlim_cur < wanted) {
+        lim.rlim_cur = lim.rlim_max == RLIM_INFINITY ? rlim_t(wanted) : std::min<rlim_t>(lim.rlim_max, wanted);
+        if (::setrlimit(RLIMIT_NOFILE, &lim) != 0)
+            return false;
+    }
+    return lim.rlim_cur == RLIM_INFINITY || lim.rlim_cur >= wanted;
 }
 
 } // namespace vp

@@ -41,4 +41,12 @@ void configureListen(const char *address, std::uint16_t port);
 // The port the running server listens on; 0 while stopped.
 std::uint16_t listeningPort();
 
+// Open files the program asks for at start: a full connection table beside the program's own descriptors,
+// with room to spare, yet small enough for code that walks every possible descriptor.
+constexpr std::uint64_t DescriptorsWanted = 4096;
+// Raises the program's soft open-file limit to `wanted`, or as near as the hard limit allows; never lowers
+// it. True when the soft limit is now at least `wanted`. The server keeps its reserve of descriptors for
+// the rest of the program whatever the limit (PROTOCOL.md, Limits).
+bool raiseDescriptorLimit(std::uint64_t wanted = DescriptorsWanted);
+
 } // namespace vp
