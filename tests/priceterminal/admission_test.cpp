@@ -268,7 +268,7 @@ void expectScanAnswered(simterm::SimulatedTerminal &terminal, const std::string 
     EXPECT_EQ(received, code);
     EXPECT_EQ(ip, ipOf("127.0.0.2"));
     bSendProdPrice(ip, "CAFE", "R$ 21.90");
-    EXPECT_EQ(terminal.readLine(3000), "PRICE\tCAFE\tR$ 21.90");
+    EXPECT_EQ(terminal.readLine(3000), "PRICE\t" + code + "\tCAFE\tR$ 21.90");
 }
 
 struct FloodCase
@@ -376,7 +376,7 @@ TEST(Admission, ATerminalIsToldBusyWhenTheProgramHasNoDescriptorLeft)
     std::optional<vp::ScannedBarcode> scan;
     ASSERT_TRUE(waitUntil([&] { return (scan = server.receive()).has_value(); }));
     server.sendNotFound(scan->ip);
-    EXPECT_EQ(real->readLine(3000), "NOTFOUND");
+    EXPECT_EQ(real->readLine(3000), "NOTFOUND\t1");
 }
 
 TEST(Admission, OneAddressHoldsAFewConnectionsAndGetsItsPlaceBackWhenOneCloses)
@@ -419,11 +419,11 @@ TEST(Admission, OneAddressHasAtMostEightScansWaitingOverAllItsConnections)
     ASSERT_TRUE(waitUntil([&] { return (scan = server.receive()).has_value(); }));
     EXPECT_EQ(scan->barcode, "OTHER");
     server.sendNotFound(scan->ip);
-    EXPECT_EQ(other->readLine(3000), "NOTFOUND");
+    EXPECT_EQ(other->readLine(3000), "NOTFOUND\tOTHER");
 
     // One answer frees one place for the address, on any of its connections.
     server.sendNotFound(ipOf("127.0.0.2"));
-    EXPECT_EQ(same[0]->readLine(3000), "NOTFOUND");
+    EXPECT_EQ(same[0]->readLine(3000), "NOTFOUND\tA0");
     ASSERT_TRUE(same[1]->scan("AGAIN"));
     ASSERT_TRUE(waitUntil([&] { return (scan = server.receive()).has_value(); }));
     EXPECT_EQ(scan->barcode, "AGAIN");

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -110,8 +111,9 @@ TEST_F(EndToEndTest, EachTerminalGetsItsOwnAnswer)
     ASSERT_EQ(window->Label1->text(), QStringLiteral("Brisvane Conectado!"));
     ASSERT_NE(port, 0);
     const std::vector<std::string> codes{"7891000100103", "7891000200200", "7891000400404", "7891000300307"};
-    const std::vector<std::string> expected{"PRICE\tCAF\xC9 TORRADO 500G\tR$ 21.90", "PRICE\tARROZ TIPO 1 5KG\tR$ 27.45",
-                                            "NOTFOUND", "PRICE\tFEIJ\xC3O CARIOCA 1KG\tR$ 8.00"};
+    const std::vector<std::string> expected{"PRICE\t7891000100103\tCAF\xC9 TORRADO 500G\tR$ 21.90",
+                                            "PRICE\t7891000200200\tARROZ TIPO 1 5KG\tR$ 27.45", "NOTFOUND\t7891000400404",
+                                            "PRICE\t7891000300307\tFEIJ\xC3O CARIOCA 1KG\tR$ 8.00"};
     std::vector<std::unique_ptr<simterm::SimulatedTerminal>> terminals;
     for (std::size_t k = 0; k < codes.size(); ++k) {
         terminals.push_back(terminal(int(k)));
@@ -179,12 +181,12 @@ TEST_F(EndToEndTest, MisbehavingClientsDoNotStopTheServerAnsweringOthers)
         burst += "SCAN\t7891000200200\n";
     flood->sendRaw(burst);
     ASSERT_TRUE(calm->scan("7891000100103"));
-    EXPECT_EQ(answer(*calm, 10000), "PRICE\tCAF\xC9 TORRADO 500G\tR$ 21.90");
+    EXPECT_EQ(answer(*calm, 10000), "PRICE\t7891000100103\tCAF\xC9 TORRADO 500G\tR$ 21.90");
     EXPECT_EQ(junk->readLine(3000), "ERR\tCOMMAND");
     EXPECT_EQ(longLines->readLine(3000), "ERR\tLONG");
     // A second scan of the calm terminal is still answered while the flood is being worked off.
     ASSERT_TRUE(calm->scan("0000"));
-    EXPECT_EQ(answer(*calm, 10000), "NOTFOUND");
+    EXPECT_EQ(answer(*calm, 10000), "NOTFOUND\t0000");
     EXPECT_EQ(rowsAfterRefresh().size(), 4);
 }
 
@@ -206,10 +208,10 @@ TEST_P(ErpFaultTest, AFailedLookupIsAnsweredNotFoundAndTheNextScanWorks)
     script.times = 1;
     erp.script(ProdutoPorCodigo, script);
     ASSERT_TRUE(t->scan("7891000100103"));
-    EXPECT_EQ(answer(*t, 10000), "NOTFOUND");
+    EXPECT_EQ(answer(*t, 10000), "NOTFOUND\t7891000100103");
     EXPECT_TRUE(window->MemoRecv->toPlainText().endsWith(QStringLiteral(" -> 7891000100103|PRODUTO NAO ENCONTRADO")));
     ASSERT_TRUE(t->scan("7891000100103"));
-    EXPECT_EQ(answer(*t, 10000), "PRICE\tCAF\xC9 TORRADO 500G\tR$ 21.90");
+    EXPECT_EQ(answer(*t, 10000), "PRICE\t7891000100103\tCAF\xC9 TORRADO 500G\tR$ 21.90");
     EXPECT_TRUE(ui.texts().isEmpty());
 }
 
@@ -231,11 +233,52 @@ TEST_F(EndToEndTest, TheLookupAsksTheErpForTheScannedCode)
     auto t = terminal(0);
     ASSERT_TRUE(t);
     ASSERT_TRUE(t->scan("7891000300307"));
-    EXPECT_EQ(answer(*t), "PRICE\tFEIJ\xC3O CARIOCA 1KG\tR$ 8.00");
+    EXPECT_EQ(answer(*t), "PRICE\t7891000300307\tFEIJ\xC3O CARIOCA 1KG\tR$ 8.00");
     const auto requests = erp.requestsTo(ProdutoPorCodigo);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].queryValue("Codigo"), "7891000300307");
     EXPECT_EQ(requests[0].header("Authorization"), "Bearer tok");
+}
+
+// The first lookup ends after the command-line terminal has given up on it and scanned its next code on the
+// same connection: the late answer, the first product's price, must never be shown for that next code.
+TEST_F(EndToEndTest, ALateAnswerIsNeverShownForTheNextCode)
+{
+    sampleerp::RouteScript slow;
+    slow.delay = std::chrono::milliseconds(1500);
+    slow.times = 1;
+    erp.script(ProdutoPorCodigo, slow);
+    QProcess cli;
+    cli.start(QStringLiteral(SIMULATED_TERMINAL_PROGRAM),
+              {QStringLiteral("--port"), QString::number(port), QStringLiteral("--from"), QString::fromStdString(terminalAddress(0)),
+               QStringLiteral("--timeout"), QStringLiteral("1000"), QStringLiteral("127.0.0.1"), QStringLiteral("7891000100103"),
+               QStringLiteral("7891000300307")});
+    ASSERT_TRUE(cli.waitForStarted(5000));
+    // The window's timers run here, the slow lookup on this thread as in Quelvar.
+    const bool finished = waitUntil([&] {
+        QCoreApplication::processEvents();
+        return cli.state() == QProcess::NotRunning || cli.waitForFinished(1);
+    }, 20000);
+    if (!finished) {
+        cli.kill();
+        cli.waitForFinished(5000);
+    }
+    ASSERT_TRUE(finished);
+    const QString out = QString::fromUtf8(cli.readAllStandardOutput());
+    const QStringList lines = out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << out.toStdString();
+    EXPECT_EQ(lines[1], QStringLiteral("7891000100103: sem resposta"));
+    // Its own answer, or none when that too came late; never the first code's product.
+    EXPECT_TRUE(lines[2] == QStringLiteral("7891000300307: PRICE | FEIJÃO CARIOCA 1KG | R$ 8.00") ||
+                lines[2] == QStringLiteral("7891000300307: sem resposta"))
+        << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("CAFÉ"))) << out.toStdString();
+    EXPECT_EQ(cli.exitCode(), 1);
+    // The late answer was sent all the same, for the first code.
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::processEvents();
+        return window->MemoRecv->toPlainText().contains(QStringLiteral(" -> 7891000100103|CAFÉ TORRADO 500G|R$ 21.90"));
+    }));
 }
 
 class WithoutLoginTest : public EndToEndTest
@@ -255,7 +298,7 @@ TEST_F(WithoutLoginTest, TheServerStaysStoppedUntilStartedByHand)
     auto t = terminal(0);
     ASSERT_TRUE(t);
     ASSERT_TRUE(t->scan("7891000100103"));
-    EXPECT_EQ(answer(*t), "NOTFOUND");
+    EXPECT_EQ(answer(*t), "NOTFOUND\t7891000100103");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The command-line terminal of the demo against the terminal server: it scans its codes in turn, prints
 // each answer and exits 0 only when every scan was answered.
+#include "loopback.h"
 #include "priceterminal/vp/TerminalServer.h"
 
 #include <QProcess>
@@ -93,6 +94,55 @@ TEST(SimulatedTerminalProgram, AScanWithoutAnswerFailsAfterItsTimeOut)
                                QStringLiteral("127.0.0.1"), QStringLiteral("SILENCIO")});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.out.contains(QStringLiteral("SILENCIO: sem resposta"))) << run.out.toStdString();
+}
+
+// The lookup of the first code ends only once the terminal has given up on it (a slow ERP); the terminal has
+// scanned its next code on the same connection by then. The late answer must not be shown for that code.
+TEST(SimulatedTerminalProgram, ALateAnswerIsNotShownForTheNextCode)
+{
+    vp::TerminalServer server;
+    ASSERT_TRUE(server.start("127.0.0.1", 0));
+    std::atomic<bool> gaveUp{false};
+    std::atomic<bool> done{false};
+    // Quelvar's order: one scan at a time, each answered before the next is taken.
+    std::thread quelvar([&] {
+        while (!done) {
+            auto scan = server.receive();
+            if (!scan) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            if (scan->barcode == "7891789000014") {
+                looptest::waitUntil([&] { return gaveUp || done; }, 15000);
+                server.sendPrice(scan->ip, "ARROZ BOM GR\xC3O 5KG", "R$ 27.90");
+            } else {
+                server.sendNotFound(scan->ip);
+            }
+        }
+    });
+    QProcess cli;
+    cli.start(QStringLiteral(SIMULATED_TERMINAL_PROGRAM),
+              {QStringLiteral("--port"), QString::number(server.port()), QStringLiteral("--timeout"), QStringLiteral("1000"),
+               QStringLiteral("127.0.0.1"), QStringLiteral("7891789000014"), QStringLiteral("0000")});
+    QString out;
+    looptest::waitUntil([&] {
+        cli.waitForReadyRead(10);
+        out += QString::fromUtf8(cli.readAllStandardOutput());
+        return out.contains(QStringLiteral("7891789000014: sem resposta"));
+    }, 10000);
+    gaveUp = true;
+    const bool finished = cli.waitForFinished(10000);
+    done = true;
+    quelvar.join();
+    if (!finished)
+        cli.kill();
+    ASSERT_TRUE(finished) << out.toStdString();
+    out += QString::fromUtf8(cli.readAllStandardOutput());
+    const QStringList lines = out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << out.toStdString();
+    EXPECT_EQ(lines[1], QStringLiteral("7891789000014: sem resposta"));
+    EXPECT_EQ(lines[2], QStringLiteral("0000: NOTFOUND"));
+    EXPECT_EQ(cli.exitCode(), 1);
 }
 
 TEST(SimulatedTerminalProgram, BadArgumentsAndNoServer)

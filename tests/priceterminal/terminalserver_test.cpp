@@ -76,22 +76,25 @@ TEST_F(TerminalServerTest, PriceAndNotFoundRepliesAreSentByteForByte)
     t->scan("2");
     ASSERT_TRUE(waitScan());
     server.sendPrice(ipOf("127.0.0.2"), "CAF\xC9 TORRADO 500G", "R$ 21.90");
-    EXPECT_EQ(t->readLine(3000), "PRICE\tCAF\xC9 TORRADO 500G\tR$ 21.90");
+    EXPECT_EQ(t->readLine(3000), "PRICE\t1\tCAF\xC9 TORRADO 500G\tR$ 21.90");
     ASSERT_TRUE(waitScan());
     server.sendNotFound(ipOf("127.0.0.2"));
-    EXPECT_EQ(t->readLine(3000), "NOTFOUND");
+    EXPECT_EQ(t->readLine(3000), "NOTFOUND\t2");
 }
 
 TEST_F(TerminalServerTest, ReplyTextsAreCleanedAndCut)
 {
     auto t = connectTerminal(server.port(), terminalAddress(0));
     ASSERT_TRUE(t);
-    t->scan("1");
+    const std::string longestCode(proto::MaxBarcodeBytes, '7');
+    t->scan(longestCode);
     ASSERT_TRUE(waitScan());
-    server.sendPrice(ipOf("127.0.0.2"), std::string("A\tB\nC") + std::string(300, 'x'), "R$\r1");
+    server.sendPrice(ipOf("127.0.0.2"), std::string("A\tB\nC") + std::string(300, 'x'), "R$\r1" + std::string(100, '0'));
     const auto line = t->readLine(3000);
     ASSERT_TRUE(line);
-    EXPECT_EQ(*line, "PRICE\tA B C" + std::string(proto::MaxNameBytes - 5, 'x') + "\tR$ 1");
+    EXPECT_EQ(*line, "PRICE\t" + longestCode + "\tA B C" + std::string(proto::MaxNameBytes - 5, 'x') + "\tR$ 1" +
+                         std::string(proto::MaxPriceBytes - 4, '0'));
+    EXPECT_EQ(line->size(), proto::MaxReplyLineBytes);
 }
 
 TEST_F(TerminalServerTest, EachTerminalGetsItsOwnAnswer)
@@ -106,7 +109,7 @@ TEST_F(TerminalServerTest, EachTerminalGetsItsOwnAnswer)
     for (int k = 2; k >= 0; --k)
         server.sendPrice(ipOf(terminalAddress(k)), "P" + std::to_string(k), "R$ 1.00");
     for (int k = 0; k < 3; ++k)
-        EXPECT_EQ(terminals[k]->readLine(3000), "PRICE\tP" + std::to_string(k) + "\tR$ 1.00");
+        EXPECT_EQ(terminals[k]->readLine(3000), "PRICE\tcode" + std::to_string(k) + "\tP" + std::to_string(k) + "\tR$ 1.00");
 }
 
 TEST_F(TerminalServerTest, DisplayMessageGoesToTheConnectionNumberOnly)
@@ -172,7 +175,7 @@ TEST_F(TerminalServerTest, AnAnswerNobodyWaitsForReachesNoTerminal)
     ASSERT_TRUE(scan);
     EXPECT_EQ(scan->barcode, "2");
     server.sendPrice(scan->ip, "CERTO", "R$ 2.00");
-    EXPECT_EQ(back->readLine(3000), "PRICE\tCERTO\tR$ 2.00");
+    EXPECT_EQ(back->readLine(3000), "PRICE\t2\tCERTO\tR$ 2.00");
     EXPECT_FALSE(back->readLine(50));
 }
 
@@ -187,8 +190,75 @@ TEST_F(TerminalServerTest, TwoTerminalsOnOneAddressAreAnsweredInScanOrder)
     ASSERT_TRUE(waitScan());
     server.sendNotFound(ipOf("127.0.0.2"));
     server.sendPrice(ipOf("127.0.0.2"), "A", "R$ 1.00");
-    EXPECT_EQ(second->readLine(3000), "NOTFOUND");
-    EXPECT_EQ(first->readLine(3000), "PRICE\tA\tR$ 1.00");
+    EXPECT_EQ(second->readLine(3000), "NOTFOUND\tB");
+    EXPECT_EQ(first->readLine(3000), "PRICE\tA\tA\tR$ 1.00");
+}
+
+// Every answer names the code it answers, so a terminal that gave up waiting tells the late answer to an
+// earlier scan from the answer to its current one.
+TEST_F(TerminalServerTest, EachAnswerNamesTheCodeItAnswers)
+{
+    auto t = connectTerminal(server.port(), terminalAddress(0));
+    ASSERT_TRUE(t);
+    const std::uint32_t ip = ipOf("127.0.0.2");
+    // Two scans handed out before either is answered: the answers go with them in scan order.
+    ASSERT_TRUE(t->scan("A1"));
+    ASSERT_TRUE(t->scan("B2"));
+    ASSERT_TRUE(waitScan());
+    ASSERT_TRUE(waitScan());
+    server.sendNotFound(ip);
+    server.sendPrice(ip, "PRODUTO B", "R$ 2.00");
+    EXPECT_EQ(t->readLine(3000), "NOTFOUND\tA1");
+    EXPECT_EQ(t->readLine(3000), "PRICE\tB2\tPRODUTO B\tR$ 2.00");
+
+    // The terminal gives up on C3 and scans D4; C3's answer comes late, a display message, then D4's answer.
+    ASSERT_TRUE(t->scan("C3"));
+    ASSERT_TRUE(waitScan());
+    ASSERT_TRUE(t->scan("D4"));
+    server.sendPrice(ip, "PRODUTO C", "R$ 3.00");
+    server.sendDisplay(t->connectionNumber(), "OI", "", 1);
+    const auto d = waitScan();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->barcode, "D4");
+    server.sendNotFound(d->ip);
+    std::vector<std::vector<std::string>> others;
+    const auto answer = t->awaitAnswer("D4", 3000, [&](const std::vector<std::string> &line) { others.push_back(line); });
+    EXPECT_EQ(answer, (std::vector<std::string>{"NOTFOUND", "D4"}));
+    EXPECT_EQ(others, (std::vector<std::vector<std::string>>{{"MSG", "1", "OI", ""}}));
+}
+
+// Two terminals on one address with a scan each handed out; the first leaves before its answer is ready.
+// Its answer reaches nobody: the other terminal gets only the answer to its own scan.
+TEST_F(TerminalServerTest, TheAnswerToATerminalThatLeftIsNotTakenByAnotherOnItsAddress)
+{
+    auto first = connectTerminal(server.port(), terminalAddress(0));
+    auto second = connectTerminal(server.port(), terminalAddress(0));
+    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(first->scan("A"));
+    ASSERT_TRUE(waitScan());
+    ASSERT_TRUE(second->scan("B"));
+    ASSERT_TRUE(waitScan());
+    first->close();
+    ASSERT_TRUE(waitUntil([&] { return connectedCount(server) == 1; }));
+    server.sendPrice(ipOf("127.0.0.2"), "PRODUTO A", "R$ 1.00");
+    server.sendPrice(ipOf("127.0.0.2"), "PRODUTO B", "R$ 2.00");
+    EXPECT_EQ(second->readLine(3000), "PRICE\tB\tPRODUTO B\tR$ 2.00");
+    EXPECT_FALSE(second->readLine(50));
+}
+
+TEST(SimulatedTerminalAnswers, OnlyAnAnswerNamingTheScannedCodeAnswersIt)
+{
+    struct Case
+    {
+        std::vector<std::string> reply;
+        bool answers;
+    };
+    for (const Case &c : {Case{{"PRICE", "789", "ARROZ", "R$ 1.00"}, true}, Case{{"PRICE", "788", "ARROZ", "R$ 1.00"}, false},
+                          Case{{"PRICE", "ARROZ", "R$ 1.00"}, false}, Case{{"PRICE", "789", "ARROZ", "R$ 1.00", "x"}, false},
+                          Case{{"NOTFOUND", "789"}, true}, Case{{"NOTFOUND", "7890"}, false}, Case{{"NOTFOUND"}, false},
+                          Case{{"BUSY"}, true}, Case{{"ERR", "BARCODE"}, true}, Case{{"MSG", "4", "A", "B"}, false},
+                          Case{{""}, false}})
+        EXPECT_EQ(simterm::SimulatedTerminal::answers(c.reply, "789"), c.answers) << testing::PrintToString(c.reply);
 }
 
 TEST_F(TerminalServerTest, ScansOfATerminalThatLeftAreDropped)
@@ -276,7 +346,7 @@ TEST_F(TerminalServerTest, AFloodingTerminalGetsBusyAndTheOthersAreStillServed)
     EXPECT_EQ(order.front(), "0");
     EXPECT_EQ(order.back(), "calm");
     server.sendPrice(ipOf("127.0.0.3"), "CALMO", "R$ 1.00");
-    EXPECT_EQ(calm->readLine(3000), "PRICE\tCALMO\tR$ 1.00");
+    EXPECT_EQ(calm->readLine(3000), "PRICE\tcalm\tCALMO\tR$ 1.00");
 }
 
 TEST_F(TerminalServerTest, ATerminalThatNeverReadsIsDroppedAndTheOthersGoOn)
@@ -295,7 +365,7 @@ TEST_F(TerminalServerTest, ATerminalThatNeverReadsIsDroppedAndTheOthersGoOn)
     const auto scan = waitScan();
     ASSERT_TRUE(scan);
     server.sendNotFound(scan->ip);
-    EXPECT_EQ(calm->readLine(3000), "NOTFOUND");
+    EXPECT_EQ(calm->readLine(3000), "NOTFOUND\t1");
 }
 
 TEST_F(TerminalServerTest, StopClosesTheConnections)
@@ -415,7 +485,8 @@ TEST(TerminalServerThreads, EveryOperationMayBeCalledFromAnyThread)
                 for (;;) { // display messages may come between the answers
                     const auto reply = t->readReply(5000);
                     if (!reply || (*reply)[0] != proto::Message) {
-                        if (reply && reply->size() == 3 && (*reply)[0] == proto::Price && (*reply)[1] == code)
+                        if (reply && reply->size() == 4 && (*reply)[0] == proto::Price && (*reply)[1] == code &&
+                            (*reply)[2] == code)
                             ++answered;
                         break;
                     }
@@ -463,7 +534,7 @@ TEST(TerminalLibrary, TenOperationsOverTheGlobalServer)
     EXPECT_STREQ(Inet_NtoA(ip), "127.0.0.9");
     EXPECT_EQ(sock, t->connectionNumber());
     bSendProdPrice(ip, "ARROZ", "R$ 5.00");
-    EXPECT_EQ(t->readLine(3000), "PRICE\tARROZ\tR$ 5.00");
+    EXPECT_EQ(t->readLine(3000), "PRICE\t42\tARROZ\tR$ 5.00");
 
     bSendDisplayMsg(t->connectionNumber(), u"PROMOÇÃO", u"Ω HOJE", 4);
     EXPECT_EQ(t->readLine(3000), "MSG\t4\tPROMO\xC7\xC3O\t? HOJE");

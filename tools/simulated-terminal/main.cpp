@@ -1,7 +1,9 @@
 // simulated-terminal [--port N] [--from LOCAL_ADDRESS] [--timeout MS] HOST [BARCODE...]
 // Connects to Quelvar's terminal server like a price check terminal, scans each barcode in turn and prints
-// the answer. Without barcodes it stays connected and prints what the server sends (display messages)
-// until the server closes the connection or the program is interrupted.
+// the answer. A scan not answered within the time-out is "sem resposta"; the connection stays, and the late
+// answer, which names that scan's code, is dropped when it comes, never shown for the next code. Without
+// barcodes it stays connected and prints what the server sends (display messages) until the server closes
+// the connection or the program is interrupted.
 #include "platform/codepage.h"
 #include "priceterminal/simterm/SimulatedTerminal.h"
 #include "priceterminal/vp/Protocol.h"
@@ -36,10 +38,12 @@ std::string readable(const std::vector<std::string> &fields)
     return text.toStdString();
 }
 
-bool isAnswer(const std::vector<std::string> &fields)
+// An answer as shown after its code: the code it names is left out.
+std::string readableAnswer(std::vector<std::string> fields)
 {
-    const std::string &k = fields[0];
-    return k == proto::Price || k == proto::NotFound || k == proto::Busy || k == proto::Error;
+    if (fields.size() >= 2 && (fields[0] == proto::Price || fields[0] == proto::NotFound))
+        fields.erase(fields.begin() + 1);
+    return readable(fields);
 }
 
 } // namespace
@@ -96,18 +100,17 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "%s: conexão perdida\n", barcode.c_str());
             return 1;
         }
-        for (;;) {
-            const auto reply = terminal.readReply(timeoutMs);
-            if (!reply) {
-                std::printf("%s: sem resposta\n", barcode.c_str());
-                ++failures;
-                break;
-            }
-            std::printf("%s: %s\n", isAnswer(*reply) ? barcode.c_str() : "mensagem", readable(*reply).c_str());
+        const auto answer = terminal.awaitAnswer(barcode, timeoutMs, [](const std::vector<std::string> &other) {
+            std::printf("mensagem: %s\n", readable(other).c_str());
             std::fflush(stdout);
-            if (isAnswer(*reply))
-                break;
+        });
+        if (answer) {
+            std::printf("%s: %s\n", barcode.c_str(), readableAnswer(*answer).c_str());
+        } else {
+            std::printf("%s: sem resposta\n", barcode.c_str());
+            ++failures;
         }
+        std::fflush(stdout);
         if (!terminal.connected())
             return 1;
     }

@@ -176,4 +176,32 @@ std::optional<std::vector<std::string>> SimulatedTerminal::readReply(int timeout
     return proto::split(*text);
 }
 
+bool SimulatedTerminal::answers(const std::vector<std::string> &reply, std::string_view barcode)
+{
+    if (reply.empty())
+        return false;
+    const std::string &keyword = reply[0];
+    if (keyword == proto::Price)
+        return reply.size() == 4 && reply[1] == barcode;
+    if (keyword == proto::NotFound)
+        return reply.size() == 2 && reply[1] == barcode;
+    return keyword == proto::Busy || keyword == proto::Error;
+}
+
+std::optional<std::vector<std::string>> SimulatedTerminal::awaitAnswer(std::string_view barcode, int timeoutMs,
+                                                                       const std::function<void(const std::vector<std::string> &)> &onOther)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        auto reply = readReply(remainingMs(deadline));
+        if (!reply)
+            return std::nullopt;
+        if (answers(*reply, barcode))
+            return reply;
+        const std::string &keyword = (*reply)[0];
+        if (keyword != proto::Price && keyword != proto::NotFound && onOther)
+            onOther(*reply);
+    }
+}
+
 } // namespace simterm

@@ -3,6 +3,7 @@
 // local address, so several terminals on one machine show different addresses), sends scans and reads the
 // server's lines. Every wait is bounded by the caller's time-out.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,15 @@ public:
     std::optional<std::string> readLine(int timeoutMs);
     // The next line split at TAB.
     std::optional<std::vector<std::string>> readReply(int timeoutMs);
+    // Waits at most `timeoutMs` for the answer to a scan of `barcode` (see answers()). An answer that names
+    // another code is the late answer to an earlier scan this terminal gave up on: it is dropped, never
+    // taken for this one. Other lines (display messages) go to `onOther`. None when the time passes or the
+    // server closed the connection.
+    std::optional<std::vector<std::string>> awaitAnswer(std::string_view barcode, int timeoutMs,
+                                                        const std::function<void(const std::vector<std::string> &)> &onOther = {});
+    // Whether `reply` answers a scan of `barcode`: PRICE or NOTFOUND naming that code, or BUSY or ERR, which
+    // the server sends as soon as it reads the scan and which carry no code.
+    static bool answers(const std::vector<std::string> &reply, std::string_view barcode);
 
 private:
     int m_fd = -1;

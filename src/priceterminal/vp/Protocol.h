@@ -12,7 +12,7 @@ namespace vp::protocol {
 
 constexpr std::uint16_t DefaultPort = 7400;
 
-// Longest line, line end excluded, in either direction.
+// Longest line a terminal may send, line end excluded.
 constexpr std::size_t MaxLineBytes = 256;
 constexpr std::size_t MaxBarcodeBytes = 64;
 // What a reply may carry of the product name and price, and of each display line.
@@ -42,6 +42,9 @@ constexpr std::string_view NotFound = "NOTFOUND";
 constexpr std::string_view Message = "MSG";
 constexpr std::string_view Busy = "BUSY";
 constexpr std::string_view Error = "ERR";
+
+// Longest line the server sends, line end excluded: a PRICE with the longest code, name and price (264).
+constexpr std::size_t MaxReplyLineBytes = Price.size() + 1 + MaxBarcodeBytes + 1 + MaxNameBytes + 1 + MaxPriceBytes;
 
 constexpr std::string_view ErrLong = "LONG";
 constexpr std::string_view ErrCommand = "COMMAND";

@@ -79,6 +79,17 @@ void refuse(int fd)
     ::close(fd);
 }
 
+// A scan handed to the caller and not answered yet. The caller names only the address when it answers, so
+// the answer goes with the oldest of these at that address; entries of a terminal that left stay until
+// their answer comes, so that answer is dropped instead of being taken by a later scan from that address.
+struct HandedOutScan
+{
+    std::uint32_t ip = 0;
+    int slot = 0;
+    std::uint64_t sequence = 0;
+    std::string barcode;
+};
+
 } // namespace
 
 std::uint16_t nextConnectionNumber(std::uint16_t &cursor, const std::function<bool(std::uint16_t)> &inUse)
@@ -107,6 +118,7 @@ struct TerminalServer::State
     // The slots each IPv4 address holds, for the limits per address.
     std::unordered_map<std::uint32_t, std::vector<int>> slotsAt;
     std::deque<QueuedScan> queue;
+    std::deque<HandedOutScan> handedOut; // oldest first
     std::uint64_t nextSequence = 1;
     std::uint16_t nextNumber = 1;
     std::chrono::steady_clock::time_point acceptPausedUntil{};
@@ -351,21 +363,42 @@ struct TerminalServer::State
         }
     }
 
-    // The connection at `ip` that has waited longest for an answer, its oldest scan marked answered. None
-    // when no terminal at that address waits: the one that scanned has left, and another connection from
-    // the same address (the same terminal come back, say) must not take that answer for its own next scan.
-    Connection *awaitingAt(std::uint32_t ip)
+    // The connection whose scan the caller's next answer for `ip` answers, and that scan's code: the oldest
+    // scan handed out for that address and not answered yet. None when that scan's terminal has left: the
+    // answer then reaches nobody, so another connection from the same address (the same terminal come back,
+    // say) never takes it for its own scan.
+    Connection *answerFor(std::uint32_t ip, std::string &barcode)
     {
-        Connection *best = nullptr;
-        for (auto &c : slots) {
-            if (!c || c->dead || c->ip != ip || c->awaiting.empty())
-                continue;
-            if (!best || c->awaiting.front() < best->awaiting.front())
-                best = c.get();
-        }
-        if (best)
-            best->awaiting.pop_front();
-        return best;
+        const auto oldest = std::find_if(handedOut.begin(), handedOut.end(), [ip](const HandedOutScan &h) { return h.ip == ip; });
+        if (oldest == handedOut.end())
+            return nullptr;
+        HandedOutScan scan = std::move(*oldest);
+        handedOut.erase(oldest);
+        // Sequence numbers are never reused, so this also tells a newcomer in the same slot from the
+        // connection that scanned.
+        Connection *c = slots[scan.slot].get();
+        if (!c || c->awaiting.empty() || c->awaiting.front() != scan.sequence)
+            return nullptr;
+        c->awaiting.pop_front();
+        if (c->dead)
+            return nullptr;
+        barcode = std::move(scan.barcode);
+        return c;
+    }
+
+    // Keeps the record of handed-out scans bounded when the caller takes scans and never answers them:
+    // beyond the bound the oldest scans of terminals that have left are forgotten. Scans of connected
+    // terminals stay: each of those is bounded by the per-terminal limit.
+    void forgetUnansweredOfTerminalsGone()
+    {
+        if (handedOut.size() <= proto::MaxQueuedScans)
+            return;
+        const auto gone = [this](const HandedOutScan &h) {
+            const Connection *c = slots[h.slot].get();
+            return !c || std::find(c->awaiting.begin(), c->awaiting.end(), h.sequence) == c->awaiting.end();
+        };
+        for (auto it = handedOut.begin(); it != handedOut.end() && handedOut.size() > proto::MaxQueuedScans;)
+            it = gone(*it) ? handedOut.erase(it) : it + 1;
     }
 };
 
@@ -431,6 +464,7 @@ bool TerminalServer::stop()
         if (s.slots[i])
             s.closeSlot(i);
     s.queue.clear();
+    s.handedOut.clear();
     ::close(s.listenFd);
     ::close(s.wakeFd);
     if (s.spareFd >= 0)
@@ -467,6 +501,8 @@ std::optional<ScannedBarcode> TerminalServer::receive()
         if (c->dead)
             continue;
         c->awaiting.push_back(q.sequence);
+        s.handedOut.push_back({q.scan.ip, q.slot, q.sequence, q.scan.barcode});
+        s.forgetUnansweredOfTerminalsGone();
         return std::move(q.scan);
     }
     return std::nullopt;
@@ -478,8 +514,9 @@ void TerminalServer::sendPrice(std::uint32_t ip, std::string_view name, std::str
     std::lock_guard lock(s.mutex);
     if (!s.running)
         return;
-    if (Connection *c = s.awaitingAt(ip)) {
-        s.append(*c, proto::line(proto::Price, {proto::field(name, proto::MaxNameBytes), proto::field(price, proto::MaxPriceBytes)}));
+    std::string barcode;
+    if (Connection *c = s.answerFor(ip, barcode)) {
+        s.append(*c, proto::line(proto::Price, {barcode, proto::field(name, proto::MaxNameBytes), proto::field(price, proto::MaxPriceBytes)}));
         s.wake();
     }
 }
@@ -490,8 +527,9 @@ void TerminalServer::sendNotFound(std::uint32_t ip)
     std::lock_guard lock(s.mutex);
     if (!s.running)
         return;
-    if (Connection *c = s.awaitingAt(ip)) {
-        s.append(*c, proto::line(proto::NotFound));
+    std::string barcode;
+    if (Connection *c = s.answerFor(ip, barcode)) {
+        s.append(*c, proto::line(proto::NotFound, {barcode}));
         s.wake();
     }
 }
