@@ -3,7 +3,10 @@
 #include "platform/error.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -35,13 +38,66 @@ std::string encoded(const QString &s)
     return QFile::encodeName(s).toStdString();
 }
 
-// Whether `entry` is ".NAME." + `marker` + six letters or digits.
-bool isTemporaryName(std::string_view entry, std::string_view name, std::string_view marker)
+// What a temporary's name adds to its stem: a dot before it, and a dot, the marker and the six characters after.
+constexpr std::size_t kAdded = 2 + kMarker.size() + kSuffixLength;
+
+// "~" and eight hexadecimal digits of a hash of the target's name, at the end of a shortened stem: the
+// temporaries of two long names that begin alike are still told apart.
+std::string shortenedTag(std::string_view name)
 {
-    const std::size_t head = name.size() + marker.size() + 2;
-    return entry.size() == head + kSuffixLength && entry.front() == '.' && entry.substr(1, name.size()) == name &&
-           entry[name.size() + 1] == '.' && entry.substr(name.size() + 2, marker.size()) == marker &&
-           isTemporarySuffix(entry.substr(head));
+    std::uint32_t h = 2166136261u; // FNV-1a
+    for (char c : name) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 16777619u;
+    }
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string tag = "~";
+    for (int shift = 28; shift >= 0; shift -= 4)
+        tag += digits[(h >> shift) & 0xF];
+    return tag;
+}
+
+// The longest name a file in `folder` may have, in bytes.
+std::size_t nameLimit(const std::string &folder)
+{
+    const long limit = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? std::size_t(limit) : std::size_t(NAME_MAX);
+}
+
+// The part of the temporary's name between its first dot and the marker: the target's name, or where that
+// would make the temporary's name longer than `room` bytes, the name's first characters (cut between whole
+// UTF-8 characters, so the name stays readable) and its tag. A target name that the folder allows is then
+// never refused for its temporary's sake.
+std::string temporaryStem(std::string_view name, std::size_t room)
+{
+    if (name.size() + kAdded <= room)
+        return std::string(name);
+    const std::string tag = shortenedTag(name);
+    std::size_t keep = room > kAdded + tag.size() ? std::min(room - kAdded - tag.size(), name.size()) : 0;
+    while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    return std::string(name.substr(0, keep)) + tag;
+}
+
+// Whether `entry` is ".STEM." + marker + six letters or digits, for a STEM that the writer gives a target named
+// `name`: the name itself, or (shortened) the beginning of it and its tag.
+bool isTemporaryName(std::string_view entry, std::string_view name)
+{
+    const std::size_t tail = 1 + kMarker.size() + kSuffixLength;
+    if (entry.size() < 1 + tail || entry.front() != '.')
+        return false;
+    const std::string_view stem = entry.substr(1, entry.size() - 1 - tail);
+    const std::string_view after = entry.substr(1 + stem.size());
+    if (after.front() != '.' || after.substr(1, kMarker.size()) != kMarker ||
+        !isTemporarySuffix(after.substr(1 + kMarker.size())))
+        return false;
+    if (stem == name)
+        return true;
+    const std::string tag = shortenedTag(name);
+    if (stem.size() < tag.size() || stem.substr(stem.size() - tag.size()) != tag)
+        return false;
+    const std::string_view start = stem.substr(0, stem.size() - tag.size());
+    return start.size() < name.size() && name.substr(0, start.size()) == start;
 }
 
 // The process's file-creation mask, read without changing it (umask() would, for a moment, for every thread).
@@ -113,12 +169,7 @@ void AtomicFile::fail(int error) const
 
 bool AtomicFile::isTemporaryOf(std::string_view entry, std::string_view name)
 {
-    return isTemporaryName(entry, name, kMarker);
-}
-
-bool AtomicFile::isEarlierScaleTemporaryOf(std::string_view entry, std::string_view name)
-{
-    return isTemporaryName(entry, name, {});
+    return isTemporaryName(entry, name);
 }
 
 void AtomicFile::open()
@@ -128,12 +179,19 @@ void AtomicFile::open()
     const auto parts = splitPath(target);
     const std::string &folder = parts.first;
     const std::string &name = parts.second;
+    // A name the folder does not allow is refused before anything is made. The temporary's own name is kept
+    // within NAME_MAX bytes even where the folder counts its limit in other units (a FAT stick: 255
+    // characters, whatever their bytes), so it fits wherever the target does.
+    const std::size_t limit = nameLimit(folder);
+    if (name.size() > limit)
+        fail(ENAMETOOLONG);
+    const std::string stem = temporaryStem(name, std::min(limit, std::size_t(NAME_MAX)));
     removeStale(QFile::decodeName(QByteArray::fromStdString(folder.empty() ? std::string(".") : folder)),
                 [&name](std::string_view entry) { return isTemporaryOf(entry, name); });
     // A cleaner of another run may take the new file for a stale one in the moment before it is locked; then
     // it is made again.
     for (int attempt = 0;; ++attempt) {
-        std::string pattern = folder + "." + name + "." + std::string(kMarker) + std::string(kSuffixLength, 'X');
+        std::string pattern = folder + "." + stem + "." + std::string(kMarker) + std::string(kSuffixLength, 'X');
         m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
         if (m_fd < 0)
             fail(errno);
@@ -239,7 +297,7 @@ void AtomicFile::removeStale(const QString &folder, const QStringList &names)
         wanted.push_back(encoded(n));
     removeStale(folder, [&](std::string_view entry) {
         for (const std::string &n : wanted)
-            if (isTemporaryOf(entry, n) || isEarlierScaleTemporaryOf(entry, n))
+            if (isTemporaryOf(entry, n))
                 return true;
         return false;
     });

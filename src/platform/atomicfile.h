@@ -4,11 +4,13 @@
 // as it was until the new one takes its place in one step. Every write and the final flush are checked: a
 // full disk is an error here, whatever a library writing through this file makes of it.
 //
-// The temporary of a target "NAME" in a folder is ".NAME.brisvane-" followed by six letters or digits; the
-// writer holds a lock on it while it exists, so a run that was killed half-way can be told from a run still
-// writing, and the temporaries of killed runs are removed the next time the same target is written. A target
-// that is a link is written through it: the linked file is replaced and the link stays. A new file gets the
-// usual permissions of the process (0666 less its umask); a replaced one keeps its own.
+// The temporary of a target "NAME" in a folder is ".NAME.brisvane-" followed by six letters or digits (for a
+// name too long to take 17 bytes more, NAME is shortened to its first characters and a "~" with a hash of the
+// whole name); the writer holds a lock on it while it exists, so a run that was killed half-way can be told
+// from a run still writing, and the temporaries of killed runs are removed the next time the same target is
+// written. Only names with the marker are ever removed: a hidden file of the user's is never taken for one. A
+// target that is a link is written through it: the linked file is replaced and the link stays. A new file gets
+// the usual permissions of the process (0666 less its umask); a replaced one keeps its own.
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -40,13 +42,11 @@ public:
     // The system error number of the last failure (0 when none), for callers that word their own message.
     int error() const { return m_error; }
 
-    // Whether `entry` (a bare file name) is the temporary of a target named `name`.
+    // Whether `entry` (a bare file name) is the temporary of a target named `name`, shortened or not.
     static bool isTemporaryOf(std::string_view entry, std::string_view name);
-    // Whether `entry` is a temporary of the scale writer of earlier versions, ".NAME." and six letters or digits.
-    static bool isEarlierScaleTemporaryOf(std::string_view entry, std::string_view name);
-    // Removes from the scale folder `folder` the temporaries of the scale files named in `names` that no writer
-    // holds any more (left by a run that was killed), earlier versions' included. Nothing else is touched:
-    // other files, links, folders, temporaries of other names, or of a run still writing.
+    // Removes from `folder` the temporaries of the files named in `names` that no writer holds any more (left
+    // by a run that was killed). Nothing else is touched: other files, links, folders, temporaries of other
+    // names, or of a run still writing.
     static void removeStale(const QString &folder, const QStringList &names);
     // The same for the entries `isTemporary` accepts (file names of the folder, without the folder): each is
     // removed only when it is a plain file that no process holds a lock on.

@@ -154,21 +154,125 @@ TEST(AtomicFile, AWholeWriteReplacesTheFileAndKeepsItsPermissions)
 
 TEST(AtomicFile, TemporaryNames)
 {
-    // What a killed writer leaves is its own; a hidden file of a like shape (a user's backup, a file-sync
-    // tool's temporary) is not, outside the scale folder where earlier versions named theirs so.
-    struct Case { const char *entry; bool temporary; bool earlierScale; };
+    // What a killed writer leaves carries the marker; a hidden file of a like shape (a user's backup, a
+    // file-sync tool's temporary, what the scale writer of earlier versions named its temporaries) does not,
+    // and is never taken for one.
+    struct Case { const char *entry; bool temporary; };
     const Case cases[] = {
-        {".Brisvane.ini.brisvane-a1B2c3", true, false},  {".Brisvane.ini.brisvane-000000", true, false},
-        {".Brisvane.ini.brisvane-a1B2c", false, false},  {".Brisvane.ini.brisvane-a1B2c34", false, false},
-        {".Brisvane.ini.brisvane-a1B2c!", false, false}, {"Brisvane.ini.brisvane-a1B2c3", false, false},
-        {".brisvane.ini.brisvane-a1B2c3", false, false}, {".Brisvane.ini.Brisvane-a1B2c3", false, false},
-        {".Brisvane.ini.a1B2c3", false, true},           {".Brisvane.ini.backup", false, true},
-        {".Brisvane.ini.a1B2c34", false, false},         {"Brisvane.ini.tmp-123", false, false},
-        {".Brisvane.ini.", false, false},                {".Conexao.ini.brisvane-a1B2c3", false, false},
+        {".Brisvane.ini.brisvane-a1B2c3", true},  {".Brisvane.ini.brisvane-000000", true},
+        {".Brisvane.ini.brisvane-a1B2c", false},  {".Brisvane.ini.brisvane-a1B2c34", false},
+        {".Brisvane.ini.brisvane-a1B2c!", false}, {"Brisvane.ini.brisvane-a1B2c3", false},
+        {".brisvane.ini.brisvane-a1B2c3", false}, {".Brisvane.ini.Brisvane-a1B2c3", false},
+        {".Brisvane.ini.a1B2c3", false},          {".Brisvane.ini.backup", false},
+        {".Brisvane.ini.a1B2c34", false},         {"Brisvane.ini.tmp-123", false},
+        {".Brisvane.ini.", false},                {".Conexao.ini.brisvane-a1B2c3", false},
+        {".Brisvane.brisvane-a1B2c3", false},     {".Brisvane.ini~00000000.brisvane-a1B2c3", false},
+        {".brisvane-a1B2c3", false},              {"", false},
     };
-    for (const Case &c : cases) {
+    for (const Case &c : cases)
         EXPECT_EQ(AtomicFile::isTemporaryOf(c.entry, "Brisvane.ini"), c.temporary) << c.entry;
-        EXPECT_EQ(AtomicFile::isEarlierScaleTemporaryOf(c.entry, "Brisvane.ini"), c.earlierScale) << c.entry;
+}
+
+// A child process starts writing `target` and ends half-way, as a killed run does: no destructor, no
+// clean-up, its temporary left behind. Returns whether it got as far as writing.
+bool leftByAKilledRun(const QString &target)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        try {
+            AtomicFile file(target);
+            file.write("interrompido");
+            ::_exit(0);
+        } catch (...) {
+            ::_exit(2);
+        }
+    }
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A target name up to the folder's limit (255 bytes here) is written and read back, ASCII or accented, though
+// its temporary's name would pass the limit: that one is shortened, on a whole character, and a killed run's
+// temporary of the same target is still recognised and removed by the next write; the temporaries of another
+// long name that begins alike, and a user's file that only looks like one, stay. A name past the limit is
+// refused, naming the file and why, and leaves nothing.
+TEST(AtomicFile, LongNamesAreWrittenAndTheirKilledTemporariesRemoved)
+{
+    auto repeat = [](const std::string &s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += s;
+        return out;
+    };
+    const std::string nomes[] = {
+        repeat("a", 235) + ".pdf",                    // 239 bytes
+        repeat("b", 246) + ".TXT",                    // 250
+        repeat("c", 251) + ".pdf",                    // 255
+        "P" + repeat("ã", 117) + ".pdf",              // 239
+        "Promoções " + repeat("é", 117) + ".pdf",     // 250
+        "R" + repeat("ç", 125) + ".pdf",              // 255
+        repeat("€", 84) + "x.p",                      // 255, three-byte characters
+        "Pães " + repeat("\xF0\x9F\x8D\x9E", 60) + ".pdf", // 250, four-byte characters
+    };
+    for (const std::string &nome : nomes) {
+        ASSERT_GE(nome.size(), 239u);
+        ASSERT_LE(nome.size(), 255u);
+        QTemporaryDir dir;
+        const QString alvo = dir.filePath(QString::fromStdString(nome));
+        // Another long name, equal to this one but for its last letter.
+        std::string vizinho = nome;
+        vizinho.back() = 'Z';
+        const QString alvoVizinho = dir.filePath(QString::fromStdString(vizinho));
+        std::size_t inicio = 200;
+        while ((static_cast<unsigned char>(nome[inicio]) & 0xC0) == 0x80)
+            --inicio;
+        const std::string imitacao = "." + nome.substr(0, inicio) + ".brisvane-a1B2c3";
+        writeFile(dir.filePath(QString::fromStdString(imitacao)), "do usuário");
+
+        for (const QString &a : {alvo, alvoVizinho})
+            ASSERT_TRUE(leftByAKilledRun(a)) << nome;
+        std::string morto, mortoVizinho;
+        for (const QString &entry : entriesOf(dir.path())) {
+            const std::string e = QFile::encodeName(entry).toStdString();
+            EXPECT_LE(e.size(), 255u) << e;
+            EXPECT_EQ(QString::fromUtf8(e.data(), qsizetype(e.size())).toUtf8().toStdString(), e) << "whole characters";
+            if (AtomicFile::isTemporaryOf(e, nome))
+                morto = e;
+            if (AtomicFile::isTemporaryOf(e, vizinho))
+                mortoVizinho = e;
+        }
+        ASSERT_EQ(entriesOf(dir.path()).size(), 3) << nome;
+        ASSERT_FALSE(morto.empty()) << nome;
+        ASSERT_FALSE(mortoVizinho.empty()) << nome;
+        EXPECT_NE(morto, mortoVizinho);
+        EXPECT_TRUE(morto.find(".brisvane-") != std::string::npos) << morto;
+
+        const std::string conteudo = "conteúdo de " + nome;
+        {
+            AtomicFile file(alvo);
+            file.write(conteudo);
+            file.commit();
+        }
+        EXPECT_EQ(readFile(alvo), conteudo) << nome;
+        QStringList esperados{QString::fromStdString(nome), QString::fromStdString(imitacao),
+                              QFile::decodeName(QByteArray::fromStdString(mortoVizinho))};
+        esperados.sort();
+        EXPECT_EQ(entriesOf(dir.path()), esperados) << nome;
+        EXPECT_EQ(readFile(dir.filePath(QString::fromStdString(imitacao))), "do usuário");
+    }
+
+    // One byte more than the folder allows.
+    for (const std::string &nome : {std::string(252, 'd') + ".pdf", "Ex" + repeat("õ", 125) + ".pdf"}) {
+        ASSERT_EQ(nome.size(), 256u);
+        QTemporaryDir dir;
+        const QString alvo = dir.filePath(QString::fromStdString(nome));
+        const QString erro = messageOf([&] {
+            AtomicFile file(alvo);
+            file.write("x");
+            file.commit();
+        });
+        EXPECT_EQ(erro, QStringLiteral("Não foi possível gravar o arquivo \"%1\": nome longo demais.").arg(alvo));
+        EXPECT_TRUE(entriesOf(dir.path()).isEmpty());
     }
 }
 

@@ -122,6 +122,29 @@ TEST_F(BalancaTest, DownloadHeaderNameInAnyLetterCase)
     EXPECT_EQ(readFile(QDir(pasta()).filePath(QStringLiteral("Carga Balanca.txt"))), "abc");
 }
 
+// The ERP names the file, and a long name (250 bytes, ASCII or accented) is saved under it like any other;
+// the next download under that name replaces it and leaves nothing beside it.
+TEST_F(BalancaTest, DownloadUnderALongNameFromTheErp)
+{
+    std::string acentuado = "Carga balanças ";
+    while (acentuado.size() < 246)
+        acentuado += "ã";
+    acentuado += ".TXT";
+    for (const std::string &nome : {std::string(246, 'C') + ".TXT", acentuado}) {
+        ASSERT_EQ(nome.size(), 250u);
+        const QString arquivo = QDir(pasta()).filePath(QString::fromStdString(nome));
+        for (const char *corpo : {"primeira carga\r\n", "segunda carga\r\n"}) {
+            mensagens.clear();
+            erp.script(RotaCarga, download(corpo, nome));
+            controller.CargaBalancaTxt();
+            EXPECT_EQ(readFile(arquivo), corpo) << nome;
+            EXPECT_EQ(arquivos(), QStringList{QString::fromStdString(nome)});
+            EXPECT_EQ(mensagens, QStringList{QStringLiteral("Informação do Sistema|Arquivo gerado com sucesso!")});
+        }
+        ASSERT_TRUE(QFile::remove(arquivo));
+    }
+}
+
 TEST_F(BalancaTest, DownloadWithABlankTokenSendsNoAuthorization)
 {
     TokenSessao()->authorization = QStringLiteral("   ");

@@ -1,4 +1,5 @@
 // The scale load driver: checks and messages, file names, saving, progress and duplicate rules.
+#include "platform/atomicfile.h"
 #include "scale/BrsCargaBalFormato.h"
 #include "scale/ScaleWriter.h"
 #include "testsupport.h"
@@ -8,7 +9,9 @@
 #include <QFileInfo>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using testsupport::readFile;
@@ -304,15 +307,17 @@ TEST(ScaleDriver, TheNextRunRemovesTheTemporariesAKilledRunLeft)
 {
     QTemporaryDir dir;
     const QDir pasta(dir.path());
-    const QStringList restos{".ITENSMGV.TXT.a1B2c3", ".ITENSMGV.TXT.brisvane-x9Y8z7", ".TXINFO.TXT.ZZZZZZ", ".CADTXT.TXT.000000", ".Opecad.txt.Qq9Xy7"};
-    const QStringList outros{".ITENSMGV.TXT.bak", ".ITENSMGV.TXT.a1B2c!", ".ITENSMGV.TXT.a1B2c34", ".OUTRO.TXT.a1B2c3",
-                             "ITENSMGV.TXT.a1B2c3", ".ITENSMGV.TXTa1B2c3", "notas.txt", ".itensmgv.txt.a1B2c3"};
+    const QStringList restos{".ITENSMGV.TXT.brisvane-a1B2c3", ".ITENSMGV.TXT.brisvane-x9Y8z7", ".TXINFO.TXT.brisvane-ZZZZZZ",
+                             ".CADTXT.TXT.brisvane-000000", ".Opecad.txt.brisvane-Qq9Xy7"};
+    const QStringList outros{".ITENSMGV.TXT.bak", ".ITENSMGV.TXT.brisvane-a1B2c!", ".ITENSMGV.TXT.brisvane-a1B2c34",
+                             ".OUTRO.TXT.brisvane-a1B2c3", "ITENSMGV.TXT.brisvane-a1B2c3", ".ITENSMGV.TXTbrisvane-a1B2c3",
+                             "notas.txt", ".itensmgv.txt.brisvane-a1B2c3", ".ITENSMGV.TXT.a1B2c3", ".CADTXT.TXT.000000"};
     for (const QString &nome : restos + outros)
         testsupport::writeFile(pasta.filePath(nome), std::string(4096, 'x'));
-    ASSERT_TRUE(pasta.mkdir(QStringLiteral(".DEPTO.TXT.abcdef")));
-    ASSERT_TRUE(QFile::link(pasta.filePath(QStringLiteral("notas.txt")), pasta.filePath(QStringLiteral(".TARA.TXT.abcdef"))));
+    ASSERT_TRUE(pasta.mkdir(QStringLiteral(".DEPTO.TXT.brisvane-abcdef")));
+    ASSERT_TRUE(QFile::link(pasta.filePath(QStringLiteral("notas.txt")), pasta.filePath(QStringLiteral(".TARA.TXT.brisvane-abcdef"))));
     // Another run, still writing its temporary.
-    const QString emUso = pasta.filePath(QStringLiteral(".TXFORN.TXT.Lck123"));
+    const QString emUso = pasta.filePath(QStringLiteral(".TXFORN.TXT.brisvane-Lck123"));
     testsupport::writeFile(emUso, "registro");
     const int lock = ::open(QFile::encodeName(emUso).constData(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(lock, 0);
@@ -325,10 +330,57 @@ TEST(ScaleDriver, TheNextRunRemovesTheTemporariesAKilledRunLeft)
     ::close(lock);
 
     QStringList esperados = outros;
-    esperados << ".DEPTO.TXT.abcdef" << ".TARA.TXT.abcdef" << ".TXFORN.TXT.Lck123" << "ITENSMGV.TXT";
+    esperados << ".DEPTO.TXT.brisvane-abcdef" << ".TARA.TXT.brisvane-abcdef" << ".TXFORN.TXT.brisvane-Lck123" << "ITENSMGV.TXT";
     esperados.sort();
     EXPECT_EQ(pasta.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
               esperados);
+}
+
+// The user's hidden files in the scale folder are the user's, whatever their shape: a backup named like the
+// temporaries of earlier versions (the target's name and six letters or digits) stays byte for byte through a
+// scale load. What a killed run of this program left (its marker, no writer holding it) still goes.
+TEST(ScaleDriver, TheUsersHiddenFilesSurviveAScaleLoad)
+{
+    struct Case { TBrsCargaBalModelo modelo; const char *arquivo; };
+    const Case cases[] = {{modToledo, "TXITENS.TXT"}, {modToledoMGV6, "ITENSMGV.TXT"}, {modFilizola, "CADTXT.TXT"}};
+    const QStringList doUsuario{".ITENSMGV.TXT.backup", ".ITENSMGV.TXT.bak001", ".TXITENS.TXT.a1B2c3",
+                                ".TXITENS.TXT.antigo", ".TXINFO.TXT.ZZZZZZ",   ".CADTXT.TXT.000000",
+                                ".Opecad.txt.copia1",  ".ITENSMGV.TXT.Qx81Zk", ".SETORES.TXT.bkp123"};
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        const QDir pasta(dir.path());
+        std::map<QString, std::string> conteudos;
+        for (const QString &nome : doUsuario) {
+            conteudos[nome] = "cópia do usuário " + nome.toStdString() + std::string("\r\n\x00\xFF", 4);
+            testsupport::writeFile(pasta.filePath(nome), conteudos[nome]);
+        }
+        // A run killed while it wrote the item file: its temporary stays, and no process holds it any more.
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            platform::AtomicFile arquivo(pasta.filePath(QString::fromLatin1(c.arquivo)));
+            arquivo.write("interrompido");
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ASSERT_EQ(pasta.entryList(QDir::Files | QDir::Hidden).size(), doUsuario.size() + 1) << c.arquivo;
+
+        TBrsCargaBal carga;
+        carga.Modelo = c.modelo;
+        carga.Produtos.New().Codigo = 1;
+        carga.GerarArquivos(dir.path());
+
+        QStringList esperados = doUsuario;
+        for (const QString &gerado : carga.ArquivosGerados())
+            esperados << QFileInfo(gerado).fileName();
+        esperados.sort();
+        EXPECT_EQ(pasta.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+                  esperados)
+            << c.arquivo;
+        for (const auto &[nome, conteudo] : conteudos)
+            EXPECT_EQ(readFile(pasta.filePath(nome)), conteudo) << nome.toStdString();
+    }
 }
 
 // A disk that fills up while the item file is written: an error naming it, the older item file byte for byte,
