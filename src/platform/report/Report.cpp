@@ -81,12 +81,18 @@ public:
         QSizeF pageSize = m_t.page;
         if (!m_t.heightFrom.isEmpty()) {
             double h = 0;
-            // The height comes from the data: one beyond any real roll keeps the template's own.
-            if (parseNumber(eval(m_t.heightFrom), h) && h > 0 && h * m_t.heightScale <= limits::kMaxMm) {
+            // The height comes from the data (typed by the user): one that no real roll or sheet has keeps the
+            // template's own, so that no page is cut short, left without height or grown past the range, and
+            // no cell runs off a sheet of fixed size.
+            if (parseNumber(eval(m_t.heightFrom), h) && h > 0) {
                 const double newHeight = h * m_t.heightScale;
-                if (grid.rows == 1)
-                    pageSize.setHeight(pageSize.height() - grid.height + newHeight);
-                grid.height = newHeight;
+                const double newPage = grid.rows == 1 ? pageSize.height() - grid.height + newHeight : pageSize.height();
+                if (newHeight >= limits::kMinCellMm && newHeight <= limits::kMaxMm && newPage >= limits::kMinPageMm &&
+                    newPage <= limits::kMaxMm &&
+                    gridEnd(grid.top, grid.rows, newHeight, grid.gapY) <= newPage + limits::kFitToleranceMm) {
+                    pageSize.setHeight(newPage);
+                    grid.height = newHeight;
+                }
             }
         }
         const int perPage = grid.columns * grid.rows;

@@ -2,6 +2,7 @@
 
 #include "platform/atomicfile.h"
 #include "platform/error.h"
+#include "platform/report/Template.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -292,8 +293,26 @@ private:
 
 } // namespace
 
+QString pageSizeFault(const PreparedReport &report)
+{
+    for (int i = 0; i < report.pageCount(); ++i) {
+        const QSizeF size = report.pages.at(i).size;
+        auto real = [](double mm) { return mm >= limits::kMinPageMm && mm <= limits::kMaxMm; };
+        if (!real(size.width()) || !real(size.height()))
+            return QStringLiteral("a página %1 mede %2 × %3 mm, e uma página deve medir de %4 a %5 mm de cada lado")
+                .arg(i + 1)
+                .arg(QString::number(size.width(), 'g', 12), QString::number(size.height(), 'g', 12),
+                     QString::number(limits::kMinPageMm), QString::number(limits::kMaxMm));
+    }
+    return {};
+}
+
 void writePdf(const PreparedReport &report, const QString &path)
 {
+    // A page of no real size would be written as an empty page box that viewers and printers show as nothing:
+    // refused before the file is opened, so an older PDF stays.
+    if (const QString fault = pageSizeFault(report); !fault.isEmpty())
+        throw platform::FileError(QStringLiteral("Não foi possível gravar o arquivo PDF %1: %2.").arg(path, fault));
     // Written through a temporary file renamed over the target when whole, so a failed export leaves the
     // older PDF as it was. The PDF writer ignores failed writes, so the device keeps the first one.
     AtomicFile file(path);

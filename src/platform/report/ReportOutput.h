@@ -23,7 +23,8 @@ public:
     // Shows the pages in the preview window, from which the person may print; returns when it is closed.
     virtual void preview(const PreparedReport &report) = 0;
     // Writes the pages to a PDF file, replacing one that is there; throws platform::FileError with a
-    // Portuguese message when the file cannot be written. An empty report gives a PDF of one blank page.
+    // Portuguese message when the file cannot be written or a page has no real size (the older file then
+    // stays). An empty report gives a PDF of one blank page.
     virtual void exportPdf(const PreparedReport &report, const QString &path) = 0;
 };
 
@@ -56,7 +57,12 @@ public:
 // The page layout of a report page of `sizeMm`, no margins.
 QPageLayout pageLayoutFor(const QSizeF &sizeMm);
 
-// PDF through QPdfWriter; throws platform::FileError when the file cannot be written.
+// Why the pages cannot be printed or written, in Portuguese: a page whose width or height is outside 1 to
+// 2000 mm (the PDF would get an empty or negative page); empty when every page is of a real size.
+QString pageSizeFault(const PreparedReport &report);
+
+// PDF through QPdfWriter; throws platform::FileError when the file cannot be written, or when a page has no
+// real size (pageSizeFault), then before the file or an older one is touched.
 void writePdf(const PreparedReport &report, const QString &path);
 
 // Draws the pages on a paged device (printer, PDF writer), one device page per report page, each page

@@ -51,6 +51,48 @@ int wholeIn(const QJsonObject &o, const QString &where, QLatin1String key, int f
     return int(d);
 }
 
+// A cell size the template leaves out is the rest of the page after the grid's margin; a margin that leaves
+// no room is named with the keys it comes from.
+double cellSize(const QJsonObject &grid, QLatin1String key, double page, const char *pageKey, double margin,
+                const char *marginKey)
+{
+    const double size = numberIn(grid, QStringLiteral("grid."), key, page - margin, limits::kMinCellMm, limits::kMaxMm);
+    if (!(size >= limits::kMinCellMm - limits::kFitToleranceMm))
+        throw BadTemplate{QStringLiteral("\"grid.%1\" (o que sobra de \"%2\" depois de \"%3\") deve ser um número de %4 "
+                                         "a %5 (está %6)")
+                              .arg(key, QLatin1String(pageKey), QLatin1String(marginKey),
+                                   QString::number(limits::kMinCellMm), QString::number(limits::kMaxMm),
+                                   QString::number(size, 'g', 12))};
+    return size;
+}
+
+// Every cell of the grid lies on the page, across and down: a cell past the edge would be cut off, and a roll
+// page that grows or shrinks with a label height from the data keeps a real size only when its cell fits it.
+void checkGridFitsPage(const Template &t)
+{
+    struct Axis
+    {
+        const char *start, *count, *size, *gap, *page;
+        double end, pageSize;
+    };
+    const GridSpec &g = t.grid;
+    const Axis axes[] = {
+        {"grid.left", "grid.columns", "grid.width", "grid.gapX", "page.width",
+         gridEnd(g.left, g.columns, g.width, g.gapX), t.page.width()},
+        {"grid.top", "grid.rows", "grid.height", "grid.gapY", "page.height", gridEnd(g.top, g.rows, g.height, g.gapY),
+         t.page.height()},
+    };
+    for (const Axis &a : axes) {
+        if (a.end <= a.pageSize + limits::kFitToleranceMm)
+            continue;
+        throw BadTemplate{QStringLiteral("\"%1\" + \"%2\" × \"%3\" + (\"%2\" - 1) × \"%4\" deve ser no máximo "
+                                         "\"%5\" = %6 (está %7)")
+                              .arg(QLatin1String(a.start), QLatin1String(a.count), QLatin1String(a.size),
+                                   QLatin1String(a.gap), QLatin1String(a.page), QString::number(a.pageSize, 'g', 12),
+                                   QString::number(a.end, 'g', 12))};
+    }
+}
+
 QColor colorOf(const QJsonValue &v, const QColor &fallback)
 {
     if (!v.isString())
@@ -295,8 +337,8 @@ bool parseTemplate(const QByteArray &utf8, Template &out, QString &error)
         t.title = root.value(QLatin1String("title")).toString();
         const QJsonObject page = root.value(QLatin1String("page")).toObject();
         const QString pageAt = QStringLiteral("page.");
-        t.page = QSizeF(numberIn(page, pageAt, QLatin1String("width"), 210, 1, limits::kMaxMm),
-                        numberIn(page, pageAt, QLatin1String("height"), 297, 1, limits::kMaxMm));
+        t.page = QSizeF(numberIn(page, pageAt, QLatin1String("width"), 210, limits::kMinPageMm, limits::kMaxMm),
+                        numberIn(page, pageAt, QLatin1String("height"), 297, limits::kMinPageMm, limits::kMaxMm));
 
         const QJsonObject print = root.value(QLatin1String("print")).toObject();
         t.print.showDialog = print.value(QLatin1String("dialog")).toBool(true);
@@ -313,13 +355,11 @@ bool parseTemplate(const QByteArray &utf8, Template &out, QString &error)
         t.grid.top = gridNumber("top", 0, 0);
         t.grid.columns = wholeIn(grid, gridAt, QLatin1String("columns"), 1, 1, limits::kMaxGridCells);
         t.grid.rows = wholeIn(grid, gridAt, QLatin1String("rows"), 1, 1, limits::kMaxGridCells);
-        t.grid.width = gridNumber("width", t.page.width() - t.grid.left, limits::kMinCellMm);
-        t.grid.height = gridNumber("height", t.page.height() - t.grid.top, limits::kMinCellMm);
+        t.grid.width = cellSize(grid, QLatin1String("width"), t.page.width(), "page.width", t.grid.left, "grid.left");
+        t.grid.height = cellSize(grid, QLatin1String("height"), t.page.height(), "page.height", t.grid.top, "grid.top");
         t.grid.gapX = gridNumber("gapX", 0, 0);
         t.grid.gapY = gridNumber("gapY", 0, 0);
         t.grid.downFirst = grid.value(QLatin1String("order")).toString() == QLatin1String("down");
-        if (t.grid.width <= 0 || t.grid.height <= 0) // the rest of a page that the grid starts beyond
-            throw BadTemplate{QStringLiteral("grade de etiquetas inválida")};
         const QJsonObject heightFrom = grid.value(QLatin1String("heightFrom")).toObject();
         t.heightFrom = parseExpression(heightFrom.value(QLatin1String("value")).toString());
         t.heightScale = numberIn(heightFrom, QStringLiteral("grid.heightFrom."), QLatin1String("scale"), 1,
@@ -337,6 +377,7 @@ bool parseTemplate(const QByteArray &utf8, Template &out, QString &error)
         }
         t.pageItems = itemsOf(root.value(QLatin1String("pageItems")), QLatin1String("pageItems"));
         t.cellItems = itemsOf(root.value(QLatin1String("cell")), QLatin1String("cell"));
+        checkGridFitsPage(t);
         out = std::move(t);
     } catch (const BadTemplate &bad) {
         error = QStringLiteral("modelo inválido: %1").arg(bad.reason);

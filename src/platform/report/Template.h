@@ -18,7 +18,9 @@ inline constexpr const char *kTemplateFormat = "brisvane-report/1";
 // poster, narrow enough that no count overflows and no drawing grows without bound.
 namespace limits {
 inline constexpr double kMaxMm = 2000;           // page, grid and item sizes and positions, mm
+inline constexpr double kMinPageMm = 1;          // every page, the template's and one grown from the data
 inline constexpr double kMinCellMm = 0.1;
+inline constexpr double kFitToleranceMm = 1e-6;  // sums of decimal millimetres are not exact in binary
 inline constexpr int kMaxGridCells = 100;        // columns, and rows, of a page
 inline constexpr int kMaxPrintCopies = 999;
 inline constexpr double kMinHeightScale = 0.01;
@@ -100,6 +102,12 @@ struct GridSpec
     double gapX = 0, gapY = 0;
     bool downFirst = false; // fill each column before the next
 };
+
+// Where the last of `count` cells of `size`, `gap` apart, ends when the first starts at `start`.
+inline double gridEnd(double start, int count, double size, double gap)
+{
+    return start + count * size + (count - 1) * gap;
+}
 
 struct Template
 {

@@ -299,6 +299,25 @@ TEST(ReportLoad, NumbersOutsideTheirRangeAreRefused)
          "cell[0].runs[1].rise", "de -1000 a 1000"},
         {label(kGrid3x2, kNameCell, QStringLiteral(R"(, "pageItems": [{"type": "line", "w": 10, "lineWidth": 1e9}])")),
          "pageItems[0].lineWidth", "de 0 a 100"},
+        // Numbers each within its range whose sum across keys puts cells off the page or leaves a size of nothing.
+        {label(QStringLiteral(R"({"left": 10, "columns": 3, "width": 70})")), "grid.left",
+         R"(+ "grid.columns" × "grid.width" + ("grid.columns" - 1) × "grid.gapX" deve ser no máximo "page.width" = 210 (está 220))"},
+        {label(QStringLiteral(R"({"left": 10, "columns": 3, "rows": 2, "width": 60, "height": 30, "gapX": 11})")),
+         "grid.left", R"(deve ser no máximo "page.width" = 210 (está 212))"},
+        {label(QStringLiteral(R"({"columns": 2})")), "grid.left", R"(deve ser no máximo "page.width" = 210 (está 420))"},
+        {label(QStringLiteral(R"({"top": 20, "rows": 11, "width": 60, "height": 25.4, "gapY": 0.1})")), "grid.top",
+         R"(+ "grid.rows" × "grid.height" + ("grid.rows" - 1) × "grid.gapY" deve ser no máximo "page.height" = 297 (está 300.4))"},
+        {label(QStringLiteral(R"({"top": 297, "width": 60})")), "grid.height",
+         R"((o que sobra de "page.height" depois de "grid.top") deve ser um número de 0.1 a 2000 (está 0))"},
+        {label(QStringLiteral(R"({"left": 250, "height": 30})")), "grid.width",
+         R"((o que sobra de "page.width" depois de "grid.left") deve ser um número de 0.1 a 2000 (está -40))"},
+        {label(QStringLiteral(R"({"left": 209.95, "height": 30})")), "grid.width", "de 0.1 a 2000 (está 0.05"},
+        {QByteArray(R"({"format": "brisvane-report/1", "page": {"width": 100, "height": 30}, "master": "Etiqueta",
+            "grid": {"rows": 1, "height": 2000, "heightFrom": {"value": "5"}}})"),
+         "grid.top", R"(deve ser no máximo "page.height" = 30 (está 2000))"},
+        {QByteArray(R"({"format": "brisvane-report/1", "page": {"width": 420, "height": 297},
+            "grid": {"columns": 2, "width": 211}, "copies": ["", "2"]})"),
+         "grid.left", R"(deve ser no máximo "page.width" = 420 (está 422))"},
     };
     auto ds = etiqueta(rows(3));
     for (const Case &c : cases) {
@@ -320,6 +339,93 @@ TEST(ReportLoad, NumbersOutsideTheirRangeAreRefused)
                                      kNameCell + u',' + border.arg(QStringLiteral("wavy")).arg(1000))))
         << r.lastError().toStdString();
     EXPECT_EQ(r.prepare().pageCount(), 1);
+}
+
+// The template of a roll label whose one row of cells is far taller than its page: every number is within
+// its range, but the page grown from a label height would be 100 x -1965 mm.
+TEST(ReportLoad, CellsTallerThanThePageAreRefusedWithTheKeysNamed)
+{
+    auto ds = etiqueta(rows(3));
+    Report r;
+    r.setDataset(QStringLiteral("Etiqueta"), *ds);
+    EXPECT_FALSE(r.loadFromJson(R"({"format": "brisvane-report/1", "page": {"width": 100, "height": 30},
+        "master": "Etiqueta", "grid": {"columns": 1, "rows": 1, "width": 100, "height": 2000,
+        "heightFrom": {"value": "5"}}, "cell": [{"type": "text", "name": "nome", "w": 90, "h": 5, "text": "[Etiqueta.NOME]"}]})",
+                                QStringLiteral("x.fr3")));
+    EXPECT_TRUE(r.isEmpty());
+    EXPECT_TRUE(r.prepare().isEmpty());
+    EXPECT_EQ(r.lastError().toStdString(),
+              R"(x.fr3: modelo inválido: "grid.top" + "grid.rows" × "grid.height" + ("grid.rows" - 1) × "grid.gapY" deve )"
+              R"(ser no máximo "page.height" = 30 (está 2000))");
+}
+
+// Grids that fill their page to the last hundredth of a millimetre, margins and gaps included, still load,
+// decimal sums that binary cannot hold exactly and all, and the last cell ends on the page's edge.
+TEST(ReportLoad, AGridThatExactlyFillsThePageLoads)
+{
+    auto ds = etiqueta(rows(9));
+    const QString cell = QStringLiteral(R"({"type": "rect", "name": "c", "w": 69.9, "h": 98.9})");
+    Report r;
+    r.setDataset(QStringLiteral("Etiqueta"), *ds);
+    ASSERT_TRUE(r.loadFromJson(labelTemplate(QStringLiteral(R"({"left": 0.1, "top": 0.1, "columns": 3, "rows": 3,
+        "width": 69.9, "height": 98.9, "gapX": 0.1, "gapY": 0.1})"), cell)))
+        << r.lastError().toStdString();
+    const PreparedReport &p = r.prepare();
+    ASSERT_EQ(p.pageCount(), 1);
+    const auto cells = p.itemsNamed(QStringLiteral("c"));
+    ASSERT_EQ(cells.size(), 9);
+    EXPECT_NEAR(cells[8]->rect.right(), 210, 1e-9);
+    EXPECT_NEAR(cells[8]->rect.bottom(), 297, 1e-9);
+    // Without margins, and with one cell the size of the page.
+    for (const char *grid : {R"({"columns": 3, "rows": 3, "width": 70, "height": 99})",
+                             R"({"columns": 1, "rows": 1, "width": 210, "height": 297})", R"({"left": 209.9})",
+                             R"({"top": 296.9, "rows": 1})"})
+        EXPECT_TRUE(r.loadFromJson(labelTemplate(QString::fromLatin1(grid), cell))) << grid << " " << r.lastError().toStdString();
+}
+
+// A label height from the data that no real roll or sheet has keeps the template's own, so no page is cut to
+// nothing or grown past the range and no cell runs off a sheet of fixed size.
+TEST(ReportGrid, DerivedLabelHeightsThatNoPageHoldsKeepTheTemplates)
+{
+    auto ds = etiqueta(rows(4));
+    const QString roll = QStringLiteral(R"({"format": "brisvane-report/1", "page": {"width": 100, "height": %1},
+        "master": "Etiqueta", "grid": {"columns": 1, "rows": 1, "top": %2, "width": 100, "height": 30,
+        "heightFrom": {"value": "[CabRel.AlturaEtq]", "scale": 10}}, "cell": [{"type": "rect", "name": "r", "w": 10, "h": 10}]})");
+    const QString sheet = QStringLiteral(R"({"format": "brisvane-report/1", "page": {"width": 210, "height": 297},
+        "master": "Etiqueta", "grid": {"columns": 3, "rows": 11, "top": 8.8, "width": 63.5, "height": 25.4,
+        "heightFrom": {"value": "[CabRel.AlturaEtq]", "scale": 10}}, "cell": [{"type": "rect", "name": "r", "w": 10, "h": 10}]})");
+    struct Case
+    {
+        QString json;
+        double altura, pageHeight, cellHeight;
+    };
+    const Case cases[] = {
+        {roll.arg(30).arg(0), 200, 2000, 2000},       // the tallest roll label
+        {roll.arg(30).arg(0), 200.001, 30, 30},      // past the range
+        {roll.arg(40).arg(10), 199.5, 40, 30},       // the page would pass the range by its margin
+        {roll.arg(30).arg(0), 0.001, 30, 30},        // a hundredth of a millimetre: no label, no page
+        {roll.arg(30).arg(0), 0.05, 30, 30},         // a page of half a millimetre
+        {roll.arg(30).arg(0), 1e-300, 30, 30},
+        {roll.arg(30).arg(0), -4, 30, 30},
+        {sheet, 2.6, 297, 26},                       // eleven rows of 26 mm fit the sheet
+        {sheet, 3, 297, 25.4},                       // eleven of 30 mm would run 33 mm off the sheet
+    };
+    for (const Case &c : cases) {
+        auto cab = cabRel(QStringLiteral("N"), QStringLiteral("S"), c.altura);
+        Report r;
+        ASSERT_TRUE(r.loadFromJson(c.json.toUtf8())) << r.lastError().toStdString();
+        r.setDataset(QStringLiteral("Etiqueta"), *ds);
+        r.setDataset(QStringLiteral("CabRel"), *cab);
+        const PreparedReport &p = r.prepare();
+        ASSERT_GE(p.pageCount(), 1) << c.altura;
+        EXPECT_DOUBLE_EQ(p.pages[0].size.height(), c.pageHeight) << c.altura;
+        const auto cells = p.itemsNamed(QStringLiteral("r"));
+        ASSERT_EQ(cells.size(), 4);
+        // On the sheet the fourth label starts the second row, one cell height (no gap) below the first.
+        if (p.pageCount() == 1) {
+            EXPECT_NEAR(cells[3]->rect.y() - cells[0]->rect.y(), c.cellHeight, 1e-9) << c.altura;
+        }
+    }
 }
 
 TEST(ReportBarcode, SymbologyByLengthAndCheckDigit)

@@ -5,6 +5,7 @@
 
 #include "platform/report/Report.h"
 #include "platform/report/ReportOutput.h"
+#include "platform/report/ui/ReportUi.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -13,6 +14,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
 
 using namespace platform::report;
 using namespace reportfixtures;
@@ -214,5 +218,51 @@ TEST(ReportPdf, AFullDiskKeepsTheOlderPdf)
             << cheio;
         EXPECT_EQ(testsupport::readFile(pdf), antigo) << cheio;
         EXPECT_EQ(testsupport::entriesOf(dir.path()), QStringList{QStringLiteral("Objeto_De_Promo_.pdf")}) << cheio;
+    }
+}
+
+// Pages of no real size (a roll page grown to less than nothing, a page of no height, one not a number) are
+// refused before the file is touched: an error that says which page and why, no PDF with an empty or negative
+// page box, and the older PDF stays byte for byte with nothing beside it. The same through the windows' output.
+TEST(ReportPdf, PagesOfNoRealSizeAreRefusedAndKeepTheOlderPdf)
+{
+    const PreparedReport folha = labelSheet(sampleRows());
+    ASSERT_EQ(folha.pageCount(), 1);
+    struct Case
+    {
+        QSizeF first, second;
+        QString fault;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {QSizeF(100, -1965), QSizeF(100, 30), QStringLiteral("a página 1 mede 100 × -1965 mm")},
+        {QSizeF(100, 0), QSizeF(100, 30), QStringLiteral("a página 1 mede 100 × 0 mm")},
+        {QSizeF(0, 0), QSizeF(100, 30), QStringLiteral("a página 1 mede 0 × 0 mm")},
+        {QSizeF(100, 30), QSizeF(100, 0.5), QStringLiteral("a página 2 mede 100 × 0.5 mm")},
+        {QSizeF(100, 30), QSizeF(nan, 30), QStringLiteral("a página 2 mede nan × 30 mm")},
+        {QSizeF(100, 30), QSizeF(100, 1e9), QStringLiteral("a página 2 mede 100 × 1000000000 mm")},
+    };
+    for (const Case &c : cases) {
+        PreparedReport report = folha;
+        report.pages[0].size = c.first;
+        report.pages.append(folha.pages[0]);
+        report.pages[1].size = c.second;
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("Objeto_De_Promo_.pdf"));
+        writePdf(folha, pdf);
+        const std::string antigo = testsupport::readFile(pdf);
+        const QString want = QStringLiteral("Não foi possível gravar o arquivo PDF %1: %2, e uma página deve medir de 1 a "
+                                            "2000 mm de cada lado.")
+                                 .arg(pdf, c.fault);
+        for (ReportOutput *output : std::initializer_list<ReportOutput *>{new RecordingOutput, new ui::DialogOutput}) {
+            const std::unique_ptr<ReportOutput> owned(output);
+            EXPECT_EQ(testsupport::messageOf([&] { output->exportPdf(report, pdf); }).toStdString(), want.toStdString());
+            EXPECT_TRUE(testsupport::readFile(pdf) == antigo) << "the older PDF was replaced";
+            EXPECT_EQ(testsupport::entriesOf(dir.path()), QStringList{QStringLiteral("Objeto_De_Promo_.pdf")});
+        }
+        // With no older file there is none afterwards either.
+        QFile::remove(pdf);
+        EXPECT_EQ(testsupport::messageOf([&] { writePdf(report, pdf); }).toStdString(), want.toStdString());
+        EXPECT_TRUE(testsupport::entriesOf(dir.path()).isEmpty());
     }
 }

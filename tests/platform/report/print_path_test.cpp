@@ -2,6 +2,7 @@
 // template's own page size and orientation, whatever page the dialog's printer held before.
 #include "fixtures.h"
 #include "pdftools.h"
+#include "testsupport.h"
 #include "uisupport.h"
 
 #include "platform/report/Report.h"
@@ -101,4 +102,26 @@ TEST(PrintPath, EveryPageOfEveryLabelTemplateHasTheTemplatesPage)
             }
         }
     }
+}
+
+// A page of no real size is refused before the print dialog or the preview opens: the printer is not handed a
+// page box of nothing, and the person gets a reason instead of a print reported done.
+TEST(PrintPath, PagesOfNoRealSizeAreRefusedBeforeAnyDialog)
+{
+    auto rows = etiqueta(sampleRows());
+    auto cab = cabRel(QStringLiteral("S"), QStringLiteral("S"), 3);
+    Report r;
+    ASSERT_TRUE(r.loadFromFile(QDir(QStringLiteral(BRISVANE_REPORT_DIR)).filePath(QStringLiteral("EtiqGondula100X30.fr3"))));
+    r.setDataset(QStringLiteral("Etiqueta"), *rows);
+    r.setDataset(QStringLiteral("CabRel"), *cab);
+    PreparedReport report = r.prepare();
+    ASSERT_EQ(report.pageCount(), 3);
+    report.pages[2].size = QSizeF(100, -1965);
+    testsupport::RecordingServices services;
+    const QString fault = QStringLiteral("a página 3 mede 100 × -1965 mm, e uma página deve medir de 1 a 2000 mm de cada lado.");
+    EXPECT_EQ(testsupport::messageOf([&] { ui::DialogOutput().print(report); }).toStdString(),
+              QStringLiteral("Não foi possível imprimir \"%1\": %2").arg(report.title, fault).toStdString());
+    EXPECT_EQ(testsupport::messageOf([&] { ui::DialogOutput().preview(report); }).toStdString(),
+              QStringLiteral("Não foi possível visualizar \"%1\": %2").arg(report.title, fault).toStdString());
+    EXPECT_TRUE(services.dialogs.isEmpty());
 }

@@ -52,12 +52,21 @@ void render(const PreparedReport &report, QPrinter &printer)
     painter.end();
 }
 
+// A page of no real size is refused before any dialog opens: the printer would get a page it cannot feed.
+void refuseUnrealPages(const PreparedReport &report, const char *action)
+{
+    if (const QString fault = pageSizeFault(report); !fault.isEmpty())
+        throw platform::Exception(QStringLiteral("Não foi possível %1 \"%2\": %3.")
+                                      .arg(QLatin1String(action), report.title, fault));
+}
+
 } // namespace
 
 bool DialogOutput::print(const PreparedReport &report)
 {
     if (report.isEmpty())
         return true;
+    refuseUnrealPages(report, "imprimir");
     QPrinter printer(QPrinter::HighResolution);
     setUpPrinter(printer, report);
     if (report.print.showDialog) {
@@ -72,6 +81,7 @@ bool DialogOutput::print(const PreparedReport &report)
 
 void DialogOutput::preview(const PreparedReport &report)
 {
+    refuseUnrealPages(report, "visualizar");
     QPrinter printer(QPrinter::HighResolution);
     setUpPrinter(printer, report);
     QPrintPreviewDialog dialog(&printer, QApplication::activeWindow());
