@@ -28,11 +28,6 @@ QString stateName(DataSetState state)
     return {};
 }
 
-bool isNumeric(FieldType type)
-{
-    return type == FieldType::Integer || type == FieldType::LargeInt || type == FieldType::Float;
-}
-
 // A number typed with either decimal separator ("1,5" or "1.5"); thousands separators are not accepted
 // because "1.234" would be ambiguous.
 bool parseNumber(const QString &text, double &out)

@@ -123,9 +123,10 @@ TEST(ShippedTemplates, WholesaleLabelShowsTheWholesalePriceWhenTicked)
         EXPECT_EQ(p.pageCount(), 3);
         EXPECT_EQ(p.textsOf(QStringLiteral("atacado")), c.atacado) << c.option;
         EXPECT_EQ(p.textsOf(QStringLiteral("preco")), c.precoNaCaixa) << c.option;
-        if (*c.option == 'T')
+        if (*c.option == 'T') {
             EXPECT_EQ(p.textsOf(QStringLiteral("atacado_titulo")),
                       QStringList(QStringLiteral("ATACADO a partir de 10 PCT")));
+        }
     }
 }
 
@@ -214,8 +215,9 @@ TEST(ShippedTemplates, PostersCarryEachSlotOfTheRecord)
         EXPECT_EQ(p.textsOf(QStringLiteral("preco")), reais) << name.toStdString();
         const bool plain = !name.startsWith(QStringLiteral("objetodepromoc"));
         EXPECT_EQ(p.itemsNamed(QStringLiteral("borda")).size(), plain ? k : 0) << name.toStdString();
-        if (plain)
+        if (plain) {
             EXPECT_EQ(p.textsOf(QStringLiteral("titulo")).value(0), QStringLiteral("OFERTA"));
+        }
         for (const DisplayItem &item : p.pages[0].items)
             EXPECT_TRUE(QRectF(QPointF(0, 0), p.pages[0].size).adjusted(-0.01, -0.01, 0.01, 0.01).contains(item.rect))
                 << name.toStdString() << " " << item.name.toStdString();
