@@ -130,6 +130,9 @@ public:
     // Language name used in messages.
     const QString &ModeloStr() const { return FModeloStr; }
     std::int32_t LimiteCopias() const { return FLimiteCopias; }
+    // Raises "NumCopias deve ser de 1 a " + LimiteCopias outside 1..LimiteCopias. Public so that a print of
+    // many jobs can hold each job's copies against it before the first job is sent.
+    void ValidarCopias(int NumCopias) const;
     TBrsETQ *Owner() const { return FOwner; }
 
     // Operations, in the order of the language writers' table of overrides.
@@ -201,8 +204,6 @@ public:
 protected:
     // Raises "Metodo: " + NomeMetodo + " não implementada em: " + ModeloStr.
     [[noreturn]] void ErroNaoImplementado(const QString &NomeMetodo) const;
-    // Raises "NumCopias deve ser de 1 a " + LimiteCopias outside 1..LimiteCopias.
-    void ValidarCopias(int NumCopias) const;
     // Appends a command to a block: an empty command adds nothing; CR LF separates commands.
     static void AdicionarComando(const std::string &ACmd, std::string &ACmdList);
     // Checks that a stream holds a monochrome picture of the named format ("PCX", "PNG", "BMP", exact

@@ -1,5 +1,6 @@
 #include "labels/LimiteEtiquetas.h"
 
+#include "labelprinter/BrsETQClass.h"
 #include "platform/error.h"
 #include "platform/format.h"
 
@@ -26,6 +27,16 @@ void ContagemEtiquetas::adicionar(const QString &produto, long long etiquetas)
             QStringLiteral("A impressão pede %1 etiquetas até o produto \"%2\" (%3 dele); uma impressão aceita "
                            "no máximo %4. Nada foi impresso.")
                 .arg(numero(m_total), produto.trimmed(), numero(etiquetas), numero(LimiteEtiquetasPorImpressao)));
+}
+
+void verificarCopias(const TBrsETQClass &escritor, const QString &produto, int copias)
+{
+    try {
+        escritor.ValidarCopias(copias);
+    } catch (const platform::Exception &e) {
+        throw platform::Exception(QStringLiteral("O produto \"%1\" pede %2 cópias; %3. Nada foi impresso.")
+                                      .arg(produto.trimmed(), numero(copias), e.message()));
+    }
 }
 
 } // namespace labels

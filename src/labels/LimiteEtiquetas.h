@@ -5,6 +5,8 @@
 // this in one go, so a print beyond it is refused before anything is sent.
 #include <QString>
 
+class TBrsETQClass;
+
 namespace labels {
 
 inline constexpr long long LimiteEtiquetasPorImpressao = 100000;
@@ -21,5 +23,11 @@ public:
 private:
     long long m_total = 0;
 };
+
+// Holds the copies of one row's job against the printer language's own limit, through the writer's own
+// check (the one the job itself makes when it is built). Where each row goes out as a job of its own, every
+// row must pass before the first is sent, or the print would stop half way with the rows before it printed.
+// Raises the writer's message, naming the product and its copies.
+void verificarCopias(const TBrsETQClass &escritor, const QString &produto, int copias);
 
 } // namespace labels

@@ -247,6 +247,16 @@ private:
     bool m_zpl = false, m_preco = false, m_precoAtacado = false, m_nomeFantasia = false, m_localData = false;
 };
 
+// The row's product as the user knows it, for messages: its name, or its code when it has no name.
+QString produtoDaLinha(const DadosLinha &d) { return d.nome.isEmpty() ? d.codigoInterno : d.nome; }
+
+// The copies a per-row layout asks the component for: the row's QTD for the layouts that print it as
+// copies (1 when it is not a number), otherwise one. The component prints one copy for anything below 2.
+int copiasDaLinha(const LayoutEtiqueta &layout, const DadosLinha &d)
+{
+    return layout.execucao == Execucao::PorLinha ? labels::textoParaInteiro(d.qtdTexto, 1) : 1;
+}
+
 // The labels each row prints, as the print below makes them: per-row layouts print the row's QTD as copies
 // (one copy for QTD 0, as the component does) or a single label; position-filled layouts one tag per unit of
 // QTD. Raises before anything is printed when a row or the whole print passes the limit.
@@ -259,8 +269,21 @@ void contarEtiquetas(const LayoutEtiqueta &layout, MemDataset &linhas, const Col
         if (layout.execucao == Execucao::PorPosicao)
             etiquetas = d.qtd;
         else if (layout.execucao == Execucao::PorLinha)
-            etiquetas = std::max(labels::textoParaInteiro(d.qtdTexto, 1), 1);
-        contagem.adicionar(d.nome.isEmpty() ? d.codigoInterno : d.nome, etiquetas);
+            etiquetas = std::max(copiasDaLinha(layout, d), 1);
+        contagem.adicionar(produtoDaLinha(d), etiquetas);
+    }
+}
+
+// Holds every row's job of a per-row layout against the copies the printer language takes. Each row goes out
+// as a job of its own, so a row beyond it found while printing would stop the print with the rows before it
+// already printed. Runs once the component is configured: its writer (which a USB printer's own answer may
+// have changed at activation) is the one that builds the jobs.
+void verificarCopiasDasLinhas(const LayoutEtiqueta &layout, const TBrsETQClass &escritor, MemDataset &linhas,
+                              const ColunasEtiqueta &colunas)
+{
+    for (linhas.first(); !linhas.eof(); linhas.next()) {
+        const DadosLinha d = colunas.ler();
+        labels::verificarCopias(escritor, produtoDaLinha(d), std::max(copiasDaLinha(layout, d), 1));
     }
 }
 
@@ -292,6 +315,20 @@ void TImpressao::ImprimirModelo(int Modelo)
     }
     m_configuracao.ConfigurarBrsETQ();
     TBrsETQ &etq = m_configuracao.BrsETQ();
+    if (linhas && layout->execucao == Execucao::PorLinha) {
+        try {
+            verificarCopiasDasLinhas(*layout, etq.ETQ(), *linhas, *colunas);
+        } catch (...) {
+            // Nothing was sent: the port is closed as after any print, and the refusal is what the user sees,
+            // not a failure to close a port that carried nothing.
+            try {
+                etq.Desativar();
+            } catch (...) {
+            }
+            throw;
+        }
+        linhas->first();
+    }
     Desenhista desenhista(etq, *this);
 
     if (layout->execucao == Execucao::Volumes) {
@@ -342,7 +379,7 @@ void TImpressao::ImprimirModelo(int Modelo)
         for (int p = 0; p < int(ramo.bases.size()); ++p)
             desenhista.desenhar(*layout, zpl, p, d);
         etq.FinalizarEtiqueta(1, 0);
-        const int copias = layout->execucao == Execucao::PorLinha ? labels::textoParaInteiro(d.qtdTexto, 1) : 1;
+        const int copias = copiasDaLinha(*layout, d);
         const int avanco = labels::textoParaInteiro(m_configuracao.textoAvanco(), 0);
         etq.Imprimir(copias, avanco);
     }

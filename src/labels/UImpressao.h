@@ -27,7 +27,8 @@ public:
 
     // Prints every row with layout `Modelo` (0..8); any other number prints nothing and touches nothing.
     // Exceptions of the component or the dataset leave at once and reach the caller. Rows that ask for more
-    // labels than one print allows (LimiteEtiquetas.h), alone or together, are refused before anything is sent.
+    // labels than one print allows (LimiteEtiquetas.h), alone or together, are refused before anything is sent;
+    // so is a per-row layout's row whose copies pass what the printer language takes (NumCopias).
     void Etiqueta(int Modelo);
 
     // Read only by layout 5.

@@ -64,6 +64,74 @@ TEST_F(LabelCountTest, RowsAndPrintsBeyondTheLimitAreRefusedBeforeAnythingIsSent
     }
 }
 
+// Layouts 0 to 3 send each row as a job of its own with the row's quantity as copies, and each printer language
+// takes only so many copies in one job. A row beyond that is found before the first row is sent, so the print
+// is refused whole instead of stopping after the rows before it; a row exactly at the language's limit prints.
+TEST_F(LabelCountTest, RowCopiesBeyondTheLanguagesLimitAreRefusedBeforeAnythingIsSent)
+{
+    // ESC/Label takes more copies than a print holds labels (its rows are refused by the count above). The
+    // other-models column of layouts 0, 2 and 3 draws names with multipliers that PPLA, EPL 2 and TSPL refuse,
+    // so those languages print per-row copies through layout 1 only.
+    struct Linguagem
+    {
+        const char *nome;
+        TBrsETQModelo modelo;
+        int limite;        // copies the language takes in one job
+        const char *texto; // the limit and one past it, as the message writes them
+        const char *acima;
+        const char *copias; // the command of the limit's copies in the job
+        std::vector<int> layouts;
+    };
+    const Linguagem linguagens[] = {
+        {"ZPL II", etqZPLII, 999, "999", "1.000", "^PQ999", {0, 1, 2, 3}},
+        {"PPLA", etqPpla, 9999, "9999", "10.000", "Q9999", {1}},
+        {"EPL 2", etqEpl2, 65535, "65535", "65.536", "P65535", {1}},
+        {"PPLB", etqPplb, 65535, "65535", "65.536", "P65535", {1}},
+        {"TSPL", etqTSPL, 65535, "65535", "65.536", "PRINT 65535", {1}},
+    };
+    for (const Linguagem &l : linguagens) {
+        for (const int layout : l.layouts) {
+            for (const bool acima : {true, false}) {
+                SCOPED_TRACE(testing::Message() << l.nome << ", layout " << layout << (acima ? ", over" : ", at"));
+                linhas.emptyDataSet();
+                adicionar(linhas, {QStringLiteral("101"), QStringLiteral("7891000315507"), 4.5, 5,
+                                   QStringLiteral("FEIJÃO"), QStringLiteral("KG")});
+                adicionar(linhas, {QStringLiteral("102"), QStringLiteral("7891000100103"), 22.9,
+                                   acima ? l.limite + 1 : l.limite, QStringLiteral(" ARROZ "), QStringLiteral("UN")});
+                adicionar(linhas, {QStringLiteral("103"), QString(), 2.5, 1, QStringLiteral("SAL"),
+                                   QStringLiteral("UN")});
+                opcoes(false, false, false, false);
+                sink.bytesWritten = 0;
+                sink.opens = sink.closes = 0;
+                const QString erro = imprimir(layout, l.modelo);
+                if (acima) {
+                    EXPECT_EQ(erro, QStringLiteral("O produto \"ARROZ\" pede %1 cópias; NumCopias deve ser de 1 a %2. "
+                                                   "Nada foi impresso.")
+                                        .arg(QLatin1String(l.acima), QLatin1String(l.texto)));
+                    EXPECT_EQ(sink.bytesWritten, 0u);
+                    EXPECT_EQ(sink.opens, sink.closes);
+                } else {
+                    EXPECT_EQ(erro, QString());
+                    ASSERT_EQ(sink.writes.size(), 3u);
+                    EXPECT_NE(sink.writes[1].find(l.copias), std::string::npos);
+                    EXPECT_FALSE(cfg->BrsETQ().Ativo());
+                }
+            }
+        }
+    }
+    // Layouts that send one copy per job, or one job of tags, never ask a language for more copies.
+    for (const int layout : {4, 6, 7, 8}) {
+        SCOPED_TRACE(testing::Message() << "layout " << layout);
+        linhas.emptyDataSet();
+        adicionar(linhas, {QStringLiteral("101"), QStringLiteral("7891000315507"), 4.5, 5, QStringLiteral("FEIJÃO"),
+                           QStringLiteral("KG")});
+        adicionar(linhas, {QStringLiteral("102"), QStringLiteral("7891000100103"), 22.9, 1000,
+                           QStringLiteral("ARROZ"), QStringLiteral("UN")});
+        EXPECT_EQ(imprimir(layout, etqZPLII), QString());
+        EXPECT_FALSE(sink.writes.empty());
+    }
+}
+
 TEST(ContagemEtiquetas, CountsAddUpToTheLimitAndNoFurther)
 {
     labels::ContagemEtiquetas contagem;
