@@ -9,10 +9,16 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <ostream>
+#include <poll.h>
+#include <sched.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // Texts in test failures as text, not as a list of code units.
 inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
@@ -96,6 +102,69 @@ private:
 inline QStringList entriesOf(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Gives this process namespaces of its own (`flags`, e.g. CLONE_NEWNS or CLONE_NEWNET): as the superuser, or
+// else inside a user namespace of its own where the system allows one. False when neither can be made.
+inline bool unshareAsAllowed(int flags)
+{
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (::unshare(flags) == 0)
+        return true;
+    if (::unshare(CLONE_NEWUSER | flags) != 0)
+        return false;
+    auto writeProc = [](const char *file, const std::string &text) {
+        const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+        const bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+        if (fd >= 0)
+            ::close(fd);
+        return ok;
+    };
+    writeProc("/proc/self/setgroups", "deny");
+    writeProc("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+    writeProc("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+    return true;
+}
+
+// Runs `body` in a child process once `enter` has made the child what the test needs (namespaces, mounts) and
+// returns what the body returned; nullopt when `enter` failed, that is, when no such child can be made here.
+inline std::optional<std::string> inChildProcess(const std::function<bool()> &enter,
+                                                 const std::function<std::string()> &body)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return std::nullopt;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        if (!enter())
+            ::_exit(3);
+        const std::string out = body();
+        const bool sent = ::write(fds[1], out.data(), out.size()) == ssize_t(out.size());
+        ::_exit(sent ? 0 : 4);
+    }
+    ::close(fds[1]);
+    if (pid < 0) {
+        ::close(fds[0]);
+        return std::nullopt;
+    }
+    std::string out;
+    char buf[4096];
+    pollfd p{fds[0], POLLIN, 0};
+    while (::poll(&p, 1, 60000) == 1) {
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n <= 0)
+            break;
+        out.append(buf, std::size_t(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 3)
+        return std::nullopt;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return out;
 }
 
 } // namespace testsupport

@@ -54,52 +54,13 @@ TEST(AtomicFile, AFullDiskAtAnyPointKeepsTheOlderFile)
 // nullopt when no such file system can be made here.
 std::optional<std::string> inSmallFileSystem(const QString &folder, const std::function<std::string()> &body)
 {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return std::nullopt;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        const uid_t uid = ::geteuid();
-        const gid_t gid = ::getegid();
-        auto writeProc = [](const char *file, const std::string &text) {
-            const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
-            const bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-            if (fd >= 0)
-                ::close(fd);
-            return ok;
-        };
-        if (::unshare(CLONE_NEWNS) != 0) {
-            if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-                ::_exit(3);
-            writeProc("/proc/self/setgroups", "deny");
-            writeProc("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
-            writeProc("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
-        }
-        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=64k") != 0)
-            ::_exit(3);
-        const std::string out = body();
-        const bool sent = ::write(fds[1], out.data(), out.size()) == ssize_t(out.size());
-        ::_exit(sent ? 0 : 4);
-    }
-    ::close(fds[1]);
-    std::string out;
-    char buf[4096];
-    pollfd p{fds[0], POLLIN, 0};
-    while (::poll(&p, 1, 20000) == 1) {
-        const ssize_t n = ::read(fds[0], buf, sizeof buf);
-        if (n <= 0)
-            break;
-        out.append(buf, std::size_t(n));
-    }
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 3)
-        return std::nullopt;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    return out;
+    return testsupport::inChildProcess(
+        [&folder] {
+            return testsupport::unshareAsAllowed(CLONE_NEWNS) &&
+                   ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                   ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=64k") == 0;
+        },
+        body);
 }
 
 // The same on a real file system that runs out of space.

@@ -264,19 +264,35 @@ public:
     // do, tells the two apart: a printer that read to the end closes cleanly, one that threw bytes away
     // resets. The wait is bounded once per print, here, and not after every write: layouts send one job
     // per row, and a busy printer would otherwise hold the window for the bound once per row.
+    //
+    // A printer still reading at the bound has the job; one that vanished (switched off, cable pulled) has
+    // not, and looks alike but for its silence: a live printer, even a paused one, acknowledges bytes or
+    // answers the window probes. Rule: at the bound, bytes still unacknowledged are lost when the printer sent
+    // no acknowledgement during the whole wait while something of ours went unanswered (segments in flight,
+    // retransmissions or window probes); a printer silent with nothing asked of it is paused and has the job.
     void close() override
     {
-        bool handedOver = true;
+        QString lost;
         if (m_fd >= 0 && m_unconfirmed) {
             // A connection the printer already ended is judged as the next job would judge it.
             const PeerState state = peerState();
-            m_deadline = Clock::now() + std::chrono::milliseconds(kHandOverMs);
-            handedOver = state == PeerState::Open ? awaitAcknowledged() && awaitPeerEnd() : !earlierJobLost(state);
+            m_waitStart = Clock::now();
+            m_deadline = m_waitStart + std::chrono::milliseconds(kHandOverMs);
+            if (state != PeerState::Open) {
+                if (earlierJobLost(state))
+                    lost = QStringLiteral("A impressora fechou a conexão");
+            } else {
+                const Ack acked = awaitAcknowledged();
+                if (acked == Ack::Lost || !awaitPeerEnd())
+                    lost = QStringLiteral("A impressora fechou a conexão");
+                else if (acked == Ack::Bound && answeredNothing())
+                    lost = QStringLiteral("A impressora não respondeu");
+            }
         }
         m_unconfirmed = false;
         FdPort::close();
-        if (!handedOver)
-            fail(m_porta, QStringLiteral("A impressora fechou a conexão"));
+        if (!lost.isEmpty())
+            fail(m_porta, lost);
     }
     // Printers close connections that stay idle, and a write to a connection the printer already closed still
     // succeeds here: the bytes are lost and only the next job would fail. So a closed connection is found
@@ -376,19 +392,36 @@ private:
         return quietMs < kGiveUpMs;
     }
 
-    // Waits until the printer has acknowledged every byte written, or the bound passes with the connection
-    // alive. False when the printer closed or reset it with bytes outstanding.
-    bool awaitAcknowledged()
+    // Whether, at the bound, the printer sent no acknowledgement since the wait began although it was asked
+    // for one: segments of ours in flight, retransmitted, or window probes sent, all unanswered.
+    bool answeredNothing() const
+    {
+        tcp_info info{};
+        socklen_t len = sizeof info;
+        if (::getsockopt(m_fd, IPPROTO_TCP, TCP_INFO, &info, &len) != 0 ||
+            len < offsetof(tcp_info, tcpi_last_ack_recv) + sizeof info.tcpi_last_ack_recv)
+            return false;
+        const auto waitedMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_waitStart).count();
+        return info.tcpi_last_ack_recv >= waitedMs &&
+               (info.tcpi_unacked > 0 || info.tcpi_retransmits > 0 || info.tcpi_probes > 0);
+    }
+
+    enum class Ack { All, Bound, Lost };
+
+    // Waits until the printer has acknowledged every byte written (All), or the bound passes with the
+    // connection alive (Bound). Lost when the printer closed or reset it with bytes outstanding.
+    Ack awaitAcknowledged()
     {
         for (;;) {
             if (outstanding() <= 0)
-                return true;
+                return Ack::All;
             const PeerState state = peerState();
             if (state != PeerState::Open)
-                return false;
+                return Ack::Lost;
             const int left = msLeft();
             if (left <= 0)
-                return true;
+                return Ack::Bound;
             // No event tells of an acknowledgement: look again shortly, or as soon as the printer answers.
             pollfd p{m_fd, POLLIN | POLLRDHUP, 0};
             pollRetrying(&p, 1, std::min(left, 10));
@@ -444,6 +477,7 @@ private:
     bool m_sent = false;        // this connection carried a job
     bool m_unconfirmed = false; // a job was written whole and the printer has not yet ended cleanly
     Clock::time_point m_lastWrite{};
+    Clock::time_point m_waitStart{};
     Clock::time_point m_deadline{};
 };
 

@@ -11,11 +11,18 @@
 #include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <atomic>
+#include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <net/if.h>
 #include <netinet/in.h>
+#include <optional>
 #include <poll.h>
+#include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -156,6 +163,98 @@ void acceptAndClose(int server)
     while (!inCloseWait(ntohs(peer.sin_port)) && std::chrono::steady_clock::now() < deadline)
         ::poll(nullptr, 0, 5);
     ASSERT_TRUE(inCloseWait(ntohs(peer.sin_port)));
+}
+
+// Brings the loopback link of this process's network up or takes it down, as a cable is plugged or pulled.
+bool setLoopbackUp(bool up)
+{
+    const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        return false;
+    ifreq link{};
+    std::strncpy(link.ifr_name, "lo", IFNAMSIZ - 1);
+    bool ok = ::ioctl(s, SIOCGIFFLAGS, &link) == 0;
+    if (ok) {
+        link.ifr_flags = short(up ? link.ifr_flags | IFF_UP : link.ifr_flags & ~IFF_UP);
+        ok = ::ioctl(s, SIOCSIFFLAGS, &link) == 0;
+    }
+    ::close(s);
+    return ok;
+}
+
+// Runs `body` in a child process with a network of its own, its loopback up, and returns what it returned;
+// nullopt when no such network can be made here. Whatever the body does to that network ends with the child.
+std::optional<std::string> inPrivateNetwork(const std::function<std::string()> &body)
+{
+    return testsupport::inChildProcess([] { return testsupport::unshareAsAllowed(CLONE_NEWNET) && setLoopbackUp(true); },
+                                       body);
+}
+
+// What a network printer does once it has taken the first row of a print.
+enum class AfterFirstRow { LinkGoesDown, DropsEveryPacket, Pauses };
+
+// A print of a short first row and two rows of 20,000 bytes to a printer on 127.0.0.1:`port` (in a network of
+// the caller's own) that takes the first row and then does as `after` says; a paused printer reads again when
+// the print has ended. Returns the end of the print's message, whether it came after the hand-over bound
+// (within 1.5 to 3.5 s) and how many bytes reached the printer.
+std::string printToAPrinterThat(AfterFirstRow after, int port)
+{
+    const std::string first = "^XA^FDA^FS^XZ";
+    const std::string row(20000, 'L');
+    const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int one = 1, small = 4096;
+    ::setsockopt(server, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    ::setsockopt(server, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(uint16_t(port));
+    if (::bind(server, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(server, 1) != 0)
+        return "<sem impressora>";
+    std::promise<void> tookFirst, printEnded;
+    auto printer = std::async(std::launch::async, [&, after, ended = printEnded.get_future()] {
+        const int c = acceptWithin(server);
+        std::string got = c < 0 ? std::string() : readFrom(c, first.size());
+        if (c >= 0 && after == AfterFirstRow::DropsEveryPacket) {
+            sock_filter dropAll[] = {BPF_STMT(BPF_RET | BPF_K, 0)};
+            const sock_fprog program{1, dropAll};
+            ::setsockopt(c, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program);
+        }
+        tookFirst.set_value();
+        ended.wait_for(std::chrono::seconds(20));
+        if (c >= 0 && after == AfterFirstRow::Pauses)
+            got += readFrom(c);
+        if (c >= 0)
+            ::close(c);
+        return got.size();
+    });
+    TBrsDevice d;
+    d.setPorta(QStringLiteral("TCP:127.0.0.1:%1").arg(port));
+    QString message = messageOf([&] {
+        d.Ativar();
+        d.EnviaString(first);
+    });
+    if (tookFirst.get_future().wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+        message = QStringLiteral("<a impressora não recebeu a primeira linha>");
+    if (after == AfterFirstRow::LinkGoesDown && !setLoopbackUp(false))
+        message = QStringLiteral("<o link não caiu>");
+    auto start = std::chrono::steady_clock::now();
+    if (message == kNoErrorText)
+        message = messageOf([&] {
+            d.EnviaString(row);
+            d.EnviaString(row);
+            start = std::chrono::steady_clock::now();
+            d.Desativar();
+        });
+    const auto waited = std::chrono::steady_clock::now() - start;
+    printEnded.set_value();
+    const size_t atPrinter = printer.wait_for(std::chrono::seconds(30)) == std::future_status::ready ? printer.get() : 0;
+    ::close(server);
+    const bool afterBound = waited >= std::chrono::milliseconds(1500) && waited < std::chrono::milliseconds(3500);
+    return message.toStdString() + " | " +
+           (afterBound ? std::string("após o limite")
+                       : std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()) + " ms") +
+           " | " + std::to_string(atPrinter) + " de " + std::to_string(first.size() + 2 * row.size()) + " bytes";
 }
 
 } // namespace
@@ -390,6 +489,25 @@ TEST(DeviceTest, ARowPerJobPrintToAPausedPrinterWaitsTheBoundOnce)
     ASSERT_EQ(printer.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_EQ(printer.get(), std::string(size_t(rows) * row.size(), 'L'));
     ::close(server);
+}
+
+// A network printer that vanishes during a print (switched off, cable pulled, its packets lost) acknowledges
+// nothing more: the end of the print fails after the hand-over bound instead of reporting the print done. A
+// printer that is only paused answers the window probes and keeps counting as handed over; it gets every
+// byte when it reads again. In a network of the test's own, whose loopback link the test can take down.
+TEST(DeviceTest, APrinterThatVanishesDuringAPrintFailsIt)
+{
+    const std::optional<std::string> seen = inPrivateNetwork([] {
+        return "cai o link: " + printToAPrinterThat(AfterFirstRow::LinkGoesDown, 9100) + "\n" +
+               "perde os pacotes: " + printToAPrinterThat(AfterFirstRow::DropsEveryPacket, 9101) + "\n" +
+               "pausada: " + printToAPrinterThat(AfterFirstRow::Pauses, 9102) + "\n";
+    });
+    if (!seen)
+        GTEST_SKIP() << "no private network namespace can be made here (unshare of the network refused); "
+                        "a printer that vanishes is not tested";
+    EXPECT_EQ(*seen, "cai o link: A impressora não respondeu (porta TCP:127.0.0.1:9100) | após o limite | 13 de 40013 bytes\n"
+                     "perde os pacotes: A impressora não respondeu (porta TCP:127.0.0.1:9101) | após o limite | 13 de 40013 bytes\n"
+                     "pausada: <nenhum erro> | após o limite | 40013 de 40013 bytes\n");
 }
 
 // A kept connection that the printer ends after a job: when the printer had taken the whole job and then
