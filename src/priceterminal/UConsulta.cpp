@@ -3,6 +3,7 @@
 #include "platform/codepage.h"
 #include "platform/datetime.h"
 #include "platform/error.h"
+#include "platform/text.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Services.h"
 
@@ -234,7 +235,13 @@ void TFConsulta::buildLayout()
 
 void TFConsulta::addMemoLine(const QString &line)
 {
-    MemoRecv->appendPlainText(line);
+    QString shown = platform::cutText(line, MemoMaxLineChars, u"…");
+    // One event, one line: a line break inside a product name must not start what reads as another entry.
+    for (QChar &c : shown) {
+        if (c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c.unicode() == 0x85)
+            c = u' ';
+    }
+    MemoRecv->appendPlainText(shown);
 }
 
 void TFConsulta::showMessage(const QString &text)

@@ -43,6 +43,10 @@ public:
 
     // The activity memo keeps its last lines only, as log views do: the server runs for weeks.
     static constexpr int MemoMaxLines = 5000;
+    // A memo line is cut to this many characters, ending in "…": its texts come from the network and the
+    // web ERP, and one line of megabytes would hold the window (and every waiting terminal) for minutes.
+    // A terminal shows at most 160 bytes of a name anyway.
+    static constexpr int MemoMaxLineChars = 400;
 
     // Handlers, public so tests can drive them as the events would.
     void FormCreate();

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 using platform::Exception;
 
@@ -20,12 +21,23 @@ bool statusDeSucesso(int status)
     return status == 200 || status == 201 || status == 203;
 }
 
-// A name the download may be saved under: a plain file name, never a folder part or "." / "..", so the
-// server cannot place the file outside the Balanca folder.
+// The largest load file taken: the item file of every product of a big shop, with its extra texts, is some
+// megabytes; the reply is held whole in memory before it is saved.
+constexpr qint64 MaxArquivoCarga = qint64(64) * 1024 * 1024;
+
+// A control character (C0, DEL or C1): in a file name it can rewrite the terminal that lists the folder.
+bool controle(QChar c)
+{
+    return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F);
+}
+
+// A name the download may be saved under: a plain file name, never a folder part, so the server cannot
+// place the file outside the Balanca folder; no control characters; not starting with "." (hidden, and "."
+// and "..") nor with "-" (read as an option by the commands that handle the folder).
 bool nomeSimples(const QString &nome)
 {
-    return !nome.isEmpty() && nome != QLatin1String(".") && nome != QLatin1String("..")
-           && !nome.contains(u'/') && !nome.contains(u'\\') && !nome.contains(QChar(0));
+    return !nome.isEmpty() && !nome.startsWith(u'.') && !nome.startsWith(u'-') && !nome.contains(u'/')
+           && !nome.contains(u'\\') && std::none_of(nome.begin(), nome.end(), controle);
 }
 
 } // namespace
@@ -82,6 +94,7 @@ void TBalancaController::CargaBalancaTxt()
             .fallbackCharset(QStringLiteral("raw"))
             .timeout(180000)
             .accept(QStringLiteral("application/txt"))
+            .maxReplyBytes(MaxArquivoCarga)
             .get();
 
     const int status = resposta.statusCode();
@@ -89,6 +102,9 @@ void TBalancaController::CargaBalancaTxt()
         GravarArquivoCarga(resposta);
         return;
     }
+    // A load file beyond the bound is no time-out: its own message says what happened.
+    if (resposta.replyTooLarge())
+        throw Exception(resposta.errorMessage());
     VerificaStatusHttp(status);
     throw Exception(ExtrairMensagemErro(resposta.content()));
 }

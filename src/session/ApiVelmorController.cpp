@@ -2,6 +2,7 @@
 
 #include "platform/error.h"
 #include "platform/json.h"
+#include "platform/text.h"
 #include "session/Biblioteca.h"
 #include "session/JsonReply.h"
 #include "session/JsonStream.h"
@@ -52,7 +53,7 @@ QString BasicApiVelmorController<Produto>::cad(const QString &caminho) const
 }
 
 template <class Produto>
-void BasicApiVelmorController<Produto>::executar(const QString &recurso, const Query &query)
+void BasicApiVelmorController<Produto>::executar(const QString &recurso, const Query &query, qint64 limite)
 {
     if (!Token)
         throw semSessao();
@@ -62,13 +63,14 @@ void BasicApiVelmorController<Produto>::executar(const QString &recurso, const Q
     Request.setResource(recurso);
     for (const auto &[name, value] : query)
         Request.addQueryParameter(name, value);
+    Request.setMaxReplyBytes(limite);
     Request.execute();
 }
 
 template <class Produto>
 std::vector<Produto> BasicApiVelmorController<Produto>::lista(const QString &recurso, const Query &query)
 {
-    executar(recurso, query);
+    executar(recurso, query, MaxRespostaLista);
     // The bytes are read as they came: the direct reader takes only valid UTF-8 without a byte-order mark,
     // which is then what utf8Content() would give. Any other reply is decoded first.
     if (auto produtos = lerListaDireta(Response.rawBytes()))
@@ -88,7 +90,7 @@ std::vector<Produto> BasicApiVelmorController<Produto>::BuscarProduto(const QStr
 template <class Produto>
 std::optional<Produto> BasicApiVelmorController<Produto>::BuscarProdutoCodigo(const QString &Codigo)
 {
-    executar(cad(QStringLiteral("/produtos/ProdutoPorCodigo")), {{QStringLiteral("Codigo"), Codigo}});
+    executar(cad(QStringLiteral("/produtos/ProdutoPorCodigo")), {{QStringLiteral("Codigo"), Codigo}}, MaxRespostaProduto);
     const QString body = Response.content();
     if (body.trimmed().isEmpty())
         return std::nullopt;
@@ -144,7 +146,8 @@ QString BasicApiVelmorController<Produto>::BuscarClienteNome(const QString &Text
     executar(cad(QStringLiteral("/pessoas/Essencials")), {{QStringLiteral("Texto"), Texto},
                                                           {QStringLiteral("campoordem"), QStringLiteral("Nome")},
                                                           {QStringLiteral("pagina"), QString::number(pagina)},
-                                                          {QStringLiteral("limite"), QStringLiteral("50")}});
+                                                          {QStringLiteral("limite"), QStringLiteral("50")}},
+             MaxRespostaLista);
     return Response.content();
 }
 
@@ -235,26 +238,32 @@ template <class Produto, class Campos>
 void lerProduto(const Campos &c, Produto &p)
 {
     using namespace jsonreply;
-    const auto textoOuNulo = [&c](Chave chave) -> std::optional<QString> {
+    // A text kept in the product: a huge one (a broken or hostile reply) would go on to every label, memo
+    // line and message that shows the product.
+    const auto campo = [](QString texto) {
+        return platform::cutText(std::move(texto), BasicApiVelmorController<Produto>::MaxTextoCampo);
+    };
+    const auto texto = [&c, &campo](Chave chave) { return campo(textOrEmpty(exigido(c, chave))); };
+    const auto textoOuNulo = [&c, &campo](Chave chave) -> std::optional<QString> {
         // The word "null" read as text stands for no value, whether the reply sent null or the word.
-        QString texto = textOf(exigido(c, chave));
-        return texto == QLatin1String("null") ? std::nullopt : std::optional<QString>(std::move(texto));
+        QString lido = textOf(exigido(c, chave));
+        return lido == QLatin1String("null") ? std::nullopt : std::optional<QString>(campo(std::move(lido)));
     };
     const auto numero = [&c](Chave chave) { return number(exigido(c, chave), Chaves[chave]); };
 
     p.Id = integer(exigido(c, Id), Chaves[Id]);
     // Plain texts never keep a JSON null as the word "null": it would end up on a label or poster.
-    p.Nome = textOrEmpty(exigido(c, Nome));
+    p.Nome = texto(Nome);
     const auto codigo = textoOuNulo(Codigo);
     const auto gtin = textoOuNulo(Gtin);
     p.Gtin = gtin.value_or(QString());
     p.Codigo = codigo ? *codigo : QString::number(p.Id);
     p.ValorVenda = numero(ValorVenda);
     p.ValorVenda2 = numero(ValorVenda2);
-    p.Unid = textOrEmpty(exigido(c, Unid));
+    p.Unid = texto(Unid);
     p.Referencia = textoOuNulo(Referencia).value_or(QString());
-    p.Localizacao = textOrEmpty(exigido(c, Localizacao));
-    p.UId = textOrEmpty(exigido(c, Uid));
+    p.Localizacao = texto(Localizacao);
+    p.UId = texto(Uid);
     p.UsaSerial = boolean(exigido(c, UsaSerial));
     p.CustoMedio = numero(CustoMedio);
     p.Estoque = numero(Estoque);
@@ -262,14 +271,14 @@ void lerProduto(const Campos &c, Produto &p)
     p.CodigoBalanca = integer64(exigido(c, CodigoBalanca), Chaves[CodigoBalanca]);
     p.QtdAtacado = numero(QtdAtacado);
     if constexpr (std::is_same_v<Produto, TViewProdutoEssencialVO>)
-        p.DescricaoPDV = textOrEmpty(exigido(c, DescricaoPDV));
+        p.DescricaoPDV = texto(DescricaoPDV);
 
     // Read when the reply has them, so weighed goods reach the scale as weighed and with their shelf life.
     if (const auto fracionar = c.find(PodeFracionar)) {
         if (fracionar->type == Value::Type::Null)
             p.PodeFracionar.SetNull();
         else
-            p.PodeFracionar = textOf(*fracionar);
+            p.PodeFracionar = campo(textOf(*fracionar));
     }
     if (const auto validade = c.find(Validade)) {
         if (validade->isNumber()) {

@@ -43,6 +43,15 @@ public:
 
     const QString &BaseUrl() const { return FBaseUrl; }
 
+    // What one reply may bring, so that no reply, however broken or hostile, takes the program's memory. A
+    // product of a code is a few hundred bytes. The largest list, every product of a big shop changed at
+    // once, is some tens of megabytes (about 500 bytes a product). A longer reply is refused with an error.
+    static constexpr qint64 MaxRespostaProduto = qint64(1) * 1024 * 1024;
+    static constexpr qint64 MaxRespostaLista = qint64(64) * 1024 * 1024;
+    // Texts of a product longer than this are cut to it: names, codes and units are tens of characters, and
+    // what the labels, scales and terminals take is shorter still.
+    static constexpr qsizetype MaxTextoCampo = 1024;
+
     // One product object of a reply into `Produto`; nothing happens for a null object.
     static void LerProduto(const QJsonObject *Json, Produto &Produto_);
     // A list reply ({"value": [products]}) into products, from its text or from its UTF-8 bytes.
@@ -57,8 +66,8 @@ public:
 
 private:
     using Query = std::vector<std::pair<QString, QString>>;
-    // Sends one GET; the reply is left in Response.
-    void executar(const QString &recurso, const Query &query);
+    // Sends one GET; the reply, refused beyond `limite` bytes, is left in Response.
+    void executar(const QString &recurso, const Query &query, qint64 limite);
     // One GET whose reply is a product list.
     std::vector<Produto> lista(const QString &recurso, const Query &query);
     QString cad(const QString &caminho) const;

@@ -2,6 +2,7 @@
 
 #include "platform/error.h"
 #include "platform/json.h"
+#include "platform/text.h"
 #include "session/Biblioteca.h"
 
 #include <QLocale>
@@ -45,10 +46,16 @@ QJsonValueConstRef entry(const QJsonObject &object, QLatin1StringView key)
     return *it;
 }
 
+// A value as messages quote it: a value of megabytes would make the message box that shows it unusable.
+QString quoted(const QString &value)
+{
+    return platform::cutText(value, 120, u"…");
+}
+
 ConversionError notAnInteger(QLatin1StringView key, const QString &value)
 {
     return ConversionError(
-        QStringLiteral("O campo \"%1\" da resposta do servidor Velmor não é um número inteiro: '%2'.").arg(key, value));
+        QStringLiteral("O campo \"%1\" da resposta do servidor Velmor não é um número inteiro: '%2'.").arg(key, quoted(value)));
 }
 
 } // namespace
@@ -178,7 +185,7 @@ double number(const Value &value, QLatin1StringView key)
         return toNumber(valueText);
     } catch (const ConversionError &) {
         throw ConversionError(
-            QStringLiteral("O campo \"%1\" da resposta do servidor Velmor não é um número válido: '%2'.").arg(key, valueText));
+            QStringLiteral("O campo \"%1\" da resposta do servidor Velmor não é um número válido: '%2'.").arg(key, quoted(valueText)));
     }
 }
 

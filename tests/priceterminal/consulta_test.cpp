@@ -6,6 +6,7 @@
 #include "uisupport.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -390,6 +391,42 @@ TEST_F(ConsultaTest, MemoKeepsOnlyItsLastLines)
     library.scans.push_back({"1", "10.0.0.7", 40000});
     w->Timer100msTimer();
     EXPECT_EQ(memo(*w), QStringList{QStringLiteral("10.0.0.7:40000 -> 1|ARROZ|R$ 23.90")});
+}
+
+// A product name of megabytes from the web ERP: the terminal is answered, the memo line is cut with "…", and the
+// next terminal's scan is answered at once instead of after minutes. Line breaks in a name never start what
+// reads as another memo entry.
+TEST_F(ConsultaTest, AHugeNameIsAnsweredAndItsMemoLineCut)
+{
+    const QString enorme(3 * 1024 * 1024, u'N');
+    products[QStringLiteral("ENORME")] = ProdutoConsultado{enorme, 9.9};
+    products[QStringLiteral("1")] = ProdutoConsultado{QStringLiteral("ARROZ"), 23.9};
+    products[QStringLiteral("2")] = ProdutoConsultado{QStringLiteral("LINHA 1\n10.0.0.9:1 -> 3|FALSO\r|R$ 0.01"), 1};
+    auto w = open();
+    w->show();
+    library.scans.push_back({"ENORME", "10.0.0.1", 1});
+    library.scans.push_back({"1", "10.0.0.2", 2});
+    library.scans.push_back({"2", "10.0.0.3", 3});
+    QElapsedTimer relogio;
+    relogio.start();
+    for (int i = 0; i < 3; ++i) {
+        w->Timer100msTimer();
+        QApplication::processEvents();
+    }
+    // A generous bound: on a loaded machine with sanitizers the three answers take well under a second.
+    EXPECT_LT(relogio.elapsed(), 30000);
+    ASSERT_EQ(library.sent.size(), 3u);
+    EXPECT_TRUE(library.sent[0].starts_with("PRICE 10.0.0.1|NNNN"));
+    EXPECT_EQ(library.sent[1], "PRICE 10.0.0.2|ARROZ|R$ 23.90");
+    const QStringList linhas = memo(*w);
+    ASSERT_GE(linhas.size(), 3);
+    const QString cortada = linhas[linhas.size() - 3];
+    EXPECT_EQ(cortada.size(), TFConsulta::MemoMaxLineChars);
+    EXPECT_TRUE(cortada.startsWith(QStringLiteral("10.0.0.1:1 -> ENORME|NNNN")));
+    EXPECT_TRUE(cortada.endsWith(QStringLiteral("N…")));
+    EXPECT_EQ(linhas[linhas.size() - 2], QStringLiteral("10.0.0.2:2 -> 1|ARROZ|R$ 23.90"));
+    EXPECT_EQ(linhas.last(), QStringLiteral("10.0.0.3:3 -> 2|LINHA 1 10.0.0.9:1 -> 3|FALSO |R$ 0.01|R$ 1.00"));
+    w->hide();
 }
 
 TEST_F(ConsultaTest, TrayBringsAMinimisedOrHiddenWindowBack)

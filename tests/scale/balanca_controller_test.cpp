@@ -283,6 +283,52 @@ TEST_F(BalancaTest, HostileOrMissingFileNamesAreRefused)
     EXPECT_TRUE(QDir(QDir(pasta()).filePath(QStringLiteral("sub"))).isEmpty());
 }
 
+// Names that would be saved but do harm: control characters (C0, DEL, C1) rewrite the terminal that lists the
+// folder, a leading "-" reads as an option and a leading "." hides the file. Each is refused with nothing
+// written; ordinary names with accents and blanks inside are still saved.
+TEST_F(BalancaTest, FileNamesWithControlsOrALeadingDashOrDotAreRefused)
+{
+    const std::string recusados[] = {"CARGA\x1b[2J.TXT", "CARGA\x01.TXT", "CARGA\x7f.TXT", "CARGA\tX.TXT",
+                                     "CARGA\x1f.TXT", "CARGA\xc2\x85.TXT", "CARGA\xc2\x9b" "2J.TXT", "-rf",
+                                     "-CARGA.TXT", ".hidden", ".CARGA.TXT", "...TXT"};
+    for (const std::string &nome : recusados) {
+        mensagens.clear();
+        erp.script(RotaCarga, download("conteudo", nome));
+        EXPECT_EQ(mensagem([&] { controller.CargaBalancaTxt(); }), QStringLiteral("Erro ao Gravar arquivo!")) << nome;
+        EXPECT_TRUE(arquivos().isEmpty()) << nome;
+        EXPECT_TRUE(mensagens.isEmpty()) << nome;
+    }
+    const std::pair<std::string, QString> aceitos[] = {
+        {"Carga Balança.txt", QStringLiteral("Carga Balança.txt")},
+        {"ITENS-MGV 2.TXT", QStringLiteral("ITENS-MGV 2.TXT")},
+        {"ITENS.MGV6.TXT", QStringLiteral("ITENS.MGV6.TXT")}};
+    for (const auto &[nome, salvo] : aceitos) {
+        erp.script(RotaCarga, download("conteudo", nome));
+        controller.CargaBalancaTxt();
+        EXPECT_EQ(readFile(QDir(pasta()).filePath(salvo)), "conteudo") << nome;
+    }
+    EXPECT_EQ(arquivos().size(), 3);
+}
+
+// A load file of several megabytes is saved whole; one beyond the download's bound is refused with a message
+// that says so (not a time-out), and nothing is written.
+TEST_F(BalancaTest, DownloadSizeBound)
+{
+    std::string grande(6 * 1024 * 1024, 'x');
+    for (size_t i = 0; i < grande.size(); i += 64)
+        grande[i] = '\n';
+    erp.script(RotaCarga, download(grande, "GRANDE.TXT"));
+    controller.CargaBalancaTxt();
+    EXPECT_EQ(QFileInfo(QDir(pasta()).filePath(QStringLiteral("GRANDE.TXT"))).size(), qint64(grande.size()));
+
+    platform::http::setTestSettings({2000, {}, 4096});
+    erp.script(RotaCarga, download(std::string(5000, 'x'), "DEMAIS.TXT"));
+    EXPECT_EQ(mensagem([&] { controller.CargaBalancaTxt(); }),
+              QStringLiteral("A resposta do servidor %1 excede o limite de 4 KiB.")
+                  .arg(QString::fromStdString(erp.baseUrl()).chopped(1)));
+    EXPECT_FALSE(QFileInfo::exists(QDir(pasta()).filePath(QStringLiteral("DEMAIS.TXT"))));
+}
+
 TEST_F(BalancaTest, DownloadFolderThatCannotBeCreated)
 {
     bloqueia(pasta());

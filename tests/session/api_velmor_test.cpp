@@ -325,6 +325,62 @@ TEST_F(ClienteTest, RespostasRuinsDoProduto)
     EXPECT_TRUE(ErpTest::mensagem([&] { api.BuscarProdutoCodigo(QStringLiteral("1")); }).contains(QStringLiteral("503")));
 }
 
+// No reply takes the program's memory: a product reply beyond its bound is refused with a clear message (a
+// price terminal then answers not found), a list has a larger bound of its own, and every text kept in a
+// product is cut to a bounded length, whichever reader reads it.
+TEST_F(ClienteTest, RespostasEnormesSaoLimitadas)
+{
+    const std::string path = "/cad/lojateste/produtos/ProdutoPorCodigo";
+    const qsizetype max = TApiVelmorController::MaxTextoCampo;
+    const QString servidor = QString::fromStdString(erp.baseUrl()).chopped(1);
+    TApiVelmorController api(TokenSessao());
+
+    erp.script(path, RouteScript::withBody(produto(QStringLiteral(", \"Nome\": \"%1\"").arg(QString(2 * 1024 * 1024, u'N')))
+                                               .toStdString()));
+    EXPECT_EQ(mensagem([&] { api.BuscarProdutoCodigo(QStringLiteral("900")); }),
+              QStringLiteral("A resposta do servidor %1 excede o limite de 1 MiB.").arg(servidor));
+
+    // Under the bound, each text is cut, never inside a character written as a surrogate pair.
+    const QString longo = QString(max - 1, u'a') + QStringLiteral("😀") + QString(5000, u'b');
+    const QString cortado = QString(max - 1, u'a');
+    const auto objeto = [](const QString &texto) {
+        return QStringLiteral(R"({"Id": 9, "Nome": "%1", "Codigo": "%1", "Gtin": "%1", "ValorVenda": 15.9, "ValorVenda2": 14,
+            "Unid": "%1", "Referencia": "%1", "Localizacao": "%1", "Uid": "%1", "UsaSerial": false, "CustoMedio": 1,
+            "Estoque": 10, "EstDisponivel": 8, "CodigoBalanca": 0, "QtdAtacado": 6, "DescricaoPDV": "%1",
+            "PodeFracionar": "%1"})").arg(texto);
+    };
+    const auto confere = [&](const TViewProdutoEssencialVO &p, const QString &esperado) {
+        for (const QString &texto : {p.Nome, p.Codigo.Value(), p.Gtin.Value(), p.Unid.Value(), p.Referencia.Value(),
+                                     p.Localizacao.Value(), p.UId, p.DescricaoPDV, p.PodeFracionar.Value()})
+            EXPECT_EQ(texto, esperado);
+    };
+    erp.script(path, RouteScript::withBody(objeto(longo).toStdString()));
+    confere(*api.BuscarProdutoCodigo(QStringLiteral("900")), cortado);
+
+    // A list of three products of 700,000 characters each passes the product bound and is read, each cut.
+    const QString nomeLongo(700000, u'L');
+    const QByteArray lista = (QStringLiteral(R"({"value": [)") + objeto(nomeLongo) + u',' + objeto(nomeLongo) + u','
+                              + objeto(nomeLongo) + QStringLiteral("]}")).toUtf8();
+    ASSERT_GT(lista.size(), TApiVelmorController::MaxRespostaProduto);
+    erp.script("/cad/lojateste/produtos/EmPromocao", RouteScript::withBody(lista.toStdString()));
+    const auto produtos = api.BuscarProdutosDaPromocao(QStringLiteral("1"));
+    ASSERT_EQ(produtos.size(), 3u);
+    for (const auto &p : produtos)
+        confere(p, QString(max, u'L'));
+    const auto doDocumento = TApiVelmorController::lerListaDoDocumento(lista);
+    ASSERT_EQ(doDocumento.size(), 3u);
+    confere(doDocumento[0], QString(max, u'L'));
+
+    // A value that does not convert is quoted short in the message that a window shows.
+    erp.script(path, RouteScript::withBody(
+                         produto(QStringLiteral(", \"ValorVenda\": \"%1x\"").arg(QString(500000, u'9'))).toStdString()));
+    const QString erro = mensagem([&] { api.BuscarProdutoCodigo(QStringLiteral("900")); });
+    EXPECT_TRUE(erro.startsWith(QStringLiteral("O campo \"ValorVenda\" da resposta do servidor Velmor não é um número válido: '999")))
+        << erro.left(200).toStdString();
+    EXPECT_LT(erro.size(), 300);
+    EXPECT_TRUE(erro.endsWith(QStringLiteral("…'.")));
+}
+
 TEST_F(ClienteTest, RespostasRuinsDeListas)
 {
     const std::string path = "/cad/lojateste/produtos/EmPromocao";

@@ -55,6 +55,12 @@ Request &Request::timeout(int ms)
     return *this;
 }
 
+Request &Request::maxReplyBytes(qint64 bytes)
+{
+    m_request.setMaxReplyBytes(bytes);
+    return *this;
+}
+
 RestResponse Request::get()
 {
     RestResponse response;

@@ -24,6 +24,8 @@ public:
     Request &fallbackCharset(const QString &charset);
     // Connect and read time-out, in milliseconds.
     Request &timeout(int ms);
+    // The largest reply body accepted (see RestRequest::setMaxReplyBytes).
+    Request &maxReplyBytes(qint64 bytes);
 
     RestResponse get();
 

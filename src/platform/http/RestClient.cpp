@@ -4,6 +4,7 @@
 #include "platform/error.h"
 
 #include <QUrl>
+#include <algorithm>
 #include <cerrno>
 #include <curl/curl.h>
 #include <mutex>
@@ -129,11 +130,15 @@ QString transportFailureText(int curlCode, int osErrno, const QString &libraryTe
 namespace {
 
 QString transferError(CURLcode code, long osErrno, const char *detail, const QString &url, const Transfer &t,
-                      qint64 limit)
+                      const QString &refusedRedirect)
 {
     const QString server = serverOf(url);
     if (t.tooLarge)
-        return QStringLiteral("A resposta do servidor %1 excede o limite de %2 MiB.").arg(server).arg(limit / (1024 * 1024));
+        return replyTooLargeText(server, t.limit);
+    if (!refusedRedirect.isEmpty())
+        return QStringLiteral("O servidor %1 redirecionou a requisição para um endereço sem conexão segura (%2); o "
+                              "redirecionamento foi recusado.")
+            .arg(server, serverOf(refusedRedirect));
     return transportFailureText(int(code), int(osErrno), QString::fromUtf8(*detail ? detail : curl_easy_strerror(code)),
                                 server);
 }
@@ -172,6 +177,14 @@ TestSettings testSettings()
 {
     std::lock_guard lock(g_settingsMutex);
     return g_settings;
+}
+
+QString replyTooLargeText(const QString &server, qint64 limit)
+{
+    constexpr qint64 MiB = 1024 * 1024;
+    const QString size = limit >= MiB ? QStringLiteral("%1 MiB").arg(limit / MiB)
+                                      : QStringLiteral("%1 KiB").arg(std::max<qint64>(limit / 1024, 1));
+    return QStringLiteral("A resposta do servidor %1 excede o limite de %2.").arg(server, size);
 }
 
 QString joinUrl(const QString &base, const QString &resource)
@@ -237,6 +250,7 @@ void RestResponse::reset()
     m_rawBytes.clear();
     m_headers.clear();
     m_errorMessage.clear();
+    m_replyTooLarge = false;
 }
 
 // --- RestClient
@@ -320,8 +334,12 @@ void RestRequest::execute()
 
     const TestSettings settings = testSettings();
     Transfer t;
-    t.limit = settings.maxReplyBytes > 0 ? settings.maxReplyBytes : MaxReplyBytes;
+    t.limit = m_maxReplyBytes > 0 ? std::min(m_maxReplyBytes, MaxReplyBytes) : MaxReplyBytes;
+    if (settings.maxReplyBytes > 0)
+        t.limit = std::min(t.limit, settings.maxReplyBytes);
     const QString address = url();
+    // What came over TLS never goes on in the clear: an https address is redirected to https ones only.
+    const bool secure = address.startsWith(QLatin1String("https:"), Qt::CaseInsensitive);
     const QByteArray urlBytes = address.toUtf8();
 
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
@@ -357,7 +375,7 @@ void RestRequest::execute()
 
     curl_easy_setopt(h, CURLOPT_URL, urlBytes.constData());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList);
@@ -397,7 +415,15 @@ void RestRequest::execute()
     if (code != CURLE_OK) {
         long osErrno = 0;
         curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osErrno);
-        response.m_errorMessage = transferError(code, osErrno, errorBuffer, address, t, t.limit);
+        // The first address is https, which is allowed: a protocol refused on the way is a redirect's.
+        QString refusedRedirect;
+        if (secure && follow && code == CURLE_UNSUPPORTED_PROTOCOL) {
+            char *where = nullptr;
+            curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &where);
+            refusedRedirect = QString::fromUtf8(where ? where : "http:");
+        }
+        response.m_errorMessage = transferError(code, osErrno, errorBuffer, address, t, refusedRedirect);
+        response.m_replyTooLarge = t.tooLarge;
         throw Exception(response.m_errorMessage);
     }
     long status = 0;

@@ -18,7 +18,8 @@ struct HttpHeader
     QString value;
 };
 
-// Replies larger than this are refused with a clear message instead of exhausting memory.
+// Replies larger than this are refused with a clear message instead of exhausting memory. Requests whose
+// replies are known to be small set a lower bound of their own (RestRequest::setMaxReplyBytes).
 constexpr qint64 MaxReplyBytes = qint64(256) * 1024 * 1024;
 
 // Settings that only tests change: a short time-out instead of the programs' long ones, an extra CA file to
@@ -27,7 +28,7 @@ struct TestSettings
 {
     int timeoutMs = 0;     // 0: the requests' own time-outs
     QString extraCaFile;   // "": only the system's certificate authorities
-    qint64 maxReplyBytes = 0; // 0: MaxReplyBytes
+    qint64 maxReplyBytes = 0; // 0: the requests' own limits; otherwise it lowers them
 };
 void setTestSettings(const TestSettings &settings);
 TestSettings testSettings();
@@ -60,6 +61,8 @@ public:
     void setContentEncoding(const QString &charset) { m_contentEncoding = charset; }
     // What went wrong when no reply came; "" otherwise.
     const QString &errorMessage() const { return m_errorMessage; }
+    // The reply was refused for its size (status 0, errorMessage() says so).
+    bool replyTooLarge() const { return m_replyTooLarge; }
 
 private:
     friend class RestRequest;
@@ -72,6 +75,7 @@ private:
     QString m_expectedContentType;
     QString m_contentEncoding;
     QString m_errorMessage;
+    bool m_replyTooLarge = false;
 };
 
 class RestClient
@@ -146,7 +150,13 @@ public:
     // Override the client's accept headers for this request ("" keeps the client's).
     void setAccept(const QString &accept) { m_accept = accept; }
     void setAcceptCharset(const QString &charset) { m_acceptCharset = charset; }
+    // Redirects are followed when both the client and the request say so. From an https address they are
+    // followed to https addresses only: a redirect to plain http is refused with an error.
     void setHandleRedirects(bool on) { m_handleRedirects = on; }
+    // The largest reply body this request accepts (0: MaxReplyBytes); a larger one is refused with an error
+    // before it is all read.
+    void setMaxReplyBytes(qint64 bytes) { m_maxReplyBytes = bytes; }
+    qint64 maxReplyBytes() const { return m_maxReplyBytes; }
 
     // The full address the request goes to, query included.
     QString url() const;
@@ -167,6 +177,7 @@ private:
     QString m_accept;
     QString m_acceptCharset;
     bool m_handleRedirects = true;
+    qint64 m_maxReplyBytes = 0;
 };
 
 // The message of an exchange that got no reply: the common failures (refused, time-out, name not resolved,
@@ -174,6 +185,9 @@ private:
 // library's text; each names the server ("scheme://host:port"). `curlCode` is the transfer's result code,
 // `osErrno` the system's error number behind it (0 when none).
 QString transportFailureText(int curlCode, int osErrno, const QString &libraryText, const QString &server);
+
+// The message of a reply refused for its size: the server and the limit, in MiB (KiB below one MiB).
+QString replyTooLargeText(const QString &server, qint64 limit);
 
 // Base address and resource joined with exactly one "/" between them.
 QString joinUrl(const QString &base, const QString &resource);

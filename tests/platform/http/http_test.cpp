@@ -444,3 +444,57 @@ TEST(HttpTls, CertificadoVerificado)
     setTestSettings({});
     erp.stop();
 }
+
+// What comes over TLS never goes on in the clear: from an https address a redirect to plain http is refused
+// before anything is asked there, while one to another https address is followed.
+TEST(HttpTls, RedirecionamentoNaoSaiDoHttps)
+{
+    QTemporaryDir dir;
+    const auto files = sampleerp::makeSelfSignedCertificate(dir.path().toStdString());
+    sampleerp::SampleErp seguro(sampleerp::Catalogue::fromJson(Catalogo));
+    seguro.startTls(files);
+    sampleerp::SampleErp aberto(sampleerp::Catalogue::fromJson(Catalogo));
+    aberto.start();
+    const QString baseSegura = QString::fromStdString(seguro.baseUrl());
+    const QString baseAberta = QString::fromStdString(aberto.baseUrl());
+    const auto redireciona = [](const std::string &para) {
+        RouteScript s;
+        s.redirectTo = para;
+        return s;
+    };
+    seguro.script("/para-http", redireciona(aberto.baseUrl() + "destino"));
+    seguro.script("/para-https", redireciona(seguro.baseUrl() + "chegou"));
+    seguro.script("/chegou", RouteScript::withBody("chegou", "text/plain"));
+    aberto.script("/destino", RouteScript::withBody("lido em claro", "text/plain"));
+    setTestSettings({15000, QString::fromStdString(files.certificate), 0});
+    const auto get = [](RestClient &client, const QString &path) {
+        RestResponse response;
+        RestRequest request(&client, &response);
+        request.setResource(path);
+        request.execute();
+        return response;
+    };
+
+    const QString recusado = QStringLiteral("O servidor %1 redirecionou a requisição para um endereço sem conexão segura "
+                                            "(%2); o redirecionamento foi recusado.")
+                                 .arg(baseSegura.chopped(1), baseAberta.chopped(1));
+    RestClient client(baseSegura);
+    client.setKeepCookies(true);
+    EXPECT_EQ(mensagem([&] { get(client, QStringLiteral("para-http")); }), recusado);
+    const RestResponse encadeada = Request::create().baseUrl(baseSegura).resource(QStringLiteral("para-http")).get();
+    EXPECT_EQ(encadeada.statusCode(), 0);
+    EXPECT_EQ(encadeada.errorMessage(), recusado);
+    EXPECT_TRUE(aberto.requests().empty());
+
+    const RestResponse r = get(client, QStringLiteral("para-https"));
+    EXPECT_EQ(r.statusCode(), 200);
+    EXPECT_EQ(r.content(), QStringLiteral("chegou"));
+
+    // An http address (the tests, the demo) still follows redirects to http.
+    RestClient claro(baseAberta);
+    aberto.script("/volta", redireciona(aberto.baseUrl() + "destino"));
+    EXPECT_EQ(get(claro, QStringLiteral("volta")).content(), QStringLiteral("lido em claro"));
+    setTestSettings({});
+    seguro.stop();
+    aberto.stop();
+}
