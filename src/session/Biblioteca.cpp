@@ -4,6 +4,7 @@
 #include "platform/format.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "platform/version.h"
 
 #include <QDir>
@@ -69,8 +70,9 @@ QString ExtrairMensagemErro(const QString &Conteudo)
         text = QString::number(message.toDouble(), 'g', 15);
     else if (message.isBool())
         text = message.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    // The text ends up in a message box: an error reply of megabytes would freeze the window that shows it.
     if (!text.isEmpty())
-        result = text;
+        result = platform::cutText(text, MaxMensagemErro, u"…");
     return result;
 }
 

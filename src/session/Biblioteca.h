@@ -10,6 +10,8 @@
 using platform::TDateTime;
 
 TDateTime JuntaDataHora(TDateTime Data, TDateTime Hora);
+// Error texts of the ERP's replies are cut to this many characters (with "…") before they are shown.
+inline constexpr qsizetype MaxMensagemErro = 1000;
 QString ExtrairMensagemErro(const QString &Conteudo);
 void VerificaStatusHttp(int Status);
 QString SomenteNumeros(const QString &Texto);

@@ -62,6 +62,13 @@ TEST(Biblioteca, ExtrairMensagemErro)
     EXPECT_EQ(ExtrairMensagemErro(R"({"error":{"message":""}})"), QString::fromUtf8("Erro não detectado"));
     EXPECT_EQ(ExtrairMensagemErro(R"({"error":{"message":null}})"), QString::fromUtf8("Erro não detectado"));
     EXPECT_EQ(ExtrairMensagemErro(R"({"error":{"message":404,"code":1}})"), "404");
+    // A message of megabytes is cut before a message box has to lay it out.
+    const QString longa(3 * 1024 * 1024, QChar(u'É'));
+    const QString cortada = ExtrairMensagemErro(QStringLiteral(R"({"error":{"message":"%1"}})").arg(longa));
+    EXPECT_EQ(cortada.size(), MaxMensagemErro);
+    EXPECT_EQ(cortada, longa.left(MaxMensagemErro - 1) + QStringLiteral("…"));
+    const QString exata(MaxMensagemErro, QChar(u'a'));
+    EXPECT_EQ(ExtrairMensagemErro(QStringLiteral(R"({"error":{"message":"%1"}})").arg(exata)), exata);
     for (const char *bad : {"", "token expired", "<html>", "[]", R"({"error":"x"})", R"({"erro":{"message":"x"}})",
                             R"({"error":{"msg":"x"}})"})
         EXPECT_THROW(ExtrairMensagemErro(bad), platform::Exception) << bad;
