@@ -7,7 +7,7 @@ PKGS=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6sql6-sqlite libgl-dev qt6-translations-l10n
   libcurl4-openssl-dev libssl-dev libzint-dev libcups2-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
-  xvfb xauth fonts-dejavu-core fonts-dejavu-extra libxcb1-dev
+  xvfb xauth openbox fonts-dejavu-core fonts-dejavu-extra libxcb1-dev
   zbar-tools poppler-utils
 )
 missing=()

@@ -195,6 +195,7 @@ TTelaInicial::TTelaInicial(VerificaSessao verificaToken, QString executavel, QWi
     TelaInicial = this;
     buildWindow();
     FormCreate();
+    platform::ui::maximiseWithinScreen(this, DesignSize);
 }
 
 TTelaInicial::~TTelaInicial()
@@ -210,7 +211,6 @@ void TTelaInicial::buildWindow()
     QFont f(QStringLiteral("Segoe UI"));
     f.setPixelSize(12);
     setFont(f);
-    platform::ui::maximiseWithinScreen(this, DesignSize);
 
     m_mainPanel = new QWidget(this);
     m_mainPanel->setObjectName(QStringLiteral("mainPanel"));
@@ -513,15 +513,18 @@ void TTelaInicial::Timer1Timer()
     Timer1->start();
 }
 
+// The windows of the tiles get their label type and preview picture before they are shown: a picture that
+// arrives once the window is on the screen raises its minimum size, Qt grows the window to it before the window
+// manager's maximised size has come back, and on X11 that growth cancels the maximised state.
 void TTelaInicial::abrirEtiqueta(int tipo, int layout, const char *preview)
 {
     FRelEtiquetaGondula = new TFRelEtiquetaGondula;
-    FRelEtiquetaGondula->show();
     FRelEtiquetaGondula->rgTipoEtq->setItemIndex(tipo);
     if (layout != LayoutInalterado)
         LayoutEtiqueta = layout;
     if (preview)
         FRelEtiquetaGondula->trocarimagem(imagem(preview));
+    FRelEtiquetaGondula->show();
 }
 
 void TTelaInicial::Image7Click()
@@ -582,9 +585,9 @@ void TTelaInicial::Image27Click()
 void TTelaInicial::Image32Click()
 {
     FSelecionaProdutos = new TFSelecionaProdutos;
-    FSelecionaProdutos->show();
     LayoutEtiqueta = 6;
     FSelecionaProdutos->trocarimagem(imagem("faixapageetiq.atac100x30.png"));
+    FSelecionaProdutos->show();
 }
 
 void TTelaInicial::Cartazes1Click()

@@ -88,7 +88,6 @@ TFRelCartaz::TFRelCartaz(QWidget *parent) : QMainWindow(parent)
     CDSCartaz->setObjectName(QStringLiteral("CDSCartaz"));
     buildWindow();
     FormCreate();
-    platform::ui::maximiseWithinScreen(this, sizeHint());
     new platform::ui::KeyFilter(this, [this](QKeyEvent &key) { return FormKeyDown(key); }, true);
 }
 
@@ -291,6 +290,10 @@ void TFRelCartaz::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!event->spontaneous())
         platform::ui::guard(this, [this] { FormShow(); });
+    if (!m_shown) {
+        m_shown = true;
+        platform::ui::maximiseWithinScreen(this, sizeHint());
+    }
 }
 
 bool TFRelCartaz::eventFilter(QObject *watched, QEvent *event)

@@ -145,6 +145,8 @@ private:
     void fillSlot(int n);
     // The product of the code box, or the failure the add and the search share.
     TViewProdutoEssencialVO produtoPorCodigo();
+
+    bool m_shown = false;
 };
 
 extern TFRelCartaz *FRelCartaz;

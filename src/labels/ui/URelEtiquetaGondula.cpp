@@ -15,6 +15,7 @@
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/KeyFilter.h"
+#include "platform/ui/MainWindow.h"
 #include "platform/ui/RadioGroup.h"
 #include "platform/ui/Services.h"
 #include "scale/BalancaController.h"
@@ -292,8 +293,8 @@ void TFRelEtiquetaGondula::showEvent(QShowEvent *e)
     QMainWindow::showEvent(e);
     if (!m_shown) {
         m_shown = true;
-        setWindowState(windowState() | Qt::WindowMaximized);
         platform::ui::guard(this, [this] { FormShow(); });
+        platform::ui::maximiseWithinScreen(this, sizeHint());
     }
 }
 

@@ -60,7 +60,6 @@ TFSelecionaProdutos::TFSelecionaProdutos(QWidget *parent) : QMainWindow(parent)
     CDSCabRel->setObjectName(QStringLiteral("CDSCabRel"));
     buildWindow();
     FormCreate();
-    platform::ui::maximiseWithinScreen(this, sizeHint());
     // Keys reach the window before its controls; Enter moves on as Tab does.
     new platform::ui::KeyFilter(this, [this](QKeyEvent &key) { return FormKeyDown(key); }, true);
 }
@@ -224,6 +223,10 @@ void TFSelecionaProdutos::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!event->spontaneous())
         platform::ui::guard(this, [this] { FormShow(); });
+    if (!m_shown) {
+        m_shown = true;
+        platform::ui::maximiseWithinScreen(this, sizeHint());
+    }
 }
 
 void TFSelecionaProdutos::FormShow()

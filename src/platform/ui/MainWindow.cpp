@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 
 namespace platform::ui {
@@ -23,8 +24,22 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void maximiseWithinScreen(QWidget *window, QSize wanted)
 {
+    // The window's minimum size is settled first, so nothing grows the window after the request: on X11 Qt
+    // answers a resize of a top-level window by asking the window manager for the normal state, and the window
+    // opens at its own size instead of maximised.
+    if (QLayout *layout = window->layout()) {
+        layout->invalidate();
+        layout->activate();
+    }
     const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    window->resize(screen ? wanted.boundedTo(screen->availableSize()) : wanted);
+    if (screen) {
+        // On a screen smaller than the window's contents the window still fits, its contents squeezed.
+        const QSize room = screen->availableSize();
+        if (window->minimumWidth() > room.width() || window->minimumHeight() > room.height())
+            window->setMinimumSize(window->minimumSize().boundedTo(room));
+        wanted = wanted.boundedTo(room);
+    }
+    window->resize(wanted);
     window->setWindowState(window->windowState() | Qt::WindowMaximized);
 }
 
