@@ -61,7 +61,7 @@ QString ExtrairMensagemErro(const QString &Conteudo)
     const QJsonDocument doc = QJsonDocument::fromJson(Conteudo.toUtf8());
     const QJsonValue error = doc.isObject() ? doc.object().value(QLatin1String("error")) : QJsonValue();
     if (!error.isObject() || !error.toObject().contains(QLatin1String("message")))
-        throw Exception(QStringLiteral("Resposta de erro do servidor em formato inesperado: %1").arg(Conteudo.left(200)));
+        throw Exception(QStringLiteral("Resposta de erro do servidor em formato inesperado: %1").arg(platform::cutText(Conteudo, 200)));
     const QJsonValue message = error.toObject().value(QLatin1String("message"));
     QString text;
     if (message.isString())

@@ -31,8 +31,8 @@ std::optional<QJsonDocument> parse(const QString &body)
 
 QString excerpt(const QString &body)
 {
-    const QString flat = body.simplified();
-    return flat.size() > 120 ? flat.left(120) + QStringLiteral("...") : flat;
+    // 120 characters and the three dots, never cut inside a character.
+    return platform::cutText(body.simplified(), 123, u"...");
 }
 
 namespace {

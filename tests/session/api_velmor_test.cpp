@@ -442,6 +442,26 @@ TEST_F(ClienteTest, QuelvarLeSemDescricaoPDV)
     EXPECT_THROW(brisvane.BuscarProdutoCodigo(QStringLiteral("3")), platform::Exception);
 }
 
+// A name in decomposed form whose accent falls right on the kept length loses neither: the letter goes with its
+// accent, in the product reader and in both list readers.
+TEST_F(ClienteTest, NomeDecompostoCortadoEntreLetras)
+{
+    const qsizetype max = TApiVelmorController::MaxTextoCampo;
+    const QString nome = QString(max - 1, u'a') + QStringLiteral("e\u0301") + QString(50, u'b');
+    const QString membro = QStringLiteral(", \"Nome\": \"%1\"").arg(nome);
+    TApiVelmorController api(TokenSessao());
+    erp.script("/cad/lojateste/produtos/ProdutoPorCodigo", RouteScript::withBody(produto(membro).toStdString()));
+    EXPECT_EQ(api.BuscarProdutoCodigo(QStringLiteral("900"))->Nome, QString(max - 1, u'a'));
+    const QByteArray lista = (QStringLiteral(R"({"value": [)") + produto(membro) + QStringLiteral("]}")).toUtf8();
+    erp.script("/cad/lojateste/produtos/EmPromocao", RouteScript::withBody(lista.toStdString()));
+    const auto produtos = api.BuscarProdutosDaPromocao(QStringLiteral("1"));
+    ASSERT_EQ(produtos.size(), 1u);
+    EXPECT_EQ(produtos[0].Nome, QString(max - 1, u'a'));
+    const auto doDocumento = TApiVelmorController::lerListaDoDocumento(lista);
+    ASSERT_EQ(doDocumento.size(), 1u);
+    EXPECT_EQ(doDocumento[0].Nome, QString(max - 1, u'a'));
+}
+
 template <class P>
 concept TemDescricaoPDV = requires(P p) { p.DescricaoPDV; };
 

@@ -2,6 +2,7 @@
 
 #include "platform/codepage.h"
 #include "platform/error.h"
+#include "platform/text.h"
 
 #include <QUrl>
 #include <algorithm>
@@ -433,7 +434,7 @@ void RestRequest::execute()
     response.m_headers = std::move(t.headers);
     response.m_rawBytes = std::move(t.body);
     if (status >= 500 && m_client->raiseOnServerError()) {
-        QString excerpt = response.content().simplified().left(300);
+        const QString excerpt = cutText(response.content().simplified(), 300);
         throw Exception(QStringLiteral("O servidor %1 respondeu com o erro HTTP %2 %3%4")
                             .arg(serverOf(address))
                             .arg(status)
