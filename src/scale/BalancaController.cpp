@@ -25,19 +25,52 @@ bool statusDeSucesso(int status)
 // megabytes; the reply is held whole in memory before it is saved.
 constexpr qint64 MaxArquivoCarga = qint64(64) * 1024 * 1024;
 
-// A control character (C0, DEL or C1): in a file name it can rewrite the terminal that lists the folder.
-bool controle(QChar c)
+// A character no saved file name may hold, whatever the name's script:
+// - controls (C0, DEL, C1): in a file name they can rewrite the terminal that lists the folder;
+// - format characters (bidirectional overrides, zero-width spaces and joiners, the byte order mark, soft
+//   hyphens, tags): unseen, they make a name read otherwise than it is ("CARGA" U+202E "TXT.exe" shows as
+//   "CARGAexe.TXT") or two names that look the same differ;
+// - line and paragraph separators: the name breaks in two wherever it is listed;
+// - private-use characters, non-characters, unassigned code points and unpaired surrogates: no text at all,
+//   and an unassigned one may be a format character of a later Unicode than this program knows.
+// Letters, marks, digits, punctuation, symbols (emoji among them) and spaces are kept: names in any script,
+// accented or decomposed, are saved as the ERP sent them.
+bool proibido(char32_t c)
 {
-    return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F);
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph: return true;
+    default: return QChar::isNonCharacter(c);
+    }
+}
+
+bool temProibido(const QString &nome)
+{
+    for (qsizetype i = 0; i < nome.size(); ++i) {
+        char32_t c = nome[i].unicode();
+        // A pair is one code point; an unpaired half is read as itself, a surrogate.
+        if (nome[i].isHighSurrogate() && i + 1 < nome.size() && nome[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(nome[i], nome[i + 1]);
+            ++i;
+        }
+        if (proibido(c))
+            return true;
+    }
+    return false;
 }
 
 // A name the download may be saved under: a plain file name, never a folder part, so the server cannot
-// place the file outside the Balanca folder; no control characters; not starting with "." (hidden, and "."
-// and "..") nor with "-" (read as an option by the commands that handle the folder).
+// place the file outside the Balanca folder; no character of the kinds above; not starting with "." (hidden,
+// and "." and "..") nor with "-" (read as an option by the commands that handle the folder).
 bool nomeSimples(const QString &nome)
 {
     return !nome.isEmpty() && !nome.startsWith(u'.') && !nome.startsWith(u'-') && !nome.contains(u'/')
-           && !nome.contains(u'\\') && std::none_of(nome.begin(), nome.end(), controle);
+           && !nome.contains(u'\\') && !temProibido(nome);
 }
 
 } // namespace

@@ -284,13 +284,25 @@ TEST_F(BalancaTest, HostileOrMissingFileNamesAreRefused)
 }
 
 // Names that would be saved but do harm: control characters (C0, DEL, C1) rewrite the terminal that lists the
-// folder, a leading "-" reads as an option and a leading "." hides the file. Each is refused with nothing
-// written; ordinary names with accents and blanks inside are still saved.
+// folder; format characters (a right-to-left override shows "CARGA<RLO>TXT.exe" as "CARGAexe.TXT", zero-width
+// ones make two names that look alike differ) and line or paragraph separators mislead whoever reads the folder;
+// private-use, unassigned and non-characters are no text at all; a leading "-" reads as an option and a
+// leading "." hides the file. Each is refused with nothing written; ordinary names with accents, other scripts,
+// emoji and blanks inside are still saved.
 TEST_F(BalancaTest, FileNamesWithControlsOrALeadingDashOrDotAreRefused)
 {
     const std::string recusados[] = {"CARGA\x1b[2J.TXT", "CARGA\x01.TXT", "CARGA\x7f.TXT", "CARGA\tX.TXT",
                                      "CARGA\x1f.TXT", "CARGA\xc2\x85.TXT", "CARGA\xc2\x9b" "2J.TXT", "-rf",
-                                     "-CARGA.TXT", ".hidden", ".CARGA.TXT", "...TXT"};
+                                     "-CARGA.TXT", ".hidden", ".CARGA.TXT", "...TXT",
+                                     // U+202E, U+200B, U+2028, U+2029, U+200F, U+2066..U+2069, U+FEFF, U+00AD,
+                                     // U+200D, a tag (U+E0041), private use (U+E000, U+F0000), non-characters
+                                     // (U+FFFF, U+FDD0) and an unassigned U+0378.
+                                     "CARGA\xe2\x80\xaeTXT.exe", "CARGA\xe2\x80\x8b.TXT", "CARGA\xe2\x80\xa8.TXT",
+                                     "CARGA\xe2\x80\xa9.TXT", "CARGA\xe2\x80\x8f.TXT",
+                                     "CARGA\xe2\x81\xa6X\xe2\x81\xa9.TXT", "CARGA\xef\xbb\xbf.TXT",
+                                     "CARGA\xc2\xad.TXT", "CAR\xe2\x80\x8dGA.TXT", "CARGA\xf3\xa0\x81\x81.TXT",
+                                     "CARGA\xee\x80\x80.TXT", "CARGA\xf3\xb0\x80\x80.TXT", "CARGA\xef\xbf\xbf.TXT",
+                                     "CARGA\xef\xb7\x90.TXT", "CARGA\xcd\xb8.TXT"};
     for (const std::string &nome : recusados) {
         mensagens.clear();
         erp.script(RotaCarga, download("conteudo", nome));
@@ -301,13 +313,15 @@ TEST_F(BalancaTest, FileNamesWithControlsOrALeadingDashOrDotAreRefused)
     const std::pair<std::string, QString> aceitos[] = {
         {"Carga Balança.txt", QStringLiteral("Carga Balança.txt")},
         {"ITENS-MGV 2.TXT", QStringLiteral("ITENS-MGV 2.TXT")},
-        {"ITENS.MGV6.TXT", QStringLiteral("ITENS.MGV6.TXT")}};
+        {"ITENS.MGV6.TXT", QStringLiteral("ITENS.MGV6.TXT")},
+        {"Carga Pe\xcc\x81 \xce\xa9 \xe6\x97\xa5\xe6\x9c\xac \xe2\x9d\xa4\xef\xb8\x8f \xf0\x9f\x8d\x8e.TXT",
+         QStringLiteral("Carga Pe\u0301 \u03a9 \u65e5\u672c \u2764\ufe0f \U0001F34E.TXT")}};
     for (const auto &[nome, salvo] : aceitos) {
         erp.script(RotaCarga, download("conteudo", nome));
         controller.CargaBalancaTxt();
         EXPECT_EQ(readFile(QDir(pasta()).filePath(salvo)), "conteudo") << nome;
     }
-    EXPECT_EQ(arquivos().size(), 3);
+    EXPECT_EQ(arquivos().size(), 4);
 }
 
 // A load file of several megabytes is saved whole; one beyond the download's bound is refused with a message
