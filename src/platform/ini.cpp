@@ -114,20 +114,40 @@ void writeWhole(const QString &path, const std::string &bytes)
     file.commit();
 }
 
+// One more than the largest process number the system hands out (the kernel's own ceiling, 2^22, when it
+// cannot be read).
+long processNumberLimit()
+{
+    long limit = 4194304;
+    if (FILE *f = std::fopen("/proc/sys/kernel/pid_max", "r")) {
+        long read = 0;
+        if (std::fscanf(f, "%ld", &read) == 1 && read > 1)
+            limit = read;
+        std::fclose(f);
+    }
+    return limit;
+}
+
 // Whether `entry` is "NAME.tmp-<process number>", the temporary that earlier versions wrote a settings file
-// through, of a process that is gone. Those versions held the folder lock while it existed, and the caller
-// holds it now, so the process number is only a second guard.
-bool isOldTemporaryOf(std::string_view entry, std::string_view name)
+// through, of a process that is gone. Only a name those versions could have made counts: the number as the
+// process number is written (no sign, no leading zero), above 0 and below the system's ceiling, so a user's
+// "NAME.tmp-20240115" or "NAME.tmp-0" is never taken for one. Those versions held the folder lock while it
+// existed, and the caller holds it now, so the process number is only a second guard.
+bool isOldTemporaryOf(std::string_view entry, std::string_view name, long pidLimit)
 {
     constexpr std::string_view marker = ".tmp-";
     if (entry.size() <= name.size() + marker.size() || entry.substr(0, name.size()) != name ||
         entry.substr(name.size(), marker.size()) != marker)
         return false;
     const std::string_view digits = entry.substr(name.size() + marker.size());
-    if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (digits.size() > 9 || digits.front() == '0' ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return false;
-    const pid_t pid = pid_t(std::stol(std::string(digits)));
-    return pid == ::getpid() || pid <= 0 || (::kill(pid, 0) != 0 && errno == ESRCH);
+    const long number = std::stol(std::string(digits));
+    if (number >= pidLimit)
+        return false;
+    const pid_t pid = pid_t(number);
+    return pid == ::getpid() || (::kill(pid, 0) != 0 && errno == ESRCH);
 }
 
 QString stripValue(QString v)
@@ -381,7 +401,8 @@ void IniFile::writeStrings(const QString &section, const std::vector<std::pair<Q
     // The temporaries that killed saves of earlier versions left behind go too (the writer removes those of
     // its own kind).
     const std::string name = QFile::encodeName(info.fileName()).toStdString();
-    AtomicFile::removeStale(dir, [&](std::string_view entry) { return isOldTemporaryOf(entry, name); });
+    const long pidLimit = processNumberLimit();
+    AtomicFile::removeStale(dir, [&](std::string_view entry) { return isOldTemporaryOf(entry, name, pidLimit); });
     load(); // what another program wrote since this object read the file is kept
     for (const auto &[key, value] : values)
         setValue(section, key, value);

@@ -316,7 +316,16 @@ void killSave(pid_t pid)
 
 // Saves that were killed with `kill -9` leave temporaries; the next save of the same file removes them: those
 // of the writer and those that earlier versions named "NAME.tmp-<process>". Never a temporary a live process
-// is writing, another file's, or any other file.
+// is writing, another file's, or any other file: a user's "NAME.tmp-<digits>" whose digits no process number
+// is written as (0, a leading zero, a date, the system's ceiling or more) stays.
+// One more than the largest process number of this system.
+static long pidMax()
+{
+    bool ok = false;
+    const long limite = QString::fromStdString(readFile(QStringLiteral("/proc/sys/kernel/pid_max"))).trimmed().toLong(&ok);
+    return ok ? limite : 4194304;
+}
+
 TEST(IniFile, ASaveRemovesTheTemporariesOfKilledSavesOnly)
 {
     TempAppDir dir;
@@ -340,7 +349,10 @@ TEST(IniFile, ASaveRemovesTheTemporariesOfKilledSavesOnly)
 
     const QStringList outros{"Brisvane.ini.bak", "Brisvane.ini.tmp-", "Brisvane.ini.tmp-12a", "xBrisvane.ini.tmp-1",
                              ".Brisvane.ini.a1B2c", "brisvane.ini.tmp-1", ".Brisvane.ini.backup",
-                             ".Brisvane.ini.Ab12Cd", ".Brisvane.ini.brisvane-a1B2c"};
+                             ".Brisvane.ini.Ab12Cd", ".Brisvane.ini.brisvane-a1B2c", "Brisvane.ini.tmp-20240115",
+                             "Brisvane.ini.tmp-0", "Brisvane.ini.tmp-00", "Brisvane.ini.tmp-01",
+                             "Brisvane.ini.tmp-+1", "Brisvane.ini.tmp-4194304", "Brisvane.ini.tmp-999999999",
+                             QStringLiteral("Brisvane.ini.tmp-%1").arg(pidMax())};
     for (const QString &nome : outros)
         writeFile(dir.file(nome), "outro");
     ASSERT_TRUE(QDir(dir.path()).mkdir(".Brisvane.ini.pasta1"));
