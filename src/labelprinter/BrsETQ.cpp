@@ -237,30 +237,51 @@ void TBrsETQ::setModelo(TBrsETQModelo value)
     trocarEscritor(value, false);
 }
 
-void TBrsETQ::trocarEscritor(TBrsETQModelo value, bool carregarTudo)
+namespace {
+
+// The settings of writer `old` that `novo` takes over: those a change of model keeps, or all of them.
+void copiarAjustes(TBrsETQClass &novo, const TBrsETQClass &old, bool carregarTudo)
 {
-    std::unique_ptr<TBrsETQClass> novo = CriarEscritor(value);
-    const TBrsETQClass &old = *m_etq;
-    novo->Temperatura = old.Temperatura;
-    novo->LimparMemoria = old.LimparMemoria;
-    novo->Avanco = old.Avanco;
-    novo->Unidade = old.Unidade;
-    novo->DPI = old.DPI;
-    novo->Velocidade = old.Velocidade;
+    novo.Temperatura = old.Temperatura;
+    novo.LimparMemoria = old.LimparMemoria;
+    novo.Avanco = old.Avanco;
+    novo.Unidade = old.Unidade;
+    novo.DPI = old.DPI;
+    novo.Velocidade = old.Velocidade;
     if (carregarTudo) {
         // A model found by the USB probe replaces the writer behind the caller's back: keep everything
         // the caller set, not only the settings a deliberate model change keeps.
-        novo->PaginaDeCodigo = old.PaginaDeCodigo;
-        novo->BackFeed = old.BackFeed;
-        novo->Origem = old.Origem;
-        novo->Guilhotina = old.Guilhotina;
-        novo->DeteccaoEtiqueta = old.DeteccaoEtiqueta;
-        novo->CorFrente() = old.CorFrente();
-        novo->CorFundo() = old.CorFundo();
-        novo->Dimensoes() = old.Dimensoes();
+        novo.PaginaDeCodigo = old.PaginaDeCodigo;
+        novo.BackFeed = old.BackFeed;
+        novo.Origem = old.Origem;
+        novo.Guilhotina = old.Guilhotina;
+        novo.DeteccaoEtiqueta = old.DeteccaoEtiqueta;
+        novo.CorFrente() = old.CorFrente();
+        novo.CorFundo() = old.CorFundo();
+        novo.Dimensoes() = old.Dimensoes();
     }
+}
+
+} // namespace
+
+void TBrsETQ::trocarEscritor(TBrsETQModelo value, bool carregarTudo)
+{
+    std::unique_ptr<TBrsETQClass> novo = CriarEscritor(value);
+    copiarAjustes(*novo, *m_etq, carregarTudo);
     m_etq = std::move(novo);
     m_modelo = value;
+}
+
+std::unique_ptr<TBrsETQ> TBrsETQ::CopiaDeProva() const
+{
+    auto prova = std::make_unique<TBrsETQ>();
+    prova->m_device->setPorta(QString());
+    prova->m_etq = CriarEscritorETQ(m_modelo, prova.get());
+    copiarAjustes(*prova->m_etq, *m_etq, true);
+    prova->m_modelo = m_modelo;
+    prova->m_margemEsquerda = m_margemEsquerda;
+    prova->m_callerQuotesTexts = m_callerQuotesTexts;
+    return prova;
 }
 
 void TBrsETQ::setPorta(const QString &porta)

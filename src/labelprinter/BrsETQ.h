@@ -182,6 +182,10 @@ public:
     void DefinirCorPadrao();
     void DefinirDimensoes(int Largura, int Altura, int EspacoEntreEtiquetas, int EspacoEsquerda);
 
+    // A component of the same language and settings as this one, without port or log, never active: requests
+    // tried on it tell whether this one would take them, and leave this one's job and writer as they were.
+    std::unique_ptr<TBrsETQ> CopiaDeProva() const;
+
     // Drops the job being built and returns to the idle label state, so a label print that failed half way
     // leaves nothing behind for the next one. Every label print starts with it.
     void discardJob();

@@ -10,7 +10,7 @@ using Q = Quando;
 
 // 0: two labels 50x30 side by side, both showing the row's product.
 const LayoutEtiqueta etiquetaDupla50x30{
-    "EtiquetaDupla50x30", Execucao::PorLinha,
+    "EtiquetaDupla50x30", "dupla 50x30", Execucao::PorLinha,
     {{30, 30, 60}, {0, 0}},
     {{30, 30, 60}, {0, 0}},
     {
@@ -39,7 +39,7 @@ const LayoutEtiqueta etiquetaDupla50x30{
 
 // 1: three labels 33x21 side by side at h 1, 37 and 73, each showing the row's product and prices.
 const LayoutEtiqueta etiqueta3Colunas33x21{
-    "Etiqueta3Colunas33x21", Execucao::PorLinha,
+    "Etiqueta3Colunas33x21", "3 colunas 33x21", Execucao::PorLinha,
     {{30, 20, 40}, {1, 37, 73}},
     {{20, 20, 40}, {1, 37, 73}},
     {
@@ -63,7 +63,7 @@ const Linha precoAlta{Preco, Q::Preco,
 
 // 2: two tall labels 50x80 side by side.
 const LayoutEtiqueta etiquetaDupla50x80{
-    "EtiquetaDupla50x80", Execucao::PorLinha,
+    "EtiquetaDupla50x80", "dupla 50x80", Execucao::PorLinha,
     {{30, 30, 60}, {0, 0}},
     {{30, 30, 60}, {0, 0}},
     {
@@ -91,7 +91,7 @@ const LayoutEtiqueta etiquetaDupla50x80{
 
 // 3: layout 2 with a blank date line at the top and its own sizes.
 const LayoutEtiqueta etiquetaDupla50x80ComData{
-    "EtiquetaDupla50x80ComData", Execucao::PorLinha,
+    "EtiquetaDupla50x80ComData", "dupla 50x80 com data", Execucao::PorLinha,
     {{30, 30, 60}, {0, 0}},
     {{30, 30, 60}, {0, 0}},
     {
@@ -122,7 +122,7 @@ const LayoutEtiqueta etiquetaDupla50x80ComData{
 
 // 4: a shelf strip 100x30: name on top, retail price block at the left, barcode at the right.
 const LayoutEtiqueta etiquetaGondula100x30{
-    "EtiquetaGondula100x30", Execucao::PorLinhaUma,
+    "EtiquetaGondula100x30", "gôndola 100x30", Execucao::PorLinhaUma,
     {{40, 40, 0}, {0}},
     {{40, 40, 0}, {0}},
     {
@@ -138,7 +138,7 @@ const LayoutEtiqueta etiquetaGondula100x30{
 
 // 5: the shipping-volume labels of an invoice; the same numbered fonts on every language.
 const LayoutEtiqueta etiquetaVolumeNF{
-    "EtiquetaVolumeNF", Execucao::Volumes,
+    "EtiquetaVolumeNF", "volumes da nota fiscal", Execucao::Volumes,
     {{0, 0, 0}, {0}},
     {{0, 0, 0}, {0}},
     {
@@ -152,7 +152,7 @@ const LayoutEtiqueta etiquetaVolumeNF{
 // 6: a strip 100x30 with the retail price at the left and the wholesale price and its minimum quantity at
 // the right; every price element follows "ImprimirPreco" alone.
 const LayoutEtiqueta etiquetaAtacarejo100x30{
-    "EtiquetaAtacarejo100x30", Execucao::PorLinhaUma,
+    "EtiquetaAtacarejo100x30", "atacarejo 100x30", Execucao::PorLinhaUma,
     {{40, 40, 0}, {0}},
     {{40, 40, 0}, {0}},
     {
@@ -185,7 +185,7 @@ const Linha tagPrecoAtacado{PrecoAtacado, Q::PrecoAtacado, {}, {N(3, 1, 1, 17, 8
 // the positions are the label's left and right halves; on the other languages the three-column tag at h 1
 // and 37.
 const LayoutEtiqueta etiquetaTagTroca50x75{
-    "EtiquetaTagTroca50x75", Execucao::PorPosicao,
+    "EtiquetaTagTroca50x75", "tag de troca 50x75", Execucao::PorPosicao,
     {{30, 30, 60}, {0, 0}},
     {{20, 20, 40}, {1, 37}},
     {
@@ -216,7 +216,7 @@ const LayoutEtiqueta etiquetaTagTroca50x75{
 // 8: small three-up tags 33x21, three positions per label, filled across rows. On ZPL II a compact tag
 // without prices at h 3, 39 and 75 (the same 36 mm pitch as the other languages).
 const LayoutEtiqueta etiqueta3Colunas33x21Sequencial{
-    "Etiqueta3Colunas33x21Sequencial", Execucao::PorPosicao,
+    "Etiqueta3Colunas33x21Sequencial", "3 colunas 33x21 em sequência", Execucao::PorPosicao,
     {{12, 12, 24}, {3, 39, 75}},
     {{20, 20, 40}, {1, 37, 73}},
     {

@@ -123,6 +123,7 @@ enum class Execucao {
 struct LayoutEtiqueta
 {
     const char *rotina;
+    const char *descricao; // how the clerk knows it, in messages (UTF-8)
     Execucao execucao;
     Ramo zpl;
     Ramo outros;

@@ -4,6 +4,7 @@
 #include "labels/LimiteEtiquetas.h"
 #include "labels/LayoutsEtiqueta.h"
 #include "platform/dataset/MemDataset.h"
+#include "platform/error.h"
 #include "platform/format.h"
 #include "platform/paths.h"
 #include "session/ConexaoIni.h"
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <optional>
 
 using platform::dataset::Field;
@@ -287,6 +289,112 @@ void verificarCopiasDasLinhas(const LayoutEtiqueta &layout, const TBrsETQClass &
     }
 }
 
+// A printer language as the clerk knows it; empty for the model without a language.
+QString nomeDaLinguagem(TBrsETQModelo modelo)
+{
+    switch (modelo) {
+    case etqPpla: return QStringLiteral("PPLA");
+    case etqPplb: return QStringLiteral("PPLB");
+    case etqZPLII: return QStringLiteral("ZPL II");
+    case etqEpl2: return QStringLiteral("EPL 2");
+    case etqEscLabel: return QStringLiteral("ESC/Label");
+    case etqTSPL: return QStringLiteral("TSPL");
+    default: return {};
+    }
+}
+
+// What keeps a layout from a printer language: the kind of the first element of the layout's column that the
+// language refuses, and the language's own words for it.
+struct Recusa
+{
+    bool barras;
+    QString motivo;
+};
+
+// Tries every element of the layout's column on a copy of the component (nothing is sent, and the print's own
+// job and writer are untouched), whatever the options and the rows: an element that only a later row or an
+// option draws would otherwise stop the print after earlier rows went out. The texts and codes tried are
+// plain ones: what a row's own text makes of an element is not the layout's doing.
+std::optional<Recusa> recusaDoLayout(const LayoutEtiqueta &layout, bool zpl, const TBrsETQ &etq)
+{
+    const std::unique_ptr<TBrsETQ> prova = etq.CopiaDeProva();
+    const Ramo &ramo = zpl ? layout.zpl : layout.outros;
+    for (size_t p = 0; p < ramo.bases.size(); ++p) {
+        for (const Linha &linha : layout.linhas) {
+            const std::vector<Celula> &celulas = zpl ? linha.zpl : linha.outros;
+            if (celulas.empty())
+                continue;
+            const Celula &c = celulas.size() == 1 ? celulas[0] : celulas[p];
+            const int h = ramo.bases[p] + c.h;
+            const QString texto = QStringLiteral("0");
+            try {
+                switch (c.tipo) {
+                case Celula::Tipo::FonteNome:
+                    prova->ImprimirTexto(orNormal, QString::fromLatin1(c.fonte), c.a, c.b, c.v, h, texto, 0, false);
+                    break;
+                case Celula::Tipo::FonteNumero:
+                    prova->ImprimirTexto(orNormal, c.numero, c.a, c.b, c.v, h, texto, 0, false);
+                    break;
+                case Celula::Tipo::Barras: {
+                    const Quando q = linha.quando;
+                    if (q != Quando::Gtin13 && q != Quando::GtinVazio)
+                        prova->ImprimirBarras(orNormal, barEAN8, c.a, c.b, c.v, h, QStringLiteral("96385074"), c.altura,
+                                              becSIM);
+                    if (q != Quando::Gtin8 && q != Quando::GtinVazio)
+                        prova->ImprimirBarras(orNormal, barEAN13, c.a, c.b, c.v, h, QStringLiteral("7891000315507"),
+                                              c.altura, becSIM);
+                    if (q == Quando::GtinVazio || q == Quando::ComBarras)
+                        prova->ImprimirBarras(orNormal, barCODE128, c.a, c.b, c.v, h, QStringLiteral("123"), c.altura,
+                                              becSIM);
+                    break;
+                }
+                }
+            } catch (const platform::Exception &e) {
+                return Recusa{c.tipo == Celula::Tipo::Barras, e.message()};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// A layout as the clerk knows it: "2 (dupla 50x80)".
+QString tipoDeEtiqueta(int numero, const LayoutEtiqueta &layout)
+{
+    return QStringLiteral("%1 (%2)").arg(numero).arg(QString::fromUtf8(layout.descricao));
+}
+
+// Refuses, before anything is sent, a layout that the printer's language cannot draw, naming the layout, the
+// language and the shelf-label layouts that it can print instead: the language's own message alone ("Informe
+// um valor entre 0 e 24") does not tell the clerk what is wrong nor what to do.
+void verificarLinguagem(int numero, const LayoutEtiqueta &layout, bool zpl, const TBrsETQ &etq)
+{
+    const QString linguagem = nomeDaLinguagem(etq.Modelo());
+    if (linguagem.isEmpty())
+        return; // no language at all: the component says so at the first element
+    const std::optional<Recusa> recusa = recusaDoLayout(layout, layout.execucao != Execucao::Volumes && zpl, etq);
+    if (!recusa)
+        return;
+    QStringList podem;
+    for (int outro = 0; const LayoutEtiqueta *l = layoutEtiqueta(outro); ++outro) {
+        // The shipping-volume label is no choice of the shelf-label windows.
+        if (outro != numero && l->execucao != Execucao::Volumes && !recusaDoLayout(*l, zpl, etq))
+            podem << tipoDeEtiqueta(outro, *l);
+    }
+    QString mensagem =
+        QStringLiteral("O tipo de etiqueta %1 não pode ser impresso em %2: %3 que essa linguagem não aceita (%4). "
+                       "Nada foi enviado à impressora.")
+            .arg(tipoDeEtiqueta(numero, layout), linguagem,
+                 recusa->barras ? QStringLiteral("seus códigos de barras têm medidas")
+                                : QStringLiteral("seus textos têm fontes ou tamanhos"),
+                 recusa->motivo);
+    if (podem.isEmpty())
+        mensagem += QStringLiteral("\nNenhum tipo de etiqueta pode ser impresso em %1.").arg(linguagem);
+    else
+        mensagem += QStringLiteral("\nTipos de etiqueta que podem ser impressos em %1: %2.")
+                        .arg(linguagem, podem.join(QStringLiteral(", ")));
+    throw platform::Exception(mensagem);
+}
+
 } // namespace
 
 TImpressao::TImpressao(labels::ConfiguradorETQ &configuracao, MemDataset *linhas)
@@ -315,21 +423,22 @@ void TImpressao::ImprimirModelo(int Modelo)
     }
     m_configuracao.ConfigurarBrsETQ();
     TBrsETQ &etq = m_configuracao.BrsETQ();
-    if (linhas && layout->execucao == Execucao::PorLinha) {
-        try {
-            verificarCopiasDasLinhas(*layout, etq.ETQ(), *linhas, *colunas);
-        } catch (...) {
-            // Nothing was sent: the port is closed as after any print, and the refusal is what the user sees,
-            // not a failure to close a port that carried nothing.
-            try {
-                etq.Desativar();
-            } catch (...) {
-            }
-            throw;
-        }
-        linhas->first();
-    }
     Desenhista desenhista(etq, *this);
+    try {
+        verificarLinguagem(Modelo, *layout, desenhista.lerConfiguracao(), etq);
+        if (linhas && layout->execucao == Execucao::PorLinha) {
+            verificarCopiasDasLinhas(*layout, etq.ETQ(), *linhas, *colunas);
+            linhas->first();
+        }
+    } catch (...) {
+        // Nothing was sent: the port is closed as after any print, and the refusal is what the user sees,
+        // not a failure to close a port that carried nothing.
+        try {
+            etq.Desativar();
+        } catch (...) {
+        }
+        throw;
+    }
 
     if (layout->execucao == Execucao::Volumes) {
         // All volume labels go out as one job; with no volume nothing is sent.

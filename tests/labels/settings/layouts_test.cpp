@@ -109,37 +109,84 @@ TEST_F(LayoutsTest, StreamsOfEveryLayoutAgainstGoldenFiles)
     }
 }
 
-// The writers that cannot take the multipliers of layouts 0, 2 and 3 stop at the first name line with
-// their own message; nothing of the row is sent, and the next print starts clean.
+// The message of a layout that a language cannot print: the layout, the language, the language's own words
+// and the shelf-label layouts that it can print instead.
+static QString naoImprime(int layout, const QString &linguagem, const QString &motivo)
+{
+    static const char *const tipos[] = {"0 (dupla 50x30)", "1 (3 colunas 33x21)", "2 (dupla 50x80)",
+                                        "3 (dupla 50x80 com data)"};
+    return QStringLiteral("O tipo de etiqueta %1 não pode ser impresso em %2: seus textos têm fontes ou tamanhos que "
+                          "essa linguagem não aceita (%3). Nada foi enviado à impressora.\n"
+                          "Tipos de etiqueta que podem ser impressos em %2: 1 (3 colunas 33x21), 4 (gôndola 100x30), "
+                          "6 (atacarejo 100x30), 7 (tag de troca 50x75), 8 (3 colunas 33x21 em sequência).")
+        .arg(QString::fromUtf8(tipos[layout]), linguagem, motivo);
+}
+
+// The writers that cannot take the multipliers of layouts 0, 2 and 3 refuse them before anything is sent, and
+// the clerk reads which layout cannot be printed in which language and which layouts can; the next print
+// starts clean.
 TEST_F(LayoutsTest, WritersRejectTheMultipliersOfTheDoubleLayouts)
 {
     umaLinha();
     const struct
     {
         TBrsETQModelo modelo;
+        const char *linguagem;
         const char *mensagem;
-    } casos[] = {{etqPpla, "Informe um valor entre 0 e 24"},
-                 {etqEpl2, "Multiplicador deve ser de 1 a 24"},
-                 {etqPplb, "Multiplicador deve ser de 1 a 24"},
-                 {etqTSPL, "Multiplicador deve ser de 1 a 10"}};
+    } casos[] = {{etqPpla, "PPLA", "Informe um valor entre 0 e 24"},
+                 {etqEpl2, "EPL 2", "Multiplicador deve ser de 1 a 24"},
+                 {etqPplb, "PPLB", "Multiplicador deve ser de 1 a 24"},
+                 {etqTSPL, "TSPL", "Multiplicador deve ser de 1 a 10"}};
     // The shop's name and the date line, drawn before the name when their options are on, pass the same
-    // multipliers.
+    // multipliers; with the options off the layouts are refused all the same.
     for (const bool ligadas : {false, true}) {
         opcoes(ligadas, ligadas, ligadas, ligadas);
         for (const auto &c : casos) {
             for (const int layout : {0, 2, 3}) {
                 SCOPED_TRACE(testing::Message() << "layout " << layout << " " << enumName(c.modelo) << " opcoes "
                                                 << ligadas);
-                EXPECT_EQ(imprimir(layout, c.modelo), QString::fromUtf8(c.mensagem));
+                EXPECT_EQ(imprimir(layout, c.modelo),
+                          naoImprime(layout, QString::fromUtf8(c.linguagem), QString::fromUtf8(c.mensagem)));
                 EXPECT_TRUE(sink.writes.empty());
-                // The failed print left its commands behind; the next print on the same component sends only
-                // its own.
+                EXPECT_FALSE(cfg->BrsETQ().Ativo());
+                // The failed print left nothing behind; the next print on the same component sends only its own.
                 ASSERT_EQ(reimprimir(4), QString());
                 ASSERT_EQ(sink.writes.size(), 1u);
                 const std::string job = sink.writes[0];
                 ASSERT_EQ(reimprimir(4), QString());
                 EXPECT_EQ(sink.all(), job);
                 EXPECT_EQ(sink.opens, sink.closes);
+            }
+        }
+    }
+}
+
+// Every layout in every language, with the options off and on, over rows with long and short names and every
+// barcode case: exactly layouts 0, 2 and 3 on PPLA, PPLB, EPL 2 and TSPL are refused, before anything reaches
+// the printer and whichever row would have drawn the refused element; everything else prints.
+TEST_F(LayoutsTest, EveryLayoutInEveryLanguage)
+{
+    const TBrsETQModelo modelos[] = {etqZPLII, etqEscLabel, etqPpla, etqPplb, etqEpl2, etqTSPL};
+    variasLinhas();
+    for (const bool ligadas : {false, true}) {
+        opcoes(ligadas, ligadas, ligadas, ligadas);
+        for (const TBrsETQModelo modelo : modelos) {
+            for (int layout = 0; layout <= 8; ++layout) {
+                SCOPED_TRACE(testing::Message() << "layout " << layout << " " << enumName(modelo) << " opcoes "
+                                                << ligadas);
+                configuracao(modelo);
+                TImpressao impressao(*cfg, &linhas);
+                impressao.qtdEtiq = 2;
+                const QString erro = imprimir(layout, modelo, &impressao);
+                const bool recusada = (layout == 0 || layout == 2 || layout == 3) && modelo != etqZPLII &&
+                                      modelo != etqEscLabel;
+                if (recusada) {
+                    EXPECT_TRUE(erro.startsWith(QStringLiteral("O tipo de etiqueta %1 (").arg(layout))) << erro.toStdString();
+                    EXPECT_TRUE(sink.writes.empty());
+                } else {
+                    EXPECT_EQ(erro, QString());
+                    EXPECT_FALSE(sink.writes.empty());
+                }
             }
         }
     }
