@@ -268,7 +268,7 @@ struct LinkCase
     int bytesPerSecond; // how fast it reads; 0: at once; -1: nothing until the print has ended (paused)
     size_t vanishAt;    // bytes read when it vanishes; 0: never
     bool vanishesWithTheJobTaken; // once it read the first row and its stack took the rest, before the print ends
-    long long readsInTheEnd;      // bytes the printer has read in the end; -1: as many as it read by then
+    long long readsInTheEnd;      // bytes the printer has read in the end; -1: not compared (it stops at the end)
 };
 
 // What the end of a print over a relayed link came to.
@@ -328,12 +328,12 @@ LinkPrint printOverALink(const LinkCase &c, unsigned seed, bool lossFromTheStart
             }
             if (c.bytesPerSecond >= 0 && printEnded)
                 break;
-            // Reads at its pace: never ahead of the bytes its speed allows by now.
             size_t want = sizeof buf;
             if (c.vanishAt > 0)
                 want = std::min(want, c.vanishAt - got);
             if (c.vanishesWithTheJobTaken)
                 want = std::min(want, first.size() - got);
+            // Reads at its pace: never ahead of the bytes its speed allows by now.
             if (c.bytesPerSecond > 0) {
                 const auto allowedAt = start + std::chrono::milliseconds((got * 1000) / size_t(c.bytesPerSecond));
                 if (std::chrono::steady_clock::now() < allowedAt) {
@@ -703,8 +703,8 @@ TEST(DeviceTest, DISABLED_LinkCasesTenTimesEach)
         std::printf("%s\n", text.c_str());
         ++tally[text.substr(0, text.rfind(" | "))];
     }
-    for (const auto &[outcome, times] : tally)
-        std::printf("%2d x %s\n", times, outcome.c_str());
+    for (const auto &[end, times] : tally)
+        std::printf("%2d x %s\n", times, end.c_str());
 }
 
 // A kept connection that the printer ends after a job: when the printer had taken the whole job and then
