@@ -695,7 +695,10 @@ TEST(DeviceTest, DISABLED_LinkCasesTenTimesEach)
     std::vector<std::function<std::string()>> runs;
     for (const LinkCase &c : cases)
         for (unsigned seed = 1; seed <= 10; ++seed)
-            runs.push_back([c, seed] { return outcome(c, printOverALink(c, seed, true)) + " | " + std::to_string(seed); });
+            runs.push_back([c, seed] {
+                const LinkPrint p = printOverALink(c, seed, true);
+                return outcome(c, p) + " | " + std::to_string(p.waitedMs) + " ms, semente " + std::to_string(seed);
+            });
     const std::vector<std::optional<std::string>> seen = testsupport::inChildProcesses(ownNetwork, runs, 120);
     std::map<std::string, int> tally;
     for (const std::optional<std::string> &line : seen) {
