@@ -301,6 +301,7 @@ public:
             } else {
                 const Ack acked = awaitAcknowledged();
                 End end = acked == Ack::Lost ? End::Lost : awaitPeerEnd();
+                // A printer that ended the connection before acknowledging every byte did not take them.
                 if (end == End::Ended && unacknowledgedBytes() > 0)
                     end = End::Lost;
                 const Life life = end == End::Bound && outstanding() > 0 ? awaitLastWord() : Life::Alive;
