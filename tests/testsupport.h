@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
@@ -19,6 +20,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 // Texts in test failures as text, not as a list of code units.
 inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
@@ -127,44 +129,94 @@ inline bool unshareAsAllowed(int flags)
     return true;
 }
 
+// Runs each of `bodies` in a child process of its own, all at once, once `enter` has made each child what the
+// test needs (namespaces, mounts), and returns what each body returned, in order; nullopt for a child whose
+// `enter` failed, that is, where no such child can be made here. Each child is given at most `limitS` seconds.
+inline std::vector<std::optional<std::string>> inChildProcesses(const std::function<bool()> &enter,
+                                                                const std::vector<std::function<std::string()>> &bodies,
+                                                                int limitS = 60)
+{
+    struct Child
+    {
+        pid_t pid = -1;
+        int out = -1;
+        std::string text;
+    };
+    std::vector<Child> children(bodies.size());
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            continue;
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            // The pipes of the children made before belong to the parent alone.
+            for (std::size_t j = 0; j < i; ++j)
+                ::close(children[j].out);
+            ::close(fds[0]);
+            if (!enter())
+                ::_exit(3);
+            const std::string out = bodies[i]();
+            const bool sent = ::write(fds[1], out.data(), out.size()) == ssize_t(out.size());
+            ::_exit(sent ? 0 : 4);
+        }
+        ::close(fds[1]);
+        if (pid < 0) {
+            ::close(fds[0]);
+            continue;
+        }
+        children[i].pid = pid;
+        children[i].out = fds[0];
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitS);
+    for (;;) {
+        std::vector<pollfd> open;
+        for (const Child &c : children)
+            if (c.out >= 0)
+                open.push_back({c.out, POLLIN, 0});
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (open.empty() || left.count() <= 0 || ::poll(open.data(), open.size(), int(left.count())) <= 0)
+            break;
+        for (Child &c : children) {
+            if (c.out < 0)
+                continue;
+            pollfd p{c.out, POLLIN, 0};
+            if (::poll(&p, 1, 0) != 1)
+                continue;
+            char buf[4096];
+            const ssize_t n = ::read(c.out, buf, sizeof buf);
+            if (n > 0) {
+                c.text.append(buf, std::size_t(n));
+            } else {
+                ::close(c.out);
+                c.out = -1;
+            }
+        }
+    }
+    std::vector<std::optional<std::string>> results;
+    for (Child &c : children) {
+        if (c.out >= 0) {
+            ::kill(c.pid, SIGKILL); // past its time: its result is what it wrote so far
+            ::close(c.out);
+        }
+        int status = 0;
+        if (c.pid > 0)
+            ::waitpid(c.pid, &status, 0);
+        if (c.pid < 0 || (WIFEXITED(status) && WEXITSTATUS(status) == 3)) {
+            results.emplace_back(std::nullopt);
+            continue;
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        results.emplace_back(std::move(c.text));
+    }
+    return results;
+}
+
 // Runs `body` in a child process once `enter` has made the child what the test needs (namespaces, mounts) and
 // returns what the body returned; nullopt when `enter` failed, that is, when no such child can be made here.
 inline std::optional<std::string> inChildProcess(const std::function<bool()> &enter,
                                                  const std::function<std::string()> &body)
 {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return std::nullopt;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        if (!enter())
-            ::_exit(3);
-        const std::string out = body();
-        const bool sent = ::write(fds[1], out.data(), out.size()) == ssize_t(out.size());
-        ::_exit(sent ? 0 : 4);
-    }
-    ::close(fds[1]);
-    if (pid < 0) {
-        ::close(fds[0]);
-        return std::nullopt;
-    }
-    std::string out;
-    char buf[4096];
-    pollfd p{fds[0], POLLIN, 0};
-    while (::poll(&p, 1, 60000) == 1) {
-        const ssize_t n = ::read(fds[0], buf, sizeof buf);
-        if (n <= 0)
-            break;
-        out.append(buf, std::size_t(n));
-    }
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 3)
-        return std::nullopt;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    return out;
+    return inChildProcesses(enter, {body}).front();
 }
 
 } // namespace testsupport

@@ -14,6 +14,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <optional>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -37,6 +38,16 @@ constexpr int kHandOverMs = 2000;
 // drop idle connections only after seconds or minutes: a later reset of a connection whose every byte was
 // acknowledged ended an idle connection, and the next job reconnects as after a close.
 constexpr int kGiveUpMs = 500;
+// A printer is taken for vanished when it has answered nothing for at least this long at the end of the wait
+// and left unanswered two retransmissions, or two window probes, in a row: the second for as long as the
+// kernel itself waits for an answer, or a third sent after it. A live printer answers each at once, but the
+// kernel may skip the answer to a probe that follows the previous one too closely (never to two in a row),
+// and a lossy link may lose one.
+constexpr int kSilentMs = 1000;
+// How long past the bound a printer that answered shortly before it, and still owes an answer, is given to
+// answer again or to be found silent. Retransmissions and probes back off from 200 ms on a local network, so
+// the second goes out 0.6 s after the printer's last answer; later on a slow link or a busy computer.
+constexpr int kLastWordMs = 3000;
 
 // The system's reason in Portuguese for the failures a printer port meets; others as the system says.
 QString sysError(int err)
@@ -236,6 +247,7 @@ public:
     {
         m_sent = false;
         m_unconfirmed = false;
+        m_shut = false;
         addrinfo hints{};
         hints.ai_family = AF_UNSPEC;
         hints.ai_socktype = SOCK_STREAM;
@@ -266,10 +278,15 @@ public:
     // per row, and a busy printer would otherwise hold the window for the bound once per row.
     //
     // A printer still reading at the bound has the job; one that vanished (switched off, cable pulled) has
-    // not, and looks alike but for its silence: a live printer, even a paused one, acknowledges bytes or
-    // answers the window probes. Rule: at the bound, bytes still unacknowledged are lost when the printer sent
-    // no acknowledgement during the whole wait while something of ours went unanswered (segments in flight,
-    // retransmissions or window probes); a printer silent with nothing asked of it is paused and has the job.
+    // not, and looks alike but for its silence: a live printer, even a paused one, acknowledges bytes, our
+    // end of the connection, and the window probes. So at the bound, with anything of ours unacknowledged
+    // (bytes, or our end: a printer whose stack took the whole job and then vanished never acknowledges it),
+    // the printer must show it is still there: an answer at or after the bound, or nothing of ours awaiting
+    // an answer (a paused printer that answered its last probe). Its silence is judged at the end of the
+    // wait, so that answers early in the wait do not hide the silence that followed: a second without an
+    // answer while our retransmissions or probes go unanswered is a vanished printer. While the printer owes
+    // an answer and is not yet silent that long, the wait goes on a little past the bound; a live printer
+    // ends it with its next answer.
     void close() override
     {
         QString lost;
@@ -283,9 +300,14 @@ public:
                     lost = QStringLiteral("A impressora fechou a conexão");
             } else {
                 const Ack acked = awaitAcknowledged();
-                if (acked == Ack::Lost || !awaitPeerEnd())
+                End end = acked == Ack::Lost ? End::Lost : awaitPeerEnd();
+                // A printer that ended the connection before acknowledging every byte did not take them.
+                if (end == End::Ended && unacknowledgedBytes() > 0)
+                    end = End::Lost;
+                const Life life = end == End::Bound && outstanding() > 0 ? awaitLastWord() : Life::Alive;
+                if (end == End::Lost || life == Life::Lost)
                     lost = QStringLiteral("A impressora fechou a conexão");
-                else if (acked == Ack::Bound && answeredNothing())
+                else if (life == Life::Vanished)
                     lost = QStringLiteral("A impressora não respondeu");
             }
         }
@@ -392,19 +414,68 @@ private:
         return quietMs < kGiveUpMs;
     }
 
-    // Whether, at the bound, the printer sent no acknowledgement since the wait began although it was asked
-    // for one: segments of ours in flight, retransmitted, or window probes sent, all unanswered.
-    bool answeredNothing() const
+    tcp_info connectionInfo() const
     {
         tcp_info info{};
         socklen_t len = sizeof info;
         if (::getsockopt(m_fd, IPPROTO_TCP, TCP_INFO, &info, &len) != 0 ||
             len < offsetof(tcp_info, tcpi_last_ack_recv) + sizeof info.tcpi_last_ack_recv)
-            return false;
-        const auto waitedMs =
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_waitStart).count();
-        return info.tcpi_last_ack_recv >= waitedMs &&
-               (info.tcpi_unacked > 0 || info.tcpi_retransmits > 0 || info.tcpi_probes > 0);
+            return {};
+        return info;
+    }
+
+    // Bytes written that the printer has not acknowledged, leaving out our end of the connection.
+    int unacknowledgedBytes() const
+    {
+        const int n = outstanding();
+        const tcp_info info = connectionInfo();
+        const bool endUnacknowledged =
+            m_shut && (info.tcpi_state == TCP_FIN_WAIT1 || info.tcpi_state == TCP_CLOSING || info.tcpi_state == TCP_LAST_ACK);
+        return endUnacknowledged ? n - 1 : n;
+    }
+
+    enum class Life { Alive, Vanished, Lost };
+
+    // At the bound, with something of ours unacknowledged: waits, at most kLastWordMs past the bound, until
+    // the printer shows it is there (Alive) or is found silent (Vanished); Lost when it closes or resets the
+    // connection with bytes unacknowledged.
+    Life awaitLastWord()
+    {
+        const auto giveUp = m_deadline + std::chrono::milliseconds(kLastWordMs);
+        std::optional<Clock::time_point> secondUnanswered; // when two asks in a row were first seen unanswered
+        for (;;) {
+            if (outstanding() <= 0)
+                return Life::Alive;
+            const PeerState state = peerState();
+            if (state != PeerState::Open)
+                return state == PeerState::Reset || unacknowledgedBytes() > 0 ? Life::Lost : Life::Alive;
+            const tcp_info info = connectionInfo();
+            if (info.tcpi_state == 0)
+                return Life::Alive; // the system tells nothing of the connection
+            const auto now = Clock::now();
+            const long long sinceBound = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_deadline).count();
+            const long long silentMs = std::min(info.tcpi_last_ack_recv, info.tcpi_last_data_recv);
+            if (silentMs <= sinceBound)
+                return Life::Alive; // answered at or after the bound
+            if (info.tcpi_unacked == 0 && info.tcpi_probes == 0)
+                return Life::Alive; // owes no answer: a paused printer that answered its last probe
+            const int unanswered = std::max<int>(info.tcpi_retransmits, info.tcpi_probes);
+            if (unanswered >= 2 && !secondUnanswered)
+                secondUnanswered = now;
+            // As long as the kernel's own retransmission time-out: srtt + 4 rttvar, at least 200 ms.
+            const long long answerMs = std::max<long long>(200, (info.tcpi_rtt + 4LL * info.tcpi_rttvar) / 1000);
+            if (silentMs >= kSilentMs &&
+                (unanswered >= 3 || (secondUnanswered && now - *secondUnanswered >= std::chrono::milliseconds(answerMs))))
+                return Life::Vanished;
+            if (now >= giveUp) {
+                // On a slow or lossy link answers come seldom: silent through the whole wait is vanished.
+                const long long waitedMs =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(now - m_waitStart).count();
+                return silentMs >= waitedMs ? Life::Vanished : Life::Alive;
+            }
+            pollfd p{m_fd, POLLIN | POLLRDHUP, 0};
+            pollRetrying(&p, 1, 10);
+        }
     }
 
     enum class Ack { All, Bound, Lost };
@@ -428,26 +499,29 @@ private:
         }
     }
 
-    // Ends our side and waits, within the bound, for the printer to end its own. False when the printer
-    // reset the connection.
-    bool awaitPeerEnd()
+    enum class End { Ended, Bound, Lost };
+
+    // Ends our side and waits, within the bound, for the printer to end its own (Ended). Lost when the printer
+    // reset the connection, Bound when it still holds it.
+    End awaitPeerEnd()
     {
         ::shutdown(m_fd, SHUT_WR);
+        m_shut = true;
         for (;;) {
             pollfd p{m_fd, POLLIN | POLLRDHUP, 0};
             const int r = pollRetrying(&p, 1, msLeft());
             if (r <= 0)
-                return true; // still reading, or nothing to say: handed over
+                return End::Bound; // still reading, or nothing to say
             if (p.revents & POLLERR)
-                return !wasReset();
+                return wasReset() ? End::Lost : End::Ended;
             char buf[512];
             const ssize_t n = ::recv(m_fd, buf, sizeof buf, MSG_DONTWAIT);
             if (n == 0)
-                return true;
+                return End::Ended;
             if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
-                return errno != ECONNRESET;
+                return errno == ECONNRESET ? End::Lost : End::Ended;
             if (n < 0 && (p.revents & (POLLHUP | POLLNVAL)))
-                return true;
+                return End::Ended;
         }
     }
 
@@ -476,6 +550,7 @@ private:
     int m_connectTimeOut;
     bool m_sent = false;        // this connection carried a job
     bool m_unconfirmed = false; // a job was written whole and the printer has not yet ended cleanly
+    bool m_shut = false;        // our end of the connection was sent
     Clock::time_point m_lastWrite{};
     Clock::time_point m_waitStart{};
     Clock::time_point m_deadline{};

@@ -4,6 +4,7 @@
 #include "platform/device/CapturingPort.h"
 #include "platform/device/TBrsDevice.h"
 #include "platform/device/UsbPrinters.h"
+#include "relayedlink.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <linux/filter.h>
+#include <map>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <optional>
@@ -256,6 +258,156 @@ std::string printToAPrinterThat(AfterFirstRow after, int port)
                        : std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()) + " ms") +
            " | " + std::to_string(atPrinter) + " de " + std::to_string(first.size() + 2 * row.size()) + " bytes";
 }
+
+// How a network printer behaves at the far end of a relayed link, and what the link does.
+struct LinkCase
+{
+    const char *name;
+    testsupport::RelayedLink::Way toPrinter, fromPrinter;
+    int receiveBuffer;  // the printer's input buffer; 0: the system's
+    int bytesPerSecond; // how fast it reads; 0: at once; -1: nothing until the print has ended (paused)
+    size_t vanishAt;    // bytes read when it vanishes; 0: never
+    bool vanishesWithTheJobTaken; // once it read the first row and its stack took the rest, before the print ends
+    long long readsInTheEnd;      // bytes the printer has read in the end; -1: not compared (it stops at the end)
+};
+
+// What the end of a print over a relayed link came to.
+struct LinkPrint
+{
+    std::string message;
+    long long waitedMs = 0; // from the call that ends the print to its return
+    size_t atPrinter = 0;   // bytes the printer read
+};
+
+// A print of a short first row and two rows of 20,000 bytes, as layouts send rows, to a printer that behaves as
+// `c` says, over a relayed link of the caller's own network (see testsupport::RelayedLink); `seed` chooses the
+// packets lost, from the connection on, or from the start with `lossFromTheStart`. A printer that reads to
+// the end of the print closes the connection, as printers do; one still reading when the print has ended
+// stops there, but a paused one reads again then, to the end.
+LinkPrint printOverALink(const LinkCase &c, unsigned seed, bool lossFromTheStart = false)
+{
+    const std::string first = "^XA^FDA^FS^XZ";
+    const std::string row(20000, 'L');
+    const size_t total = first.size() + 2 * row.size();
+    const std::unique_ptr<testsupport::RelayedLink> link = testsupport::RelayedLink::make(c.toPrinter, c.fromPrinter, seed);
+    if (!link)
+        return {"<sem rede>"};
+    link->setLosing(lossFromTheStart);
+    const int server = link->listen(9100, c.receiveBuffer);
+    if (server < 0)
+        return {"<sem impressora>"};
+    std::promise<void> vanished;
+    std::atomic<bool> printEnded{false};
+    auto printer = std::async(std::launch::async, [&] {
+        const int conn = acceptWithin(server);
+        if (conn < 0)
+            return size_t(0);
+        size_t got = 0;
+        const auto start = std::chrono::steady_clock::now();
+        char buf[1000];
+        for (;;) {
+            if (c.vanishesWithTheJobTaken && got >= first.size()) {
+                int queued = 0;
+                const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (::ioctl(conn, FIONREAD, &queued) == 0 && size_t(queued) + got < total &&
+                       std::chrono::steady_clock::now() < limit)
+                    ::poll(nullptr, 0, 1);
+                // Its acknowledgements reach the device before the link goes.
+                ::poll(nullptr, 0, 50);
+                link->cut();
+                vanished.set_value();
+                break;
+            }
+            if (c.vanishAt > 0 && got >= c.vanishAt) {
+                link->cut();
+                break;
+            }
+            if (c.bytesPerSecond < 0 && got >= first.size() && !printEnded) {
+                ::poll(nullptr, 0, 5);
+                continue;
+            }
+            if (c.bytesPerSecond >= 0 && printEnded)
+                break;
+            size_t want = sizeof buf;
+            if (c.vanishAt > 0)
+                want = std::min(want, c.vanishAt - got);
+            if (c.vanishesWithTheJobTaken)
+                want = std::min(want, first.size() - got);
+            // Reads at its pace: never ahead of the bytes its speed allows by now.
+            if (c.bytesPerSecond > 0) {
+                const auto allowedAt = start + std::chrono::milliseconds((got * 1000) / size_t(c.bytesPerSecond));
+                if (std::chrono::steady_clock::now() < allowedAt) {
+                    ::poll(nullptr, 0, 5);
+                    continue;
+                }
+            }
+            pollfd p{conn, POLLIN, 0};
+            if (::poll(&p, 1, 50) == 0)
+                continue;
+            const ssize_t n = ::read(conn, buf, want);
+            if (n <= 0)
+                break;
+            got += size_t(n);
+        }
+        ::close(conn);
+        return got;
+    });
+    TBrsDevice d;
+    d.setPorta(QStringLiteral("TCP:%1:9100").arg(QLatin1String(testsupport::RelayedLink::kPrinterAddress)));
+    LinkPrint out;
+    out.message = messageOf([&] {
+                      d.Ativar();
+                      link->setLosing(true);
+                      d.EnviaString(first);
+                      d.EnviaString(row);
+                      d.EnviaString(row);
+                  }).toStdString();
+    if (c.vanishesWithTheJobTaken && vanished.get_future().wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+        out.message = "<a impressora não sumiu>";
+    const auto start = std::chrono::steady_clock::now();
+    if (out.message == kNoErrorText.toStdString())
+        out.message = messageOf([&] { d.Desativar(); }).toStdString();
+    out.waitedMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    printEnded = true;
+    out.atPrinter = printer.wait_for(std::chrono::seconds(30)) == std::future_status::ready ? printer.get() : 0;
+    ::close(server);
+    return out;
+}
+
+// The cases a printer at the end of a relayed link meets: the first five have the job, the last three vanish.
+const LinkCase kLinkCases[] = {
+    {"rede boa", {}, {}, 4096, 0, 0, false, 40013},
+    {"impressora lenta, 3 KB/s", {}, {}, 4096, 3000, 0, false, -1},
+    {"confirmações atrasadas 800 ms", {}, {800, 0}, 0, 0, 0, false, 40013},
+    {"10 % de perda, 300 ms cada sentido", {300, 10}, {300, 10}, 0, 0, 0, false, -1},
+    {"pausada", {}, {}, 4096, -1, 0, false, 40013},
+    {"some aos 10 KB", {}, {}, 4096, 20000, 10000, false, 10000},
+    {"some aos 30 KB", {}, {}, 4096, 20000, 30000, false, 30000},
+    {"some com o trabalho tomado", {}, {}, 0, 0, 0, true, 13},
+};
+
+bool vanishes(const LinkCase &c) { return c.vanishAt > 0 || c.vanishesWithTheJobTaken; }
+
+// A print's end as a test compares it: its message, the bytes the printer read in the end when the case says
+// how many, and whether it came in time: a vanished printer is found after the hand-over bound (1.5 s) and
+// every print ends within 5.5 s; otherwise the time it took.
+std::string outcome(const LinkCase &c, const LinkPrint &p)
+{
+    const bool inTime = p.waitedMs <= 5500 && (!vanishes(c) || p.waitedMs >= 1500);
+    return std::string(c.name) + ": " + p.message + " | " +
+           (c.readsInTheEnd < 0 ? std::string("-") : std::to_string(p.atPrinter)) + " | " +
+           (inTime ? std::string("a tempo") : std::to_string(p.waitedMs) + " ms");
+}
+
+std::string expectedOutcome(const LinkCase &c)
+{
+    const std::string message = vanishes(c) ? "A impressora não respondeu (porta TCP:10.77.0.2:9100)" : kNoErrorText.toStdString();
+    return std::string(c.name) + ": " + message + " | " +
+           (c.readsInTheEnd < 0 ? std::string("-") : std::to_string(c.readsInTheEnd)) + " | a tempo";
+}
+
+// A network namespace of the child's own, for a relayed link.
+bool ownNetwork() { return testsupport::unshareAsAllowed(CLONE_NEWNET); }
 
 } // namespace
 
@@ -508,6 +660,54 @@ TEST(DeviceTest, APrinterThatVanishesDuringAPrintFailsIt)
     EXPECT_EQ(*seen, "cai o link: A impressora não respondeu (porta TCP:127.0.0.1:9100) | após o limite | 13 de 40013 bytes\n"
                      "perde os pacotes: A impressora não respondeu (porta TCP:127.0.0.1:9101) | após o limite | 13 de 40013 bytes\n"
                      "pausada: <nenhum erro> | após o limite | 40013 de 40013 bytes\n");
+}
+
+// Over a link between two networks of the test's own, only a printer that vanished fails the print, however
+// the wait went before it vanished: one that read at 20 KB/s through a 4 KiB buffer and vanished half a
+// second or a second and a half into the wait (its answers early in the wait must not hide the silence
+// after), and one whose stack took the whole job, so that only our end of the connection goes unanswered. A
+// healthy, slow, paused, late-answering or lossy printer has the print. Each case in a child of its own, all
+// at once.
+TEST(DeviceTest, OverALinkOnlyAPrinterThatVanishedFailsThePrint)
+{
+    std::vector<std::function<std::string()>> runs;
+    std::vector<std::string> expected;
+    for (const LinkCase &c : kLinkCases) {
+        runs.push_back([&c] { return outcome(c, printOverALink(c, 1)); });
+        expected.push_back(expectedOutcome(c));
+    }
+    const std::vector<std::optional<std::string>> seen = testsupport::inChildProcesses(ownNetwork, runs);
+    for (size_t i = 0; i < seen.size(); ++i) {
+        if (!seen[i] || seen[i]->find(": <sem rede> |") != std::string::npos)
+            GTEST_SKIP() << "no pair of private network namespaces joined by tunnel devices can be made here; "
+                            "printers over a link are not tested";
+        EXPECT_EQ(*seen[i], expected[i]);
+    }
+}
+
+// Not a test: how often each link case ends as it should over ten prints each, and how often a printer
+// behind 30 % loss with 800 ms each way (losing from the start, so some connections are never made) is
+// taken for vanished. Run it with --gtest_also_run_disabled_tests.
+TEST(DeviceTest, DISABLED_LinkCasesTenTimesEach)
+{
+    std::vector<LinkCase> cases(std::begin(kLinkCases), std::end(kLinkCases));
+    cases.push_back({"30 % de perda, 800 ms cada sentido", {800, 30}, {800, 30}, 0, 0, 0, false, -1});
+    std::vector<std::function<std::string()>> runs;
+    for (const LinkCase &c : cases)
+        for (unsigned seed = 1; seed <= 10; ++seed)
+            runs.push_back([c, seed] {
+                const LinkPrint p = printOverALink(c, seed, true);
+                return outcome(c, p) + " | " + std::to_string(p.waitedMs) + " ms, semente " + std::to_string(seed);
+            });
+    const std::vector<std::optional<std::string>> seen = testsupport::inChildProcesses(ownNetwork, runs, 120);
+    std::map<std::string, int> tally;
+    for (const std::optional<std::string> &line : seen) {
+        const std::string text = line ? *line : std::string("<sem rede>");
+        std::printf("%s\n", text.c_str());
+        ++tally[text.substr(0, text.rfind(" | "))];
+    }
+    for (const auto &[end, times] : tally)
+        std::printf("%2d x %s\n", times, end.c_str());
 }
 
 // A kept connection that the printer ends after a job: when the printer had taken the whole job and then

@@ -1,0 +1,214 @@
+#pragma once
+// A network link of the test's own between two network namespaces, carried packet by packet by a relay in
+// user space that can delay and lose packets and cut the link: a slow or lossy network, and a printer that
+// vanishes (switched off, cable pulled). Made in a process that already has a network namespace of its own
+// (see testsupport::inChildProcess): that namespace is the device's side, 10.77.0.1; a second one, made here,
+// is the printer's side, 10.77.0.2. The kernel's own delay and loss queue is not needed, so the link works
+// where it is missing.
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <functional>
+#include <linux/if_tun.h>
+#include <memory>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <random>
+#include <sched.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace testsupport {
+
+class RelayedLink
+{
+public:
+    // One direction of the link: every packet is held `delayMs`, and `lossPercent` of them are lost.
+    struct Way
+    {
+        int delayMs = 0;
+        int lossPercent = 0;
+    };
+    static constexpr const char *kPrinterAddress = "10.77.0.2";
+
+    // The link, up and relaying; nullptr when the namespace or the tunnel devices cannot be made here.
+    static std::unique_ptr<RelayedLink> make(Way toPrinter, Way fromPrinter, unsigned seed)
+    {
+        std::unique_ptr<RelayedLink> link(new RelayedLink(toPrinter, fromPrinter, seed));
+        link->m_deviceNet = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+        if (link->m_deviceNet < 0 || !bringUp("lo", nullptr) || (link->m_tun[0] = openTunnel("brvdev")) < 0 ||
+            !bringUp("brvdev", "10.77.0.1") || ::unshare(CLONE_NEWNET) != 0)
+            return nullptr;
+        link->m_printerNet = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+        const bool printerSide = link->m_printerNet >= 0 && bringUp("lo", nullptr) &&
+                                 (link->m_tun[1] = openTunnel("brvprn")) >= 0 && bringUp("brvprn", kPrinterAddress);
+        if (::setns(link->m_deviceNet, CLONE_NEWNET) != 0 || !printerSide)
+            return nullptr;
+        link->m_stop = ::eventfd(0, EFD_CLOEXEC);
+        if (link->m_stop < 0)
+            return nullptr;
+        link->m_relay = std::thread([l = link.get()] { l->relay(); });
+        return link;
+    }
+
+    ~RelayedLink()
+    {
+        if (m_relay.joinable()) {
+            const uint64_t one = 1;
+            [[maybe_unused]] const ssize_t n = ::write(m_stop, &one, sizeof one);
+            m_relay.join();
+        }
+        for (const int fd : {m_tun[0], m_tun[1], m_stop, m_deviceNet, m_printerNet})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    RelayedLink(const RelayedLink &) = delete;
+    RelayedLink &operator=(const RelayedLink &) = delete;
+
+    // A socket listening on the printer's side at `port`, with connections of input buffer `receiveBuffer`
+    // (the system's when 0); -1 when none could be made.
+    int listen(int port, int receiveBuffer = 0)
+    {
+        int server = -1;
+        inPrinterNetwork([&] {
+            server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (server < 0)
+                return;
+            if (receiveBuffer > 0)
+                ::setsockopt(server, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_port = htons(uint16_t(port));
+            ::inet_pton(AF_INET, kPrinterAddress, &addr.sin_addr);
+            if (::bind(server, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(server, 1) != 0) {
+                ::close(server);
+                server = -1;
+            }
+        });
+        return server;
+    }
+
+    // From now on every packet is lost, both ways: the printer has vanished.
+    void cut() { m_cut = true; }
+    // Whether the ways lose their share of packets; they do from the start unless told otherwise.
+    void setLosing(bool losing) { m_losing = losing; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    RelayedLink(Way toPrinter, Way fromPrinter, unsigned seed) : m_way{toPrinter, fromPrinter}, m_random(seed) {}
+
+    static int openTunnel(const char *name)
+    {
+        const int fd = ::open("/dev/net/tun", O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        ifreq req{};
+        req.ifr_flags = IFF_TUN | IFF_NO_PI;
+        std::strncpy(req.ifr_name, name, IFNAMSIZ - 1);
+        if (::ioctl(fd, TUNSETIFF, &req) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    // Gives the interface `name` the address `address` in a /24 (none when null) and brings it up.
+    static bool bringUp(const char *name, const char *address)
+    {
+        const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (s < 0)
+            return false;
+        ifreq req{};
+        std::strncpy(req.ifr_name, name, IFNAMSIZ - 1);
+        bool ok = true;
+        auto setAddress = [&](unsigned long request, const char *text) {
+            auto *in = reinterpret_cast<sockaddr_in *>(&req.ifr_addr);
+            in->sin_family = AF_INET;
+            ok = ok && ::inet_pton(AF_INET, text, &in->sin_addr) == 1 && ::ioctl(s, request, &req) == 0;
+        };
+        if (address) {
+            setAddress(SIOCSIFADDR, address);
+            setAddress(SIOCSIFNETMASK, "255.255.255.0");
+        }
+        ok = ok && ::ioctl(s, SIOCGIFFLAGS, &req) == 0;
+        req.ifr_flags = short(req.ifr_flags | IFF_UP);
+        ok = ok && ::ioctl(s, SIOCSIFFLAGS, &req) == 0;
+        ::close(s);
+        return ok;
+    }
+
+    void inPrinterNetwork(const std::function<void()> &what)
+    {
+        if (::setns(m_printerNet, CLONE_NEWNET) != 0)
+            return;
+        what();
+        ::setns(m_deviceNet, CLONE_NEWNET);
+    }
+
+    // Moves packets between the two tunnels: index 0 carries what the device sends, 1 what the printer sends.
+    void relay()
+    {
+        struct Held
+        {
+            Clock::time_point due;
+            std::vector<char> bytes;
+        };
+        std::deque<Held> held[2];
+        std::vector<char> buf(65536);
+        std::uniform_int_distribution<int> percent(0, 99);
+        for (;;) {
+            int waitMs = -1;
+            const auto now = Clock::now();
+            for (const auto &q : held)
+                if (!q.empty()) {
+                    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(q.front().due - now).count();
+                    waitMs = int(std::max<long long>(0, waitMs < 0 ? ms : std::min<long long>(waitMs, ms)));
+                }
+            pollfd p[3] = {{m_stop, POLLIN, 0}, {m_tun[0], POLLIN, 0}, {m_tun[1], POLLIN, 0}};
+            if (::poll(p, 3, waitMs) < 0 && errno != EINTR)
+                return;
+            if (p[0].revents)
+                return;
+            for (int i = 0; i < 2; ++i) {
+                if (!(p[i + 1].revents & POLLIN))
+                    continue;
+                ssize_t n;
+                while ((n = ::read(m_tun[i], buf.data(), buf.size())) > 0) {
+                    if (m_cut || (m_losing && percent(m_random) < m_way[i].lossPercent))
+                        continue;
+                    held[i].push_back({Clock::now() + std::chrono::milliseconds(m_way[i].delayMs),
+                                       std::vector<char>(buf.begin(), buf.begin() + n)});
+                }
+            }
+            for (int i = 0; i < 2; ++i)
+                while (!held[i].empty() && held[i].front().due <= Clock::now()) {
+                    if (!m_cut) {
+                        const std::vector<char> &bytes = held[i].front().bytes;
+                        [[maybe_unused]] const ssize_t n = ::write(m_tun[1 - i], bytes.data(), bytes.size());
+                    }
+                    held[i].pop_front();
+                }
+        }
+    }
+
+    Way m_way[2];
+    std::mt19937 m_random;
+    std::atomic<bool> m_cut{false};
+    std::atomic<bool> m_losing{true};
+    int m_tun[2] = {-1, -1};
+    int m_stop = -1;
+    int m_deviceNet = -1;
+    int m_printerNet = -1;
+    std::thread m_relay;
+};
+
+} // namespace testsupport
