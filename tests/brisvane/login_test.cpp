@@ -21,7 +21,7 @@ struct Login
 {
     Login(const QString &login, const QString &senha, bool salvar = true)
     {
-        services.answerDialog = [=](QDialog &dialog) {
+        services.answerDialog = [=, this](QDialog &dialog) {
             auto &d = static_cast<TFCadSenha &>(dialog);
             notPlain = testsupport::labelsNotPlain(d);
             d.edtLogin->setText(login);
