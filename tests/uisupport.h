@@ -9,8 +9,12 @@
 #include <QEnterEvent>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <unistd.h>
 #include <vector>
 
 namespace testsupport {
@@ -75,6 +79,17 @@ inline void sendLeave(QWidget *target)
     QApplication::sendEvent(target, &e);
 }
 
+// The labels of `window` that would take a text looking like HTML for rich text: none may, since their texts
+// can come from the web ERP, from files or from the network.
+inline QStringList labelsNotPlain(const QWidget &window)
+{
+    QStringList out;
+    for (const QLabel *label : window.findChildren<QLabel *>())
+        if (label->textFormat() != Qt::PlainText)
+            out << (label->objectName().isEmpty() ? label->text() : label->objectName());
+    return out;
+}
+
 // Lays `window` out at `size`, as it stands maximised on a screen of that size.
 inline void layOutAt(QWidget &window, QSize size)
 {
@@ -84,10 +99,10 @@ inline void layOutAt(QWidget &window, QSize size)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
-// The part of `widget` painted in `colour`, as it shows on the screen; empty when none is.
-inline QRect paintedIn(QWidget &widget, QColor colour)
+// The part of `picture` painted in `colour`; empty when none is.
+inline QRect paintedIn(const QImage &picture, QColor colour)
 {
-    const QImage image = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
     QRect found;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -95,5 +110,55 @@ inline QRect paintedIn(QWidget &widget, QColor colour)
                 found |= QRect(x, y, 1, 1);
     return found;
 }
+
+// The part of `widget` painted in `colour`, as it shows on the screen; empty when none is.
+inline QRect paintedIn(QWidget &widget, QColor colour)
+{
+    return paintedIn(widget.grab().toImage(), colour);
+}
+
+// The memory this process holds (resident set), in bytes.
+inline qint64 residentBytes()
+{
+    const QList<QByteArray> statm = QByteArray::fromStdString(readFile(QStringLiteral("/proc/self/statm"))).split(' ');
+    return statm.size() > 1 ? statm[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
+
+// While it lives, each message box that the standard window service runs is looked at once it shows, drawn
+// as it appears on the screen, and closed with OK, so the program goes on as a person would let it.
+class ShownMessageBoxes
+{
+public:
+    struct Shown
+    {
+        QString text;
+        Qt::TextFormat format = Qt::AutoText;
+        QImage picture;
+    };
+
+    ShownMessageBoxes()
+    {
+        m_poll.setInterval(0);
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            Shown s;
+            if (const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+                s.text = label->text();
+                s.format = label->textFormat();
+            }
+            s.picture = box->grab().toImage();
+            shown.push_back(s);
+            box->done(QMessageBox::Ok);
+        });
+        m_poll.start();
+    }
+
+    std::vector<Shown> shown;
+
+private:
+    QTimer m_poll;
+};
 
 } // namespace testsupport

@@ -9,6 +9,7 @@
 #include "platform/paths.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/KeyFilter.h"
+#include "platform/ui/PlainLabel.h"
 #include "platform/ui/RadioGroup.h"
 #include "platform/ui/Services.h"
 #include "platform/version.h"
@@ -173,6 +174,11 @@ void scaleBy(QWidget *control, int percent)
 }
 
 } // namespace
+
+TilePicture::TilePicture(QWidget *parent) : QLabel(parent)
+{
+    platform::ui::showLiterally(*this);
+}
 
 void TilePicture::mouseReleaseEvent(QMouseEvent *event)
 {
@@ -348,7 +354,7 @@ QWidget *TTelaInicial::buildStatusLine()
     auto *layout = new QHBoxLayout(line);
     layout->setContentsMargins(0, 0, 4, 0);
     layout->setSpacing(4);
-    Label1 = new QLabel(Conectado, line);
+    Label1 = platform::ui::plainLabel(Conectado, line);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QFont f(QStringLiteral("Tahoma"));
@@ -380,7 +386,7 @@ QWidget *TTelaInicial::addTile(QWidget *parent, const QString &baseName, const Q
     panel->setObjectName(hoverName + QStringLiteral("Panel"));
     panel->setGeometry(0, 0, size.width(), panelHeight);
     if (badge) {
-        auto *text = new QLabel(QStringLiteral("A4"), panel);
+        auto *text = platform::ui::plainLabel(QStringLiteral("A4"), panel);
         text->setObjectName(hoverName + QStringLiteral("Badge"));
         QFont f(QStringLiteral("Segoe UI"));
         f.setPixelSize(15);

@@ -21,7 +21,7 @@ class TilePicture : public QLabel
 {
     Q_OBJECT
 public:
-    using QLabel::QLabel;
+    explicit TilePicture(QWidget *parent = nullptr);
     void drawWhenShown(std::function<QPixmap()> draw) { m_draw = std::move(draw); }
 
 signals:

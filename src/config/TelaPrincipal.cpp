@@ -2,6 +2,7 @@
 
 #include "brisvane/artwork/Artwork.h"
 #include "platform/ui/Guard.h"
+#include "platform/ui/PlainLabel.h"
 #include "platform/ui/Services.h"
 #include "platform/version.h"
 #include "session/Biblioteca.h"
@@ -34,7 +35,7 @@ QFont fonte(const QString &family, int pixels, bool bold)
 
 QLabel *rotulo(QWidget *parent, const QString &text, int pixels, bool bold, Qt::Alignment align = Qt::AlignLeft)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = platform::ui::plainLabel(text, parent);
     label->setFont(fonte(QStringLiteral("Tahoma"), pixels, bold));
     label->setAlignment(align | Qt::AlignVCenter);
     return label;
@@ -72,7 +73,7 @@ protected:
 
 QLabel *figura(QWidget *parent, const QPixmap &pixmap)
 {
-    auto *label = new QLabel(parent);
+    auto *label = platform::ui::plainLabel({}, parent);
     label->setPixmap(pixmap);
     label->setAlignment(Qt::AlignCenter);
     return label;

@@ -5,6 +5,7 @@
 #include "platform/error.h"
 #include "platform/text.h"
 #include "platform/ui/Guard.h"
+#include "platform/ui/PlainLabel.h"
 #include "platform/ui/Services.h"
 
 #include <QApplication>
@@ -122,7 +123,7 @@ void TFConsulta::buildLayout()
 
     TabMonitora = new QWidget;
     TabMonitora->setObjectName(QStringLiteral("TabMonitora"));
-    Label1 = new QLabel(QStringLiteral("Conectado"));
+    Label1 = platform::ui::plainLabel(QStringLiteral("Conectado"));
     Label1->setObjectName(QStringLiteral("Label1"));
     QFont bold = Label1->font();
     bold.setBold(true);

@@ -21,8 +21,9 @@ struct Login
 {
     Login(const QString &login, const QString &senha, bool salvar = true)
     {
-        services.answerDialog = [=](QDialog &dialog) {
+        services.answerDialog = [=, this](QDialog &dialog) {
             auto &d = static_cast<TFCadSenha &>(dialog);
+            notPlain = testsupport::labelsNotPlain(d);
             d.edtLogin->setText(login);
             d.edtSenha->setText(senha);
             (salvar ? d.BitBtn1 : d.BitBtn2)->click();
@@ -35,6 +36,7 @@ struct Login
     }
     RecordingServices services;
     int result = -1;
+    QStringList notPlain; // labels of the login window that would take HTML for rich text
 };
 
 } // namespace
@@ -48,6 +50,7 @@ TEST(LoginWindow, SavesTheCnpjAsTypedAndTheEncodedPasswordThenEndsTheProgram)
     EXPECT_EQ(login.services.texts(), QStringList{Fechando});
     EXPECT_EQ(login.services.terminations, 1);
     EXPECT_EQ(login.result, QDialog::Accepted);
+    EXPECT_EQ(login.notPlain, QStringList());
 }
 
 TEST(LoginWindow, RewritesTheTwoKeysInPlaceAndKeepsEverythingElse)

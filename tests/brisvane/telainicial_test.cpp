@@ -43,6 +43,8 @@ TEST(TelaInicial, AFailedLoginOpensTheWindowNotConnectedWithThePasswordButton)
     EXPECT_EQ(corDe(w.Label1), QColor(Qt::red));
     EXPECT_FALSE(w.btnSenha->isHidden());
     EXPECT_TRUE(services.messages.empty()); // the failure is only the status line
+    // The status line may quote the cause; no label takes a text for HTML.
+    EXPECT_EQ(testsupport::labelsNotPlain(w), QStringList());
 }
 
 TEST(TelaInicial, AGoodLoginKeepsConnected)

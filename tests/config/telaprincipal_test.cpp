@@ -51,6 +51,7 @@ TEST(ConfigBrisvane, TheCnpjBoxGivesTheMaskedTextWithBlanks)
     tela.show(); // each showing by the program starts from an empty box
     EXPECT_EQ(tela.textoCNPJ(), QStringLiteral("  .   .   /    -  "));
     EXPECT_EQ(tela.focusWidget(), tela.EditCNPJ);
+    EXPECT_EQ(testsupport::labelsNotPlain(tela), QStringList());
 }
 
 TEST(ConfigBrisvane, AValidCnpjIsWrittenInItsMaskedFormAndTheProgramEnds)

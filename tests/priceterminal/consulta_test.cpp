@@ -71,6 +71,7 @@ TEST_F(ConsultaTest, CreationShowsTheVersionLogsInAndStartsTheServer)
     EXPECT_EQ(memo(*w), QStringList({QStringLiteral("Versão da DLL: Fake VP 9.9 - não controla os terminais reais"),
                                      QStringLiteral("Servidor inicializado com sucesso.")}));
     EXPECT_EQ(w->Label1->text(), QStringLiteral("Brisvane Conectado!"));
+    EXPECT_EQ(w->Label1->textFormat(), Qt::PlainText); // the state may quote the ERP
     EXPECT_EQ(w->Label1->palette().color(QPalette::WindowText), QColor(0, 0, 255));
     EXPECT_EQ(w->BtnIniciar->text(), QStringLiteral("Parar"));
     EXPECT_EQ(w->BtnMonitora->palette().color(QPalette::ButtonText), QColor(0, 128, 0));

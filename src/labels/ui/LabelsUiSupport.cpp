@@ -1,5 +1,7 @@
 #include "labels/ui/LabelsUiSupport.h"
 
+#include "platform/ui/PlainLabel.h"
+
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -15,8 +17,7 @@ namespace labelsui {
 
 QLabel *caption(QWidget *parent, const QString &text)
 {
-    auto *l = new QLabel(text, parent);
-    return l;
+    return platform::ui::plainLabel(text, parent);
 }
 
 QLineEdit *edit(QWidget *parent, const QString &name)

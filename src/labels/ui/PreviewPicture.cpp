@@ -1,5 +1,7 @@
 #include "labels/ui/PreviewPicture.h"
 
+#include "platform/ui/PlainLabel.h"
+
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>
@@ -18,6 +20,7 @@ QSize frameExtra(const QLabel &label)
 
 PreviewPicture::PreviewPicture(QWidget *parent) : QLabel(parent)
 {
+    platform::ui::showLiterally(*this);
     setAlignment(Qt::AlignCenter);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }

@@ -3,6 +3,7 @@
 #include "labels/ImpressoesTeste.h"
 #include "platform/paths.h"
 #include "platform/ui/Guard.h"
+#include "platform/ui/PlainLabel.h"
 #include "platform/ui/Services.h"
 
 #include <QBuffer>
@@ -170,7 +171,7 @@ void TFConfiguracao::montarJanela()
     auto numerico = [somenteNumeros](QLineEdit *e) { e->installEventFilter(somenteNumeros); };
     auto *numerosComSinal = new SomenteNumeros(this, true);
     auto rotulo = [](QWidget *parent, const QString &texto, QWidget *buddy) {
-        auto *l = new QLabel(texto, parent);
+        auto *l = platform::ui::plainLabel(texto, parent);
         l->setBuddy(buddy);
         return l;
     };
@@ -225,6 +226,7 @@ void TFConfiguracao::montarJanela()
     auto *gbImagem = criar<QGroupBox>(this, "GroupBox2");
     gbImagem->setTitle(QStringLiteral("Carregar Imagem"));
     Image1 = criar<QLabel>(gbImagem, "Image1");
+    platform::ui::showLiterally(*Image1);
     Image1->setAlignment(Qt::AlignCenter);
     Image1->setMinimumSize(230, 110);
     edNomeImg = criar<QLineEdit>(gbImagem, "edNomeImg");

@@ -4,6 +4,7 @@
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/KeyFilter.h"
+#include "platform/ui/PlainLabel.h"
 #include "platform/ui/RadioGroup.h"
 #include "platform/ui/Services.h"
 #include "session/Biblioteca.h"
@@ -94,7 +95,7 @@ void TFImportaProduto::montarJanela()
     auto *buscaLayout = new QHBoxLayout(grupoBusca);
     buscaLayout->addWidget(EditLocaliza);
 
-    auto *tipoLabel = new QLabel(QStringLiteral("Tipo de Busca:"), this);
+    auto *tipoLabel = platform::ui::plainLabel(QStringLiteral("Tipo de Busca:"), this);
     ComboTipo = new ListaComFechamento(this, [this] { ComboTipoCloseUp(); });
     ComboTipo->setObjectName(QStringLiteral("ComboTipo"));
     ComboTipo->addItems({QStringLiteral("Inicial"), QStringLiteral("Parcial")});
@@ -129,8 +130,8 @@ void TFImportaProduto::montarJanela()
     auto *gridLayout = new QVBoxLayout(grupoGrid);
     gridLayout->addWidget(GridPrincipal);
 
-    auto *localizacao = new QLabel(QStringLiteral("Localização: "), this);
-    Label6 = new QLabel(this);
+    auto *localizacao = platform::ui::plainLabel(QStringLiteral("Localização: "), this);
+    Label6 = platform::ui::plainLabel({}, this);
     Label6->setObjectName(QStringLiteral("Label6"));
     botaoConfirma = new QPushButton(QStringLiteral("&Confirma (F12)"), this);
     botaoConfirma->setObjectName(QStringLiteral("botaoConfirma"));

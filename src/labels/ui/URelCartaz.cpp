@@ -11,6 +11,7 @@
 #include "platform/ui/Guard.h"
 #include "platform/ui/KeyFilter.h"
 #include "platform/ui/MainWindow.h"
+#include "platform/ui/PlainLabel.h"
 #include "platform/ui/RadioGroup.h"
 #include "platform/ui/Services.h"
 #include "session/Biblioteca.h"
@@ -165,13 +166,13 @@ void TFRelCartaz::buildWindow()
 
     auto *preview = new QVBoxLayout;
     preview->addWidget(labelsui::caption(central, QStringLiteral("  Preview")));
-    Image2 = new QLabel(central);
+    Image2 = platform::ui::plainLabel({}, central);
     Image2->setObjectName(QStringLiteral("Image2"));
     Image2->setPixmap(labelsui::borderPicture(QStringLiteral("q"), QSize(210, 297)));
-    Image1 = new QLabel(central);
+    Image1 = platform::ui::plainLabel({}, central);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setPixmap(labelsui::borderPicture(QStringLiteral("o"), QSize(210, 297)));
-    Image3 = new QLabel(central);
+    Image3 = platform::ui::plainLabel({}, central);
     Image3->setObjectName(QStringLiteral("Image3"));
     Image3->setPixmap(labelsui::borderPicture(QStringLiteral("t"), QSize(210, 297)));
     for (QLabel *l : {Image2, Image1, Image3})

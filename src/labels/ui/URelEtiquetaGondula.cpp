@@ -16,6 +16,7 @@
 #include "platform/ui/Guard.h"
 #include "platform/ui/KeyFilter.h"
 #include "platform/ui/MainWindow.h"
+#include "platform/ui/PlainLabel.h"
 #include "platform/ui/RadioGroup.h"
 #include "platform/ui/Services.h"
 #include "scale/BalancaController.h"
@@ -183,7 +184,7 @@ void TFRelEtiquetaGondula::montarJanela()
 
     // Entry of one product.
     auto *produto = new QGridLayout;
-    auto rotulo = [central](const QString &t) { return new QLabel(t, central); };
+    auto rotulo = [central](const QString &t) { return platform::ui::plainLabel(t, central); };
     produto->addWidget(rotulo(QStringLiteral("Codigo Interno ou GTIN")), 0, 0);
     produto->addWidget(rotulo(QStringLiteral("F1 - Consulta Produto:")), 0, 1);
     produto->addWidget(rotulo(QStringLiteral("Qtde de Etiquetas:")), 0, 2);

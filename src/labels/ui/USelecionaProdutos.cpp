@@ -11,6 +11,7 @@
 #include "platform/ui/Guard.h"
 #include "platform/ui/KeyFilter.h"
 #include "platform/ui/MainWindow.h"
+#include "platform/ui/PlainLabel.h"
 #include "platform/ui/Services.h"
 #include "scale/BalancaController.h"
 #include "session/Biblioteca.h"
@@ -77,7 +78,7 @@ void TFSelecionaProdutos::buildWindow()
     setCentralWidget(central);
     auto *layout = new QVBoxLayout(central);
 
-    Image1 = new QLabel(central);
+    Image1 = platform::ui::plainLabel({}, central);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setPixmap(labelsui::banner(QStringLiteral("Etiqueta Gôndola Atacarejo"), QSize(760, 56)));
     auto *top = new QHBoxLayout;

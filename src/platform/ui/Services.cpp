@@ -24,6 +24,8 @@ void setUpMessageBox(QMessageBox &box, const Message &message)
 {
     const QString caption = message.caption.isEmpty() ? QGuiApplication::applicationDisplayName() : message.caption;
     box.setWindowTitle(caption);
+    // The text often quotes the web ERP (an error page, a product name): it is shown as written, never as HTML.
+    box.setTextFormat(Qt::PlainText);
     box.setText(message.text);
     switch (message.icon) {
     case MessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;

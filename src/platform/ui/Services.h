@@ -31,8 +31,8 @@ public:
     virtual void terminate() = 0;
 };
 
-// The standard service's message box: caption, text, icon and an OK button, at least as wide as its caption
-// needs in a title bar.
+// The standard service's message box: caption, text (shown literally, never as rich text), icon and an OK
+// button, at least as wide as its caption needs in a title bar.
 void setUpMessageBox(QMessageBox &box, const Message &message);
 // The width a window needs to show `caption` whole in its title bar.
 int captionWidth(const QString &caption);

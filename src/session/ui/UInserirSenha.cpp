@@ -3,6 +3,7 @@
 #include "platform/ini.h"
 #include "platform/paths.h"
 #include "platform/ui/Guard.h"
+#include "platform/ui/PlainLabel.h"
 #include "platform/ui/Services.h"
 #include "session/Biblioteca.h"
 #include "session/ConexaoIni.h"
@@ -34,11 +35,11 @@ TFCadSenha::TFCadSenha(QWidget *parent) : QDialog(parent)
     frame->setFrameShape(QFrame::StyledPanel);
     frame->setFrameShadow(QFrame::Raised);
     auto *fields = new QGridLayout(frame);
-    Label1 = new QLabel(QStringLiteral("Login"), frame);
+    Label1 = platform::ui::plainLabel(QStringLiteral("Login"), frame);
     Label1->setObjectName(QStringLiteral("Label1"));
     edtLogin = new QLineEdit(frame);
     edtLogin->setObjectName(QStringLiteral("edtLogin"));
-    Label2 = new QLabel(QStringLiteral("Senha"), frame);
+    Label2 = platform::ui::plainLabel(QStringLiteral("Senha"), frame);
     Label2->setObjectName(QStringLiteral("Label2"));
     edtSenha = new QLineEdit(frame);
     edtSenha->setObjectName(QStringLiteral("edtSenha"));

@@ -77,6 +77,7 @@ TEST_F(WindowTest, StateAtCreation)
         EXPECT_NE(c<QPushButton>(b), nullptr);
     EXPECT_EQ(c<QPushButton>("bEtqCarreiras")->text(), "Etiqueta 2 Colunas");
     EXPECT_NE(c<QLabel>("Image1"), nullptr);
+    EXPECT_EQ(testsupport::labelsNotPlain(*janela), QStringList());
     EXPECT_FALSE(QFile::exists(labels::brisvaneIniPath()));
 }
 

@@ -9,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTranslator>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -319,5 +320,37 @@ TEST(Services, AMessageBoxIsWideEnoughForItsCaption)
         EXPECT_GE(box.width(), platform::ui::captionWidth(c.caption));
         EXPECT_GT(platform::ui::captionWidth(c.caption), QFontMetrics(box.font()).horizontalAdvance(c.caption));
         box.hide();
+    }
+}
+
+// Texts that quote the web ERP, a file or the network, each of which Qt would take for HTML.
+TEST(Services, AMessageBoxShowsTextsFromOutsideAsWritten)
+{
+    QTemporaryDir folder;
+    const QColor marker(0x12, 0xef, 0x34);
+    QImage picture(48, 48, QImage::Format_RGB32);
+    picture.fill(marker);
+    const QString file = folder.filePath(QStringLiteral("figura.png"));
+    ASSERT_TRUE(picture.save(file));
+    const QStringList texts = {
+        // A file of this PC named by a product.
+        QStringLiteral("<img src=\"%1\"><b>ARROZ</b>").arg(file),
+        // An error page of the ERP, whose picture would be read without end.
+        QStringLiteral("Resposta inesperada do servidor Velmor: <html><body><img src=\"/dev/zero\"><b>Erro "
+                       "interno</b></body></html>"),
+        QStringLiteral("<qt>Feij&atilde;o <i>1kg</i></qt>"),
+        QStringLiteral("Produto <b>1</b>\nsegunda linha"),
+    };
+    testsupport::ShownMessageBoxes boxes;
+    const qint64 before = testsupport::residentBytes();
+    for (const QString &text : texts)
+        platform::ui::showError(nullptr, text);
+    EXPECT_LT(testsupport::residentBytes() - before, 64 << 20);
+    ASSERT_EQ(boxes.shown.size(), size_t(texts.size()));
+    for (int i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(texts[i].toStdString());
+        EXPECT_EQ(boxes.shown[size_t(i)].text, texts[i]);
+        EXPECT_EQ(boxes.shown[size_t(i)].format, Qt::PlainText);
+        EXPECT_TRUE(testsupport::paintedIn(boxes.shown[size_t(i)].picture, marker).isEmpty());
     }
 }
