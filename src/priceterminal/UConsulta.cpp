@@ -199,6 +199,9 @@ void TFConsulta::buildLayout()
     TimerLogin = new QTimer(this);
     TimerLogin->setObjectName(QStringLiteral("TimerLogin"));
     TimerLogin->setInterval(LoginRetryMs);
+    // Counted from the end of the last try: a login that waits out its time-out holds the window, and the
+    // window gets its full pause between two tries.
+    TimerLogin->setSingleShot(true);
 
     TrayMenu = new QMenu(this);
     QAction *parar = TrayMenu->addAction(Parar);
@@ -304,6 +307,7 @@ void TFConsulta::loginFalhou(const QString &motivo)
     if (texto != m_ultimaFalhaLogin)
         addMemoLine(QStringLiteral("Login no servidor Velmor não foi feito: ") + texto);
     m_ultimaFalhaLogin = texto;
+    TimerLogin->start();
 }
 
 bool TFConsulta::sessaoAtiva() const

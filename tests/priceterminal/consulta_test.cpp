@@ -119,6 +119,7 @@ TEST_F(ConsultaTest, TheBackgroundLoginStartsTheServerOnceLoggedIn)
     EXPECT_EQ(w->Label1->text(), QStringLiteral("Brisvane INATIVO. NÃO Conectado!"));
     EXPECT_TRUE(w->TimerLogin->isActive());
     EXPECT_EQ(w->TimerLogin->interval(), 10000);
+    EXPECT_TRUE(w->TimerLogin->isSingleShot());
     EXPECT_EQ(library.starts, 0);
     w->TimerLoginTimer();
     loginError = QStringLiteral("O servidor Velmor recusou o login pelo CNPJ 1: CNPJ não cadastrado.");
