@@ -34,6 +34,9 @@ int main(int argc, char **argv)
     services.library = &library;
     services.buscaPreco = buscaPrecoNoErp;
     services.verificaToken = [] { TCarregaDadosToken::VerificaToken(); };
+    // Long enough for a slow ERP's login, short enough for a window that waits on it.
+    services.loginEmSegundoPlano = [] { TCarregaDadosToken::TentaLogin(20000); };
+    services.sessaoAtiva = [] { return TCarregaDadosToken::SessaoAtiva(); };
     new TFConsulta(std::move(services));
     SQLiteConnection = new TSQLiteConnection;
 

@@ -3,6 +3,7 @@
 #include "platform/error.h"
 
 #include <QDate>
+#include <atomic>
 #include <cmath>
 
 namespace platform {
@@ -69,7 +70,14 @@ TDateTime dateOf(TDateTime value) { return std::trunc(value); }
 
 TDateTime timeOf(TDateTime value) { return double(msOfDay(value)) / MsPerDay; }
 
-TDateTime now() { return fromQDateTime(QDateTime::currentDateTime()); }
+namespace {
+// Days added to the PC's clock by tests that move it (a token past its validity, a clock behind the ERP's).
+std::atomic<double> g_clockShiftDays{0};
+} // namespace
+
+TDateTime now() { return fromQDateTime(QDateTime::currentDateTime()) + g_clockShiftDays.load(); }
+
+void setClockShiftForTests(double days) { g_clockShiftDays.store(days); }
 
 TDateTime fromQDateTime(const QDateTime &value)
 {

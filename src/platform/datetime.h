@@ -17,6 +17,8 @@ void decodeTime(TDateTime value, int &hour, int &minute, int &second, int &msec)
 TDateTime dateOf(TDateTime value);
 TDateTime timeOf(TDateTime value);
 TDateTime now();
+// Tests only: now() reads the PC's clock moved by this many days (0 puts it back).
+void setClockShiftForTests(double days);
 
 TDateTime fromQDateTime(const QDateTime &value);
 QDateTime toQDateTime(TDateTime value);

@@ -1,9 +1,11 @@
 #include "priceterminal/PriceCheckService.h"
 
 #include "platform/codepage.h"
+#include "platform/error.h"
 #include "session/Biblioteca.h"
 
 #include <algorithm>
+#include <exception>
 #include <string>
 
 PriceCheckService::PriceCheckService(ITerminalLibrary &library, BuscaPrecoFn buscaPreco)
@@ -32,6 +34,7 @@ std::optional<QString> PriceCheckService::answerNextScan()
     if (barcode.isEmpty())
         return std::nullopt;
     const QString prefix = address(ip) + u':' + QString::number(port) + QStringLiteral(" -> ") + barcode + u'|';
+    std::optional<QString> motivo;
     try {
         const std::optional<ProdutoConsultado> produto = m_buscaPreco(barcode);
         if (produto) {
@@ -40,11 +43,20 @@ std::optional<QString> PriceCheckService::answerNextScan()
             m_library.bSendProdPrice(ip, nome.c_str(), preco.c_str());
             return prefix + platform::fromAnsi(nome) + u'|' + platform::fromAnsi(preco);
         }
+    } catch (const platform::Exception &e) {
+        motivo = e.message();
+    } catch (const std::exception &e) {
+        motivo = QString::fromLocal8Bit(e.what());
     } catch (...) {
-        // Any failure of the lookup or of the reply is answered as not found, like a missing product.
+        motivo = QStringLiteral("erro desconhecido");
     }
+    // Any failure of the lookup or of the reply is answered as not found, like a missing product; the memo
+    // tells the two apart, so that an ERP out of reach does not read as a catalogue without the product.
     m_library.bSendProdNotFound(ip);
-    return prefix + QStringLiteral("PRODUTO NAO ENCONTRADO");
+    QString line = prefix + QStringLiteral("PRODUTO NAO ENCONTRADO");
+    if (motivo)
+        line += QStringLiteral("|Falha na consulta: ") + (motivo->isEmpty() ? QStringLiteral("erro desconhecido") : *motivo);
+    return line;
 }
 
 int PriceCheckService::slotCount() const

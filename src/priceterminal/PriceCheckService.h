@@ -28,7 +28,8 @@ public:
     ITerminalLibrary &library() { return m_library; }
 
     // Takes at most one scanned barcode from the library and answers its terminal. The memo line of the
-    // answer; none when no scan was waiting.
+    // answer; none when no scan was waiting. A failed lookup is answered not found like an unknown product,
+    // and its line adds "|Falha na consulta: " and the reason.
     std::optional<QString> answerNextScan();
 
     struct TerminalRows

@@ -197,6 +197,12 @@ void TFConsulta::buildLayout()
     Timer3Seg = new QTimer(this);
     Timer3Seg->setObjectName(QStringLiteral("Timer3Seg"));
     Timer3Seg->setInterval(3000);
+    TimerLogin = new QTimer(this);
+    TimerLogin->setObjectName(QStringLiteral("TimerLogin"));
+    TimerLogin->setInterval(LoginRetryMs);
+    // Counted from the end of the last try: a login that waits out its time-out holds the window, and the
+    // window gets its full pause between two tries.
+    TimerLogin->setSingleShot(true);
 
     TrayMenu = new QMenu(this);
     QAction *parar = TrayMenu->addAction(Parar);
@@ -225,6 +231,7 @@ void TFConsulta::buildLayout()
     on(ListTerms, &QListWidget::currentRowChanged, &TFConsulta::ListTermsClick);
     on(Timer100ms, &QTimer::timeout, &TFConsulta::Timer100msTimer);
     on(Timer3Seg, &QTimer::timeout, &TFConsulta::Timer3SegTimer);
+    on(TimerLogin, &QTimer::timeout, &TFConsulta::TimerLoginTimer);
     on(parar, &QAction::triggered, &TFConsulta::Parar1Click);
     on(encerrar, &QAction::triggered, &TFConsulta::EncerrarClick);
     on(iniciar, &QAction::triggered, &TFConsulta::Iniciar1Click);
@@ -269,16 +276,78 @@ void TFConsulta::FormCreate()
     BtnMensagens->setEnabled(false);
     try {
         m_services.verificaToken();
-        Label1->setText(QStringLiteral("Brisvane Conectado!"));
+        setConectado(true);
         BtnIniciar->click();
+    } catch (const platform::Exception &e) {
+        loginFalhou(e.message());
+        m_iniciarAoConectar = true;
     } catch (...) {
-        Label1->setText(QStringLiteral("Brisvane INATIVO. NÃO Conectado!"));
-        setTextColour(Label1, QColor(255, 0, 0));
+        loginFalhou(QString());
+        m_iniciarAoConectar = true;
     }
+}
+
+void TFConsulta::setConectado(bool conectado)
+{
+    m_conectado = conectado;
+    Label1->setText(conectado ? QStringLiteral("Brisvane Conectado!") : QStringLiteral("Brisvane INATIVO. NÃO Conectado!"));
+    setTextColour(Label1, conectado ? QColor(0, 0, 255) : QColor(255, 0, 0));
+    if (conectado) {
+        TimerLogin->stop();
+        m_ultimaFalhaLogin.clear();
+    } else if (!TimerLogin->isActive()) {
+        TimerLogin->start();
+    }
+}
+
+void TFConsulta::loginFalhou(const QString &motivo)
+{
+    setConectado(false);
+    // Once per reason: the login is tried every few seconds for as long as the ERP stays out of reach.
+    const QString texto = motivo.isEmpty() ? QStringLiteral("erro desconhecido") : motivo;
+    if (texto != m_ultimaFalhaLogin)
+        addMemoLine(QStringLiteral("Login no servidor Velmor não foi feito: ") + texto);
+    m_ultimaFalhaLogin = texto;
+    TimerLogin->start();
+}
+
+bool TFConsulta::sessaoAtiva() const
+{
+    return m_services.sessaoAtiva ? m_services.sessaoAtiva() : m_conectado;
+}
+
+void TFConsulta::acompanharSessao()
+{
+    // A lookup logs in by itself when there is no session, and may lose the session when the ERP refuses
+    // its token and the new login fails.
+    if (sessaoAtiva() != m_conectado)
+        setConectado(!m_conectado);
+}
+
+void TFConsulta::TimerLoginTimer()
+{
+    if (!sessaoAtiva()) {
+        try {
+            (m_services.loginEmSegundoPlano ? m_services.loginEmSegundoPlano : m_services.verificaToken)();
+        } catch (const platform::Exception &e) {
+            loginFalhou(e.message());
+            return;
+        } catch (...) {
+            loginFalhou(QString());
+            return;
+        }
+    }
+    addMemoLine(QStringLiteral("Login no servidor Velmor feito."));
+    setConectado(true);
+    const bool iniciar = m_iniciarAoConectar;
+    m_iniciarAoConectar = false;
+    if (iniciar && BtnIniciar->text() == Iniciar)
+        BtnIniciar->click();
 }
 
 void TFConsulta::BtnIniciarClick()
 {
+    m_iniciarAoConectar = false;
     ITerminalLibrary &library = m_service.library();
     if (BtnIniciar->text() != Parar) {
         if (library.tc_startserver() != 0) {
@@ -314,8 +383,10 @@ void TFConsulta::Timer100msTimer()
         return;
     m_polling = true;
     try {
-        if (const auto line = m_service.answerNextScan())
+        if (const auto line = m_service.answerNextScan()) {
             addMemoLine(*line);
+            acompanharSessao();
+        }
     } catch (...) {
         m_polling = false;
         throw;

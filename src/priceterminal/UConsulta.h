@@ -29,8 +29,13 @@ struct ConsultaServices
 {
     ITerminalLibrary *library = nullptr;
     BuscaPrecoFn buscaPreco;
-    // The web ERP login; throws when it fails.
+    // The web ERP login; throws when it fails, with the reason as its message.
     std::function<void()> verificaToken;
+    // The login tried again in the background while there is no session (a shorter wait than the one at
+    // start: it holds the window). Empty: verificaToken.
+    std::function<void()> loginEmSegundoPlano;
+    // A session exists and no new login is pending. Empty: the outcome of the window's own last login.
+    std::function<bool()> sessaoAtiva;
 };
 
 class TFConsulta : public platform::ui::MainWindow
@@ -47,12 +52,17 @@ public:
     // web ERP, and one line of megabytes would hold the window (and every waiting terminal) for minutes.
     // A terminal shows at most 160 bytes of a name anyway.
     static constexpr int MemoMaxLineChars = 400;
+    // How often a login that failed is tried again.
+    static constexpr int LoginRetryMs = 10000;
 
     // Handlers, public so tests can drive them as the events would.
     void FormCreate();
     void BtnIniciarClick();
     void Timer100msTimer();
     void Timer3SegTimer();
+    // A background login while there is no session; once logged in it starts the server, as a login at
+    // creation does, unless the server was started or stopped by hand in the meantime.
+    void TimerLoginTimer();
     void ListTermsClick();
     void BtnMsgSendClick();
     void BtnMonitoraClick();
@@ -76,7 +86,7 @@ public:
     QPushButton *BtnLimparMemo, *BtnIniciar;
     QLineEdit *EdtLine1, *EdtLine2, *EdtTimeEx;
     QPushButton *BtnMsgSend;
-    QTimer *Timer100ms, *Timer3Seg;
+    QTimer *Timer100ms, *Timer3Seg, *TimerLogin;
     QSystemTrayIcon *TrayIcon1;
     QMenu *TrayMenu;
 
@@ -85,11 +95,21 @@ private:
     void addMemoLine(const QString &line);
     void showMessage(const QString &text);
     void setServerRunningLook(bool running);
+    // The status label and the background login follow the session.
+    void setConectado(bool conectado);
+    void loginFalhou(const QString &motivo);
+    bool sessaoAtiva() const;
+    void acompanharSessao();
 
     ConsultaServices m_services;
     PriceCheckService m_service;
     std::int32_t SocketSelecionado = -1;
     bool m_polling = false;
+    bool m_conectado = false;
+    // The server starts when the background login succeeds: set when the login at creation failed, cleared
+    // when the user starts or stops the server.
+    bool m_iniciarAoConectar = false;
+    QString m_ultimaFalhaLogin;
 };
 
 extern TFConsulta *FConsulta;

@@ -7,6 +7,7 @@
 #include "scale/BrsCargaBal.h"
 #include "session/ApiVelmorController.h"
 #include "session/Biblioteca.h"
+#include "session/CarregaDadosToken.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -115,20 +116,24 @@ void TBalancaController::CargaBalanca(TDateTime DataIni)
 
 void TBalancaController::CargaBalancaTxt()
 {
-    const TToken *token = TokenSessao();
-    if (!token)
-        throw Exception(QStringLiteral("Não há sessão com o servidor Velmor: o login não foi feito. Verifique o "
-                                       "CNPJ em Conexao.ini e reinicie o programa."));
-    const platform::http::RestResponse resposta =
-        platform::http::Request::create()
+    const auto baixar = [] {
+        const TToken token = TCarregaDadosToken::TokenParaRequisicao();
+        return platform::http::Request::create()
             .baseUrl(UrlApiVelmor())
-            .resource(QStringLiteral("/cad/") + token->NomeBanco + QStringLiteral("/Produtos/CargaBalancaTxt"))
-            .addHeader(QStringLiteral("Authorization"), token->authorization)
+            .resource(QStringLiteral("/cad/") + token.NomeBanco + QStringLiteral("/Produtos/CargaBalancaTxt"))
+            .addHeader(QStringLiteral("Authorization"), token.authorization)
             .fallbackCharset(QStringLiteral("raw"))
             .timeout(180000)
             .accept(QStringLiteral("application/txt"))
             .maxReplyBytes(MaxArquivoCarga)
             .get();
+    };
+    platform::http::RestResponse resposta = baixar();
+    // A token the ERP no longer takes: one new login, one more try.
+    if (TokenRecusado(resposta)) {
+        TCarregaDadosToken::RenovaToken();
+        resposta = baixar();
+    }
 
     const int status = resposta.statusCode();
     if (statusDeSucesso(status)) {

@@ -4,6 +4,7 @@
 #include "platform/json.h"
 #include "platform/text.h"
 #include "session/Biblioteca.h"
+#include "session/CarregaDadosToken.h"
 #include "session/JsonReply.h"
 #include "session/JsonStream.h"
 
@@ -17,12 +18,6 @@ using platform::Exception;
 
 namespace {
 
-Exception semSessao()
-{
-    return Exception(QStringLiteral(
-        "Não há sessão com o servidor Velmor: o login não foi feito. Verifique o CNPJ em Conexao.ini e reinicie o programa."));
-}
-
 Exception respostaInesperada(const QString &body)
 {
     return Exception(QStringLiteral("Resposta inesperada do servidor Velmor: %1").arg(jsonreply::excerpt(body)));
@@ -32,45 +27,45 @@ Exception respostaInesperada(const QString &body)
 
 template <class Produto>
 BasicApiVelmorController<Produto>::BasicApiVelmorController(platform::orm::TObjectManager *Man,
-                                                            platform::orm::TObjectSet *Mad, const TToken *Tk)
+                                                            platform::orm::TObjectSet *Mad, const TToken *)
     : Manager(Man), Managed(Mad), FBaseUrl(UrlApiVelmor())
 {
     RestClient.setBaseUrl(FBaseUrl);
     ConfiguraRest(RestClient, Request, Response);
-    if (Tk)
-        Token = *Tk;
-    // The header is fixed now and goes with every request of this client.
-    if (Token)
-        FAuthorization = Token->authorization;
 }
 
 template <class Produto>
-QString BasicApiVelmorController<Produto>::cad(const QString &caminho) const
+void BasicApiVelmorController<Produto>::executar(const QString &caminho, const MontaQuery &query, qint64 limite)
 {
-    if (!Token)
-        throw semSessao();
-    return QStringLiteral("cad/") + Token->NomeBanco + caminho;
+    for (int tentativa = 1;; ++tentativa) {
+        // A copy: the renewal below replaces the session's token.
+        const TToken token = TCarregaDadosToken::TokenParaRequisicao();
+        Request.clearParameters();
+        Request.addHeader(QStringLiteral("Authorization"), token.authorization);
+        Request.setMethod(platform::http::HttpMethod::Get);
+        Request.setResource(QStringLiteral("cad/") + token.NomeBanco + caminho);
+        for (const auto &[name, value] : query(token))
+            Request.addQueryParameter(name, value);
+        Request.setMaxReplyBytes(limite);
+        Request.execute();
+        if (!TokenRecusado(Response))
+            return;
+        if (tentativa == 2)
+            throw Exception(MensagemTokenRecusado(Response));
+        TCarregaDadosToken::RenovaToken();
+    }
 }
 
 template <class Produto>
-void BasicApiVelmorController<Produto>::executar(const QString &recurso, const Query &query, qint64 limite)
+void BasicApiVelmorController<Produto>::executar(const QString &caminho, const Query &query, qint64 limite)
 {
-    if (!Token)
-        throw semSessao();
-    Request.clearParameters();
-    Request.addHeader(QStringLiteral("Authorization"), FAuthorization);
-    Request.setMethod(platform::http::HttpMethod::Get);
-    Request.setResource(recurso);
-    for (const auto &[name, value] : query)
-        Request.addQueryParameter(name, value);
-    Request.setMaxReplyBytes(limite);
-    Request.execute();
+    executar(caminho, [&query](const TToken &) { return query; }, limite);
 }
 
 template <class Produto>
-std::vector<Produto> BasicApiVelmorController<Produto>::lista(const QString &recurso, const Query &query)
+std::vector<Produto> BasicApiVelmorController<Produto>::lista(const QString &caminho, const MontaQuery &query)
 {
-    executar(recurso, query, MaxRespostaLista);
+    executar(caminho, query, MaxRespostaLista);
     // The bytes are read as they came: the direct reader takes only valid UTF-8 without a byte-order mark,
     // which is then what utf8Content() would give. Any other reply is decoded first.
     if (auto produtos = lerListaDireta(Response.rawBytes()))
@@ -79,9 +74,15 @@ std::vector<Produto> BasicApiVelmorController<Produto>::lista(const QString &rec
 }
 
 template <class Produto>
+std::vector<Produto> BasicApiVelmorController<Produto>::lista(const QString &caminho, const Query &query)
+{
+    return lista(caminho, [&query](const TToken &) { return query; });
+}
+
+template <class Produto>
 std::vector<Produto> BasicApiVelmorController<Produto>::BuscarProduto(const QString &Texto, int Pagina)
 {
-    return lista(cad(QStringLiteral("/produtos/produtos")), {{QStringLiteral("Texto"), Texto},
+    return lista(QStringLiteral("/produtos/produtos"), {{QStringLiteral("Texto"), Texto},
                                                              {QStringLiteral("CampoOrdem"), QStringLiteral("Nome")},
                                                              {QStringLiteral("Limite"), QStringLiteral("50")},
                                                              {QStringLiteral("Pagina"), QString::number(Pagina)}});
@@ -90,7 +91,7 @@ std::vector<Produto> BasicApiVelmorController<Produto>::BuscarProduto(const QStr
 template <class Produto>
 std::optional<Produto> BasicApiVelmorController<Produto>::BuscarProdutoCodigo(const QString &Codigo)
 {
-    executar(cad(QStringLiteral("/produtos/ProdutoPorCodigo")), {{QStringLiteral("Codigo"), Codigo}}, MaxRespostaProduto);
+    executar(QStringLiteral("/produtos/ProdutoPorCodigo"), {{QStringLiteral("Codigo"), Codigo}}, MaxRespostaProduto);
     const QString body = Response.content();
     if (body.trimmed().isEmpty())
         return std::nullopt;
@@ -107,9 +108,11 @@ std::optional<Produto> BasicApiVelmorController<Produto>::BuscarProdutoCodigo(co
 template <class Produto>
 std::vector<Produto> BasicApiVelmorController<Produto>::produtosDaView(TDateTime DataIni, const QString &fim)
 {
-    const QString filtro = QStringLiteral("( Dataalteracao ge ") + DataHoraIso(DataIni) + QStringLiteral(" and IdEmpresa eq ")
-                           + QString::number(Token ? Token->IdEmpresa : 0) + fim;
-    return lista(cad(QStringLiteral("/ViewProdutoEssencialVO")), {{QStringLiteral("$filter"), filtro}});
+    return lista(QStringLiteral("/ViewProdutoEssencialVO"), [&](const TToken &token) {
+        const QString filtro = QStringLiteral("( Dataalteracao ge ") + DataHoraIso(DataIni) + QStringLiteral(" and IdEmpresa eq ")
+                               + QString::number(token.IdEmpresa) + fim;
+        return Query{{QStringLiteral("$filter"), filtro}};
+    });
 }
 
 template <class Produto>
@@ -124,14 +127,14 @@ std::vector<Produto> BasicApiVelmorController<Produto>::BuscarProdutosAlterados(
     TDateTime fim = platform::now();
     if (DataIni > fim)
         fim = DataIni + 1.0;
-    return lista(cad(QStringLiteral("/produtos/ComPrecoAlterado")),
+    return lista(QStringLiteral("/produtos/ComPrecoAlterado"),
                  {{QStringLiteral("DataIni"), DataHoraIso(DataIni)}, {QStringLiteral("DataFim"), DataHoraIso(fim)}});
 }
 
 template <class Produto>
 std::vector<Produto> BasicApiVelmorController<Produto>::BuscarProdutosDaPromocao(const QString &IdPromocab)
 {
-    return lista(cad(QStringLiteral("/produtos/EmPromocao")), {{QStringLiteral("IdPromocab"), IdPromocab}});
+    return lista(QStringLiteral("/produtos/EmPromocao"), {{QStringLiteral("IdPromocab"), IdPromocab}});
 }
 
 template <class Produto>
@@ -143,7 +146,7 @@ std::vector<Produto> BasicApiVelmorController<Produto>::BuscarProdutosDaBalanca(
 template <class Produto>
 QString BasicApiVelmorController<Produto>::BuscarClienteNome(const QString &Texto, int pagina)
 {
-    executar(cad(QStringLiteral("/pessoas/Essencials")), {{QStringLiteral("Texto"), Texto},
+    executar(QStringLiteral("/pessoas/Essencials"), {{QStringLiteral("Texto"), Texto},
                                                           {QStringLiteral("campoordem"), QStringLiteral("Nome")},
                                                           {QStringLiteral("pagina"), QString::number(pagina)},
                                                           {QStringLiteral("limite"), QStringLiteral("50")}},

@@ -9,6 +9,7 @@
 
 #include <QJsonObject>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -17,10 +18,11 @@ template <class Produto>
 class BasicApiVelmorController
 {
 public:
-    // `Tk` is the session token (TokenSessao()), or null when no login succeeded, in which case every query
-    // raises a clear error instead of sending anything. The client keeps its own copy of the token, so a
-    // later login that replaces the session token never leaves it pointing at a released one.
-    // `Man` and `Mad` are kept, never used nor owned.
+    // `Tk` is the session token at creation (TokenSessao(), null when no login succeeded). The client does
+    // not keep it: each request takes the session as it is then, so a window opened before a new login
+    // goes on with the new token, and nothing points at a token a login has released. A request without a
+    // session logs in first; a token the ERP refuses is renewed by a new login and the request sent once
+    // more. `Man` and `Mad` are kept, never used nor owned.
     BasicApiVelmorController(platform::orm::TObjectManager *Man, platform::orm::TObjectSet *Mad, const TToken *Tk);
     explicit BasicApiVelmorController(const TToken *Tk) : BasicApiVelmorController(nullptr, nullptr, Tk) {}
     virtual ~BasicApiVelmorController() = default;
@@ -66,23 +68,25 @@ public:
 
 private:
     using Query = std::vector<std::pair<QString, QString>>;
-    // Sends one GET; the reply, refused beyond `limite` bytes, is left in Response.
-    void executar(const QString &recurso, const Query &query, qint64 limite);
+    // The query of a request, from the session token it goes with.
+    using MontaQuery = std::function<Query(const TToken &)>;
+    // Sends one GET of "cad/{NomeBanco}" + `caminho` with the session's token; the reply, refused beyond
+    // `limite` bytes, is left in Response. A refused token is renewed and the request repeated once.
+    void executar(const QString &caminho, const MontaQuery &query, qint64 limite);
+    void executar(const QString &caminho, const Query &query, qint64 limite);
     // One GET whose reply is a product list.
-    std::vector<Produto> lista(const QString &recurso, const Query &query);
-    QString cad(const QString &caminho) const;
+    std::vector<Produto> lista(const QString &caminho, const MontaQuery &query);
+    std::vector<Produto> lista(const QString &caminho, const Query &query);
     // The company's products of the view changed at or after DataIni; `fim` closes the filter.
     std::vector<Produto> produtosDaView(TDateTime DataIni, const QString &fim);
 
     platform::orm::TObjectManager *Manager = nullptr;
     platform::orm::TObjectSet *Managed = nullptr;
-    std::optional<TToken> Token;
     QStringList ListErro;
     platform::http::RestClient RestClient;
     platform::http::RestResponse Response;
     platform::http::RestRequest Request;
     QString FBaseUrl;
-    QString FAuthorization;
 };
 
 // Brisvane's client.

@@ -3,11 +3,13 @@
 #include "platform/error.h"
 #include "platform/http/RestClient.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "session/Biblioteca.h"
 #include "session/ConexaoIni.h"
 #include "session/JsonReply.h"
 
 #include <QJsonArray>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 using platform::Exception;
@@ -64,6 +66,45 @@ void lerTextos(const QJsonObject &object, T &target,
 QByteArray corpoJson(const QJsonObject &object, QJsonDocument::JsonFormat format = QJsonDocument::Compact)
 {
     return QJsonDocument(object).toJson(format);
+}
+
+// The ERP's own error text in a short reply ({"error": {"message": ...}}, {"error": "..."} or the bare text
+// "Token expired"); nothing when the reply is not one of its errors. Replies beyond a few KiB are data.
+std::optional<QString> mensagemDeErroDoErp(const platform::http::RestResponse &resposta)
+{
+    if (resposta.rawBytes().size() > 8192)
+        return std::nullopt;
+    const QString body = resposta.content().trimmed();
+    if (body.compare(QLatin1String("Token expired"), Qt::CaseInsensitive) == 0)
+        return body;
+    const auto doc = jsonreply::parse(body);
+    if (!doc || !doc->isObject())
+        return std::nullopt;
+    const QJsonObject o = doc->object();
+    const auto erro = o.constFind("error"_L1);
+    if (erro == o.constEnd() || o.contains("Id"_L1))
+        return std::nullopt;
+    const QJsonValue mensagem = erro->isObject() ? erro->toObject().value("message"_L1) : *erro;
+    return platform::cutText(mensagem.isString() ? mensagem.toString() : QString(), 300, u"…");
+}
+
+// "HTTP 401 Unauthorized", or the ERP's own words when it sent them.
+QString motivoDaRecusa(const platform::http::RestResponse &resposta)
+{
+    const auto mensagem = mensagemDeErroDoErp(resposta);
+    if (mensagem && !mensagem->isEmpty())
+        return *mensagem;
+    return QStringLiteral("HTTP %1 %2").arg(resposta.statusCode()).arg(resposta.statusText()).trimmed();
+}
+
+// The wait of the login under way when TentaLogin bounds it; 0: the requests' own.
+int g_tempoLimiteLogin = 0;
+
+bool precisaLogin()
+{
+    const TVariaveisSessao &s = VariaveisSessao;
+    return s.TokenAcesso.isEmpty() || !s.TokenSessao || s.RenovarToken
+           || platform::now() >= s.ValidadeToken - TCarregaDadosToken::AntecedenciaRenovacao;
 }
 
 } // namespace
@@ -132,19 +173,65 @@ void TCarregaDadosToken::VerificaToken()
 {
     TVariaveisSessao &s = VariaveisSessao;
     s.IniConexao = std::make_unique<platform::IniFile>(platform::appPath(ConexaoIni::Arquivo));
+    // A new login in place of a session that worked: should it fail, the old token stays (the labels take
+    // the shop's name from it) and the next request tries again.
+    std::unique_ptr<TToken> anterior;
+    QString acessoAnterior;
     try {
         s.CnpjConexao = SomenteNumeros(
             s.IniConexao->readString(ConexaoIni::SecaoVelmor, ConexaoIni::ChaveCNPJ).toUpper());
         (void)s.IniConexao->readString(ConexaoIni::SecaoVelmor, ConexaoIni::ChaveCodigoPdvVelmor);
-        if (s.TokenAcesso.isEmpty() || (s.ValidadeToken < platform::now() && !s.TokenSessao)) {
+        if (precisaLogin()) {
+            if (s.TokenSessao && !s.TokenAcesso.isEmpty()) {
+                anterior = std::move(s.TokenSessao);
+                acessoAnterior = s.TokenAcesso;
+            }
             GetTokenRestCnpj();
             s.ValidadeToken = platform::now() + 1.0;
+            s.RenovarToken = false;
         }
     } catch (...) {
+        if (anterior) {
+            s.TokenSessao = std::move(anterior);
+            s.TokenAcesso = acessoAnterior;
+            s.RenovarToken = true;
+        }
         s.IniConexao.reset();
         throw;
     }
     s.IniConexao.reset();
+}
+
+TToken TCarregaDadosToken::TokenParaRequisicao()
+{
+    VerificaToken();
+    if (!VariaveisSessao.TokenSessao)
+        throw Exception(QStringLiteral("Não há sessão com o servidor Velmor: o login não foi feito."));
+    return *VariaveisSessao.TokenSessao;
+}
+
+void TCarregaDadosToken::TentaLogin(int tempoLimiteMs)
+{
+    struct Restaura
+    {
+        int anterior = g_tempoLimiteLogin;
+        ~Restaura() { g_tempoLimiteLogin = anterior; }
+    } restaura;
+    g_tempoLimiteLogin = tempoLimiteMs;
+    VerificaToken();
+}
+
+void TCarregaDadosToken::RenovaToken()
+{
+    VariaveisSessao.RenovarToken = true;
+    VerificaToken();
+}
+
+bool TCarregaDadosToken::SessaoAtiva()
+{
+    // A token merely past its validity is renewed at the next request; that is no lost session.
+    const TVariaveisSessao &s = VariaveisSessao;
+    return s.TokenSessao && !s.TokenAcesso.isEmpty() && !s.RenovarToken;
 }
 
 QString TCarregaDadosToken::GetTokenRestCnpj()
@@ -155,9 +242,35 @@ QString TCarregaDadosToken::GetTokenRestCnpj()
     c.request.setMethod(HttpMethod::Get);
     c.request.addQueryParameter(QStringLiteral("Cnpj"), VariaveisSessao.CnpjConexao);
     c.request.addQueryParameter(QStringLiteral("sKey"), ChaveApi);
+    if (g_tempoLimiteLogin > 0)
+        c.request.setTimeout(g_tempoLimiteLogin);
     c.request.execute();
+    // The ERP's "no" to this CNPJ (or key): its own words, not a complaint about a missing "Id".
+    const int status = c.response.statusCode();
+    if (status == 401 || status == 403 || mensagemDeErroDoErp(c.response)) {
+        QString motivo = motivoDaRecusa(c.response);
+        if (!motivo.endsWith(u'.') && !motivo.endsWith(u'!'))
+            motivo += u'.';
+        throw Exception(QStringLiteral("O servidor Velmor recusou o login pelo CNPJ %1: %2 Verifique o CNPJ em Conexao.ini.")
+                            .arg(VariaveisSessao.CnpjConexao, motivo));
+    }
     LerToken(c.response.content());
     return {};
+}
+
+bool TokenRecusado(const platform::http::RestResponse &Resposta)
+{
+    const int status = Resposta.statusCode();
+    if (status == 401 || status == 403)
+        return true;
+    const auto mensagem = mensagemDeErroDoErp(Resposta);
+    return mensagem && mensagem->contains(QLatin1String("token"), Qt::CaseInsensitive);
+}
+
+QString MensagemTokenRecusado(const platform::http::RestResponse &Resposta)
+{
+    return QStringLiteral("O servidor Velmor recusou o acesso mesmo depois de um novo login: %1")
+        .arg(motivoDaRecusa(Resposta));
 }
 
 void TCarregaDadosToken::LerToken(const QString &Json)

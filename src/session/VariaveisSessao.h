@@ -1,7 +1,8 @@
 #pragma once
 // The session of the running program: the token of the login by CNPJ and what the user-and-password chain
-// and the server-side methods keep. Plain globals, written on the window thread during start-up, living until
-// the program ends. Only TokenSessao is read outside the session code.
+// and the server-side methods keep. Plain globals, written on the window thread only (at start-up and
+// whenever a request finds the session missing, expired or refused), living until the program ends. Only
+// TokenSessao is read outside the session code, and never kept across a request: a new login replaces it.
 #include "platform/ini.h"
 #include "session/BrisvaneClass.h"
 
@@ -19,6 +20,8 @@ struct TVariaveisSessao
     QString TokenLogin;
     TDateTime ValidadeToken = 0;
     TDateTime ValidadeTokenLogin = 0;
+    // The ERP refused the token, or a new login failed: the next request logs in first.
+    bool RenovarToken = false;
     QString UrlBase;
     QString UrlMdfe;
     std::unique_ptr<TUSUARIO_WEB> UsuarioSessao;

@@ -1,4 +1,5 @@
 #include "brisvane/TelaInicial.h"
+#include "session/ApiVelmorController.h"
 #include "session/CarregaDadosToken.h"
 #include "session/erp_fixture.h"
 #include "uisupport.h"
@@ -44,4 +45,26 @@ TEST(TelaInicialSemConexaoIni, AMissingSettingsFileOpensTheWindowNotConnectedWit
     EXPECT_FALSE(w.btnSenha->isHidden());
     EXPECT_EQ(TokenSessao(), nullptr);
     VariaveisSessao = TVariaveisSessao{};
+}
+
+// Brisvane started before its ERP: the window opens not connected, a query says the network was the cause
+// (not the CNPJ), and once the ERP is up the next query logs in and gets its answer.
+TEST_F(ErpTest, StartedBeforeItsErpTheNextQueryLogsIn)
+{
+    testsupport::RecordingServices services;
+    const int porta = erp.port();
+    erp.stop();
+    TTelaInicial w;
+    EXPECT_EQ(w.Label1->text(), NaoConectado);
+    TApiVelmorController api(nullptr, nullptr, TokenSessao());
+    const QString erro = mensagem([&] { api.BuscarProdutoCodigo(QStringLiteral("1001")); });
+    EXPECT_EQ(erro, QStringLiteral("Não foi possível conectar ao servidor http://127.0.0.1:%1: conexão recusada.").arg(porta));
+    EXPECT_FALSE(erro.contains(QStringLiteral("CNPJ")));
+
+    erp.start(porta);
+    const auto arroz = api.BuscarProdutoCodigo(QStringLiteral("1001"));
+    ASSERT_TRUE(arroz.has_value());
+    EXPECT_EQ(arroz->Nome, QStringLiteral("Arroz Tipo 1 5kg"));
+    EXPECT_EQ(erp.requestsTo("/auth/LoginService/LoginCnpj").size(), 1u);
+    EXPECT_TRUE(services.messages.empty());
 }

@@ -40,9 +40,10 @@ protected:
                 return std::nullopt;
             return it->second;
         };
-        s.verificaToken = [loginOk] {
-            if (!loginOk)
-                throw platform::Exception(QStringLiteral("Abra o arquivo Conexao.ini"));
+        s.verificaToken = [this, loginOk] {
+            ++logins;
+            if (!loginOk || loginFailures-- > 0)
+                throw platform::Exception(loginError);
         };
         auto w = std::make_unique<TFConsulta>(std::move(s));
         library.sent.clear();
@@ -63,6 +64,9 @@ protected:
     QStringList lookups;
     testsupport::RecordingServices ui;
     std::function<void()> onLookup;
+    int logins = 0;
+    int loginFailures = 0; // logins that fail before one works (with loginOk)
+    QString loginError = QStringLiteral("Abra o arquivo Conexao.ini");
 };
 
 TEST_F(ConsultaTest, CreationShowsTheVersionLogsInAndStartsTheServer)
@@ -99,10 +103,64 @@ TEST_F(ConsultaTest, AFailedLoginLeavesTheServerStopped)
     EXPECT_EQ(w->BtnMonitora->palette().color(QPalette::ButtonText), QColor(255, 0, 0));
     EXPECT_FALSE(w->BtnMensagens->isEnabled());
     EXPECT_FALSE(w->Timer100ms->isActive());
+    EXPECT_EQ(memo(*w).last(), QStringLiteral("Login no servidor Velmor não foi feito: Abra o arquivo Conexao.ini"));
     // The user can still start it.
     w->Iniciar1Click();
     EXPECT_EQ(library.starts, 1);
     EXPECT_EQ(w->BtnIniciar->text(), QStringLiteral("Parar"));
+}
+
+// The ERP was not up when Quelvar started: the login is tried again every few seconds, each new reason is
+// logged once, and the first login that works starts the server as a login at creation does.
+TEST_F(ConsultaTest, TheBackgroundLoginStartsTheServerOnceLoggedIn)
+{
+    loginFailures = 3;
+    loginError = QStringLiteral("Não foi possível conectar ao servidor http://10.0.0.1:2004: conexão recusada.");
+    auto w = open();
+    EXPECT_EQ(w->Label1->text(), QStringLiteral("Brisvane INATIVO. NÃO Conectado!"));
+    EXPECT_TRUE(w->TimerLogin->isActive());
+    EXPECT_EQ(w->TimerLogin->interval(), 10000);
+    EXPECT_TRUE(w->TimerLogin->isSingleShot());
+    EXPECT_EQ(library.starts, 0);
+    w->TimerLoginTimer();
+    loginError = QStringLiteral("O servidor Velmor recusou o login pelo CNPJ 1: CNPJ não cadastrado.");
+    w->TimerLoginTimer();
+    EXPECT_EQ(library.starts, 0);
+    EXPECT_TRUE(w->TimerLogin->isActive());
+    w->TimerLoginTimer();
+    EXPECT_EQ(logins, 4);
+    EXPECT_EQ(library.starts, 1);
+    EXPECT_FALSE(w->TimerLogin->isActive());
+    EXPECT_EQ(w->Label1->text(), QStringLiteral("Brisvane Conectado!"));
+    EXPECT_EQ(w->Label1->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    EXPECT_EQ(w->BtnIniciar->text(), QStringLiteral("Parar"));
+    EXPECT_TRUE(w->Timer100ms->isActive());
+    EXPECT_EQ(memo(*w).mid(1), (QStringList{
+        QStringLiteral("Login no servidor Velmor não foi feito: Não foi possível conectar ao servidor http://10.0.0.1:2004: "
+                       "conexão recusada."),
+        QStringLiteral("Login no servidor Velmor não foi feito: O servidor Velmor recusou o login pelo CNPJ 1: CNPJ não "
+                       "cadastrado."),
+        QStringLiteral("Login no servidor Velmor feito."), QStringLiteral("Servidor inicializado com sucesso.")}));
+}
+
+// A server started or stopped by hand before the login worked is left as the user put it.
+TEST_F(ConsultaTest, TheBackgroundLoginLeavesAServerStartedOrStoppedByHand)
+{
+    loginFailures = 1;
+    auto w = open();
+    w->Iniciar1Click();
+    EXPECT_EQ(library.starts, 1);
+    w->TimerLoginTimer();
+    EXPECT_EQ(library.starts, 1);
+    EXPECT_EQ(w->Label1->text(), QStringLiteral("Brisvane Conectado!"));
+
+    loginFailures = 1;
+    auto parado = open();
+    parado->Iniciar1Click();
+    parado->Parar1Click();
+    parado->TimerLoginTimer();
+    EXPECT_EQ(parado->BtnIniciar->text(), QStringLiteral("Iniciar"));
+    EXPECT_FALSE(parado->TimerLogin->isActive());
 }
 
 TEST_F(ConsultaTest, AFailedStartIsLoggedAndShown)
@@ -185,7 +243,8 @@ INSTANTIATE_TEST_SUITE_P(
         PollCase{"not_found", "789", std::nullopt, "NOTFOUND 192.168.0.31",
                  QStringLiteral("192.168.0.31:50123 -> 789|PRODUTO NAO ENCONTRADO")},
         PollCase{"lookup_failed", "FALHA", std::nullopt, "NOTFOUND 192.168.0.31",
-                 QStringLiteral("192.168.0.31:50123 -> FALHA|PRODUTO NAO ENCONTRADO")}),
+                 QStringLiteral("192.168.0.31:50123 -> FALHA|PRODUTO NAO ENCONTRADO|Falha na consulta: Falha na conexão com "
+                                "Servidor.")}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ConsultaTest, NoScanSendsNothing)

@@ -2,6 +2,7 @@
 // loopback, with simulated terminals on their own loopback addresses. Timers run for real; every wait is
 // bounded.
 #include "loopback.h"
+#include "platform/datetime.h"
 #include "platform/http/RestClient.h"
 #include "priceterminal/ConferidorDePrecoController.h"
 #include "priceterminal/UConsulta.h"
@@ -19,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using looptest::terminalAddress;
@@ -51,13 +53,18 @@ protected:
         VariaveisSessao = TVariaveisSessao{};
         platform::http::setTestSettings({3000, {}, 0});
         ConexaoIni::Grava(ConexaoIni::SecaoVelmor, ConexaoIni::ChaveCNPJ, QStringLiteral("12.345.678/0001-95"));
-        if (loginWorks())
-            ConexaoIni::Grava(ConexaoIni::SecaoVelmor, ConexaoIni::ChaveUrlApiVelmor, QString::fromStdString(erp.baseUrl()));
+        ConexaoIni::Grava(ConexaoIni::SecaoVelmor, ConexaoIni::ChaveUrlApiVelmor, QString::fromStdString(erp.baseUrl()));
+        // Without a login at start the ERP's port is closed: the ERP starts later, on the same port.
+        erpPort = erp.port();
+        if (!loginWorks())
+            erp.stop();
         vp::configureListen("127.0.0.1", 0);
         ConsultaServices s;
         s.library = &library;
         s.buscaPreco = buscaPrecoNoErp;
         s.verificaToken = [] { TCarregaDadosToken::VerificaToken(); };
+        s.loginEmSegundoPlano = [] { TCarregaDadosToken::TentaLogin(2000); };
+        s.sessaoAtiva = [] { return TCarregaDadosToken::SessaoAtiva(); };
         window = std::make_unique<TFConsulta>(std::move(s));
         port = vp::listeningPort();
     }
@@ -69,6 +76,7 @@ protected:
         erp.stop();
         VariaveisSessao = TVariaveisSessao{};
         platform::http::setTestSettings({});
+        platform::setClockShiftForTests(0);
     }
 
     virtual bool loginWorks() const { return true; }
@@ -104,6 +112,7 @@ protected:
     testsupport::RecordingServices ui;
     std::unique_ptr<TFConsulta> window;
     std::uint16_t port = 0;
+    int erpPort = 0;
 };
 
 TEST_F(EndToEndTest, EachTerminalGetsItsOwnAnswer)
@@ -194,6 +203,7 @@ struct ErpFault
 {
     const char *name;
     sampleerp::RouteScript script;
+    QString reason; // how the memo line's reason starts
 };
 
 class ErpFaultTest : public EndToEndTest, public ::testing::WithParamInterface<ErpFault>
@@ -205,11 +215,15 @@ TEST_P(ErpFaultTest, AFailedLookupIsAnsweredNotFoundAndTheNextScanWorks)
     auto t = terminal(0);
     ASSERT_TRUE(t);
     sampleerp::RouteScript script = GetParam().script;
-    script.times = 1;
+    if (script.times < 0)
+        script.times = 1;
     erp.script(ProdutoPorCodigo, script);
     ASSERT_TRUE(t->scan("7891000100103"));
     EXPECT_EQ(answer(*t, 10000), "NOTFOUND\t7891000100103");
-    EXPECT_TRUE(window->MemoRecv->toPlainText().endsWith(QStringLiteral(" -> 7891000100103|PRODUTO NAO ENCONTRADO")));
+    // Not the line of a product the ERP does not know: the reason follows.
+    const QString last = window->MemoRecv->toPlainText().split(u'\n').last();
+    EXPECT_TRUE(last.contains(QStringLiteral(" -> 7891000100103|PRODUTO NAO ENCONTRADO|Falha na consulta: ") + GetParam().reason))
+        << last.toStdString();
     ASSERT_TRUE(t->scan("7891000100103"));
     EXPECT_EQ(answer(*t, 10000), "PRICE\t7891000100103\tCAF\xC9 TORRADO 500G\tR$ 21.90");
     EXPECT_TRUE(ui.texts().isEmpty());
@@ -217,15 +231,24 @@ TEST_P(ErpFaultTest, AFailedLookupIsAnsweredNotFoundAndTheNextScanWorks)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ErpFaultTest,
-    ::testing::Values(ErpFault{"server_error", sampleerp::RouteScript::withStatus(500, "{}")},
-                      ErpFault{"html_page", sampleerp::RouteScript::html(404)},
-                      ErpFault{"malformed_json", sampleerp::RouteScript::malformed()},
-                      ErpFault{"null_price", sampleerp::RouteScript::withBody(R"({"Id":1,"Nome":"X","Codigo":"1","Gtin":"2","ValorVenda":null})")},
+    ::testing::Values(ErpFault{"server_error", sampleerp::RouteScript::withStatus(500, "{}"),
+                               QStringLiteral("O servidor http://127.0.0.1:")},
+                      ErpFault{"html_page", sampleerp::RouteScript::html(404), QStringLiteral("Resposta inesperada do servidor Velmor: ")},
+                      ErpFault{"malformed_json", sampleerp::RouteScript::malformed(), QStringLiteral("Resposta inesperada do servidor Velmor: ")},
+                      ErpFault{"null_price", sampleerp::RouteScript::withBody(R"({"Id":1,"Nome":"X","Codigo":"1","Gtin":"2","ValorVenda":null})"),
+                               QString()},
                       ErpFault{"no_reply_in_time", [] {
                                    sampleerp::RouteScript s;
                                    s.neverReply = true;
                                    return s;
-                               }()}),
+                               }(), QStringLiteral("Tempo limite da conexão foi atingido (http://127.0.0.1:")},
+                      ErpFault{"token_refused_after_a_new_login",
+                               [] {
+                                   auto s = sampleerp::RouteScript::withStatus(401, R"({"error":{"message":"Token inválido ou expirado."}})");
+                                   s.times = 2;
+                                   return s;
+                               }(),
+                               QStringLiteral("O servidor Velmor recusou o acesso mesmo depois de um novo login: Token inválido ou expirado.")}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(EndToEndTest, TheLookupAsksTheErpForTheScannedCode)
@@ -281,24 +304,77 @@ TEST_F(EndToEndTest, ALateAnswerIsNeverShownForTheNextCode)
     }));
 }
 
+// The ERP stopped accepting Quelvar's token (revoked, or Quelvar's clock two days on): the next scan logs in
+// again and is priced; "Parar" and "Iniciar" are not needed.
+TEST_F(EndToEndTest, ATokenTheErpNoLongerAcceptsIsRenewedAtTheNextScan)
+{
+    auto t = terminal(0);
+    ASSERT_TRUE(t);
+    erp.setTokenRefusal(sampleerp::TokenRefusal::Status200WithError);
+    erp.revokeTokens();
+    ASSERT_TRUE(t->scan("7891000100103"));
+    EXPECT_EQ(answer(*t), "PRICE\t7891000100103\tCAF\xC9 TORRADO 500G\tR$ 21.90");
+    EXPECT_EQ(erp.requestsTo(ProdutoPorCodigo).back().header("Authorization"), "Bearer tok.2");
+
+    erp.clearRequests();
+    platform::setClockShiftForTests(2.0);
+    ASSERT_TRUE(t->scan("7891000300307"));
+    EXPECT_EQ(answer(*t), "PRICE\t7891000300307\tFEIJ\xC3O CARIOCA 1KG\tR$ 8.00");
+    EXPECT_EQ(erp.requestsTo("/auth/LoginService/LoginCnpj").size(), 1u);
+    EXPECT_EQ(erp.requestsTo(ProdutoPorCodigo).size(), 1u);
+    EXPECT_EQ(window->Label1->text(), QStringLiteral("Brisvane Conectado!"));
+}
+
 class WithoutLoginTest : public EndToEndTest
 {
 protected:
     bool loginWorks() const override { return false; }
 };
 
-TEST_F(WithoutLoginTest, TheServerStaysStoppedUntilStartedByHand)
+// Quelvar started while nothing listened on the ERP's port: not connected, the reason in the memo, the
+// server stopped; the ERP comes up, the background login gets in and starts the server, and a scan is priced.
+TEST_F(WithoutLoginTest, TheBackgroundLoginStartsTheServerOnceTheErpIsUp)
 {
     EXPECT_EQ(window->Label1->text(), QStringLiteral("Brisvane INATIVO. NÃO Conectado!"));
     EXPECT_EQ(vp::listeningPort(), 0);
+    EXPECT_TRUE(window->MemoRecv->toPlainText().contains(
+        QStringLiteral("Login no servidor Velmor não foi feito: Não foi possível conectar ao servidor http://127.0.0.1:%1: "
+                       "conexão recusada.").arg(erpPort)));
+    ASSERT_TRUE(window->TimerLogin->isActive());
+    window->TimerLogin->setInterval(50);
+    erp.start(erpPort);
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::processEvents();
+        return vp::listeningPort() != 0;
+    }, 10000));
+    EXPECT_EQ(window->Label1->text(), QStringLiteral("Brisvane Conectado!"));
+    EXPECT_EQ(window->BtnIniciar->text(), QStringLiteral("Parar"));
+    EXPECT_FALSE(window->TimerLogin->isActive());
+    port = vp::listeningPort();
+    auto t = terminal(0);
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(t->scan("7891000100103"));
+    EXPECT_EQ(answer(*t), "PRICE\t7891000100103\tCAF\xC9 TORRADO 500G\tR$ 21.90");
+}
+
+// Started by hand before any login: each lookup tries the login itself, and says why it failed.
+TEST_F(WithoutLoginTest, LookupsStartedByHandLogInThemselves)
+{
     window->BtnIniciar->click();
     port = vp::listeningPort();
     ASSERT_NE(port, 0);
-    // Without a session every lookup fails before sending anything: the terminal is told not found.
     auto t = terminal(0);
     ASSERT_TRUE(t);
     ASSERT_TRUE(t->scan("7891000100103"));
     EXPECT_EQ(answer(*t), "NOTFOUND\t7891000100103");
+    EXPECT_TRUE(window->MemoRecv->toPlainText().endsWith(
+        QStringLiteral(" -> 7891000100103|PRODUTO NAO ENCONTRADO|Falha na consulta: Não foi possível conectar ao servidor "
+                       "http://127.0.0.1:%1: conexão recusada.").arg(erpPort)));
+    erp.start(erpPort);
+    ASSERT_TRUE(t->scan("7891000100103"));
+    EXPECT_EQ(answer(*t), "PRICE\t7891000100103\tCAF\xC9 TORRADO 500G\tR$ 21.90");
+    EXPECT_EQ(window->Label1->text(), QStringLiteral("Brisvane Conectado!"));
+    EXPECT_FALSE(window->TimerLogin->isActive());
 }
 
 } // namespace

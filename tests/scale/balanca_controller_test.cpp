@@ -113,6 +113,24 @@ TEST_F(BalancaTest, DownloadRequestAndSavedFile)
     EXPECT_FALSE(QFileInfo::exists(pastaLocal()));
 }
 
+// A token the ERP dropped since the login: both the item file and the download log in again once and go on.
+TEST_F(BalancaTest, ARefusedTokenIsRenewedForBothLoads)
+{
+    erp.revokeTokens();
+    controller.CargaBalanca(1);
+    EXPECT_TRUE(QFileInfo::exists(QDir(pastaLocal()).filePath(QStringLiteral("TXITENS.TXT"))));
+    erp.revokeTokens();
+    controller.CargaBalancaTxt();
+    EXPECT_EQ(arquivos(), QStringList{QStringLiteral("ITENSMGV.TXT")});
+    std::vector<std::string> rotas;
+    for (const auto &r : erp.requests())
+        rotas.push_back(r.path + " " + r.header("Authorization"));
+    EXPECT_EQ(rotas, (std::vector<std::string>{
+                         std::string(RotaView) + " Bearer tok-abc.123", "/auth/LoginService/LoginCnpj ",
+                         std::string(RotaView) + " Bearer tok-abc.123.2", std::string(RotaCarga) + " Bearer tok-abc.123.2",
+                         "/auth/LoginService/LoginCnpj ", std::string(RotaCarga) + " Bearer tok-abc.123.3"}));
+}
+
 TEST_F(BalancaTest, DownloadHeaderNameInAnyLetterCase)
 {
     RouteScript s = RouteScript::withBody("abc", "application/txt");
@@ -148,11 +166,14 @@ TEST_F(BalancaTest, DownloadUnderALongNameFromTheErp)
 TEST_F(BalancaTest, DownloadWithABlankTokenSendsNoAuthorization)
 {
     TokenSessao()->authorization = QStringLiteral("   ");
-    EXPECT_EQ(mensagem([&] { controller.CargaBalancaTxt(); }), QStringLiteral("Token inválido ou ausente."));
+    // The ERP refuses the request without a token; the new login it brings about gives the download one.
+    EXPECT_EQ(mensagem([&] { controller.CargaBalancaTxt(); }), QStringLiteral("sem erro"));
     const auto reqs = erp.requests();
-    ASSERT_EQ(reqs.size(), 1u);
+    ASSERT_EQ(reqs.size(), 3u);
     EXPECT_FALSE(reqs[0].hasHeader("Authorization"));
-    EXPECT_FALSE(QFileInfo::exists(pasta()));
+    EXPECT_EQ(reqs[1].path, "/auth/LoginService/LoginCnpj");
+    EXPECT_EQ(reqs[2].header("Authorization"), "Bearer tok-abc.123");
+    EXPECT_EQ(arquivos(), QStringList{QStringLiteral("ITENSMGV.TXT")});
 }
 
 TEST_F(BalancaTest, DownloadSavesBinaryBodiesByteForByteAndReplacesTheFile)
@@ -350,12 +371,22 @@ TEST_F(BalancaTest, DownloadFolderThatCannotBeCreated)
     EXPECT_TRUE(mensagens.isEmpty());
 }
 
-TEST_F(BalancaTest, WithoutASessionNothingIsSent)
+TEST_F(BalancaTest, WithoutASessionALoginComesFirst)
 {
+    // No session and no CNPJ to log in with: the login's message, and nothing sent.
     VariaveisSessao = TVariaveisSessao{};
-    EXPECT_TRUE(mensagem([&] { controller.CargaBalancaTxt(); }).startsWith(QStringLiteral("Não há sessão")));
-    EXPECT_TRUE(mensagem([&] { controller.CargaBalanca(1); }).startsWith(QStringLiteral("Não há sessão")));
+    setConexao(QString());
+    const QString semCnpj = QStringLiteral("Abra o arquivo Conexao.ini e coloque o CNPJ");
+    EXPECT_TRUE(mensagem([&] { controller.CargaBalancaTxt(); }).startsWith(semCnpj));
+    EXPECT_TRUE(mensagem([&] { controller.CargaBalanca(1); }).startsWith(semCnpj));
     EXPECT_TRUE(erp.requests().empty());
+    // With the CNPJ the load logs in first.
+    setConexao(QStringLiteral("12345678000195"));
+    controller.CargaBalancaTxt();
+    const auto reqs = erp.requests();
+    ASSERT_EQ(reqs.size(), 2u);
+    EXPECT_EQ(reqs[0].path, "/auth/LoginService/LoginCnpj");
+    EXPECT_EQ(reqs[1].path, RotaCarga);
 }
 
 } // namespace

@@ -313,11 +313,15 @@ TEST_F(ClienteTest, RespostasRuinsDoProduto)
     EXPECT_FALSE(api.BuscarProdutoCodigo(QStringLiteral("1")).has_value());
     // A non-JSON body is an error (a price terminal answers "not found"), never a product without data.
     for (const auto &s : {RouteScript::html(), RouteScript::html(404), RouteScript::malformed(),
-                          RouteScript::withBody("[]"), RouteScript::withBody("Token expired", "text/plain")}) {
+                          RouteScript::withBody("[]")}) {
         erp.script(path, s);
         EXPECT_TRUE(ErpTest::mensagem([&] { api.BuscarProdutoCodigo(QStringLiteral("1")); })
                         .startsWith(QStringLiteral("Resposta inesperada do servidor Velmor")));
     }
+    // The ERP's token error, here again after the new login it brings about.
+    erp.script(path, RouteScript::withBody("Token expired", "text/plain"));
+    EXPECT_EQ(ErpTest::mensagem([&] { api.BuscarProdutoCodigo(QStringLiteral("1")); }),
+              QStringLiteral("O servidor Velmor recusou o acesso mesmo depois de um novo login: Token expired"));
     // Statuses below 500 are read like a success; 500 and above are errors.
     erp.script(path, RouteScript::withStatus(404, produto({}).toStdString()));
     EXPECT_EQ(api.BuscarProdutoCodigo(QStringLiteral("1"))->Id, 9);
@@ -402,10 +406,13 @@ TEST_F(ClienteTest, ClienteDevolveOTextoDaResposta)
     EXPECT_EQ(api.BuscarClienteNome(QStringLiteral("x"), 2), "<qualquer coisa>");
 }
 
-TEST_F(ClienteTest, SemSessaoNenhumaConsultaSai)
+TEST_F(ClienteTest, SemSessaoCadaConsultaTentaOLoginENadaMaisSai)
 {
+    // No session and a login that cannot be made: each query tries it, says why, and sends nothing else.
+    VariaveisSessao = TVariaveisSessao{};
+    setConexao(QString());
     TApiVelmorController api(nullptr);
-    const QString esperado = QString::fromUtf8("Não há sessão com o servidor Velmor");
+    const QString esperado = QString::fromUtf8("Abra o arquivo Conexao.ini e coloque o CNPJ");
     EXPECT_TRUE(mensagem([&] { api.BuscarProduto(QStringLiteral("a"), 1); }).startsWith(esperado));
     EXPECT_TRUE(mensagem([&] { api.BuscarProdutoCodigo(QStringLiteral("1")); }).startsWith(esperado));
     EXPECT_TRUE(mensagem([&] { api.BuscarProdutoData(1); }).startsWith(esperado));
@@ -416,14 +423,16 @@ TEST_F(ClienteTest, SemSessaoNenhumaConsultaSai)
     EXPECT_TRUE(erp.requests().empty());
 }
 
-TEST_F(ClienteTest, TokenFixadoNaCriacao)
+TEST_F(ClienteTest, ClienteSegueASessao)
 {
     TApiVelmorController api(TokenSessao());
-    // A later login replaces the session token; the client goes on with the one it was created with.
-    VariaveisSessao.TokenSessao = std::make_unique<TToken>();
+    // A later login replaces (and releases) the session token; the client goes on with the new one.
+    erp.revokeTokens();
+    TCarregaDadosToken::RenovaToken();
+    erp.clearRequests();
     api.BuscarProdutoCodigo(QStringLiteral("1001"));
     const auto r = unica();
-    EXPECT_EQ(r.header("Authorization"), "Bearer tok-abc.123");
+    EXPECT_EQ(r.header("Authorization"), "Bearer tok-abc.123.2");
     EXPECT_EQ(r.path, "/cad/lojateste/produtos/ProdutoPorCodigo");
 }
 

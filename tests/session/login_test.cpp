@@ -69,10 +69,13 @@ TEST_F(ErpTest, SegundaVerificacaoNaoFazNovoLogin)
 {
     TCarregaDadosToken::VerificaToken();
     TCarregaDadosToken::VerificaToken();
-    // Even past its validity a held token is kept: there is no re-login during a run.
+    EXPECT_EQ(erp.requests().size(), 1u);
+    // Past its validity the token is renewed: the session lasts as long as the program.
     VariaveisSessao.ValidadeToken = platform::now() - 2;
     TCarregaDadosToken::VerificaToken();
-    EXPECT_EQ(erp.requests().size(), 1u);
+    EXPECT_EQ(erp.requests().size(), 2u);
+    TCarregaDadosToken::VerificaToken();
+    EXPECT_EQ(erp.requests().size(), 2u);
 }
 
 TEST_F(ErpTest, CnpjMascaradoOuSoDigitosDaoOMesmoLogin)

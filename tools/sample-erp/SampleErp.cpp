@@ -222,7 +222,45 @@ struct SampleErp::Impl
     std::vector<RecordedRequest> requests;
     std::function<void(const RecordedRequest &, int)> logger;
 
+    // The current token of each account (by its place in "contas"), guarded by `mutex`.
+    struct Sessao
+    {
+        int geracao = 1;
+        bool revogado = false;
+        std::chrono::steady_clock::time_point emitido = std::chrono::steady_clock::now();
+    };
+    std::map<int, Sessao> sessoes;
+    std::chrono::milliseconds validade{0};
+    TokenRefusal recusa = TokenRefusal::Status401;
+
     explicit Impl(Catalogue c) : catalogue(std::move(c)) {}
+
+    // The account's current token text; callers hold `mutex`.
+    std::string tokenAtual(int conta) const
+    {
+        const std::string base = ss(array("contas").at(conta).toObject().value(QStringLiteral("Authorization")).toString());
+        const auto it = sessoes.find(conta);
+        const int geracao = it == sessoes.end() ? 1 : it->second.geracao;
+        return geracao == 1 ? base : base + "." + std::to_string(geracao);
+    }
+    // The current token is still accepted; callers hold `mutex`.
+    bool tokenAceito(int conta)
+    {
+        const Sessao &s = sessoes[conta];
+        return !s.revogado && (validade.count() == 0 || std::chrono::steady_clock::now() - s.emitido < validade);
+    }
+    // A login: the current token while it is accepted, else the next one.
+    std::string login(int conta)
+    {
+        std::lock_guard lock(mutex);
+        if (!tokenAceito(conta)) {
+            Sessao &s = sessoes[conta];
+            ++s.geracao;
+            s.revogado = false;
+            s.emitido = std::chrono::steady_clock::now();
+        }
+        return tokenAtual(conta);
+    }
 
     QJsonArray array(const char *key) const { return catalogue.root().value(QLatin1String(key)).toArray(); }
 
@@ -240,7 +278,10 @@ struct SampleErp::Impl
     void login(const RecordedRequest &r, httplib::Response &res);
     void loginChain(const RecordedRequest &r, const std::string &step, httplib::Response &res);
     void cad(const RecordedRequest &r, const QJsonObject &conta, const std::string &resource, httplib::Response &res);
-    std::optional<QJsonObject> contaDoToken(const std::string &authorization) const;
+    // The account of a current, accepted token. `recusado` tells a token the ERP issued but no longer
+    // accepts from one it never issued.
+    std::optional<QJsonObject> contaDoToken(const std::string &authorization, bool *recusado = nullptr);
+    void recusarToken(httplib::Response &res);
     static void reply(httplib::Response &res, int status, const QByteArray &body,
                       const char *contentType = "application/json; charset=utf-8");
     static void listReply(httplib::Response &res, const QJsonArray &items);
@@ -257,14 +298,35 @@ void SampleErp::Impl::listReply(httplib::Response &res, const QJsonArray &items)
     reply(res, 200, json(QJsonObject{{QStringLiteral("value"), items}}));
 }
 
-std::optional<QJsonObject> SampleErp::Impl::contaDoToken(const std::string &authorization) const
+std::optional<QJsonObject> SampleErp::Impl::contaDoToken(const std::string &authorization, bool *recusado)
 {
-    for (const QJsonValue &c : array("contas")) {
-        const QJsonObject conta = c.toObject();
-        if (authorization == "Bearer " + ss(conta.value(QStringLiteral("Authorization")).toString()))
-            return conta;
+    const QJsonArray contas = array("contas");
+    std::lock_guard lock(mutex);
+    for (int i = 0; i < contas.size(); ++i) {
+        const std::string base = ss(contas.at(i).toObject().value(QStringLiteral("Authorization")).toString());
+        if (authorization == "Bearer " + tokenAtual(i)) {
+            if (tokenAceito(i))
+                return contas.at(i).toObject();
+            if (recusado)
+                *recusado = true;
+            return std::nullopt;
+        }
+        // An earlier token of the account: issued once, replaced since.
+        if (recusado && (authorization == "Bearer " + base || authorization.rfind("Bearer " + base + ".", 0) == 0))
+            *recusado = true;
     }
     return std::nullopt;
+}
+
+void SampleErp::Impl::recusarToken(httplib::Response &res)
+{
+    TokenRefusal modo;
+    {
+        std::lock_guard lock(mutex);
+        modo = recusa;
+    }
+    const int status = modo == TokenRefusal::Status401 ? 401 : modo == TokenRefusal::Status403 ? 403 : 200;
+    reply(res, status, erro(QStringLiteral("Token inválido ou expirado.")));
 }
 
 void SampleErp::Impl::handle(const httplib::Request &req, httplib::Response &res)
@@ -344,7 +406,10 @@ void SampleErp::Impl::route(const RecordedRequest &r, httplib::Response &res)
         const auto slash = path.find('/', 5);
         if (slash != std::string::npos) {
             const std::string banco = path.substr(5, slash - 5);
-            const auto conta = contaDoToken(r.header("Authorization"));
+            bool recusado = false;
+            const auto conta = contaDoToken(r.header("Authorization"), &recusado);
+            if (recusado)
+                return recusarToken(res);
             if (!conta)
                 return reply(res, 401, erro(QStringLiteral("Token inválido ou ausente.")));
             if (ss(conta->value(QStringLiteral("NomeBanco")).toString()) != banco)
@@ -360,13 +425,15 @@ void SampleErp::Impl::login(const RecordedRequest &r, httplib::Response &res)
     if (r.queryValue("sKey") != ChaveApi)
         return reply(res, 401, erro(QStringLiteral("Chave de acesso inválida.")));
     const std::string cnpj = r.queryValue("Cnpj");
-    for (const QJsonValue &c : array("contas")) {
-        QJsonObject conta = c.toObject();
+    const QJsonArray contas = array("contas");
+    for (int i = 0; i < contas.size(); ++i) {
+        QJsonObject conta = contas.at(i).toObject();
         if (ss(conta.value(QStringLiteral("Cnpj")).toString()) != cnpj)
             continue;
         conta.remove(QStringLiteral("Cnpj"));
         conta.remove(QStringLiteral("Senha"));
         conta.remove(QStringLiteral("Usuario"));
+        conta.insert(QStringLiteral("Authorization"), qs(login(i)));
         return reply(res, 200, json(conta));
     }
     reply(res, 401, erro(QStringLiteral("CNPJ não cadastrado.")));
@@ -402,9 +469,12 @@ void SampleErp::Impl::loginChain(const RecordedRequest &r, const std::string &st
         return reply(res, 401, erro(QStringLiteral("Usuário ou senha inválidos.")));
     }
     std::optional<QJsonObject> conta;
-    for (const QJsonValue &c : contas)
-        if (r.header("Authorization") == "Bearer login-" + ss(c.toObject().value(QStringLiteral("Authorization")).toString()))
-            conta = c.toObject();
+    int indice = 0;
+    for (int i = 0; i < contas.size(); ++i)
+        if (r.header("Authorization") == "Bearer login-" + ss(contas.at(i).toObject().value(QStringLiteral("Authorization")).toString())) {
+            conta = contas.at(i).toObject();
+            indice = i;
+        }
     if (!conta)
         return reply(res, 401, erro(QStringLiteral("Token inválido ou ausente.")));
     if (sameText(step, "LoginUser"))
@@ -427,7 +497,7 @@ void SampleErp::Impl::loginChain(const RecordedRequest &r, const std::string &st
         return listReply(res, QJsonArray{cliente});
     }
     if (sameText(step, "LoginUsuarioEmpresa"))
-        return reply(res, 200, json(QJsonObject{{QStringLiteral("value"), conta->value(QStringLiteral("Authorization"))}}));
+        return reply(res, 200, json(QJsonObject{{QStringLiteral("value"), qs(login(indice))}}));
     reply(res, 404, erro(QStringLiteral("Recurso não encontrado.")));
 }
 
@@ -685,9 +755,29 @@ void SampleErp::clearRequests()
     d->requests.clear();
 }
 
+void SampleErp::revokeTokens()
+{
+    std::lock_guard lock(d->mutex);
+    for (int i = 0; i < d->array("contas").size(); ++i)
+        d->sessoes[i].revogado = true;
+}
+
+void SampleErp::setTokenValidity(std::chrono::milliseconds validity)
+{
+    std::lock_guard lock(d->mutex);
+    d->validade = validity;
+}
+
+void SampleErp::setTokenRefusal(TokenRefusal refusal)
+{
+    std::lock_guard lock(d->mutex);
+    d->recusa = refusal;
+}
+
 std::string SampleErp::token() const
 {
-    return ss(d->array("contas").at(0).toObject().value(QStringLiteral("Authorization")).toString());
+    std::lock_guard lock(d->mutex);
+    return d->tokenAtual(0);
 }
 
 std::string SampleErp::nomeBanco() const

@@ -69,6 +69,10 @@ struct RouteScript
     static RouteScript malformed();
 };
 
+// How the sample ERP answers a request whose token it no longer accepts (revoked or expired); the body is
+// {"error": {"message": "Token inválido ou expirado."}} in every case.
+enum class TokenRefusal { Status401, Status403, Status200WithError };
+
 struct TlsFiles
 {
     std::string certificate; // PEM
@@ -110,7 +114,17 @@ public:
     std::vector<RecordedRequest> requestsTo(const std::string &path) const;
     void clearRequests();
 
-    // The access token and database name of the catalogue's first account.
+    // Tokens. Each account has one current token: the catalogue's "Authorization" until the first
+    // revocation or expiry, then that text with ".2", ".3"... A login returns the current token while it is
+    // accepted, or issues the next one. A token that is not current, revoked or expired is refused as
+    // setTokenRefusal says; an unknown one gets 401.
+    // Refuses every token issued so far; the next login of each account issues a new one.
+    void revokeTokens();
+    // Tokens expire this long after their login, by the ERP's own steady clock (0, the default: never).
+    void setTokenValidity(std::chrono::milliseconds validity);
+    void setTokenRefusal(TokenRefusal refusal);
+
+    // The current access token and the database name of the catalogue's first account.
     std::string token() const;
     std::string nomeBanco() const;
 

@@ -9,12 +9,18 @@
 #include <mutex>
 #include <pthread.h>
 
+namespace {
+const char *const Usage = "uso: sample-erp --port N --catalogue ARQUIVO.json [--token-validity SEGUNDOS]\n"
+                          "  SIGUSR1 revoga os tokens emitidos; SIGINT ou SIGTERM encerra.\n";
+} // namespace
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     int port = 18204;
     QString catalogue;
+    int validitySeconds = 0;
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--port") && i + 1 < args.size()) {
             bool ok = false;
@@ -25,13 +31,20 @@ int main(int argc, char **argv)
             }
         } else if (args[i] == QLatin1String("--catalogue") && i + 1 < args.size()) {
             catalogue = args[++i];
+        } else if (args[i] == QLatin1String("--token-validity") && i + 1 < args.size()) {
+            bool ok = false;
+            validitySeconds = args[++i].toInt(&ok);
+            if (!ok || validitySeconds < 0) {
+                std::cerr << "validade inválida: " << args[i].toStdString() << "\n";
+                return 2;
+            }
         } else {
-            std::cerr << "uso: sample-erp --port N --catalogue ARQUIVO.json\n";
+            std::cerr << Usage;
             return 2;
         }
     }
     if (catalogue.isEmpty()) {
-        std::cerr << "uso: sample-erp --port N --catalogue ARQUIVO.json\n";
+        std::cerr << Usage;
         return 2;
     }
     try {
@@ -40,6 +53,7 @@ int main(int argc, char **argv)
         sigemptyset(&stopSignals);
         sigaddset(&stopSignals, SIGINT);
         sigaddset(&stopSignals, SIGTERM);
+        sigaddset(&stopSignals, SIGUSR1);
         pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
         sampleerp::SampleErp erp(sampleerp::Catalogue::fromFile(catalogue));
         std::mutex logMutex;
@@ -47,11 +61,15 @@ int main(int argc, char **argv)
             std::lock_guard lock(logMutex);
             std::cout << r.method << ' ' << r.path << " -> " << status << std::endl;
         });
+        erp.setTokenValidity(std::chrono::seconds(validitySeconds));
         erp.start(port);
         std::cout << "ERP de exemplo em " << erp.baseUrl() << " (catálogo " << catalogue.toStdString() << ")"
                   << std::endl;
         int received = 0;
-        sigwait(&stopSignals, &received);
+        while (sigwait(&stopSignals, &received) == 0 && received == SIGUSR1) {
+            erp.revokeTokens();
+            std::cout << "Tokens revogados." << std::endl;
+        }
         erp.stop();
         std::cout << "ERP de exemplo encerrado." << std::endl;
     } catch (const std::exception &e) {
