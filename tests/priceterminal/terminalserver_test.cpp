@@ -405,6 +405,13 @@ TEST_F(TerminalServerTest, AFullTableAnswersBusy)
     TTABSOCK tab;
     server.table(tab);
     EXPECT_EQ(tab.NumSockConec, TabSockSlots);
+    // A terminal of the full table that connects again (back from a power cut) takes the place of its old
+    // connection.
+    simterm::SimulatedTerminal reborn;
+    EXPECT_TRUE(reborn.connect("127.0.0.1", server.port(), "127.0.0.2", 3000)) << reborn.error();
+    EXPECT_FALSE(terminals.front()->readLine(3000));
+    EXPECT_FALSE(terminals.front()->connected());
+    EXPECT_EQ(connectedCount(server), TabSockSlots);
 }
 
 TEST_F(TerminalServerTest, TableBytesFollowTheLibraryLayout)
