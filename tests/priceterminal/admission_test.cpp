@@ -24,19 +24,13 @@
 #include <vector>
 
 using looptest::connectTerminal;
+using looptest::ipOf;
 using looptest::waitUntil;
 namespace proto = vp::protocol;
 
 namespace {
 
 constexpr rlim_t LoweredLimit = 256;
-
-std::uint32_t ipOf(const std::string &dotted)
-{
-    in_addr a{};
-    inet_pton(AF_INET, dotted.c_str(), &a);
-    return a.s_addr;
-}
 
 // The soft open-file limit lowered for the scope of a test, and restored after.
 class SoftDescriptorLimit

@@ -16,18 +16,12 @@
 #include <sys/resource.h>
 
 using looptest::connectTerminal;
+using looptest::ipOf;
 using looptest::terminalAddress;
 using looptest::waitUntil;
 namespace proto = vp::protocol;
 
 namespace {
-
-std::uint32_t ipOf(const std::string &dotted)
-{
-    in_addr a{};
-    inet_pton(AF_INET, dotted.c_str(), &a);
-    return a.s_addr;
-}
 
 int connectedCount(const vp::TerminalServer &server)
 {

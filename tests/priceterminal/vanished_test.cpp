@@ -19,17 +19,11 @@
 #include <memory>
 #include <vector>
 
+using looptest::ipOf;
 using looptest::waitUntil;
 namespace proto = vp::protocol;
 
 namespace {
-
-std::uint32_t ipOf(const std::string &dotted)
-{
-    in_addr a{};
-    inet_pton(AF_INET, dotted.c_str(), &a);
-    return a.s_addr;
-}
 
 int connectionsAt(const vp::TerminalServer &server, const std::string &dotted)
 {
@@ -45,28 +39,8 @@ int connections(const vp::TerminalServer &server)
     return int(std::count_if(tab.TabIP, tab.TabIP + TabSockSlots, [](std::uint32_t ip) { return ip != 0; }));
 }
 
-// Brings the loopback link of this process's network up or takes it down, as a cable is plugged or pulled.
-bool setLoopbackUp(bool up)
-{
-    const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (s < 0)
-        return false;
-    ifreq link{};
-    std::strncpy(link.ifr_name, "lo", IFNAMSIZ - 1);
-    bool ok = ::ioctl(s, SIOCGIFFLAGS, &link) == 0;
-    if (ok) {
-        link.ifr_flags = short(up ? link.ifr_flags | IFF_UP : link.ifr_flags & ~IFF_UP);
-        ok = ::ioctl(s, SIOCSIFFLAGS, &link) == 0;
-    }
-    ::close(s);
-    return ok;
-}
-
-std::optional<std::string> inPrivateNetwork(const std::function<std::string()> &body)
-{
-    return testsupport::inChildProcess([] { return testsupport::unshareAsAllowed(CLONE_NEWNET) && setLoopbackUp(true); },
-                                       body);
-}
+using testsupport::inPrivateNetwork;
+using testsupport::setLoopbackUp;
 
 constexpr const char *NoRepairMode = "sem modo de reparo do TCP";
 
