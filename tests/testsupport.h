@@ -10,14 +10,18 @@
 #include <gtest/gtest.h>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <net/if.h>
 #include <optional>
 #include <ostream>
 #include <poll.h>
 #include <sched.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -217,6 +221,30 @@ inline std::optional<std::string> inChildProcess(const std::function<bool()> &en
                                                  const std::function<std::string()> &body)
 {
     return inChildProcesses(enter, {body}).front();
+}
+
+// Brings the loopback link of this process's network up or takes it down, as a cable is plugged or pulled.
+inline bool setLoopbackUp(bool up)
+{
+    const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        return false;
+    ifreq link{};
+    std::strncpy(link.ifr_name, "lo", IFNAMSIZ - 1);
+    bool ok = ::ioctl(s, SIOCGIFFLAGS, &link) == 0;
+    if (ok) {
+        link.ifr_flags = short(up ? link.ifr_flags | IFF_UP : link.ifr_flags & ~IFF_UP);
+        ok = ::ioctl(s, SIOCSIFFLAGS, &link) == 0;
+    }
+    ::close(s);
+    return ok;
+}
+
+// Runs `body` in a child process with a network of its own, its loopback up, and returns what it returned;
+// nullopt when no such network can be made here. Whatever the body does to that network ends with the child.
+inline std::optional<std::string> inPrivateNetwork(const std::function<std::string()> &body)
+{
+    return inChildProcess([] { return unshareAsAllowed(CLONE_NEWNET) && setLoopbackUp(true); }, body);
 }
 
 } // namespace testsupport

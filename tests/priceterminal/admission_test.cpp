@@ -1,6 +1,7 @@
 // Who gets a connection and a place in the scan queue: one host cannot take the program's descriptors or
-// every slot, nor crowd out the other terminals' scans. The program runs with a lowered open-file limit;
-// the flooding host is a child process, so its own sockets do not count against that limit.
+// every slot, nor crowd out the other terminals' scans or connections, while the terminals of a shop that
+// share one address are all served. The program runs with a lowered open-file limit; the flooding host is a
+// child process, so its own sockets do not count against that limit.
 #include "loopback.h"
 #include "priceterminal/vp/Protocol.h"
 #include "priceterminal/vp/TerminalServer.h"
@@ -23,19 +24,13 @@
 #include <vector>
 
 using looptest::connectTerminal;
+using looptest::ipOf;
 using looptest::waitUntil;
 namespace proto = vp::protocol;
 
 namespace {
 
 constexpr rlim_t LoweredLimit = 256;
-
-std::uint32_t ipOf(const std::string &dotted)
-{
-    in_addr a{};
-    inet_pton(AF_INET, dotted.c_str(), &a);
-    return a.s_addr;
-}
 
 // The soft open-file limit lowered for the scope of a test, and restored after.
 class SoftDescriptorLimit
@@ -271,13 +266,28 @@ void expectScanAnswered(simterm::SimulatedTerminal &terminal, const std::string 
     EXPECT_EQ(terminal.readLine(3000), "PRICE\t" + code + "\tCAFE\tR$ 21.90");
 }
 
+// Connections in the global library's table from `dotted`.
+int connectionsAt(const std::string &dotted)
+{
+    TTABSOCK tab;
+    GetTabConectados(&tab, 1);
+    int n = 0;
+    for (int i = 0; i < std::min(tab.NumSockConec, TabSockSlots); ++i)
+        n += tab.TabIP[i] == ipOf(dotted);
+    return n;
+}
+
 struct FloodCase
 {
     const char *name;
     int connections;
     int addresses;
+    rlim_t descriptorLimit;
     // While the flood holds its connections, is a terminal from a fresh address greeted (or told BUSY)?
     bool newcomerGreeted;
+    // Does a terminal that connects again (as after a power cut) take the place of its old connection, the
+    // program having no descriptor to spare, or is it simply added beside it?
+    bool rebootReplaces;
 };
 
 class FloodTest : public ::testing::TestWithParam<FloodCase>
@@ -291,7 +301,7 @@ TEST_P(FloodTest, TheProgramKeepsItsDescriptorsAndTheOtherTerminalsAreServed)
     // descriptors.
     Flooder flooder(c.connections, c.addresses);
     ASSERT_TRUE(flooder.started());
-    SoftDescriptorLimit limit(LoweredLimit);
+    SoftDescriptorLimit limit(c.descriptorLimit);
     ASSERT_TRUE(limit.ok());
     RunningLibrary library;
     ASSERT_TRUE(library.started);
@@ -299,16 +309,22 @@ TEST_P(FloodTest, TheProgramKeepsItsDescriptorsAndTheOtherTerminalsAreServed)
     auto real = connectTerminal(port, "127.0.0.2");
     ASSERT_TRUE(real);
 
-    const auto count = flooder.flood(port, 30000);
+    const auto count = flooder.flood(port, 60000);
     ASSERT_TRUE(count);
     EXPECT_EQ(count->other, 0) << "connections left with neither HELLO nor BUSY";
     EXPECT_EQ(count->greeted + count->busy, c.connections);
+    // The flood's later connections take the places of its earlier ones: each is greeted, and the host
+    // holds no more than its share (one address) or than the program can spare (many).
+    EXPECT_EQ(count->greeted, c.connections);
+    TTABSOCK tab;
+    GetTabConectados(&tab, 1);
+    const int kept = int(std::count_if(tab.TabIP, tab.TabIP + std::min(tab.NumSockConec, TabSockSlots),
+                                       [](std::uint32_t ip) { return ip != 0; }));
     if (c.addresses == 1) {
-        EXPECT_EQ(count->greeted, int(proto::MaxConnectionsPerAddress));
-    } else {
-        EXPECT_GT(count->greeted, 0);
-        EXPECT_LT(count->greeted, int(LoweredLimit - proto::DescriptorReserve));
+        EXPECT_EQ(connectionsAt("127.0.0.3"), int(proto::MaxConnectionsPerAddress));
     }
+    EXPECT_LT(kept, int(c.descriptorLimit - proto::DescriptorReserve));
+    EXPECT_EQ(connectionsAt("127.0.0.2"), 1) << "the flood took the place of another address's terminal";
 
     // The program can still open files and sockets.
     {
@@ -333,15 +349,26 @@ TEST_P(FloodTest, TheProgramKeepsItsDescriptorsAndTheOtherTerminalsAreServed)
     }
     newcomer.close();
 
+    // The terminal connects again, as after a power cut: it is served at once, flood or not.
+    auto reborn = connectTerminal(port, "127.0.0.2");
+    ASSERT_TRUE(reborn);
+    if (c.rebootReplaces) {
+        EXPECT_FALSE(real->readLine(3000));
+        EXPECT_FALSE(real->connected());
+    }
+    EXPECT_EQ(connectionsAt("127.0.0.2"), c.rebootReplaces ? 1 : 2);
+    expectScanAnswered(*reborn, "7891000200200");
+
     // Once the host has gone, its place is free again.
     ASSERT_TRUE(flooder.leave(5000));
     EXPECT_TRUE(waitUntil([&] { return newcomer.connect("127.0.0.1", port, "127.0.0.4", 3000); }));
-    expectScanAnswered(*real, "7891000200200");
+    expectScanAnswered(*reborn, "7891000300307");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FloodTest,
-                         ::testing::Values(FloodCase{"one_address", 300, 1, true},
-                                           FloodCase{"many_addresses", 400, 100, false}),
+                         ::testing::Values(FloodCase{"one_address", 300, 1, LoweredLimit, true, false},
+                                           FloodCase{"one_address_1100_of_1024", 1100, 1, 1024, true, false},
+                                           FloodCase{"many_addresses", 400, 100, LoweredLimit, false, true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Admission, ATerminalIsToldBusyWhenTheProgramHasNoDescriptorLeft)
@@ -379,21 +406,72 @@ TEST(Admission, ATerminalIsToldBusyWhenTheProgramHasNoDescriptorLeft)
     EXPECT_EQ(real->readLine(3000), "NOTFOUND\t1");
 }
 
-TEST(Admission, OneAddressHoldsAFewConnectionsAndGetsItsPlaceBackWhenOneCloses)
+// A shop's terminals behind one NAT router or Wi-Fi bridge all show the router's address.
+TEST(Admission, SixteenTerminalsBehindOneAddressAreAllGreetedAndPriced)
 {
     vp::TerminalServer server;
     ASSERT_TRUE(server.start("127.0.0.1", 0));
+    std::vector<std::unique_ptr<simterm::SimulatedTerminal>> shop;
+    for (int i = 0; i < 16; ++i) {
+        shop.push_back(std::make_unique<simterm::SimulatedTerminal>());
+        ASSERT_TRUE(shop.back()->connect("127.0.0.1", server.port(), "127.0.0.2", 3000)) << i << ": " << shop.back()->error();
+    }
+    for (int i = 0; i < 16; ++i) {
+        const std::string code = "78910001" + std::to_string(10000 + i);
+        ASSERT_TRUE(shop[std::size_t(i)]->scan(code));
+        std::optional<vp::ScannedBarcode> scan;
+        ASSERT_TRUE(waitUntil([&] { return (scan = server.receive()).has_value(); })) << i;
+        ASSERT_EQ(scan->barcode, code);
+        server.sendPrice(scan->ip, "PRODUTO " + std::to_string(i), "R$ 1.00");
+        EXPECT_EQ(shop[std::size_t(i)]->readLine(3000), "PRICE\t" + code + "\tPRODUTO " + std::to_string(i) + "\tR$ 1.00");
+    }
+}
+
+// An address at its share that connects again is served in the place of its own oldest connection with no
+// scan waiting; connections with scans waiting and other addresses' terminals keep theirs.
+TEST(Admission, OneAddressHoldsItsShareAndANewcomerTakesThePlaceOfItsOldestIdleConnection)
+{
+    vp::TerminalServer server;
+    ASSERT_TRUE(server.start("127.0.0.1", 0));
+    auto other = connectTerminal(server.port(), "127.0.0.3");
+    ASSERT_TRUE(other);
     std::vector<std::unique_ptr<simterm::SimulatedTerminal>> same;
     for (std::size_t i = 0; i < proto::MaxConnectionsPerAddress; ++i) {
         same.push_back(connectTerminal(server.port(), "127.0.0.2"));
         ASSERT_TRUE(same.back()) << i;
     }
-    simterm::SimulatedTerminal extra;
-    EXPECT_FALSE(extra.connect("127.0.0.1", server.port(), "127.0.0.2", 3000));
-    EXPECT_EQ(extra.error(), "servidor ocupado (BUSY)");
-    EXPECT_TRUE(connectTerminal(server.port(), "127.0.0.3"));
-    same.front()->close();
-    EXPECT_TRUE(waitUntil([&] { return extra.connect("127.0.0.1", server.port(), "127.0.0.2", 3000); }));
+    // The oldest has a scan Quelvar is looking up, the second one a scan in the queue.
+    ASSERT_TRUE(same[0]->scan("LOOKUP"));
+    std::optional<vp::ScannedBarcode> scan;
+    ASSERT_TRUE(waitUntil([&] { return (scan = server.receive()).has_value(); }));
+    ASSERT_EQ(scan->barcode, "LOOKUP");
+    // The error answering the line after the scan tells that the server has read the scan.
+    ASSERT_TRUE(same[1]->sendRaw("SCAN\tQUEUED\nJUNK\n"));
+    ASSERT_EQ(same[1]->readLine(3000), "ERR\tCOMMAND");
+
+    auto extra = connectTerminal(server.port(), "127.0.0.2");
+    ASSERT_TRUE(extra);
+    EXPECT_FALSE(same[2]->readLine(3000)) << "the oldest connection with no scan waiting makes way";
+    EXPECT_FALSE(same[2]->connected());
+    auto more = connectTerminal(server.port(), "127.0.0.2");
+    ASSERT_TRUE(more);
+    EXPECT_FALSE(same[3]->readLine(3000));
+    TTABSOCK tab;
+    server.table(tab);
+    EXPECT_EQ(std::count(tab.TabIP, tab.TabIP + TabSockSlots, ipOf("127.0.0.2")), std::ptrdiff_t(proto::MaxConnectionsPerAddress));
+    EXPECT_EQ(std::count(tab.TabIP, tab.TabIP + TabSockSlots, ipOf("127.0.0.3")), 1);
+
+    // Both scans waiting are answered on their own connections.
+    server.sendPrice(ipOf("127.0.0.2"), "CAFE", "R$ 21.90");
+    EXPECT_EQ(same[0]->readLine(3000), "PRICE\tLOOKUP\tCAFE\tR$ 21.90");
+    ASSERT_TRUE(waitUntil([&] { return (scan = server.receive()).has_value(); }));
+    EXPECT_EQ(scan->barcode, "QUEUED");
+    server.sendNotFound(scan->ip);
+    EXPECT_EQ(same[1]->readLine(3000), "NOTFOUND\tQUEUED");
+    ASSERT_TRUE(other->scan("OUTRO"));
+    ASSERT_TRUE(waitUntil([&] { return (scan = server.receive()).has_value(); }));
+    server.sendNotFound(scan->ip);
+    EXPECT_EQ(other->readLine(3000), "NOTFOUND\tOUTRO");
 }
 
 TEST(Admission, OneAddressHasAtMostEightScansWaitingOverAllItsConnections)

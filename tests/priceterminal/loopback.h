@@ -2,6 +2,7 @@
 // Helpers for the loopback tests: bounded waits and simulated terminals from distinct loopback addresses.
 #include "priceterminal/simterm/SimulatedTerminal.h"
 
+#include <arpa/inet.h>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -20,6 +21,14 @@ inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 50
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+// An IPv4 address as the library passes it (network order in memory).
+inline std::uint32_t ipOf(const std::string &dotted)
+{
+    in_addr a{};
+    inet_pton(AF_INET, dotted.c_str(), &a);
+    return a.s_addr;
 }
 
 // Terminal k connects from 127.0.0.(k+2).

@@ -16,18 +16,12 @@
 #include <sys/resource.h>
 
 using looptest::connectTerminal;
+using looptest::ipOf;
 using looptest::terminalAddress;
 using looptest::waitUntil;
 namespace proto = vp::protocol;
 
 namespace {
-
-std::uint32_t ipOf(const std::string &dotted)
-{
-    in_addr a{};
-    inet_pton(AF_INET, dotted.c_str(), &a);
-    return a.s_addr;
-}
 
 int connectedCount(const vp::TerminalServer &server)
 {
@@ -405,6 +399,13 @@ TEST_F(TerminalServerTest, AFullTableAnswersBusy)
     TTABSOCK tab;
     server.table(tab);
     EXPECT_EQ(tab.NumSockConec, TabSockSlots);
+    // A terminal of the full table that connects again (back from a power cut) takes the place of its old
+    // connection.
+    simterm::SimulatedTerminal reborn;
+    EXPECT_TRUE(reborn.connect("127.0.0.1", server.port(), "127.0.0.2", 3000)) << reborn.error();
+    EXPECT_FALSE(terminals.front()->readLine(3000));
+    EXPECT_FALSE(terminals.front()->connected());
+    EXPECT_EQ(connectedCount(server), TabSockSlots);
 }
 
 TEST_F(TerminalServerTest, TableBytesFollowTheLibraryLayout)

@@ -68,6 +68,18 @@ void SimulatedTerminal::close()
     m_buffer.clear();
 }
 
+bool SimulatedTerminal::vanish()
+{
+    if (m_fd < 0)
+        return false;
+    // In repair mode TCP closes the socket without a word to the other end.
+    const int on = 1;
+    if (::setsockopt(m_fd, IPPROTO_TCP, TCP_REPAIR, &on, sizeof on) != 0)
+        return false;
+    close();
+    return true;
+}
+
 bool SimulatedTerminal::connect(const std::string &host, std::uint16_t port, const std::string &localAddress, int timeoutMs)
 {
     close();

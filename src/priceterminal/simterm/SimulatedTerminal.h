@@ -23,6 +23,9 @@ public:
     // with no free slot answers BUSY and the connection fails).
     bool connect(const std::string &host, std::uint16_t port, const std::string &localAddress = {}, int timeoutMs = 2000);
     void close();
+    // Drops the connection as a power cut does: the server is told nothing, neither FIN nor RST. Needs the
+    // right to administer the network (TCP repair mode); false, with the connection left open, without it.
+    bool vanish();
     bool connected() const { return m_fd >= 0; }
     const std::string &error() const { return m_error; }
     // The connection number the server greeted us with.

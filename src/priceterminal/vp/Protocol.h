@@ -27,8 +27,21 @@ constexpr std::size_t MaxPendingPerAddress = 8;
 constexpr std::size_t MaxQueuedScans = 4096;
 // A terminal holds one connection, so what one address may have waiting is also what one terminal may.
 constexpr std::size_t MaxPendingPerTerminal = MaxPendingPerAddress;
-// Connections one IPv4 address may hold at once (a terminal needs one); a further one gets BUSY.
-constexpr std::size_t MaxConnectionsPerAddress = 4;
+// Connections one IPv4 address may hold at once. A terminal needs one, but several terminals may share an
+// address (behind a NAT router or a Wi-Fi bridge): twice the 16 a shop may put behind one, so that all of
+// them rebooting at once still find room beside their old connections. An address at its limit that
+// connects again takes the place of its own oldest connection with no scan waiting (a terminal back from a
+// power cut whose old connection never ended); only when it has none is it told BUSY.
+constexpr std::size_t MaxConnectionsPerAddress = 32;
+// How long a terminal that vanished (power cut, cable pulled: no FIN, no RST) keeps its connection: after
+// KeepaliveIdleSeconds without a word from it, TCP probes it every KeepaliveIntervalSeconds, and the
+// connection ends once nothing has come from it for UnacknowledgedMs (60 + 3 x 10 s = 90 s); data sent to
+// it and not acknowledged for UnacknowledgedMs ends the connection too (a terminal that vanished with an
+// answer on its way).
+constexpr int KeepaliveIdleSeconds = 60;
+constexpr int KeepaliveIntervalSeconds = 10;
+constexpr int KeepaliveProbes = 3;
+constexpr unsigned UnacknowledgedMs = 90000;
 // Descriptors the server leaves to the rest of the program: it never keeps a connection on one of the top
 // DescriptorReserve descriptor numbers below the program's open-file limit.
 constexpr std::size_t DescriptorReserve = 64;

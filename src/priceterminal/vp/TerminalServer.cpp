@@ -44,6 +44,7 @@ struct Connection
     std::size_t queued = 0;                 // scans in the server's queue
     std::deque<std::uint64_t> awaiting;     // scans handed to the caller, oldest first, not answered yet
     bool dead = false;                      // closed at the next turn of the loop
+    std::uint64_t admitted = 0;             // order of admission: lower is older
 };
 
 struct QueuedScan
@@ -69,6 +70,18 @@ rlim_t descriptorCeiling()
 int openSpareDescriptor()
 {
     return ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+
+// TCP finds out by itself that a terminal has vanished (power cut, cable pulled), which would otherwise
+// keep its connection, and its place, until the server stops.
+void watchForDeadPeer(int fd, const DeadPeerTimings &t)
+{
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &t.idleSeconds, sizeof t.idleSeconds);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &t.intervalSeconds, sizeof t.intervalSeconds);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &t.probes, sizeof t.probes);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &t.unacknowledgedMs, sizeof t.unacknowledgedMs);
 }
 
 // Tells a connection the server will not keep that it is busy, then closes it.
@@ -121,6 +134,8 @@ struct TerminalServer::State
     std::deque<HandedOutScan> handedOut; // oldest first
     std::uint64_t nextSequence = 1;
     std::uint16_t nextNumber = 1;
+    std::uint64_t nextAdmission = 1;
+    DeadPeerTimings deadPeer;
     std::chrono::steady_clock::time_point acceptPausedUntil{};
 
     void wake() const
@@ -218,7 +233,8 @@ struct TerminalServer::State
     void closeSlot(int slot)
     {
         Connection &c = *slots[slot];
-        ::close(c.fd);
+        if (c.fd >= 0)
+            ::close(c.fd);
         // Scans of a terminal that left are not looked up: nobody would see the answer.
         std::erase_if(queue, [&](const QueuedScan &q) { return q.slot == slot; });
         if (const auto it = slotsAt.find(c.ip); it != slotsAt.end()) {
@@ -229,31 +245,83 @@ struct TerminalServer::State
         slots[slot].reset();
     }
 
+    // The connection of `ip` a newcomer from there may replace: one already dead, else the oldest with no
+    // scan waiting; -1 when every one has a scan waiting. Only the newcomer's own address is looked at, so
+    // a host that keeps connecting only ever replaces its own connections, never another address's.
+    int replaceableAt(std::uint32_t ip) const
+    {
+        const auto held = slotsAt.find(ip);
+        if (held == slotsAt.end())
+            return -1;
+        int best = -1;
+        for (const int slot : held->second) {
+            const Connection &c = *slots[slot];
+            if (c.dead)
+                return slot;
+            if (c.queued == 0 && c.awaiting.empty() && (best < 0 || c.admitted < slots[best]->admitted))
+                best = slot;
+        }
+        return best;
+    }
+
+    // Closes the connection of `ip` that a newcomer there may replace (see replaceableAt) and moves the
+    // newcomer onto its descriptor number, which lies below the ceiling and is never free for another thread
+    // to take in between. The slot freed, with `fd` now naming the newcomer; -1 when nothing was replaced.
+    int replaceAt(std::uint32_t ip, int &fd)
+    {
+        const int slot = replaceableAt(ip);
+        if (slot < 0)
+            return -1;
+        Connection &old = *slots[slot];
+        // A reset: no lingering for a peer that is most likely gone.
+        const linger reset{1, 0};
+        ::setsockopt(old.fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        if (::dup3(fd, old.fd, O_CLOEXEC) < 0)
+            return -1;
+        ::close(fd);
+        fd = old.fd;
+        old.fd = -1;
+        closeSlot(slot);
+        return slot;
+    }
+
+    // `ceiling` 0: the program has no descriptor to spare, so the newcomer is kept only in the place of a
+    // connection of its own address.
     void acceptOne(int fd, const sockaddr_in &peer, rlim_t ceiling)
     {
-        const auto free = std::find_if(slots.begin(), slots.end(), [](const auto &c) { return !c; });
-        const auto sameAddress = slotsAt.find(peer.sin_addr.s_addr);
-        // A full table, a program short of descriptors, or an address that already holds its share.
+        const std::uint32_t ip = peer.sin_addr.s_addr;
+        auto free = std::find_if(slots.begin(), slots.end(), [](const auto &c) { return !c; });
+        const auto sameAddress = slotsAt.find(ip);
+        // A full table, a program short of descriptors, or an address that already holds its share: the
+        // newcomer takes the place of a connection of its own address, most likely its own from before a
+        // power cut, or is told BUSY.
         if (free == slots.end() || rlim_t(fd) >= ceiling ||
             (sameAddress != slotsAt.end() && sameAddress->second.size() >= proto::MaxConnectionsPerAddress)) {
-            refuse(fd);
-            return;
+            const int slot = replaceAt(ip, fd);
+            if (slot < 0) {
+                refuse(fd);
+                return;
+            }
+            free = slots.begin() + slot;
         }
-        slotsAt[peer.sin_addr.s_addr].push_back(int(free - slots.begin()));
+        slotsAt[ip].push_back(int(free - slots.begin()));
         auto c = std::make_unique<Connection>();
         c->fd = fd;
-        c->ip = peer.sin_addr.s_addr;
+        c->ip = ip;
         c->port = ntohs(peer.sin_port);
         c->number = allocateNumber();
+        c->admitted = nextAdmission++;
         const int flag = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &flag, sizeof flag);
+        watchForDeadPeer(fd, deadPeer);
         append(*c, proto::line(proto::Hello, {std::to_string(c->number)}));
         *free = std::move(c);
     }
 
     // Out of descriptors with a terminal waiting: give up the spare one for a moment to take the terminal's
-    // connection and refuse it. False when there was none to take (or no spare), errno telling why.
-    bool refuseWithSpare()
+    // connection, then keep it in the place of a connection of its own address or refuse it. False when
+    // there was none to take (or no spare), errno telling why.
+    bool admitWithSpare()
     {
         if (spareFd < 0)
             return false;
@@ -263,7 +331,7 @@ struct TerminalServer::State
         const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr *>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
         const int acceptError = errno;
         if (fd >= 0)
-            refuse(fd);
+            acceptOne(fd, peer, 0);
         spareFd = openSpareDescriptor();
         errno = acceptError;
         return fd >= 0;
@@ -325,6 +393,8 @@ struct TerminalServer::State
             }
             if (spareFd < 0)
                 spareFd = openSpareDescriptor();
+            // Connections admitted from here on were not in this turn's poll.
+            const std::uint64_t polled = nextAdmission;
             if (fds[1].revents & POLLIN) {
                 const rlim_t ceiling = descriptorCeiling();
                 for (int k = 0; k < AcceptsPerTurn; ++k) {
@@ -335,7 +405,7 @@ struct TerminalServer::State
                         acceptOne(fd, peer, ceiling);
                         continue;
                     }
-                    if ((errno == EMFILE || errno == ENFILE) && refuseWithSpare())
+                    if ((errno == EMFILE || errno == ENFILE) && admitWithSpare())
                         continue;
                     if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
                         acceptPausedUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
@@ -344,6 +414,9 @@ struct TerminalServer::State
             }
             for (std::size_t k = 2; k < fds.size(); ++k) {
                 const int slot = slotOf[k - 2];
+                // A slot emptied or given to a newcomer in this turn: its events were the replaced connection's.
+                if (!slots[slot] || slots[slot]->admitted >= polled)
+                    continue;
                 Connection &c = *slots[slot];
                 if (c.dead || !(fds[k].revents & (POLLIN | POLLHUP | POLLERR)))
                     continue;
@@ -473,6 +546,12 @@ bool TerminalServer::stop()
     s.port = 0;
     s.running = false;
     return true;
+}
+
+void TerminalServer::setDeadPeerTimings(const DeadPeerTimings &timings)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->deadPeer = timings;
 }
 
 bool TerminalServer::running() const

@@ -2,6 +2,7 @@
 // The TCP server behind the library's operations: accepts terminals, reads their scans into one queue in
 // arrival order, and writes the replies Quelvar hands it. One network thread does all socket work; the
 // public operations only take the state lock and wake that thread.
+#include "priceterminal/vp/Protocol.h"
 #include "priceterminal/vp/VP.h"
 
 #include <cstdint>
@@ -18,6 +19,15 @@ struct ScannedBarcode
     std::uint32_t ip = 0;        // network order in memory
     std::uint16_t port = 0;      // the terminal's TCP port
     std::uint16_t connection = 0;
+};
+
+// How soon a connection whose terminal vanished without a word is found dead and closed (Protocol.h).
+struct DeadPeerTimings
+{
+    int idleSeconds = protocol::KeepaliveIdleSeconds;
+    int intervalSeconds = protocol::KeepaliveIntervalSeconds;
+    int probes = protocol::KeepaliveProbes;
+    unsigned unacknowledgedMs = protocol::UnacknowledgedMs;
 };
 
 // The connection number after `cursor`: numbers run 1..65535 and wrap, skipping those `inUse` reports, so a
@@ -37,6 +47,8 @@ public:
     // Closes every connection and the listener; true once stopped (also when it was not running).
     bool stop();
     bool running() const;
+    // Applies to the connections accepted from then on; the defaults suit a shop's network.
+    void setDeadPeerTimings(const DeadPeerTimings &timings);
     std::uint16_t port() const;
 
     std::optional<ScannedBarcode> receive();

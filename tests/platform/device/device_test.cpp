@@ -167,30 +167,8 @@ void acceptAndClose(int server)
     ASSERT_TRUE(inCloseWait(ntohs(peer.sin_port)));
 }
 
-// Brings the loopback link of this process's network up or takes it down, as a cable is plugged or pulled.
-bool setLoopbackUp(bool up)
-{
-    const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (s < 0)
-        return false;
-    ifreq link{};
-    std::strncpy(link.ifr_name, "lo", IFNAMSIZ - 1);
-    bool ok = ::ioctl(s, SIOCGIFFLAGS, &link) == 0;
-    if (ok) {
-        link.ifr_flags = short(up ? link.ifr_flags | IFF_UP : link.ifr_flags & ~IFF_UP);
-        ok = ::ioctl(s, SIOCSIFFLAGS, &link) == 0;
-    }
-    ::close(s);
-    return ok;
-}
-
-// Runs `body` in a child process with a network of its own, its loopback up, and returns what it returned;
-// nullopt when no such network can be made here. Whatever the body does to that network ends with the child.
-std::optional<std::string> inPrivateNetwork(const std::function<std::string()> &body)
-{
-    return testsupport::inChildProcess([] { return testsupport::unshareAsAllowed(CLONE_NEWNET) && setLoopbackUp(true); },
-                                       body);
-}
+using testsupport::inPrivateNetwork;
+using testsupport::setLoopbackUp;
 
 // What a network printer does once it has taken the first row of a print.
 enum class AfterFirstRow { LinkGoesDown, DropsEveryPacket, Pauses };
