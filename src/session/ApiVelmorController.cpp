@@ -8,6 +8,8 @@
 #include "session/JsonStream.h"
 
 #include <QJsonArray>
+#include <QScopeGuard>
+#include <algorithm>
 #include <array>
 #include <span>
 #include <type_traits>
@@ -16,6 +18,10 @@ using namespace Qt::Literals::StringLiterals;
 using platform::Exception;
 
 namespace {
+
+// How far past this PC's clock a search of price changes reaches, in days: more than any difference between
+// this PC's clock and the ERP's that a shop may have.
+constexpr TDateTime FolgaDoRelogio = 2.0;
 
 Exception semSessao()
 {
@@ -71,6 +77,8 @@ template <class Produto>
 std::vector<Produto> BasicApiVelmorController<Produto>::lista(const QString &recurso, const Query &query)
 {
     executar(recurso, query, MaxRespostaLista);
+    // A list may be hundreds of megabytes: it does not stay with the client once read.
+    const auto solta = qScopeGuard([this] { Response.releaseBody(); });
     // The bytes are read as they came: the direct reader takes only valid UTF-8 without a byte-order mark,
     // which is then what utf8Content() would give. Any other reply is decoded first.
     if (auto produtos = lerListaDireta(Response.rawBytes()))
@@ -121,8 +129,11 @@ std::vector<Produto> BasicApiVelmorController<Produto>::BuscarProdutoData(TDateT
 template <class Produto>
 std::vector<Produto> BasicApiVelmorController<Produto>::BuscarProdutosAlterados(TDateTime DataIni)
 {
-    TDateTime fim = platform::now();
-    if (DataIni > fim)
+    // The ERP dates a change by its own clock, which may run hours ahead of this PC's (a shop in another time
+    // zone, a clock set wrong): a period ending at this PC's "now" would leave out the latest changes, with
+    // no message. Two days ahead of this PC's clock, no change made up to now is left out.
+    TDateTime fim = platform::now() + FolgaDoRelogio;
+    if (DataIni + 1.0 > fim)
         fim = DataIni + 1.0;
     return lista(cad(QStringLiteral("/produtos/ComPrecoAlterado")),
                  {{QStringLiteral("DataIni"), DataHoraIso(DataIni)}, {QStringLiteral("DataFim"), DataHoraIso(fim)}});
@@ -297,6 +308,12 @@ template <class Produto>
 std::optional<std::vector<Produto>> BasicApiVelmorController<Produto>::lerListaDireta(QByteArrayView Utf8)
 {
     std::vector<Produto> produtos;
+    // The list's room taken once, for as many products as the reply has objects (never more than its bytes
+    // can hold): growing it by doubling would hold the old and the new room at once, which is the peak of a
+    // long list. Room never used takes no memory.
+    constexpr qsizetype MenorProduto = 200; // every key a product must have, with empty values, takes more
+    const auto objetos = std::count(Utf8.begin(), Utf8.end(), '{');
+    produtos.reserve(size_t(std::min<qsizetype>(objetos, Utf8.size() / MenorProduto + 1)));
     UltimosTextos ultimos;
     try {
         jsonreply::scanList(Utf8, Chaves, [&produtos, &ultimos](std::span<const jsonreply::RawValue> campos) {
