@@ -553,6 +553,7 @@ TEST_F(ClienteTest, ListaDeUmaLojaGrande)
 {
     const std::string lista = listaGrande(115000);
     ASSERT_GT(qint64(lista.size()), 64 * 1024 * 1024);
+    platform::http::setTestSettings({60000, {}, 0});
     erp.script("/cad/lojateste/produtos/produtos", RouteScript::withBody(lista));
     erp.script("/cad/lojateste/produtos/ComPrecoAlterado", RouteScript::withBody(lista));
     TApiVelmorController api(TokenSessao());
@@ -565,18 +566,38 @@ TEST_F(ClienteTest, ListaDeUmaLojaGrande)
     EXPECT_EQ(alterados.back().Codigo.Value(), QStringLiteral("115000"));
 }
 
-// A list reply that never ends is refused at the list bound, with the bound in the message.
-TEST_F(ClienteTest, ListaSemFimERecusada)
+// A list reply past the list bound is refused with the bound in the message: one that announces its size at
+// once, one that never ends once the bound is passed (here a bound lowered for the test's speed).
+TEST_F(ClienteTest, ListaAlemDoLimiteERecusada)
 {
-    testsupport::RawHttpServer servidor("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n",
-                                        testsupport::RawHttpServer::Body::Endless,
-                                        R"({"value": [)" + std::string(256 * 1024 - 11, ' '));
-    ConexaoIni::Grava(ConexaoIni::SecaoVelmor, ConexaoIni::ChaveUrlApiVelmor, servidor.base());
-    platform::http::setTestSettings({60000, {}, 0});
-    TApiVelmorController api(TokenSessao());
-    EXPECT_EQ(mensagem([&] { api.BuscarProdutosAlterados(encodeDate(2026, 11, 30)); }),
-              QStringLiteral("A resposta do servidor %1 excede o limite de 512 MiB.").arg(servidor.base().chopped(1)));
-    EXPECT_LT(servidor.sent(), TApiVelmorController::MaxRespostaLista + 16 * 1024 * 1024);
+    using testsupport::RawHttpServer;
+    struct Case
+    {
+        const char *nome;
+        std::string cabecalho;
+        RawHttpServer::Body corpo;
+        qint64 limiteDoTeste;
+        const char *limite;
+    };
+    const Case casos[] = {
+        {"anunciada", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                          + std::to_string(TApiVelmorController::MaxRespostaLista + 1) + "\r\n\r\n",
+         RawHttpServer::Body::Held, 0, "512 MiB"},
+        {"sem fim", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n",
+         RawHttpServer::Body::Endless, 4 * 1024 * 1024, "4 MiB"},
+    };
+    for (const Case &c : casos) {
+        RawHttpServer servidor(c.cabecalho, c.corpo, R"({"value": [)" + std::string(64 * 1024, ' '));
+        ConexaoIni::Grava(ConexaoIni::SecaoVelmor, ConexaoIni::ChaveUrlApiVelmor, servidor.base());
+        platform::http::setTestSettings({20000, {}, c.limiteDoTeste});
+        TApiVelmorController api(TokenSessao());
+        const auto inicio = std::chrono::steady_clock::now();
+        EXPECT_EQ(mensagem([&] { api.BuscarProdutosAlterados(encodeDate(2026, 11, 30)); }),
+                  QStringLiteral("A resposta do servidor %1 excede o limite de %2.")
+                      .arg(servidor.base().chopped(1), QLatin1String(c.limite)))
+            << c.nome;
+        EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(10)) << c.nome;
+    }
 }
 
 // An ERP address that drops every packet: the query fails with the time-out message once opening the
