@@ -8,7 +8,8 @@
 // "alterados" reads it as the changed-prices list (Brisvane's products), "produtos" as a product search,
 // "quelvar" with Quelvar's product type. "tamanho" announces the reply's size (Content-Length), "blocos" sends
 // it in chunks of unannounced total size; "minimos" fills the list bound with the smallest products a reply can
-// hold (every key present, empty texts), the most products a reply within the bound can bring.
+// hold (every key present, empty texts), the most products a reply within the bound can bring; "ruim" is the
+// announced list whose last product has no price (the reply is refused, through the document reader).
 #include "platform/error.h"
 #include "platform/paths.h"
 #include "session/ApiVelmorController.h"
@@ -59,7 +60,7 @@ void appendMinimo(std::string &out, int i)
              R"("CodigoBalanca":0,"QtdAtacado":0,"DescricaoPDV":""})";
 }
 
-std::string reply(int count, bool minimos, qint64 limite)
+std::string reply(int count, bool minimos, bool ruim, qint64 limite)
 {
     std::string json = R"({"value": [)";
     for (int i = 1; minimos ? qint64(json.size()) < limite - 300 : i <= count; ++i) {
@@ -70,6 +71,8 @@ std::string reply(int count, bool minimos, qint64 limite)
         else
             appendProduto(json, i);
     }
+    if (ruim)
+        json.replace(json.rfind("\"ValorVenda\": "), 14, "\"ValorVenda\": null, \"X\": ");
     json += "]}";
     return json;
 }
@@ -87,10 +90,10 @@ bool sendAll(int fd, const char *data, size_t size)
 }
 
 // Serves `body` once to the first connection on `server`, then ends.
-[[noreturn]] void serve(int server, int count, bool minimos, bool blocos, qint64 limite)
+[[noreturn]] void serve(int server, int count, bool minimos, bool ruim, bool blocos, qint64 limite)
 {
     const auto gerando = std::chrono::steady_clock::now();
-    const std::string body = reply(count, minimos, limite);
+    const std::string body = reply(count, minimos, ruim, limite);
     std::printf("resposta feita em %.2f s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - gerando).count());
     std::printf("resposta: %zu bytes (%.1f MiB)\n", body.size(), double(body.size()) / (1024.0 * 1024.0));
     std::fflush(stdout);
@@ -166,7 +169,7 @@ int main(int argc, char **argv)
     }
     const pid_t child = ::fork();
     if (child == 0)
-        serve(server, count, minimos, envio == "blocos", limite);
+        serve(server, count, minimos, envio == "ruim", envio == "blocos", limite);
     ::close(server);
 
     QTemporaryDir dir;
@@ -205,5 +208,7 @@ int main(int argc, char **argv)
     std::printf("memória antes da leitura: %.1f MiB\n", antes / 1024.0);
     std::printf("pico de memória (VmHWM): %.1f MiB\n", pico / 1024.0);
     std::printf("memória com os produtos lidos, resposta já liberada: %.1f MiB\n", comProdutos / 1024.0);
+    if (envio == "ruim")
+        return erro.isEmpty() ? 1 : 0;
     return erro.isEmpty() && (minimos || lidos == size_t(count)) ? 0 : 1;
 }

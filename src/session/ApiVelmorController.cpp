@@ -11,6 +11,7 @@
 #include <QScopeGuard>
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <span>
 #include <type_traits>
 
@@ -81,7 +82,7 @@ std::vector<Produto> BasicApiVelmorController<Produto>::lista(const QString &rec
     const auto solta = qScopeGuard([this] { Response.releaseBody(); });
     // The bytes are read as they came: the direct reader takes only valid UTF-8 without a byte-order mark,
     // which is then what utf8Content() would give. Any other reply is decoded first.
-    if (auto produtos = lerListaDireta(Response.rawBytes()))
+    if (auto produtos = lerListaDiretaOuErro(Response.rawBytes()))
         return std::move(*produtos);
     return LerListaProdutos(Response.utf8Content());
 }
@@ -305,7 +306,7 @@ void lerProduto(const Campos &c, Produto &p)
 } // namespace
 
 template <class Produto>
-std::optional<std::vector<Produto>> BasicApiVelmorController<Produto>::lerListaDireta(QByteArrayView Utf8)
+std::optional<std::vector<Produto>> BasicApiVelmorController<Produto>::lerListaDiretaOuErro(QByteArrayView Utf8)
 {
     std::vector<Produto> produtos;
     // The list's room taken once, for as many products as the reply has objects (never more than its bytes
@@ -315,17 +316,34 @@ std::optional<std::vector<Produto>> BasicApiVelmorController<Produto>::lerListaD
     const auto objetos = std::count(Utf8.begin(), Utf8.end(), '{');
     produtos.reserve(size_t(std::min<qsizetype>(objetos, Utf8.size() / MenorProduto + 1)));
     UltimosTextos ultimos;
+    std::exception_ptr erro;
     try {
-        jsonreply::scanList(Utf8, Chaves, [&produtos, &ultimos](std::span<const jsonreply::RawValue> campos) {
-            lerProduto(CamposDosBytes(campos, ultimos), produtos.emplace_back());
+        jsonreply::scanList(Utf8, Chaves, [&produtos, &ultimos, &erro](std::span<const jsonreply::RawValue> campos) {
+            if (erro)
+                return; // the rest is only walked, to know that the whole reply is of the plain shape
+            try {
+                lerProduto(CamposDosBytes(campos, ultimos), produtos.emplace_back());
+            } catch (const platform::Exception &) {
+                erro = std::current_exception();
+                std::vector<Produto>().swap(produtos);
+            }
         });
     } catch (const jsonreply::NotPlainShape &) {
         return std::nullopt;
+    }
+    if (erro)
+        std::rethrow_exception(erro);
+    return produtos;
+}
+
+template <class Produto>
+std::optional<std::vector<Produto>> BasicApiVelmorController<Produto>::lerListaDireta(QByteArrayView Utf8)
+{
+    try {
+        return lerListaDiretaOuErro(Utf8);
     } catch (const platform::Exception &) {
-        // The document reader gives the error: the first one of the reply as a whole.
         return std::nullopt;
     }
-    return produtos;
 }
 
 template <class Produto>
@@ -344,7 +362,7 @@ std::vector<Produto> BasicApiVelmorController<Produto>::LerListaProdutos(const Q
 template <class Produto>
 std::vector<Produto> BasicApiVelmorController<Produto>::LerListaProdutos(const QByteArray &Utf8)
 {
-    if (auto produtos = lerListaDireta(Utf8))
+    if (auto produtos = lerListaDiretaOuErro(Utf8))
         return std::move(*produtos);
     return lerListaDoDocumento(Utf8);
 }

@@ -63,11 +63,15 @@ public:
     // The same through a parsed document only (replies of an unusual shape, and the reference for the
     // direct reader's tests).
     static std::vector<Produto> lerListaDoDocumento(const QByteArray &Utf8);
-    // The same straight from the bytes; nothing when the reply is not of the plain shape or a product does
-    // not read (LerListaProdutos then reads it through the document).
+    // The same straight from the bytes; nothing when the reply is not of the plain shape (LerListaProdutos
+    // then reads it through the document) or a product does not read.
     static std::optional<std::vector<Produto>> lerListaDireta(QByteArrayView Utf8);
 
 private:
+    // lerListaDireta, except that a product that does not read in a reply wholly of the plain shape raises its
+    // error: the document reader would give that same first error, after building the whole document.
+    static std::optional<std::vector<Produto>> lerListaDiretaOuErro(QByteArrayView Utf8);
+
     using Query = std::vector<std::pair<QString, QString>>;
     // Sends one GET; the reply, refused beyond `limite` bytes, is left in Response.
     void executar(const QString &recurso, const Query &query, qint64 limite);
