@@ -9,7 +9,10 @@
 #include "session/JsonStream.h"
 
 #include <QJsonArray>
+#include <QScopeGuard>
+#include <algorithm>
 #include <array>
+#include <exception>
 #include <span>
 #include <type_traits>
 
@@ -17,6 +20,10 @@ using namespace Qt::Literals::StringLiterals;
 using platform::Exception;
 
 namespace {
+
+// How far past this PC's clock a search of price changes reaches, in days: more than any difference between
+// this PC's clock and the ERP's that a shop may have.
+constexpr TDateTime FolgaDoRelogio = 2.0;
 
 Exception respostaInesperada(const QString &body)
 {
@@ -66,9 +73,11 @@ template <class Produto>
 std::vector<Produto> BasicApiVelmorController<Produto>::lista(const QString &caminho, const MontaQuery &query)
 {
     executar(caminho, query, MaxRespostaLista);
+    // A list may be hundreds of megabytes: it does not stay with the client once read.
+    const auto solta = qScopeGuard([this] { Response.releaseBody(); });
     // The bytes are read as they came: the direct reader takes only valid UTF-8 without a byte-order mark,
     // which is then what utf8Content() would give. Any other reply is decoded first.
-    if (auto produtos = lerListaDireta(Response.rawBytes()))
+    if (auto produtos = lerListaDiretaOuErro(Response.rawBytes()))
         return std::move(*produtos);
     return LerListaProdutos(Response.utf8Content());
 }
@@ -124,8 +133,11 @@ std::vector<Produto> BasicApiVelmorController<Produto>::BuscarProdutoData(TDateT
 template <class Produto>
 std::vector<Produto> BasicApiVelmorController<Produto>::BuscarProdutosAlterados(TDateTime DataIni)
 {
-    TDateTime fim = platform::now();
-    if (DataIni > fim)
+    // The ERP dates a change by its own clock, which may run hours ahead of this PC's (a shop in another time
+    // zone, a clock set wrong): a period ending at this PC's "now" would leave out the latest changes, with
+    // no message. Two days ahead of this PC's clock, no change made up to now is left out.
+    TDateTime fim = platform::now() + FolgaDoRelogio;
+    if (DataIni + 1.0 > fim)
         fim = DataIni + 1.0;
     return lista(QStringLiteral("/produtos/ComPrecoAlterado"),
                  {{QStringLiteral("DataIni"), DataHoraIso(DataIni)}, {QStringLiteral("DataFim"), DataHoraIso(fim)}});
@@ -297,21 +309,44 @@ void lerProduto(const Campos &c, Produto &p)
 } // namespace
 
 template <class Produto>
-std::optional<std::vector<Produto>> BasicApiVelmorController<Produto>::lerListaDireta(QByteArrayView Utf8)
+std::optional<std::vector<Produto>> BasicApiVelmorController<Produto>::lerListaDiretaOuErro(QByteArrayView Utf8)
 {
     std::vector<Produto> produtos;
+    // The list's room taken once, for as many products as the reply has objects (never more than its bytes
+    // can hold): growing it by doubling would hold the old and the new room at once, which is the peak of a
+    // long list. Room never used takes no memory.
+    constexpr qsizetype MenorProduto = 200; // every key a product must have, with empty values, takes more
+    const auto objetos = std::count(Utf8.begin(), Utf8.end(), '{');
+    produtos.reserve(size_t(std::min<qsizetype>(objetos, Utf8.size() / MenorProduto + 1)));
     UltimosTextos ultimos;
+    std::exception_ptr erro;
     try {
-        jsonreply::scanList(Utf8, Chaves, [&produtos, &ultimos](std::span<const jsonreply::RawValue> campos) {
-            lerProduto(CamposDosBytes(campos, ultimos), produtos.emplace_back());
+        jsonreply::scanList(Utf8, Chaves, [&produtos, &ultimos, &erro](std::span<const jsonreply::RawValue> campos) {
+            if (erro)
+                return; // the rest is only walked, to know that the whole reply is of the plain shape
+            try {
+                lerProduto(CamposDosBytes(campos, ultimos), produtos.emplace_back());
+            } catch (const platform::Exception &) {
+                erro = std::current_exception();
+                std::vector<Produto>().swap(produtos);
+            }
         });
     } catch (const jsonreply::NotPlainShape &) {
         return std::nullopt;
+    }
+    if (erro)
+        std::rethrow_exception(erro);
+    return produtos;
+}
+
+template <class Produto>
+std::optional<std::vector<Produto>> BasicApiVelmorController<Produto>::lerListaDireta(QByteArrayView Utf8)
+{
+    try {
+        return lerListaDiretaOuErro(Utf8);
     } catch (const platform::Exception &) {
-        // The document reader gives the error: the first one of the reply as a whole.
         return std::nullopt;
     }
-    return produtos;
 }
 
 template <class Produto>
@@ -330,7 +365,7 @@ std::vector<Produto> BasicApiVelmorController<Produto>::LerListaProdutos(const Q
 template <class Produto>
 std::vector<Produto> BasicApiVelmorController<Produto>::LerListaProdutos(const QByteArray &Utf8)
 {
-    if (auto produtos = lerListaDireta(Utf8))
+    if (auto produtos = lerListaDiretaOuErro(Utf8))
         return std::move(*produtos);
     return lerListaDoDocumento(Utf8);
 }

@@ -35,7 +35,8 @@ public:
     std::optional<Produto> BuscarProdutoCodigo(const QString &Codigo);
     // The company's products changed at or after DataIni.
     std::vector<Produto> BuscarProdutoData(TDateTime DataIni);
-    // Products whose price changed between DataIni and now (or the day after DataIni when it is later).
+    // Products whose price changed from DataIni on: up to two days past this PC's clock (or the day after
+    // DataIni when that is later), so that the ERP's changes are all listed whatever its clock says.
     std::vector<Produto> BuscarProdutosAlterados(TDateTime DataIni);
     std::vector<Produto> BuscarProdutosDaPromocao(const QString &IdPromocab);
     // The company's scale products (CodigoBalanca above 0) changed at or after DataIni.
@@ -47,9 +48,11 @@ public:
 
     // What one reply may bring, so that no reply, however broken or hostile, takes the program's memory. A
     // product of a code is a few hundred bytes. The largest list, every product of a big shop changed at
-    // once, is some tens of megabytes (about 500 bytes a product). A longer reply is refused with an error.
+    // once, is about 600 bytes a product: 500,000 products make some 300 MB, and the bound leaves room for
+    // nearly 900,000. A longer reply is refused with an error. Reading a list holds its bytes and its
+    // products at once: 500,000 products take about 800 MiB at the peak, which a shop's PC has.
     static constexpr qint64 MaxRespostaProduto = qint64(1) * 1024 * 1024;
-    static constexpr qint64 MaxRespostaLista = qint64(64) * 1024 * 1024;
+    static constexpr qint64 MaxRespostaLista = qint64(512) * 1024 * 1024;
     // Texts of a product longer than this are cut to it: names, codes and units are tens of characters, and
     // what the labels, scales and terminals take is shorter still.
     static constexpr qsizetype MaxTextoCampo = 1024;
@@ -62,11 +65,15 @@ public:
     // The same through a parsed document only (replies of an unusual shape, and the reference for the
     // direct reader's tests).
     static std::vector<Produto> lerListaDoDocumento(const QByteArray &Utf8);
-    // The same straight from the bytes; nothing when the reply is not of the plain shape or a product does
-    // not read (LerListaProdutos then reads it through the document).
+    // The same straight from the bytes; nothing when the reply is not of the plain shape (LerListaProdutos
+    // then reads it through the document) or a product does not read.
     static std::optional<std::vector<Produto>> lerListaDireta(QByteArrayView Utf8);
 
 private:
+    // lerListaDireta, except that a product that does not read in a reply wholly of the plain shape raises its
+    // error: the document reader would give that same first error, after building the whole document.
+    static std::optional<std::vector<Produto>> lerListaDiretaOuErro(QByteArrayView Utf8);
+
     using Query = std::vector<std::pair<QString, QString>>;
     // The query of a request, from the session token it goes with.
     using MontaQuery = std::function<Query(const TToken &)>;

@@ -1,6 +1,13 @@
 #include "erp_fixture.h"
 #include "session/ApiVelmorController.h"
 #include "session/CarregaDadosToken.h"
+#include "rawhttpserver.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 
 using erptest::ErpTest;
 using platform::encodeDate;
@@ -151,7 +158,7 @@ TEST_F(ClienteTest, CookiesFicamComCadaCliente)
     EXPECT_FALSE(reqs[2].hasHeader("Cookie"));
 }
 
-TEST_F(ClienteTest, ProdutosAlteradosAteAgoraOuAteODiaSeguinte)
+TEST_F(ClienteTest, ProdutosAlteradosAteDepoisDeAmanhaOuAteODiaSeguinte)
 {
     TApiVelmorController api(TokenSessao());
     const TDateTime passado = encodeDate(2026, 12, 1);
@@ -161,8 +168,9 @@ TEST_F(ClienteTest, ProdutosAlteradosAteAgoraOuAteODiaSeguinte)
     ASSERT_EQ(r.query.size(), 2u);
     EXPECT_EQ(r.query[0], (std::pair<std::string, std::string>{"DataIni", "2026-12-01T00:00:00"}));
     EXPECT_EQ(r.query[1].first, "DataFim");
-    const QString agora = DataHoraIso(platform::now());
-    EXPECT_EQ(QString::fromStdString(r.query[1].second).left(13), agora.left(13));
+    // Two days past this PC's clock, whatever the ERP's clock says (see MudancasDePrecoComRelogiosDiferentes).
+    const QString depoisDeAmanha = DataHoraIso(platform::now() + 2);
+    EXPECT_EQ(QString::fromStdString(r.query[1].second).left(13), depoisDeAmanha.left(13));
 
     erp.clearRequests();
     const TDateTime futuro = platform::dateOf(platform::now()) + 10 + encodeTime(14, 0, 0, 0);
@@ -491,4 +499,164 @@ TEST(TiposDaSessao, ValoresIniciais)
     EXPECT_FALSE(e.CalcularDifal);
     const RCliente c;
     EXPECT_EQ(c.id, 0);
+}
+
+namespace {
+
+// The shop's price changes as the ERP dates them, by its own clock: each product changed 10 minutes or 1
+// second before the search by an ERP clock that differs from this PC's by an hour or a day, either way.
+class RelogiosTest : public ErpTest
+{
+protected:
+    struct Mudanca
+    {
+        int id;
+        double diferencaDias; // the ERP's clock minus this PC's
+        int segundosAntes;    // how long before the search the price changed, by the ERP's clock
+    };
+    static constexpr Mudanca Mudancas[] = {
+        {101, -1.0, 600}, {102, -1.0 / 24, 600}, {103, 0, 600}, {104, 1.0 / 24, 600}, {105, 1.0, 600},
+        {106, 1.0 / 24, 1}, {107, 1.0, 1},
+    };
+
+    RelogiosTest() : ErpTest(catalogo()) {}
+
+    static sampleerp::Catalogue catalogo()
+    {
+        QJsonObject raiz = sampleerp::Catalogue::fromJson(erptest::Catalogo).root();
+        QJsonArray produtos = raiz.value(QStringLiteral("produtos")).toArray();
+        const TDateTime agora = platform::now();
+        for (const Mudanca &m : Mudancas)
+            produtos.append(QJsonObject{{QStringLiteral("Id"), m.id},
+                                        {QStringLiteral("Nome"), QStringLiteral("Arroz %1").arg(m.id)},
+                                        {QStringLiteral("IdEmpresa"), 3},
+                                        {QStringLiteral("DataAlteracao"),
+                                         DataHoraIso(agora + m.diferencaDias - m.segundosAntes / 86400.0)}});
+        raiz.insert(QStringLiteral("produtos"), produtos);
+        return sampleerp::Catalogue::fromObject(raiz);
+    }
+};
+
+} // namespace
+
+// Every change made up to the search is listed, with this PC's clock an hour or a day behind the ERP's or ahead
+// of it. (The sample ERP lists the changes between DataIni and DataFim, as the ERP does.)
+TEST_F(RelogiosTest, MudancasDePrecoComRelogiosDiferentes)
+{
+    TCarregaDadosToken::VerificaToken();
+    TApiVelmorController api(TokenSessao());
+    const auto produtos = api.BuscarProdutosAlterados(platform::now() - 3);
+    std::vector<int> ids;
+    for (const auto &p : produtos)
+        ids.push_back(p.Id);
+    for (const Mudanca &m : Mudancas)
+        EXPECT_NE(std::find(ids.begin(), ids.end(), m.id), ids.end())
+            << "produto " << m.id << ": relógio do ERP " << m.diferencaDias * 24 << " h à frente";
+}
+
+namespace {
+
+// A list reply of `quantos` products of about 600 bytes each, as the ERP writes them.
+std::string listaGrande(int quantos)
+{
+    std::string json = R"({"value": [)";
+    json.reserve(size_t(quantos) * 620 + 20);
+    for (int i = 1; i <= quantos; ++i) {
+        const std::string id = std::to_string(i);
+        json += (i > 1 ? ",{\"Id\": " : "{\"Id\": ") + id + R"(, "Nome": "Produto de Mercearia Número )" + id
+                + R"( Pacote Econômico 500g", "Gtin": "789)" + std::to_string(1000000000 + i) + R"(", "Codigo": ")" + id
+                + R"(", "ValorVenda": 12.9, "ValorVenda2": 11.5, "CustoMedio": 3.1416, "Unid": "UN", "Estoque": 125.5,
+                   "EstDisponivel": 120, "Referencia": "REF-)" + id + R"(", "Localizacao": "Corredor 7 Prateleira B",
+                   "Uid": "4f1c2a90-7d3e-4b6a-9c1f-)" + std::to_string(100000000000 + i) + R"(", "UsaSerial": false,
+                   "CodigoBalanca": 0, "QtdAtacado": 12, "PodeFracionar": "N", "Validade": 0, "DescricaoPDV": "PROD MERC )"
+                + id + R"( 500G", "IdEmpresa": 3, "DataAlteracao": "2026-12-01T08:30:00", "Ncm": "10063021"})";
+    }
+    return json + "]}";
+}
+
+} // namespace
+
+// A big shop's list (115,000 products, some 70 MB) reads, as a product list and as the changed prices; the
+// reply's bytes do not stay with the client once read.
+TEST_F(ClienteTest, ListaDeUmaLojaGrande)
+{
+    const std::string lista = listaGrande(115000);
+    ASSERT_GT(qint64(lista.size()), 64 * 1024 * 1024);
+    platform::http::setTestSettings({60000, {}, 0});
+    erp.script("/cad/lojateste/produtos/produtos", RouteScript::withBody(lista));
+    erp.script("/cad/lojateste/produtos/ComPrecoAlterado", RouteScript::withBody(lista));
+    TApiVelmorController api(TokenSessao());
+    const auto produtos = api.BuscarProduto(QStringLiteral("Produto"), 1);
+    ASSERT_EQ(produtos.size(), 115000u);
+    EXPECT_EQ(produtos.back().Nome, QStringLiteral("Produto de Mercearia Número 115000 Pacote Econômico 500g"));
+    quelvar::TApiVelmorController doQuelvar(TokenSessao());
+    const auto alterados = doQuelvar.BuscarProdutosAlterados(encodeDate(2026, 11, 30));
+    ASSERT_EQ(alterados.size(), 115000u);
+    EXPECT_EQ(alterados.back().Codigo.Value(), QStringLiteral("115000"));
+}
+
+// A list reply past the list bound is refused with the bound in the message: one that announces its size at
+// once, one that never ends once the bound is passed (here a bound lowered for the test's speed).
+TEST_F(ClienteTest, ListaAlemDoLimiteERecusada)
+{
+    using testsupport::RawHttpServer;
+    struct Case
+    {
+        const char *nome;
+        std::string cabecalho;
+        RawHttpServer::Body corpo;
+        qint64 limiteDoTeste;
+        const char *limite;
+    };
+    const Case casos[] = {
+        {"anunciada", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                          + std::to_string(TApiVelmorController::MaxRespostaLista + 1) + "\r\n\r\n",
+         RawHttpServer::Body::Held, 0, "512 MiB"},
+        {"sem fim", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n",
+         RawHttpServer::Body::Endless, 4 * 1024 * 1024, "4 MiB"},
+    };
+    for (const Case &c : casos) {
+        RawHttpServer servidor(c.cabecalho, c.corpo, R"({"value": [)" + std::string(64 * 1024, ' '));
+        ConexaoIni::Grava(ConexaoIni::SecaoVelmor, ConexaoIni::ChaveUrlApiVelmor, servidor.base());
+        platform::http::setTestSettings({20000, {}, c.limiteDoTeste});
+        TApiVelmorController api(TokenSessao());
+        const auto inicio = std::chrono::steady_clock::now();
+        EXPECT_EQ(mensagem([&] { api.BuscarProdutosAlterados(encodeDate(2026, 11, 30)); }),
+                  QStringLiteral("A resposta do servidor %1 excede o limite de %2.")
+                      .arg(servidor.base().chopped(1), QLatin1String(c.limite)))
+            << c.nome;
+        EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(10)) << c.nome;
+    }
+}
+
+// An ERP address that drops every packet: the query fails with the time-out message once opening the
+// connection has taken 15 s, long before the 300 s that a reply may take. Run in a network of its own, where
+// a neighbour that never answers stands for the ERP.
+TEST_F(ClienteTest, ErpInalcancavelFalhaEmQuinzeSegundos)
+{
+    const auto saida = testsupport::inChildProcess(
+        [] {
+            if (!testsupport::unshareAsAllowed(CLONE_NEWNET))
+                return false;
+            const std::string nome = "lst" + std::to_string(::getpid() % 100000);
+            const std::string comandos =
+                "ip link set lo up && ip link add " + nome + "a type veth peer name " + nome + "b && ip addr add "
+                "10.77.0.1/24 dev " + nome + "a && ip link set " + nome + "a up && ip link set " + nome + "b up && "
+                "ip neigh add 10.77.0.2 lladdr 02:00:00:00:00:09 dev " + nome + "a nud permanent >/dev/null 2>&1";
+            return std::system(comandos.c_str()) == 0;
+        },
+        [this] {
+            ConexaoIni::Grava(ConexaoIni::SecaoVelmor, ConexaoIni::ChaveUrlApiVelmor, QStringLiteral("http://10.77.0.2:2004/"));
+            // The whole exchange may take 30 s here (300 s in the programs): only opening the connection is
+            // bounded shorter.
+            platform::http::setTestSettings({30000, {}, 0});
+            TApiVelmorController api(TokenSessao());
+            const auto inicio = std::chrono::steady_clock::now();
+            const QString m = mensagem([&] { api.BuscarProdutoCodigo(QStringLiteral("1001")); });
+            const auto segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+            return m.toStdString() + (segundos >= 14 && segundos <= 20 ? " | em cerca de 15 s" : " | em " + std::to_string(segundos) + " s");
+        });
+    if (!saida)
+        GTEST_SKIP() << "sem rede própria (namespace de rede e veth) neste ambiente";
+    EXPECT_EQ(*saida, "Tempo limite da conexão foi atingido (http://10.77.0.2:2004). | em cerca de 15 s");
 }

@@ -32,6 +32,7 @@ struct Transfer
     QByteArray body;
     std::vector<HttpHeader> headers;
     QString statusText;
+    int status = 0; // of the reply whose headers are being read
     qint64 limit = MaxReplyBytes;
     bool tooLarge = false;
 };
@@ -40,9 +41,17 @@ size_t onBody(char *data, size_t size, size_t count, void *user)
 {
     auto *t = static_cast<Transfer *>(user);
     const size_t n = size * count;
-    if (qint64(t->body.size()) + qint64(n) > t->limit) {
+    const qint64 needed = qint64(t->body.size()) + qint64(n);
+    if (needed > t->limit) {
         t->tooLarge = true;
         return 0; // makes libcurl stop with a write error
+    }
+    if (needed > t->body.capacity()) {
+        // A reply of unannounced size: doubled while small, then grown by a quarter, so that a list of
+        // hundreds of megabytes never takes room for twice its size (nor more than the limit).
+        const qint64 capacity = t->body.capacity();
+        const qint64 step = capacity < 64 * 1024 * 1024 ? capacity : capacity / 4;
+        t->body.reserve(qsizetype(std::min(t->limit, std::max(needed, capacity + step))));
     }
     t->body.append(data, qsizetype(n));
     return n;
@@ -61,14 +70,20 @@ size_t onHeader(char *data, size_t size, size_t count, void *user)
         const int first = line.indexOf(' ');
         const int second = first < 0 ? -1 : line.indexOf(' ', first + 1);
         t->statusText = second < 0 ? QString() : QString::fromLatin1(line.mid(second + 1));
+        t->status = first < 0 ? 0 : line.mid(first + 1, second < 0 ? -1 : second - first - 1).toInt();
     } else if (const int colon = line.indexOf(':'); colon > 0) {
         t->headers.push_back({QString::fromLatin1(line.left(colon).trimmed()),
                               QString::fromUtf8(line.mid(colon + 1).trimmed())});
         // The body's room taken at once when its size is announced (within the limit), instead of growing
-        // it copy after copy.
+        // it copy after copy; an announced size past the limit is refused before the body comes (the body
+        // of a redirect is never kept, whatever its size).
         if (t->headers.back().name.compare(QLatin1String("Content-Length"), Qt::CaseInsensitive) == 0) {
             bool ok = false;
             const qint64 size = line.mid(colon + 1).trimmed().toLongLong(&ok);
+            if (ok && size > t->limit && (t->status < 300 || t->status >= 400)) {
+                t->tooLarge = true;
+                return 0; // makes libcurl stop with a write error
+            }
             if (ok && size > 0 && size <= t->limit)
                 t->body.reserve(qsizetype(size));
         }
@@ -153,6 +168,20 @@ QString decode(const QByteArray &bytes)
         return QString::fromUtf8(text);
     }
     return platform::fromCodePage(std::string_view(bytes.constData(), size_t(bytes.size())), CodePage::CP1252);
+}
+
+// The text of a body's first bytes (at most `max`), decoded as the whole body would be, without decoding the
+// rest of a body that may be hundreds of megabytes long.
+QString decodedStart(const QByteArray &bytes, qsizetype max)
+{
+    if (bytes.size() <= max)
+        return decode(bytes);
+    if (!QByteArrayView(bytes).isValidUtf8())
+        return platform::fromCodePage(std::string_view(bytes.constData(), size_t(max)), CodePage::CP1252);
+    qsizetype end = max;
+    while (end > 0 && (uchar(bytes[end]) & 0xC0) == 0x80) // never inside a character
+        --end;
+    return decode(bytes.left(end));
 }
 
 const char *methodName(HttpMethod m)
@@ -335,7 +364,7 @@ void RestRequest::execute()
 
     const TestSettings settings = testSettings();
     Transfer t;
-    t.limit = m_maxReplyBytes > 0 ? std::min(m_maxReplyBytes, MaxReplyBytes) : MaxReplyBytes;
+    t.limit = m_maxReplyBytes > 0 ? m_maxReplyBytes : MaxReplyBytes;
     if (settings.maxReplyBytes > 0)
         t.limit = std::min(t.limit, settings.maxReplyBytes);
     const QString address = url();
@@ -372,6 +401,9 @@ void RestRequest::execute()
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headersGuard(headerList, &curl_slist_free_all);
 
     const int timeoutMs = settings.timeoutMs > 0 ? settings.timeoutMs : m_timeoutMs;
+    const int ownConnectTimeoutMs = m_connectTimeoutMs > 0 ? m_connectTimeoutMs : timeoutMs;
+    const int connectTimeoutMs =
+        std::min(timeoutMs, settings.connectTimeoutMs > 0 ? settings.connectTimeoutMs : ownConnectTimeoutMs);
     const QByteArray caFile = settings.extraCaFile.toLocal8Bit();
 
     curl_easy_setopt(h, CURLOPT_URL, urlBytes.constData());
@@ -396,7 +428,7 @@ void RestRequest::execute()
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(timeoutMs));
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(timeoutMs));
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(connectTimeoutMs));
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!caFile.isEmpty())
@@ -434,7 +466,7 @@ void RestRequest::execute()
     response.m_headers = std::move(t.headers);
     response.m_rawBytes = std::move(t.body);
     if (status >= 500 && m_client->raiseOnServerError()) {
-        const QString excerpt = cutText(response.content().simplified(), 300);
+        const QString excerpt = cutText(decodedStart(response.m_rawBytes, 1200).simplified(), 300);
         throw Exception(QStringLiteral("O servidor %1 respondeu com o erro HTTP %2 %3%4")
                             .arg(serverOf(address))
                             .arg(status)

@@ -18,9 +18,13 @@ struct HttpHeader
     QString value;
 };
 
-// Replies larger than this are refused with a clear message instead of exhausting memory. Requests whose
-// replies are known to be small set a lower bound of their own (RestRequest::setMaxReplyBytes).
+// Replies larger than this are refused with a clear message instead of exhausting memory. Requests that know
+// the size of their replies set a bound of their own instead (RestRequest::setMaxReplyBytes).
 constexpr qint64 MaxReplyBytes = qint64(256) * 1024 * 1024;
+
+// How long opening a connection may take. A server that accepted the connection may then take the request's
+// whole time-out to answer; an address that drops every packet fails after this instead.
+constexpr int ConnectTimeoutMs = 15000;
 
 // Settings that only tests change: a short time-out instead of the programs' long ones, an extra CA file to
 // trust a test server's certificate (in addition to the system's), and a lower reply size limit.
@@ -29,6 +33,7 @@ struct TestSettings
     int timeoutMs = 0;     // 0: the requests' own time-outs
     QString extraCaFile;   // "": only the system's certificate authorities
     qint64 maxReplyBytes = 0; // 0: the requests' own limits; otherwise it lowers them
+    int connectTimeoutMs = 0; // 0: the requests' own; never more than the time-out of the whole exchange
 };
 void setTestSettings(const TestSettings &settings);
 TestSettings testSettings();
@@ -43,6 +48,8 @@ public:
     const QString &statusText() const { return m_statusText; }
     // The body bytes exactly as received.
     const QByteArray &rawBytes() const { return m_rawBytes; }
+    // Lets the body go once it has been read: a large list reply need not stay in memory until the next request.
+    void releaseBody() { m_rawBytes = QByteArray(); }
     // The body as text: UTF-8 when it is valid UTF-8 (a leading byte-order mark dropped), whatever the content
     // type or the character sets set below say; Windows-1252 otherwise.
     QString content() const;
@@ -147,6 +154,9 @@ public:
     // Total time-out of one exchange, connection included, in milliseconds.
     void setTimeout(int ms) { m_timeoutMs = ms; }
     int timeout() const { return m_timeoutMs; }
+    // Time-out of opening the connection (name lookup and TLS hand-shake included), within the total one.
+    void setConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
+    int connectTimeout() const { return m_connectTimeoutMs; }
     // Override the client's accept headers for this request ("" keeps the client's).
     void setAccept(const QString &accept) { m_accept = accept; }
     void setAcceptCharset(const QString &charset) { m_acceptCharset = charset; }
@@ -154,7 +164,7 @@ public:
     // followed to https addresses only: a redirect to plain http is refused with an error.
     void setHandleRedirects(bool on) { m_handleRedirects = on; }
     // The largest reply body this request accepts (0: MaxReplyBytes); a larger one is refused with an error
-    // before it is all read.
+    // before it is all read (at once when the reply announces its size).
     void setMaxReplyBytes(qint64 bytes) { m_maxReplyBytes = bytes; }
     qint64 maxReplyBytes() const { return m_maxReplyBytes; }
 
@@ -174,6 +184,7 @@ private:
     QByteArray m_body;
     QString m_bodyContentType;
     int m_timeoutMs = 30000;
+    int m_connectTimeoutMs = ConnectTimeoutMs;
     QString m_accept;
     QString m_acceptCharset;
     bool m_handleRedirects = true;

@@ -1,6 +1,7 @@
 #include "platform/error.h"
 #include "platform/http/Request.h"
 #include "platform/http/RestClient.h"
+#include "rawhttpserver.h"
 #include "sample-erp/SampleErp.h"
 
 #include <QCoreApplication>
@@ -370,6 +371,72 @@ TEST_F(HttpTest, RespostaGrandeDemaisERecusada)
     EXPECT_TRUE(mensagem([&] { get(client, QStringLiteral("grande")); }).contains(QStringLiteral("excede o limite")));
     erp.script("/cabe", RouteScript::withBody(std::string(1000, 'x'), "text/plain"));
     EXPECT_EQ(get(client, QStringLiteral("cabe")).rawBytes().size(), 1000);
+}
+
+// A reply that never ends, or that announces more than the bound, is refused with the bound's message: the
+// endless one once the bound is passed, the announced one before its body comes.
+TEST_F(HttpTest, RespostaSemFimOuAnunciadaGrandeDemaisERecusada)
+{
+    setTestSettings({20000, {}, 1024 * 1024});
+    struct Case
+    {
+        const char *name;
+        std::string head;
+        testsupport::RawHttpServer::Body body;
+    };
+    const Case cases[] = {
+        {"sem fim", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n",
+         testsupport::RawHttpServer::Body::Endless},
+        {"anunciada", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 10737418240\r\n\r\n",
+         testsupport::RawHttpServer::Body::Held},
+    };
+    for (const Case &c : cases) {
+        testsupport::RawHttpServer server(c.head, c.body);
+        RestClient client(server.base());
+        const auto start = std::chrono::steady_clock::now();
+        RestResponse response;
+        RestRequest request(&client, &response);
+        EXPECT_EQ(mensagem([&] { request.execute(); }),
+                  QStringLiteral("A resposta do servidor %1 excede o limite de 1 MiB.").arg(server.base().chopped(1)))
+            << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.name;
+        EXPECT_TRUE(response.replyTooLarge()) << c.name;
+        EXPECT_TRUE(response.rawBytes().isEmpty()) << c.name;
+        EXPECT_LE(server.sent(), 16 * 1024 * 1024) << c.name;
+    }
+}
+
+// Opening the connection has a bound of its own, shorter than the wait for the answer: a server that took the
+// connection and answers slowly still gets the whole time-out.
+TEST_F(HttpTest, TempoParaConectarSeparadoDoTempoDeResposta)
+{
+    RestRequest padrao;
+    EXPECT_EQ(padrao.connectTimeout(), 15000);
+
+    setTestSettings({5000, {}, 0, 300});
+    RouteScript lento = RouteScript::withBody("respondeu", "text/plain");
+    lento.delay = std::chrono::milliseconds(1500);
+    erp.script("/lento", lento);
+    RestClient client(base());
+    EXPECT_EQ(get(client, QStringLiteral("lento")).content(), QStringLiteral("respondeu"));
+
+    // The connection bound never passes the whole exchange's.
+    setTestSettings({300, {}, 0, 0});
+    erp.script("/lento", lento);
+    EXPECT_TRUE(mensagem([&] { get(client, QStringLiteral("lento")); }).startsWith(QStringLiteral("Tempo limite da conexão")));
+}
+
+// The excerpt of a 5xx reply in the message is read from the reply's first bytes only, cut between whole
+// characters.
+TEST_F(HttpTest, TrechoDeErroDoServidorLidoDoInicio)
+{
+    const std::string corpo = "\xc3\xa7" + std::string(1197, 'a') + "\xc3\xa7" + std::string(5000, 'b');
+    erp.script("/erro", RouteScript::withStatus(500, corpo));
+    RestClient client(base());
+    const QString m = mensagem([&] { get(client, QStringLiteral("erro")); });
+    EXPECT_TRUE(m.endsWith(QStringLiteral(": ç") + QString(299, u'a'))) << m.right(310).toStdString();
+    erp.script("/erro", RouteScript::withStatus(500, std::string(10, 'a') + "\xc3\xa7"));
+    EXPECT_TRUE(mensagem([&] { get(client, QStringLiteral("erro")); }).endsWith(QStringLiteral("aaaaç")));
 }
 
 TEST_F(HttpTest, NaoRodaOLacoDeEventos)
