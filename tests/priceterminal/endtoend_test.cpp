@@ -461,15 +461,23 @@ std::optional<std::string> quelvarSemErp(const std::function<std::string(std::un
     });
 }
 
-// Starts a background try now and waits (bounded) until it is under way.
-bool tentativaEmAndamento(TFConsulta &window, TLoginEmSegundoPlano &login)
+// Starts a background try now and waits (bounded) until it is under way: "" then, else what went wrong (a
+// try that ran on the window thread holds the events for its whole wait).
+std::string tentativaEmAndamento(TFConsulta &window, TLoginEmSegundoPlano &login)
 {
     window.TimerLogin->setInterval(20);
     window.TimerLogin->start();
-    return waitUntil([&] {
+    std::int64_t maisLongo = 0;
+    const bool emAndamento = waitUntil([&] {
+        const auto antes = std::chrono::steady_clock::now();
         QCoreApplication::processEvents();
+        maisLongo = std::max<std::int64_t>(maisLongo, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                          std::chrono::steady_clock::now() - antes).count());
         return login.emAndamento();
     }, 3000);
+    if (emAndamento)
+        return {};
+    return "nenhuma tentativa em andamento; a janela ficou " + std::to_string(maisLongo) + " ms sem tratar eventos";
 }
 
 // While a background try waits on the silent address, the window keeps running its timers (a 20 ms timer
@@ -481,8 +489,8 @@ TEST(SemErp, TheWindowRunsWhileTheBackgroundLoginWaitsAndTheServerStartsOnceTheE
         std::string out;
         if (window->Label1->text() != QStringLiteral("Brisvane INATIVO. NÃO Conectado!") || vp::listeningPort() != 0)
             out += "conectado ao criar; ";
-        if (!tentativaEmAndamento(*window, *login))
-            return out + "nenhuma tentativa em andamento";
+        if (const std::string erro = tentativaEmAndamento(*window, *login); !erro.empty())
+            return out + erro;
         QTimer tique;
         tique.setInterval(20);
         std::int64_t maiorIntervalo = 0;
@@ -542,8 +550,8 @@ TEST(SemErp, ScansAreAnsweredDuringABackgroundTryAndClosingTheWindowEndsIt)
         auto t = looptest::connectTerminal(porta, terminalAddress(0));
         if (!t)
             return std::string("terminal não conectou");
-        if (!tentativaEmAndamento(*window, *login))
-            return std::string("nenhuma tentativa em andamento");
+        if (const std::string erro = tentativaEmAndamento(*window, *login); !erro.empty())
+            return erro;
         const auto inicio = std::chrono::steady_clock::now();
         if (!t->scan("7891000100103"))
             return std::string("a leitura não foi enviada");
