@@ -208,8 +208,8 @@ void TFConsulta::buildLayout()
     TimerLogin = new QTimer(this);
     TimerLogin->setObjectName(QStringLiteral("TimerLogin"));
     TimerLogin->setInterval(LoginRetryMs);
-    // Counted from the end of the last try: a login that waits out its time-out holds the window, and the
-    // window gets its full pause between two tries.
+    // Counted from the end of the last try: an ERP out of reach gets its full pause between two tries, and
+    // lookups leave the login to the next try meanwhile.
     TimerLogin->setSingleShot(true);
 
     TrayMenu = new QMenu(this);

@@ -65,8 +65,9 @@ public:
     void BtnIniciarClick();
     void Timer100msTimer();
     void Timer3SegTimer();
-    // A background login while there is no session; once logged in it starts the server, as a login at
-    // creation does, unless the server was started or stopped by hand in the meantime.
+    // A background login while there is no session (one try at a time, its request off the window thread);
+    // once logged in it starts the server, as a login at creation does, unless the server was started or
+    // stopped by hand in the meantime.
     void TimerLoginTimer();
     void ListTermsClick();
     void BtnMsgSendClick();
