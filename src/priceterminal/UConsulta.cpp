@@ -368,6 +368,8 @@ void TFConsulta::TimerLoginTimer()
         loginFeito();
         return;
     }
+    // The next try is counted from this one's end.
+    TimerLogin->stop();
     m_loginEmAndamento = true;
     m_services.loginEmSegundoPlano([this](const QString &falha) {
         platform::ui::guard(this, [this, &falha] {
