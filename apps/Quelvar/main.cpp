@@ -34,8 +34,15 @@ int main(int argc, char **argv)
     services.library = &library;
     services.buscaPreco = buscaPrecoNoErp;
     services.verificaToken = [] { TCarregaDadosToken::VerificaToken(); };
-    // Long enough for a slow ERP's login, short enough for a window that waits on it.
-    services.loginEmSegundoPlano = [] { TCarregaDadosToken::TentaLogin(20000); };
+    // Long enough for a slow ERP's login; a try never holds the window, and the window's end cancels it.
+    TLoginEmSegundoPlano loginEmSegundoPlano(20000);
+    services.loginEmSegundoPlano = [&loginEmSegundoPlano](TLoginEmSegundoPlano::Fim fim) {
+        loginEmSegundoPlano.inicia(std::move(fim));
+    };
+    services.cancelaLoginEmSegundoPlano = [&loginEmSegundoPlano] { loginEmSegundoPlano.cancela(); };
+    services.adiaLoginDasConsultas = [](std::function<QString()> motivo) {
+        TCarregaDadosToken::DefineAdiamentoLogin(std::move(motivo));
+    };
     services.sessaoAtiva = [] { return TCarregaDadosToken::SessaoAtiva(); };
     new TFConsulta(std::move(services));
     SQLiteConnection = new TSQLiteConnection;

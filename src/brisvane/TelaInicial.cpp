@@ -202,6 +202,20 @@ TTelaInicial::TTelaInicial(VerificaSessao verificaToken, QString executavel, QWi
     buildWindow();
     FormCreate();
     platform::ui::maximiseWithinScreen(this, DesignSize);
+    // A later request logs in, or loses the session, by itself: the status line follows it.
+    m_observadorSessao = std::make_unique<TObservadorSessao>([this](bool ativa) { seguirSessao(ativa); });
+}
+
+void TTelaInicial::seguirSessao(bool ativa)
+{
+    if (ativa == m_conectado)
+        return;
+    m_conectado = ativa;
+    if (ativa)
+        setStatus(Conectado, Azul);
+    else
+        setStatus(NaoConectado, Vermelho);
+    btnSenha->setVisible(!ativa);
 }
 
 TTelaInicial::~TTelaInicial()
@@ -454,8 +468,10 @@ void TTelaInicial::FormCreate()
     MakeRounded(m_tallTilePanel);
     try {
         m_verificaToken();
+        m_conectado = true;
     } catch (...) {
         // A failed login never stops the program: the window opens not connected.
+        m_conectado = false;
         setStatus(NaoConectado, Vermelho);
         btnSenha->setVisible(true);
     }

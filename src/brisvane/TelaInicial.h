@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QLabel>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QMenu;
@@ -109,6 +110,8 @@ private:
     // loads no picture.
     void abrirEtiqueta(int tipo, int layout, const char *preview);
     void setStatus(const QString &text, const QColor &colour);
+    // The status line and the password button after a login tried anywhere in the program.
+    void seguirSessao(bool ativa);
     QString GetVersaoArquivo(const QString &arquivo) const;
 
     VerificaSessao m_verificaToken;
@@ -118,6 +121,8 @@ private:
     QHash<QString, TilePicture *> m_tiles;
     // The hover picture that each bound control shows while the mouse is on it.
     QHash<QObject *, QWidget *> m_hover;
+    bool m_conectado = true;
+    std::unique_ptr<TObservadorSessao> m_observadorSessao;
 };
 
 extern TTelaInicial *TelaInicial;

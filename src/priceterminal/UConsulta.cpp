@@ -88,10 +88,18 @@ TFConsulta::TFConsulta(ConsultaServices services, QWidget *parent)
     FConsulta = this;
     buildLayout();
     FormCreate();
+    // While this window recovers its session in the background, a lookup that logged in by itself would hold
+    // the window (and every terminal) for the login's whole time-out when the ERP's address drops packets.
+    if (m_services.adiaLoginDasConsultas)
+        m_services.adiaLoginDasConsultas([this] { return motivoParaAdiarLogin(); });
 }
 
 TFConsulta::~TFConsulta()
 {
+    if (m_services.adiaLoginDasConsultas)
+        m_services.adiaLoginDasConsultas({});
+    if (m_services.cancelaLoginEmSegundoPlano)
+        m_services.cancelaLoginEmSegundoPlano();
     if (FConsulta == this)
         FConsulta = nullptr;
 }
@@ -200,8 +208,8 @@ void TFConsulta::buildLayout()
     TimerLogin = new QTimer(this);
     TimerLogin->setObjectName(QStringLiteral("TimerLogin"));
     TimerLogin->setInterval(LoginRetryMs);
-    // Counted from the end of the last try: a login that waits out its time-out holds the window, and the
-    // window gets its full pause between two tries.
+    // Counted from the end of the last try: an ERP out of reach gets its full pause between two tries, and
+    // lookups leave the login to the next try meanwhile.
     TimerLogin->setSingleShot(true);
 
     TrayMenu = new QMenu(this);
@@ -324,11 +332,32 @@ void TFConsulta::acompanharSessao()
         setConectado(!m_conectado);
 }
 
+QString TFConsulta::motivoParaAdiarLogin() const
+{
+    if (m_conectado)
+        return {};
+    if (m_loginEmAndamento)
+        return QStringLiteral("Sem sessão com o servidor Velmor; o login está sendo tentado em segundo plano.");
+    if (TimerLogin->isActive()) {
+        QString texto = QStringLiteral("Sem sessão com o servidor Velmor; o login é tentado de novo em segundo plano.");
+        if (!m_ultimaFalhaLogin.isEmpty())
+            texto += QStringLiteral(" Última falha: ") + m_ultimaFalhaLogin;
+        return texto;
+    }
+    return {};
+}
+
 void TFConsulta::TimerLoginTimer()
 {
-    if (!sessaoAtiva()) {
+    if (m_loginEmAndamento)
+        return;
+    if (sessaoAtiva()) {
+        loginFeito();
+        return;
+    }
+    if (!m_services.loginEmSegundoPlano) {
         try {
-            (m_services.loginEmSegundoPlano ? m_services.loginEmSegundoPlano : m_services.verificaToken)();
+            m_services.verificaToken();
         } catch (const platform::Exception &e) {
             loginFalhou(e.message());
             return;
@@ -336,7 +365,25 @@ void TFConsulta::TimerLoginTimer()
             loginFalhou(QString());
             return;
         }
+        loginFeito();
+        return;
     }
+    // The next try is counted from this one's end.
+    TimerLogin->stop();
+    m_loginEmAndamento = true;
+    m_services.loginEmSegundoPlano([this](const QString &falha) {
+        platform::ui::guard(this, [this, &falha] {
+            m_loginEmAndamento = false;
+            if (falha.isEmpty())
+                loginFeito();
+            else
+                loginFalhou(falha);
+        });
+    });
+}
+
+void TFConsulta::loginFeito()
+{
     addMemoLine(QStringLiteral("Login no servidor Velmor feito."));
     setConectado(true);
     const bool iniciar = m_iniciarAoConectar;

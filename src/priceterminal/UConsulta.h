@@ -31,9 +31,14 @@ struct ConsultaServices
     BuscaPrecoFn buscaPreco;
     // The web ERP login; throws when it fails, with the reason as its message.
     std::function<void()> verificaToken;
-    // The login tried again in the background while there is no session (a shorter wait than the one at
-    // start: it holds the window). Empty: verificaToken.
-    std::function<void()> loginEmSegundoPlano;
+    // Starts the login tried again while there is no session, whose request waits outside the window thread;
+    // `fim` is called on the window thread with "" once logged in, or the reason it failed. Empty: the window
+    // runs verificaToken itself.
+    std::function<void(std::function<void(const QString &falha)> fim)> loginEmSegundoPlano;
+    // Ends a background try under way at once (the window is going); its `fim` is never called.
+    std::function<void()> cancelaLoginEmSegundoPlano;
+    // Installs (or, given an empty function, removes) what tells a lookup not to log in by itself, and why.
+    std::function<void(std::function<QString()> motivo)> adiaLoginDasConsultas;
     // A session exists and no new login is pending. Empty: the outcome of the window's own last login.
     std::function<bool()> sessaoAtiva;
 };
@@ -60,8 +65,9 @@ public:
     void BtnIniciarClick();
     void Timer100msTimer();
     void Timer3SegTimer();
-    // A background login while there is no session; once logged in it starts the server, as a login at
-    // creation does, unless the server was started or stopped by hand in the meantime.
+    // A background login while there is no session (one try at a time, its request off the window thread);
+    // once logged in it starts the server, as a login at creation does, unless the server was started or
+    // stopped by hand in the meantime.
     void TimerLoginTimer();
     void ListTermsClick();
     void BtnMsgSendClick();
@@ -100,6 +106,9 @@ private:
     void loginFalhou(const QString &motivo);
     bool sessaoAtiva() const;
     void acompanharSessao();
+    void loginFeito();
+    // Why a lookup must not log in now: a background try is under way or the last one failed a moment ago.
+    QString motivoParaAdiarLogin() const;
 
     ConsultaServices m_services;
     PriceCheckService m_service;
@@ -109,6 +118,7 @@ private:
     // The server starts when the background login succeeds: set when the login at creation failed, cleared
     // when the user starts or stops the server.
     bool m_iniciarAoConectar = false;
+    bool m_loginEmAndamento = false;
     QString m_ultimaFalhaLogin;
 };
 

@@ -9,6 +9,8 @@
 #include "session/JsonReply.h"
 
 #include <QJsonArray>
+#include <QObject>
+#include <map>
 #include <optional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -107,6 +109,112 @@ bool precisaLogin()
            || platform::now() >= s.ValidadeToken - TCarregaDadosToken::AntecedenciaRenovacao;
 }
 
+
+// Reads the CNPJ of Conexao.ini into the session, as every login check does.
+void leConexao()
+{
+    TVariaveisSessao &s = VariaveisSessao;
+    s.IniConexao = std::make_unique<platform::IniFile>(platform::appPath(ConexaoIni::Arquivo));
+    struct Fecha
+    {
+        ~Fecha() { VariaveisSessao.IniConexao.reset(); }
+    } fecha;
+    s.CnpjConexao = SomenteNumeros(s.IniConexao->readString(ConexaoIni::SecaoVelmor, ConexaoIni::ChaveCNPJ).toUpper());
+    (void)s.IniConexao->readString(ConexaoIni::SecaoVelmor, ConexaoIni::ChaveCodigoPdvVelmor);
+}
+
+// A new login through `login` in place of the session. Should it fail, a previous token that worked stays
+// (the labels take the shop's name from it) and the next request tries again.
+void entraNoLugarDaSessao(const std::function<void()> &login)
+{
+    TVariaveisSessao &s = VariaveisSessao;
+    std::unique_ptr<TToken> anterior;
+    QString acessoAnterior;
+    if (s.TokenSessao && !s.TokenAcesso.isEmpty()) {
+        anterior = std::move(s.TokenSessao);
+        acessoAnterior = s.TokenAcesso;
+    }
+    try {
+        login();
+        s.ValidadeToken = platform::now() + 1.0;
+        s.RenovarToken = false;
+    } catch (...) {
+        if (anterior) {
+            s.TokenSessao = std::move(anterior);
+            s.TokenAcesso = acessoAnterior;
+            s.RenovarToken = true;
+        }
+        throw;
+    }
+}
+
+std::map<int, std::function<void(bool)>> &observadores()
+{
+    static std::map<int, std::function<void(bool)>> lista;
+    return lista;
+}
+
+void avisaObservadores()
+{
+    const bool ativa = TCarregaDadosToken::SessaoAtiva();
+    // A copy: an observer may end (or start) observing while it is told.
+    const auto lista = observadores();
+    for (const auto &[id, aviso] : lista) {
+        if (!observadores().contains(id))
+            continue;
+        try {
+            aviso(ativa);
+        } catch (...) {
+            // An observer's failure is its own; the login's outcome stands.
+        }
+    }
+}
+
+std::function<QString()> &adiamentoLogin()
+{
+    static std::function<QString()> motivo;
+    return motivo;
+}
+
+// The request of the login by CNPJ, built on the window thread (the address comes from Conexao.ini).
+struct PedidoLogin
+{
+    QString url;
+    QString cnpj;
+};
+
+PedidoLogin pedidoLogin()
+{
+    if (VariaveisSessao.CnpjConexao.isEmpty())
+        throw Exception(MensagemSemCnpj);
+    return {platform::http::joinUrl(UrlApiVelmor(), QStringLiteral("auth/LoginService/LoginCnpj")), VariaveisSessao.CnpjConexao};
+}
+
+// Sends the login request and fills `c.response`; runs on any thread (it touches no session global).
+void enviaLogin(Conexao &c, const PedidoLogin &pedido, int tempoLimiteMs)
+{
+    c.request.setMethod(HttpMethod::Get);
+    c.request.addQueryParameter(QStringLiteral("Cnpj"), pedido.cnpj);
+    c.request.addQueryParameter(QStringLiteral("sKey"), ChaveApi);
+    if (tempoLimiteMs > 0)
+        c.request.setTimeout(tempoLimiteMs);
+    c.request.execute();
+}
+
+// The login's reply into the session, on the window thread.
+void aplicaRespostaLogin(const RestResponse &resposta, const QString &cnpj)
+{
+    // The ERP's "no" to this CNPJ (or key): its own words, not a complaint about a missing "Id".
+    const int status = resposta.statusCode();
+    if (status == 401 || status == 403 || mensagemDeErroDoErp(resposta)) {
+        QString motivo = motivoDaRecusa(resposta);
+        if (!motivo.endsWith(u'.') && !motivo.endsWith(u'!'))
+            motivo += u'.';
+        throw Exception(QStringLiteral("O servidor Velmor recusou o login pelo CNPJ %1: %2 Verifique o CNPJ em Conexao.ini.")
+                            .arg(cnpj, motivo));
+    }
+    TCarregaDadosToken::LerToken(resposta.content());
+}
 } // namespace
 
 QString ServiceCallContext::header(const QString &name) const
@@ -171,35 +279,21 @@ std::unique_ptr<TToken> TCarregaDadosToken::CapToken(const ServiceCallContext &c
 
 void TCarregaDadosToken::VerificaToken()
 {
-    TVariaveisSessao &s = VariaveisSessao;
-    s.IniConexao = std::make_unique<platform::IniFile>(platform::appPath(ConexaoIni::Arquivo));
-    // A new login in place of a session that worked: should it fail, the old token stays (the labels take
-    // the shop's name from it) and the next request tries again.
-    std::unique_ptr<TToken> anterior;
-    QString acessoAnterior;
     try {
-        s.CnpjConexao = SomenteNumeros(
-            s.IniConexao->readString(ConexaoIni::SecaoVelmor, ConexaoIni::ChaveCNPJ).toUpper());
-        (void)s.IniConexao->readString(ConexaoIni::SecaoVelmor, ConexaoIni::ChaveCodigoPdvVelmor);
-        if (precisaLogin()) {
-            if (s.TokenSessao && !s.TokenAcesso.isEmpty()) {
-                anterior = std::move(s.TokenSessao);
-                acessoAnterior = s.TokenAcesso;
-            }
-            GetTokenRestCnpj();
-            s.ValidadeToken = platform::now() + 1.0;
-            s.RenovarToken = false;
+        leConexao();
+        if (!precisaLogin())
+            return;
+        if (adiamentoLogin()) {
+            const QString motivo = adiamentoLogin()();
+            if (!motivo.isEmpty())
+                throw Exception(motivo);
         }
+        entraNoLugarDaSessao([] { GetTokenRestCnpj(); });
     } catch (...) {
-        if (anterior) {
-            s.TokenSessao = std::move(anterior);
-            s.TokenAcesso = acessoAnterior;
-            s.RenovarToken = true;
-        }
-        s.IniConexao.reset();
+        avisaObservadores();
         throw;
     }
-    s.IniConexao.reset();
+    avisaObservadores();
 }
 
 TToken TCarregaDadosToken::TokenParaRequisicao()
@@ -236,26 +330,121 @@ bool TCarregaDadosToken::SessaoAtiva()
 
 QString TCarregaDadosToken::GetTokenRestCnpj()
 {
-    if (VariaveisSessao.CnpjConexao.isEmpty())
-        throw Exception(MensagemSemCnpj);
-    Conexao c(platform::http::joinUrl(UrlApiVelmor(), QStringLiteral("auth/LoginService/LoginCnpj")));
-    c.request.setMethod(HttpMethod::Get);
-    c.request.addQueryParameter(QStringLiteral("Cnpj"), VariaveisSessao.CnpjConexao);
-    c.request.addQueryParameter(QStringLiteral("sKey"), ChaveApi);
-    if (g_tempoLimiteLogin > 0)
-        c.request.setTimeout(g_tempoLimiteLogin);
-    c.request.execute();
-    // The ERP's "no" to this CNPJ (or key): its own words, not a complaint about a missing "Id".
-    const int status = c.response.statusCode();
-    if (status == 401 || status == 403 || mensagemDeErroDoErp(c.response)) {
-        QString motivo = motivoDaRecusa(c.response);
-        if (!motivo.endsWith(u'.') && !motivo.endsWith(u'!'))
-            motivo += u'.';
-        throw Exception(QStringLiteral("O servidor Velmor recusou o login pelo CNPJ %1: %2 Verifique o CNPJ em Conexao.ini.")
-                            .arg(VariaveisSessao.CnpjConexao, motivo));
-    }
-    LerToken(c.response.content());
+    const PedidoLogin pedido = pedidoLogin();
+    Conexao c(pedido.url);
+    enviaLogin(c, pedido, g_tempoLimiteLogin);
+    aplicaRespostaLogin(c.response, pedido.cnpj);
     return {};
+}
+
+void TCarregaDadosToken::DefineAdiamentoLogin(std::function<QString()> motivo)
+{
+    adiamentoLogin() = std::move(motivo);
+}
+
+TObservadorSessao::TObservadorSessao(std::function<void(bool ativa)> aviso)
+{
+    static int proximo = 0;
+    m_id = ++proximo;
+    observadores().emplace(m_id, std::move(aviso));
+}
+
+TObservadorSessao::~TObservadorSessao()
+{
+    observadores().erase(m_id);
+}
+
+TLoginEmSegundoPlano::TLoginEmSegundoPlano(int tempoLimiteMs)
+    : m_tempoLimiteMs(tempoLimiteMs), m_contexto(std::make_unique<QObject>())
+{
+}
+
+TLoginEmSegundoPlano::~TLoginEmSegundoPlano()
+{
+    cancela();
+}
+
+void TLoginEmSegundoPlano::inicia(Fim fim)
+{
+    if (emAndamento())
+        return;
+    PedidoLogin pedido;
+    try {
+        leConexao();
+        if (!precisaLogin()) {
+            fim(QString());
+            return;
+        }
+        pedido = pedidoLogin();
+    } catch (const Exception &e) {
+        avisaObservadores();
+        fim(e.message());
+        return;
+    }
+    m_fim = std::move(fim);
+    m_falhaRede.reset();
+    m_resposta = RestResponse();
+    m_cancelar = false;
+    const unsigned geracao = ++m_geracao;
+    const int tempoLimite = m_tempoLimiteMs;
+    m_thread = std::thread([this, pedido, tempoLimite, geracao] {
+        try {
+            Conexao c(pedido.url);
+            c.request.setCancelFlag(&m_cancelar);
+            try {
+                enviaLogin(c, pedido, tempoLimite);
+            } catch (const Exception &e) {
+                m_falhaRede = e.message();
+            }
+            m_resposta = c.response;
+        } catch (...) {
+            m_falhaRede = QStringLiteral("erro desconhecido");
+        }
+        QMetaObject::invokeMethod(m_contexto.get(), [this, geracao] { conclui(geracao); }, Qt::QueuedConnection);
+    });
+}
+
+void TLoginEmSegundoPlano::conclui(unsigned geracao)
+{
+    // Runs from the event loop: nothing may escape.
+    try {
+        if (geracao != m_geracao || !m_thread.joinable())
+            return;
+        m_thread.join();
+        Fim fim = std::move(m_fim);
+        m_fim = nullptr;
+        QString falha;
+        try {
+            // A request of the window may have logged in meanwhile: that session stands.
+            if (precisaLogin())
+                entraNoLugarDaSessao([this] {
+                    if (m_falhaRede)
+                        throw Exception(*m_falhaRede);
+                    aplicaRespostaLogin(m_resposta, VariaveisSessao.CnpjConexao);
+                });
+        } catch (const Exception &e) {
+            falha = e.message();
+        } catch (...) {
+            falha = QStringLiteral("erro desconhecido");
+        }
+        m_resposta = RestResponse();
+        avisaObservadores();
+        if (falha.isEmpty() && !TCarregaDadosToken::SessaoAtiva())
+            falha = QStringLiteral("erro desconhecido");
+        if (fim)
+            fim(falha);
+    } catch (...) {
+    }
+}
+
+void TLoginEmSegundoPlano::cancela()
+{
+    ++m_geracao;
+    m_fim = nullptr;
+    if (!m_thread.joinable())
+        return;
+    m_cancelar = true;
+    m_thread.join();
 }
 
 bool TokenRecusado(const platform::http::RestResponse &Resposta)

@@ -13,8 +13,13 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <thread>
+
+class QObject;
 
 // What a server-side method sees of the REST service call it runs in: the authenticated user's claims, the
 // request headers (names compared without regard to letter case) and the call's database connection.
@@ -61,10 +66,65 @@ public:
     static void LerEmpresas(const QString &Json);
     static void LerToken(const QString &Json);
     static QString GetTokenRestCnpj();
+    // While set and giving a reason, a request that needs a login fails at once with that reason instead of
+    // logging in. Quelvar sets it while its own login runs in the background or has just failed: a request
+    // would otherwise hold its window for the whole connection time-out of an ERP out of reach. Empty:
+    // requests always log in when they need to.
+    static void DefineAdiamentoLogin(std::function<QString()> motivo);
 
     // Moving the token's validity back this much before it ends: the two clocks may differ, and a token is
     // better renewed a little early than sent once the ERP has dropped it.
     static constexpr TDateTime AntecedenciaRenovacao = 10.0 / (24 * 60);
+};
+
+// While it lives, `aviso` is called on the window thread after every login tried (at a request, at start or
+// in the background), with SessaoAtiva() as it then is: the windows' status follows the session.
+class TObservadorSessao
+{
+public:
+    explicit TObservadorSessao(std::function<void(bool ativa)> aviso);
+    ~TObservadorSessao();
+    TObservadorSessao(const TObservadorSessao &) = delete;
+    TObservadorSessao &operator=(const TObservadorSessao &) = delete;
+
+private:
+    int m_id;
+};
+
+// The login by CNPJ tried from a window without holding it: Conexao.ini is read and the reply taken into the
+// session on the window thread, while the request itself waits on a thread of its own, with REST objects of
+// its own. One try at a time. Destroying the object (or cancela) ends a try under way within about a second.
+class TLoginEmSegundoPlano
+{
+public:
+    // Called on the window thread once the try ended: "" when a session is active, else the reason.
+    using Fim = std::function<void(const QString &falha)>;
+
+    // `tempoLimiteMs` bounds the whole exchange. Create it on the window thread, whose event loop runs.
+    explicit TLoginEmSegundoPlano(int tempoLimiteMs);
+    ~TLoginEmSegundoPlano();
+    TLoginEmSegundoPlano(const TLoginEmSegundoPlano &) = delete;
+    TLoginEmSegundoPlano &operator=(const TLoginEmSegundoPlano &) = delete;
+
+    // Starts a try, unless one is under way (then nothing happens). A session that needs no login, or a
+    // Conexao.ini without a CNPJ, ends it at once, `fim` called before this returns.
+    void inicia(Fim fim);
+    bool emAndamento() const { return m_thread.joinable(); }
+    // Ends the try under way without waiting for its time-out; its `fim` is never called.
+    void cancela();
+
+private:
+    void conclui(unsigned geracao);
+
+    int m_tempoLimiteMs;
+    std::unique_ptr<QObject> m_contexto; // delivers the end of a try to the window thread
+    std::thread m_thread;
+    std::atomic<bool> m_cancelar{false};
+    unsigned m_geracao = 0;
+    Fim m_fim;
+    // Written by the request's thread, read once it was joined.
+    std::optional<QString> m_falhaRede;
+    platform::http::RestResponse m_resposta;
 };
 
 // The reply says the ERP no longer accepts the token the request carried: status 401 or 403, or the ERP's

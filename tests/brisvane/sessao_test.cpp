@@ -68,3 +68,29 @@ TEST_F(ErpTest, StartedBeforeItsErpTheNextQueryLogsIn)
     EXPECT_EQ(erp.requestsTo("/auth/LoginService/LoginCnpj").size(), 1u);
     EXPECT_TRUE(services.messages.empty());
 }
+
+// The status line follows the session: a window opened while the ERP was down reads "Conectado" once a later
+// request logs in, and "INATIVO" again when a later login fails after the ERP refused the token.
+TEST_F(ErpTest, TheStatusLineFollowsTheSession)
+{
+    testsupport::RecordingServices services;
+    const int porta = erp.port();
+    erp.stop();
+    TTelaInicial w;
+    EXPECT_EQ(w.Label1->text(), NaoConectado);
+    EXPECT_FALSE(w.btnSenha->isHidden());
+
+    erp.start(porta);
+    TApiVelmorController api(nullptr, nullptr, TokenSessao());
+    ASSERT_TRUE(api.BuscarProdutoCodigo(QStringLiteral("1001")).has_value());
+    EXPECT_EQ(w.Label1->text(), QStringLiteral("Conectado"));
+    EXPECT_EQ(w.Label1->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    EXPECT_TRUE(w.btnSenha->isHidden());
+
+    erp.revokeTokens();
+    erp.script("/auth/LoginService/LoginCnpj", sampleerp::RouteScript::withStatus(503));
+    EXPECT_FALSE(mensagem([&] { api.BuscarProdutoCodigo(QStringLiteral("1001")); }).isEmpty());
+    EXPECT_EQ(w.Label1->text(), NaoConectado);
+    EXPECT_EQ(w.Label1->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_FALSE(w.btnSenha->isHidden());
+}

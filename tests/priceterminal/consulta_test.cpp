@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -45,6 +46,11 @@ protected:
             if (!loginOk || loginFailures-- > 0)
                 throw platform::Exception(loginError);
         };
+        if (loginAssincrono) {
+            s.loginEmSegundoPlano = [this](std::function<void(const QString &)> fim) { tentativas.push_back(std::move(fim)); };
+            s.cancelaLoginEmSegundoPlano = [this] { ++cancelamentos; };
+            s.adiaLoginDasConsultas = [this](std::function<QString()> motivo) { adiamento = std::move(motivo); };
+        }
         auto w = std::make_unique<TFConsulta>(std::move(s));
         library.sent.clear();
         return w;
@@ -67,6 +73,11 @@ protected:
     int logins = 0;
     int loginFailures = 0; // logins that fail before one works (with loginOk)
     QString loginError = QStringLiteral("Abra o arquivo Conexao.ini");
+    // The background login as the program has it: each try ends when the test calls its end.
+    bool loginAssincrono = false;
+    std::vector<std::function<void(const QString &)>> tentativas;
+    std::function<QString()> adiamento;
+    int cancelamentos = 0;
 };
 
 TEST_F(ConsultaTest, CreationShowsTheVersionLogsInAndStartsTheServer)
@@ -141,6 +152,50 @@ TEST_F(ConsultaTest, TheBackgroundLoginStartsTheServerOnceLoggedIn)
         QStringLiteral("Login no servidor Velmor não foi feito: O servidor Velmor recusou o login pelo CNPJ 1: CNPJ não "
                        "cadastrado."),
         QStringLiteral("Login no servidor Velmor feito."), QStringLiteral("Servidor inicializado com sucesso.")}));
+}
+
+// The background login's request waits off the window thread: one try at a time, whatever the timer does
+// meanwhile; while it is under way or has just failed, lookups are told not to log in, and why; once logged
+// in they may again. The window's end cancels a try under way.
+TEST_F(ConsultaTest, TheBackgroundLoginRunsOneTryAtATimeAndHoldsTheLookupsLoginsMeanwhile)
+{
+    loginAssincrono = true;
+    loginFailures = 1;
+    loginError = QStringLiteral("Tempo limite da conexão foi atingido (servidor http://10.0.0.1:2004).");
+    auto w = open();
+    ASSERT_TRUE(adiamento);
+    const QString depoisDaFalha = QStringLiteral("Sem sessão com o servidor Velmor; o login é tentado de novo em segundo "
+                                                 "plano. Última falha: Tempo limite da conexão foi atingido (servidor "
+                                                 "http://10.0.0.1:2004).");
+    const QString duranteATentativa = QStringLiteral("Sem sessão com o servidor Velmor; o login está sendo tentado em "
+                                                     "segundo plano.");
+    EXPECT_EQ(adiamento(), depoisDaFalha);
+    w->TimerLoginTimer();
+    w->TimerLoginTimer();
+    ASSERT_EQ(tentativas.size(), 1u);
+    EXPECT_EQ(adiamento(), duranteATentativa);
+    EXPECT_FALSE(w->TimerLogin->isActive());
+    tentativas[0](QStringLiteral("O servidor Velmor recusou o login pelo CNPJ 1: CNPJ não cadastrado."));
+    EXPECT_TRUE(w->TimerLogin->isActive());
+    EXPECT_TRUE(adiamento().endsWith(QStringLiteral("Última falha: O servidor Velmor recusou o login pelo CNPJ 1: CNPJ não cadastrado.")));
+    EXPECT_EQ(library.starts, 0);
+    w->TimerLoginTimer();
+    ASSERT_EQ(tentativas.size(), 2u);
+    tentativas[1](QString());
+    EXPECT_EQ(w->Label1->text(), QStringLiteral("Brisvane Conectado!"));
+    EXPECT_EQ(library.starts, 1);
+    EXPECT_EQ(adiamento(), QString());
+    EXPECT_EQ(memo(*w).mid(1), (QStringList{
+        QStringLiteral("Login no servidor Velmor não foi feito: Tempo limite da conexão foi atingido (servidor "
+                       "http://10.0.0.1:2004)."),
+        QStringLiteral("Login no servidor Velmor não foi feito: O servidor Velmor recusou o login pelo CNPJ 1: CNPJ não "
+                       "cadastrado."),
+        QStringLiteral("Login no servidor Velmor feito."), QStringLiteral("Servidor inicializado com sucesso.")}));
+    EXPECT_EQ(logins, 1); // only the login at creation ran on the window thread
+
+    w.reset();
+    EXPECT_EQ(cancelamentos, 1);
+    EXPECT_FALSE(adiamento); // removed with the window
 }
 
 // A server started or stopped by hand before the login worked is left as the user put it.

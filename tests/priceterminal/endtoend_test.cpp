@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <chrono>
+#include <cstdlib>
 
 using looptest::terminalAddress;
 using looptest::waitUntil;
@@ -63,7 +65,12 @@ protected:
         s.library = &library;
         s.buscaPreco = buscaPrecoNoErp;
         s.verificaToken = [] { TCarregaDadosToken::VerificaToken(); };
-        s.loginEmSegundoPlano = [] { TCarregaDadosToken::TentaLogin(2000); };
+        login = std::make_unique<TLoginEmSegundoPlano>(2000);
+        s.loginEmSegundoPlano = [this](TLoginEmSegundoPlano::Fim fim) { login->inicia(std::move(fim)); };
+        s.cancelaLoginEmSegundoPlano = [this] { login->cancela(); };
+        s.adiaLoginDasConsultas = [](std::function<QString()> motivo) {
+            TCarregaDadosToken::DefineAdiamentoLogin(std::move(motivo));
+        };
         s.sessaoAtiva = [] { return TCarregaDadosToken::SessaoAtiva(); };
         window = std::make_unique<TFConsulta>(std::move(s));
         port = vp::listeningPort();
@@ -72,6 +79,7 @@ protected:
     void TearDown() override
     {
         window.reset();
+        login.reset();
         ::bTerminate();
         erp.stop();
         VariaveisSessao = TVariaveisSessao{};
@@ -110,6 +118,7 @@ protected:
     sampleerp::SampleErp erp{sampleerp::Catalogue::fromJson(Catalogo)};
     TVPLibrary library;
     testsupport::RecordingServices ui;
+    std::unique_ptr<TLoginEmSegundoPlano> login;
     std::unique_ptr<TFConsulta> window;
     std::uint16_t port = 0;
     int erpPort = 0;
@@ -357,8 +366,10 @@ TEST_F(WithoutLoginTest, TheBackgroundLoginStartsTheServerOnceTheErpIsUp)
     EXPECT_EQ(answer(*t), "PRICE\t7891000100103\tCAF\xC9 TORRADO 500G\tR$ 21.90");
 }
 
-// Started by hand before any login: each lookup tries the login itself, and says why it failed.
-TEST_F(WithoutLoginTest, LookupsStartedByHandLogInThemselves)
+// Started by hand before any login: while the background login is due, a lookup does not log in by itself (it
+// would hold the window for the login's time-out on an ERP whose address drops packets); it answers not found
+// and says why. The background login then gets in, leaves the server as it is, and the next scan is priced.
+TEST_F(WithoutLoginTest, LookupsStartedByHandWaitForTheBackgroundLogin)
 {
     window->BtnIniciar->click();
     port = vp::listeningPort();
@@ -368,13 +379,209 @@ TEST_F(WithoutLoginTest, LookupsStartedByHandLogInThemselves)
     ASSERT_TRUE(t->scan("7891000100103"));
     EXPECT_EQ(answer(*t), "NOTFOUND\t7891000100103");
     EXPECT_TRUE(window->MemoRecv->toPlainText().endsWith(
-        QStringLiteral(" -> 7891000100103|PRODUTO NAO ENCONTRADO|Falha na consulta: Não foi possível conectar ao servidor "
+        QStringLiteral(" -> 7891000100103|PRODUTO NAO ENCONTRADO|Falha na consulta: Sem sessão com o servidor Velmor; o "
+                       "login é tentado de novo em segundo plano. Última falha: Não foi possível conectar ao servidor "
                        "http://127.0.0.1:%1: conexão recusada.").arg(erpPort)));
     erp.start(erpPort);
+    window->TimerLogin->setInterval(50);
+    window->TimerLogin->start();
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::processEvents();
+        return window->Label1->text() == QStringLiteral("Brisvane Conectado!");
+    }, 10000));
+    EXPECT_EQ(vp::listeningPort(), port);
     ASSERT_TRUE(t->scan("7891000100103"));
     EXPECT_EQ(answer(*t), "PRICE\t7891000100103\tCAF\xC9 TORRADO 500G\tR$ 21.90");
-    EXPECT_EQ(window->Label1->text(), QStringLiteral("Brisvane Conectado!"));
+    EXPECT_EQ(erp.requestsTo("/auth/LoginService/LoginCnpj").size(), 1u);
     EXPECT_FALSE(window->TimerLogin->isActive());
+}
+
+// The ERP's address drops every packet: a network of the test's own in which 10.77.1.2 lies behind a link
+// that nobody answers on. "Reachable" adds the address to the loopback, where the ERP listens on every
+// address. Returns false when the network cannot be made here.
+const char *const ErpInalcancavel = "10.77.1.2";
+
+bool redeQuePerdeOsPacotes()
+{
+    if (!testsupport::unshareAsAllowed(CLONE_NEWNET))
+        return false;
+    const std::string a = "bgl" + std::to_string(::getpid()) + "a";
+    const std::string b = "bgl" + std::to_string(::getpid()) + "b";
+    const std::string cmd = "{ ip link set lo up && ip link add " + a + " type veth peer name " + b + " && ip link set " +
+                            a + " up && ip link set " + b + " up && ip addr add 10.77.1.1/24 dev " + a +
+                            " && ip neigh replace " + ErpInalcancavel + " lladdr 02:00:00:00:77:99 dev " + a +
+                            " nud permanent; } >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+}
+
+bool erpFicaAlcancavel()
+{
+    return std::system((std::string("ip addr add ") + ErpInalcancavel + "/32 dev lo >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Quelvar against an ERP whose address drops packets, in a child process with that network; `corpo` gets the
+// window and its background login and returns its findings.
+std::optional<std::string> quelvarSemErp(const std::function<std::string(std::unique_ptr<TFConsulta> &window,
+                                                                           std::unique_ptr<TLoginEmSegundoPlano> &login,
+                                                                           sampleerp::SampleErp &erp)> &corpo)
+{
+    return testsupport::inChildProcess(redeQuePerdeOsPacotes, [&corpo] {
+        testsupport::TempAppDir app;
+        testsupport::RecordingServices ui;
+        sampleerp::SampleErp erp{sampleerp::Catalogue::fromJson(Catalogo)};
+        erp.start(0, "0.0.0.0");
+        VariaveisSessao = TVariaveisSessao{};
+        ConexaoIni::Grava(ConexaoIni::SecaoVelmor, ConexaoIni::ChaveCNPJ, QStringLiteral("12.345.678/0001-95"));
+        ConexaoIni::Grava(ConexaoIni::SecaoVelmor, ConexaoIni::ChaveUrlApiVelmor,
+                          QStringLiteral("http://%1:%2/").arg(QLatin1String(ErpInalcancavel)).arg(erp.port()));
+        // The login at creation waits on the window thread, before the window shows: kept short here.
+        platform::http::setTestSettings({1500, {}, 0});
+        vp::configureListen("127.0.0.1", 0);
+        TVPLibrary library;
+        // A try in the background waits up to 20 s, as in the program.
+        auto login = std::make_unique<TLoginEmSegundoPlano>(20000);
+        ConsultaServices s;
+        s.library = &library;
+        s.buscaPreco = buscaPrecoNoErp;
+        s.verificaToken = [] { TCarregaDadosToken::VerificaToken(); };
+        s.loginEmSegundoPlano = [&login](TLoginEmSegundoPlano::Fim fim) { login->inicia(std::move(fim)); };
+        s.cancelaLoginEmSegundoPlano = [&login] { login->cancela(); };
+        s.adiaLoginDasConsultas = [](std::function<QString()> motivo) {
+            TCarregaDadosToken::DefineAdiamentoLogin(std::move(motivo));
+        };
+        auto window = std::make_unique<TFConsulta>(std::move(s));
+        platform::http::setTestSettings({});
+        std::string out = corpo(window, login, erp);
+        window.reset();
+        login.reset();
+        ::bTerminate();
+        erp.stop();
+        VariaveisSessao = TVariaveisSessao{};
+        return out;
+    });
+}
+
+// Starts a background try now and waits (bounded) until it is under way: "" then, else what went wrong (a
+// try that ran on the window thread holds the events for its whole wait).
+std::string tentativaEmAndamento(TFConsulta &window, TLoginEmSegundoPlano &login)
+{
+    window.TimerLogin->setInterval(20);
+    window.TimerLogin->start();
+    std::int64_t maisLongo = 0;
+    const bool emAndamento = waitUntil([&] {
+        const auto antes = std::chrono::steady_clock::now();
+        QCoreApplication::processEvents();
+        maisLongo = std::max<std::int64_t>(maisLongo, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                          std::chrono::steady_clock::now() - antes).count());
+        return login.emAndamento();
+    }, 3000);
+    if (emAndamento)
+        return {};
+    return "nenhuma tentativa em andamento; a janela ficou " + std::to_string(maisLongo) + " ms sem tratar eventos";
+}
+
+// While a background try waits on the silent address, the window keeps running its timers (a 20 ms timer
+// never misses more than a few ticks in a row); once the ERP can be reached the try after gets in, starts
+// the server, and a scan is priced.
+TEST(SemErp, TheWindowRunsWhileTheBackgroundLoginWaitsAndTheServerStartsOnceTheErpCanBeReached)
+{
+    const auto seen = quelvarSemErp([](auto &window, auto &login, sampleerp::SampleErp &) {
+        std::string out;
+        if (window->Label1->text() != QStringLiteral("Brisvane INATIVO. NÃO Conectado!") || vp::listeningPort() != 0)
+            out += "conectado ao criar; ";
+        if (const std::string erro = tentativaEmAndamento(*window, *login); !erro.empty())
+            return out + erro;
+        QTimer tique;
+        tique.setInterval(20);
+        std::int64_t maiorIntervalo = 0;
+        auto ultimo = std::chrono::steady_clock::now();
+        QObject::connect(&tique, &QTimer::timeout, [&] {
+            const auto agora = std::chrono::steady_clock::now();
+            maiorIntervalo = std::max<std::int64_t>(
+                maiorIntervalo, std::chrono::duration_cast<std::chrono::milliseconds>(agora - ultimo).count());
+            ultimo = agora;
+        });
+        tique.start();
+        const auto fim = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+        waitUntil([&] {
+            QCoreApplication::processEvents();
+            return std::chrono::steady_clock::now() >= fim;
+        }, 5000);
+        tique.stop();
+        out += login->emAndamento() ? "tentativa ainda em andamento; " : "a tentativa acabou; ";
+        out += maiorIntervalo < 250 ? "a janela seguiu; " : "a janela parou " + std::to_string(maiorIntervalo) + " ms; ";
+        if (!erpFicaAlcancavel())
+            return out + "o endereço não foi adicionado";
+        // The try under way may still get in (its next SYN) or run into its time-out; the one after gets in.
+        if (!waitUntil([&] {
+                QCoreApplication::processEvents();
+                if (!login->emAndamento() && window->TimerLogin->isActive())
+                    window->TimerLogin->setInterval(20);
+                return vp::listeningPort() != 0;
+            }, 30000))
+            return out + "o servidor não começou";
+        out += window->Label1->text() == QStringLiteral("Brisvane Conectado!") ? "conectado; " : "rótulo errado; ";
+        auto t = looptest::connectTerminal(vp::listeningPort(), terminalAddress(0));
+        if (!t || !t->scan("7891000100103"))
+            return out + "terminal não conectou";
+        std::optional<std::string> line;
+        waitUntil([&] {
+            QCoreApplication::processEvents();
+            return (line = t->readLine(0)).has_value();
+        }, 5000);
+        return out + (line ? *line : std::string("sem resposta"));
+    });
+    if (!seen)
+        GTEST_SKIP() << "no private network with an address that drops packets can be made here (unshare of the network "
+                        "or the ip tool refused); a background login against a silent ERP is not tested";
+    EXPECT_EQ(*seen, "tentativa ainda em andamento; a janela seguiu; conectado; "
+                     "PRICE\t7891000100103\tCAF\xC9 TORRADO 500G\tR$ 21.90");
+}
+
+// Started by hand while a background try waits on the silent address: a scan is answered not found at once
+// (the lookup does not log in by itself), with the reason in the memo; closing the window then ends the try
+// within about a second instead of its 20 s.
+TEST(SemErp, ScansAreAnsweredDuringABackgroundTryAndClosingTheWindowEndsIt)
+{
+    const auto seen = quelvarSemErp([](auto &window, auto &login, sampleerp::SampleErp &) {
+        std::string out;
+        window->BtnIniciar->click();
+        const std::uint16_t porta = vp::listeningPort();
+        auto t = looptest::connectTerminal(porta, terminalAddress(0));
+        if (!t)
+            return std::string("terminal não conectou");
+        if (const std::string erro = tentativaEmAndamento(*window, *login); !erro.empty())
+            return erro;
+        const auto inicio = std::chrono::steady_clock::now();
+        if (!t->scan("7891000100103"))
+            return std::string("a leitura não foi enviada");
+        std::optional<std::string> line;
+        waitUntil([&] {
+            QCoreApplication::processEvents();
+            return (line = t->readLine(0)).has_value();
+        }, 5000);
+        const auto espera = std::chrono::steady_clock::now() - inicio;
+        out += (line ? *line : std::string("sem resposta")) + "; ";
+        out += espera < std::chrono::milliseconds(1000) ? "logo; " : "tarde; ";
+        out += window->MemoRecv->toPlainText().endsWith(
+                   QStringLiteral(" -> 7891000100103|PRODUTO NAO ENCONTRADO|Falha na consulta: Sem sessão com o servidor "
+                                  "Velmor; o login está sendo tentado em segundo plano."))
+                   ? "motivo no memo; "
+                   : "memo: " + window->MemoRecv->toPlainText().split(u'\n').last().toStdString() + "; ";
+        out += login->emAndamento() ? "em andamento; " : "acabou; ";
+        const auto fechando = std::chrono::steady_clock::now();
+        window->close();
+        window.reset();
+        const auto fechamento = std::chrono::steady_clock::now() - fechando;
+        out += fechamento < std::chrono::milliseconds(2500)
+                   ? "fechou logo"
+                   : "fechou em " + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(fechamento).count()) + " ms";
+        return out;
+    });
+    if (!seen)
+        GTEST_SKIP() << "no private network with an address that drops packets can be made here (unshare of the network "
+                        "or the ip tool refused); a background login against a silent ERP is not tested";
+    EXPECT_EQ(*seen, "NOTFOUND\t7891000100103; logo; motivo no memo; em andamento; fechou logo");
 }
 
 } // namespace

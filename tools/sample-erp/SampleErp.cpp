@@ -212,6 +212,7 @@ struct SampleErp::Impl
     std::unique_ptr<httplib::Server> server;
     std::thread thread;
     int port = 0;
+    std::string host = "127.0.0.1";
     bool tls = false;
 
     mutable std::mutex mutex;
@@ -654,12 +655,12 @@ void SampleErp::Impl::serve(int port)
         d->stopping = false;
     }
     if (port == 0) {
-        d->port = d->server->bind_to_any_port("127.0.0.1");
+        d->port = d->server->bind_to_any_port(d->host);
         if (d->port <= 0)
-            throw std::runtime_error("não foi possível abrir uma porta em 127.0.0.1");
+            throw std::runtime_error("não foi possível abrir uma porta em " + d->host);
     } else {
-        if (!d->server->bind_to_port("127.0.0.1", port))
-            throw std::runtime_error("não foi possível abrir a porta " + std::to_string(port) + " em 127.0.0.1");
+        if (!d->server->bind_to_port(d->host, port))
+            throw std::runtime_error("não foi possível abrir a porta " + std::to_string(port) + " em " + d->host);
         d->port = port;
     }
     d->thread = std::thread([d] { d->server->listen_after_bind(); });
@@ -668,9 +669,10 @@ void SampleErp::Impl::serve(int port)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-void SampleErp::start(int port)
+void SampleErp::start(int port, const std::string &host)
 {
     stop();
+    d->host = host;
     d->tls = false;
     d->server = std::make_unique<httplib::Server>();
     d->serve(port);
@@ -682,6 +684,7 @@ void SampleErp::startTls(const TlsFiles &files, int port)
     auto server = std::make_unique<httplib::SSLServer>(files.certificate.c_str(), files.key.c_str());
     if (!server->is_valid())
         throw std::runtime_error("certificado ou chave TLS inválidos");
+    d->host = "127.0.0.1";
     d->tls = true;
     d->server = std::move(server);
     d->serve(port);
@@ -706,7 +709,7 @@ int SampleErp::port() const { return d->port; }
 
 std::string SampleErp::baseUrl() const
 {
-    return std::string(d->tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(d->port) + "/";
+    return std::string(d->tls ? "https" : "http") + "://" + d->host + ":" + std::to_string(d->port) + "/";
 }
 
 void SampleErp::script(const std::string &path, RouteScript script)

@@ -90,15 +90,15 @@ public:
     SampleErp(const SampleErp &) = delete;
     SampleErp &operator=(const SampleErp &) = delete;
 
-    // Listens on 127.0.0.1 (port 0: the system picks one) in a thread of its own. Throws std::runtime_error.
-    void start(int port = 0);
+    // Listens on `host` (port 0: the system picks one) in a thread of its own. Throws std::runtime_error.
+    void start(int port = 0, const std::string &host = "127.0.0.1");
     // The same over TLS with the given certificate and key files.
     void startTls(const TlsFiles &files, int port = 0);
     // Stops promptly, also while replies are held back or delayed.
     void stop();
 
     int port() const;
-    // "http://127.0.0.1:<port>/" (https for TLS).
+    // "http://<host>:<port>/" (https for TLS, always on 127.0.0.1).
     std::string baseUrl() const;
 
     // Scripts the route of this exact path (for instance "/auth/LoginService/LoginCnpj").

@@ -195,6 +195,11 @@ const char *methodName(HttpMethod m)
     return "GET";
 }
 
+int onProgress(void *cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<const std::atomic<bool> *>(cancel)->load() ? 1 : 0;
+}
+
 } // namespace
 
 void setTestSettings(const TestSettings &settings)
@@ -443,6 +448,12 @@ void RestRequest::execute()
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &onHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
+    if (m_cancel) {
+        // libcurl calls this about once a second even while nothing moves (a connection still being opened).
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &onProgress);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool> *>(m_cancel));
+    }
 
     const CURLcode code = curl_easy_perform(h);
     if (code != CURLE_OK) {

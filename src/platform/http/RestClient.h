@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -167,6 +168,9 @@ public:
     // before it is all read (at once when the reply announces its size).
     void setMaxReplyBytes(qint64 bytes) { m_maxReplyBytes = bytes; }
     qint64 maxReplyBytes() const { return m_maxReplyBytes; }
+    // A request waiting on a thread of its own ends within about a second once `*flag` turns true (the
+    // exchange then fails as cancelled), instead of waiting out its time-out. Null: never cancelled.
+    void setCancelFlag(const std::atomic<bool> *flag) { m_cancel = flag; }
 
     // The full address the request goes to, query included.
     QString url() const;
@@ -189,6 +193,7 @@ private:
     QString m_acceptCharset;
     bool m_handleRedirects = true;
     qint64 m_maxReplyBytes = 0;
+    const std::atomic<bool> *m_cancel = nullptr;
 };
 
 // The message of an exchange that got no reply: the common failures (refused, time-out, name not resolved,

@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -264,6 +265,39 @@ TEST_F(HttpTest, SemRespostaDentroDoTempoLimite)
     const auto stopStart = std::chrono::steady_clock::now();
     erp.stop();
     EXPECT_LT(std::chrono::steady_clock::now() - stopStart, std::chrono::seconds(3));
+}
+
+// A request waiting on a thread of its own for a reply that never comes ends within about a second once its
+// cancel flag turns, instead of waiting out its time-out; a flag never turned changes nothing.
+TEST_F(HttpTest, UmaRequisicaoCanceladaTerminaLogo)
+{
+    setTestSettings({});
+    erp.setHoldLimit(std::chrono::seconds(20));
+    erp.script("/lento", [] { RouteScript s; s.neverReply = true; return s; }());
+    RestClient client(base());
+    RestResponse response;
+    RestRequest request(&client, &response);
+    request.setResource(QStringLiteral("lento"));
+    request.setTimeout(20000);
+    std::atomic<bool> cancelar{false};
+    request.setCancelFlag(&cancelar);
+    QString erro;
+    std::thread espera([&] { erro = mensagem([&] { request.execute(); }); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto start = std::chrono::steady_clock::now();
+    cancelar = true;
+    espera.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+    EXPECT_NE(erro, QStringLiteral("sem erro"));
+    EXPECT_EQ(response.statusCode(), 0);
+
+    std::atomic<bool> nunca{false};
+    RestResponse outra;
+    RestRequest normal(&client, &outra);
+    normal.setResource(QStringLiteral("qualquer"));
+    normal.setCancelFlag(&nunca);
+    (void)mensagem([&] { normal.execute(); });
+    EXPECT_NE(outra.statusCode(), 0);
 }
 
 TEST_F(HttpTest, ConexaoRecusadaDaStatusZero)
