@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -245,6 +246,25 @@ inline bool setLoopbackUp(bool up)
 inline std::optional<std::string> inPrivateNetwork(const std::function<std::string()> &body)
 {
     return inChildProcess([] { return unshareAsAllowed(CLONE_NEWNET) && setLoopbackUp(true); }, body);
+}
+
+// The address that `intoPrivateNetworkDroppingPackets` makes unreachable.
+inline constexpr const char *DroppingAddress = "10.77.0.2";
+
+// Gives this process a network of its own (loopback up) in which DroppingAddress lies behind a link where
+// nobody ever answers: every packet sent there vanishes, as to a host that is switched off or filtered. False
+// when such a network cannot be made here.
+inline bool intoPrivateNetworkDroppingPackets()
+{
+    if (!unshareAsAllowed(CLONE_NEWNET))
+        return false;
+    const std::string a = "drp" + std::to_string(::getpid()) + "a";
+    const std::string b = "drp" + std::to_string(::getpid()) + "b";
+    const std::string cmd = "{ ip link set lo up && ip link add " + a + " type veth peer name " + b + " && ip link set " +
+                            a + " up && ip link set " + b + " up && ip addr add 10.77.0.1/24 dev " + a +
+                            " && ip neigh replace " + DroppingAddress + " lladdr 02:00:00:00:77:99 dev " + a +
+                            " nud permanent; } >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
 }
 
 } // namespace testsupport

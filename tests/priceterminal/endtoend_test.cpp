@@ -396,23 +396,9 @@ TEST_F(WithoutLoginTest, LookupsStartedByHandWaitForTheBackgroundLogin)
     EXPECT_FALSE(window->TimerLogin->isActive());
 }
 
-// The ERP's address drops every packet: a network of the test's own in which 10.77.1.2 lies behind a link
-// that nobody answers on. "Reachable" adds the address to the loopback, where the ERP listens on every
-// address. Returns false when the network cannot be made here.
-const char *const ErpInalcancavel = "10.77.1.2";
-
-bool redeQuePerdeOsPacotes()
-{
-    if (!testsupport::unshareAsAllowed(CLONE_NEWNET))
-        return false;
-    const std::string a = "bgl" + std::to_string(::getpid()) + "a";
-    const std::string b = "bgl" + std::to_string(::getpid()) + "b";
-    const std::string cmd = "{ ip link set lo up && ip link add " + a + " type veth peer name " + b + " && ip link set " +
-                            a + " up && ip link set " + b + " up && ip addr add 10.77.1.1/24 dev " + a +
-                            " && ip neigh replace " + ErpInalcancavel + " lladdr 02:00:00:00:77:99 dev " + a +
-                            " nud permanent; } >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-}
+// The ERP's address drops every packet (a network of the test's own). "Reachable" adds the address to the
+// loopback, where the ERP listens on every address.
+const char *const ErpInalcancavel = testsupport::DroppingAddress;
 
 bool erpFicaAlcancavel()
 {
@@ -425,7 +411,7 @@ std::optional<std::string> quelvarSemErp(const std::function<std::string(std::un
                                                                            std::unique_ptr<TLoginEmSegundoPlano> &login,
                                                                            sampleerp::SampleErp &erp)> &corpo)
 {
-    return testsupport::inChildProcess(redeQuePerdeOsPacotes, [&corpo] {
+    return testsupport::inChildProcess(testsupport::intoPrivateNetworkDroppingPackets, [&corpo] {
         testsupport::TempAppDir app;
         testsupport::RecordingServices ui;
         sampleerp::SampleErp erp{sampleerp::Catalogue::fromJson(Catalogo)};

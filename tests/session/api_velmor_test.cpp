@@ -635,16 +635,7 @@ TEST_F(ClienteTest, ListaAlemDoLimiteERecusada)
 TEST_F(ClienteTest, ErpInalcancavelFalhaEmQuinzeSegundos)
 {
     const auto saida = testsupport::inChildProcess(
-        [] {
-            if (!testsupport::unshareAsAllowed(CLONE_NEWNET))
-                return false;
-            const std::string nome = "lst" + std::to_string(::getpid() % 100000);
-            const std::string comandos =
-                "ip link set lo up && ip link add " + nome + "a type veth peer name " + nome + "b && ip addr add "
-                "10.77.0.1/24 dev " + nome + "a && ip link set " + nome + "a up && ip link set " + nome + "b up && "
-                "ip neigh add 10.77.0.2 lladdr 02:00:00:00:00:09 dev " + nome + "a nud permanent >/dev/null 2>&1";
-            return std::system(comandos.c_str()) == 0;
-        },
+        testsupport::intoPrivateNetworkDroppingPackets,
         [this] {
             ConexaoIni::Grava(ConexaoIni::SecaoVelmor, ConexaoIni::ChaveUrlApiVelmor, QStringLiteral("http://10.77.0.2:2004/"));
             // The whole exchange may take 30 s here (300 s in the programs): only opening the connection is
