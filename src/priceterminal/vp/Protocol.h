@@ -35,13 +35,15 @@ constexpr std::size_t MaxPendingPerTerminal = MaxPendingPerAddress;
 constexpr std::size_t MaxConnectionsPerAddress = 32;
 // How long a terminal that vanished (power cut, cable pulled: no FIN, no RST) keeps its connection: after
 // KeepaliveIdleSeconds without a word from it, TCP probes it every KeepaliveIntervalSeconds, and the
-// connection ends once nothing has come from it for UnacknowledgedMs (60 + 3 x 10 s = 90 s); data sent to
-// it and not acknowledged for UnacknowledgedMs ends the connection too (a terminal that vanished with an
-// answer on its way).
+// connection ends once nothing has come from it for UnacknowledgedMs (60 + 12 x 10 s = 180 s); data sent
+// to it and not acknowledged for UnacknowledgedMs ends the connection too (a terminal that vanished with an
+// answer on its way). Twelve probes, not three: on a Wi-Fi link that loses a third of its packets, three lost
+// probes in a row would close a terminal that is on every few minutes; twelve in a row almost never happen.
+// A terminal back from a power cut does not wait for this: it takes its old connection's place at once.
 constexpr int KeepaliveIdleSeconds = 60;
 constexpr int KeepaliveIntervalSeconds = 10;
-constexpr int KeepaliveProbes = 3;
-constexpr unsigned UnacknowledgedMs = 90000;
+constexpr int KeepaliveProbes = 12;
+constexpr unsigned UnacknowledgedMs = 180000;
 // Descriptors the server leaves to the rest of the program: it never keeps a connection on one of the top
 // DescriptorReserve descriptor numbers below the program's open-file limit.
 constexpr std::size_t DescriptorReserve = 64;
