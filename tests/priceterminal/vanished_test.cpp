@@ -155,16 +155,16 @@ TEST(VanishedTerminal, AHalfOpenTableEmptiesByItself)
 // them. Linux ends a probed connection once nothing has come from it for the time-out, so a terminal is cut
 // only when every probe round trip fails from its idle time to the time-out: 12 in a row here, 3 before.
 //
-// Each way loses 16 % of the packets, so a round trip fails with p = 1 - 0.84^2 = 0.294. An idle cycle (from
-// the last packet received to the answer of the first probe that gets through) lasts about 1.5 s.
-// - Twelve probes: a cycle cuts the terminal with p^12 = 4.2e-7; 32 terminals over 16 s go through about 340
-//   cycles, so a spurious failure comes once in about 7,000 runs (1.4e-4).
-// - Three probes: a cycle cuts it with p^3 = 0.0255; over about 350 cycles none is cut with
-//   (1 - 0.0255)^350 = 1e-4. In practice the first terminal is cut within a few seconds.
-// At a loss of 30 % each way (p = 0.51) the twelve probes would not do for a test: p^12 = 3.1e-4 a cycle,
-// one failing run in about 14 with 32 terminals over 16 s.
-// The window, 16 s, outlasts the twelve-probe time-out, so each terminal goes through at least one full
-// time-out of idleness. The relay's seed is fixed; the packets' order still varies from run to run.
+// Each way loses 16 % of the packets, so a round trip fails with p = 1 - 0.84^2 = 0.294, and a cycle from the
+// last packet received to the first answered probe lasts about 1.5 s. Over the 16 s window, for the 32
+// terminals together:
+// - twelve probes: a cut needs 12 failed round trips in a row (p^12 = 4.2e-7), and the 13 s they take must
+//   fit in the window: a spurious failure with probability 3.3e-5;
+// - three probes: a cycle cuts a terminal with p^3 = 0.0255, and none of them is cut with probability 5.2e-4;
+//   in practice the first one goes within a few seconds.
+// At 30 % each way (p = 0.51, p^12 = 3.1e-4) about 2 % of the runs would see a twelve-probe terminal cut, too
+// many for a test. The window outlasts the twelve-probe time-out, so each terminal goes through at least one
+// full time-out of idleness. The relay's seed is fixed; the packets' order still varies from run to run.
 struct LossyLinkCase
 {
     const char *name;
