@@ -4,6 +4,7 @@
 #include "loopback.h"
 #include "priceterminal/vp/Protocol.h"
 #include "priceterminal/vp/TerminalServer.h"
+#include "relayedlink.h"
 #include "testsupport.h"
 
 #include <arpa/inet.h>
@@ -145,6 +146,116 @@ TEST(VanishedTerminal, AHalfOpenTableEmptiesByItself)
         GTEST_SKIP() << "no private network namespace can be made here (unshare of the network refused); "
                         "a half-open table is not tested";
     EXPECT_EQ(*seen, "tabela vazia | novo terminal servido") << "within " << WithinSeconds << " s";
+}
+
+// Terminals that are on but idle behind a link that loses many of its packets, as a bad Wi-Fi link does: each
+// keepalive probe, or its answer, is lost now and then, several in a row at times. Such terminals must keep
+// their connections with the server's timings, scaled down tenfold (the idle time and the probe interval to
+// 1 s, twelve probes, the time-out at idle + probes x interval), while the earlier three probes cut one of
+// them. Linux ends a probed connection once nothing has come from it for the time-out, so a terminal is cut
+// only when every probe round trip fails from its idle time to the time-out: 12 in a row here, 3 before.
+//
+// Each way loses 16 % of the packets, so a round trip fails with p = 1 - 0.84^2 = 0.294, and a cycle from the
+// last packet received to the first answered probe lasts about 1.5 s. Over the 16 s window, for the 32
+// terminals together:
+// - twelve probes: a cut needs 12 failed round trips in a row (p^12 = 4.2e-7), and the 13 s they take must
+//   fit in the window: a spurious failure with probability 3.3e-5;
+// - three probes: a cycle cuts a terminal with p^3 = 0.0255, and none of them is cut with probability 5.2e-4;
+//   in practice the first one goes within a few seconds.
+// At 30 % each way (p = 0.51, p^12 = 3.1e-4) about 2 % of the runs would see a twelve-probe terminal cut, too
+// many for a test. The window outlasts the twelve-probe time-out, so each terminal goes through at least one
+// full time-out of idleness. The relay's seed is fixed; the packets' order still varies from run to run.
+struct LossyLinkCase
+{
+    const char *name;
+    vp::DeadPeerTimings timings;
+};
+
+constexpr int LossyLinkTerminals = 32;
+constexpr int LossyLinkWindowS = 16;
+constexpr unsigned LossyLinkSeed = 20261213;
+
+// In a child with a network of its own: LossyLinkTerminals terminals at the far end of a relayed link connect
+// (the link not losing anything yet, so the greetings cannot fail), then stay idle with the link losing its
+// packets. "mantidas" when every connection lasts the window and then answers a scan; else which was cut.
+std::string idleOverALossyLink(const vp::DeadPeerTimings &timings)
+{
+    const testsupport::RelayedLink::Way way{50, 16};
+    const std::unique_ptr<testsupport::RelayedLink> link = testsupport::RelayedLink::make(way, way, LossyLinkSeed);
+    if (!link)
+        return "<sem rede>";
+    link->setLosing(false);
+    vp::TerminalServer server;
+    server.setDeadPeerTimings(timings);
+    if (!server.start("10.77.0.1", 0))
+        return "o servidor não iniciou";
+    std::vector<std::unique_ptr<simterm::SimulatedTerminal>> terminals;
+    std::string error;
+    link->inPrinterNetwork([&] {
+        for (int i = 0; i < LossyLinkTerminals && error.empty(); ++i) {
+            terminals.push_back(std::make_unique<simterm::SimulatedTerminal>());
+            if (!terminals.back()->connect("10.77.0.1", server.port(), testsupport::RelayedLink::kPrinterAddress, 3000))
+                error = "terminal " + std::to_string(i) + ": " + terminals.back()->error();
+        }
+    });
+    if (!error.empty())
+        return error;
+    if (connections(server) != LossyLinkTerminals)
+        return std::to_string(connections(server)) + " conexões antes da perda";
+    link->setLosing(true);
+    const auto lossy = std::chrono::steady_clock::now();
+    // Watched all along, not counted once at the end: the first connection cut ends the wait.
+    if (waitUntil([&] { return connections(server) < LossyLinkTerminals; }, LossyLinkWindowS * 1000)) {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lossy).count();
+        std::fprintf(stderr, "%d sondas: conexão cortada %lld ms após o início da perda\n", timings.probes,
+                     static_cast<long long>(ms));
+        return "cortada";
+    }
+    std::fprintf(stderr, "%d sondas: %d conexões mantidas por %d s\n", timings.probes, LossyLinkTerminals, LossyLinkWindowS);
+    // The link clears up: every terminal is still served on its own connection. They scan as many at once as
+    // one address may have waiting; each answer names its code, so each terminal knows its own.
+    link->setLosing(false);
+    auto codeOf = [](int i) { return "789" + std::to_string(200000 + i); };
+    std::string out;
+    const int batch = int(proto::MaxPendingPerAddress);
+    for (int first = 0; first < LossyLinkTerminals; first += batch) {
+        const int end = std::min(first + batch, LossyLinkTerminals);
+        for (int i = first; i < end; ++i)
+            if (!terminals[std::size_t(i)]->scan(codeOf(i)))
+                return out + "terminal " + std::to_string(i) + ": leitura não enviada";
+        for (int i = first; i < end; ++i) {
+            std::optional<vp::ScannedBarcode> scan;
+            if (!waitUntil([&] { return (scan = server.receive()).has_value(); }))
+                return out + "a leitura do terminal " + std::to_string(i) + " não chegou";
+            server.sendPrice(scan->ip, "PRODUTO " + scan->barcode, "R$ 1.00");
+        }
+        for (int i = first; i < end; ++i) {
+            const auto line = terminals[std::size_t(i)]->readLine(3000);
+            if (line != "PRICE\t" + codeOf(i) + "\tPRODUTO " + codeOf(i) + "\tR$ 1.00")
+                out += "terminal " + std::to_string(i) + ": recebeu " + line.value_or("<nada>") + "\n";
+        }
+    }
+    return out.empty() ? std::string("mantidas") : out;
+}
+
+TEST(VanishedTerminal, ALiveTerminalOnALossyLinkKeepsItsConnection)
+{
+    const LossyLinkCase cases[] = {
+        {"doze sondas, como o servidor", {1, 1, 12, 13000}},
+        {"três sondas, como antes", {1, 1, 3, 4000}},
+    };
+    const char *expected[] = {"mantidas", "cortada"};
+    // Both at once, each over a link of its own in a child of its own.
+    std::vector<std::function<std::string()>> bodies;
+    for (const LossyLinkCase &c : cases)
+        bodies.push_back([timings = c.timings] { return idleOverALossyLink(timings); });
+    const std::vector<std::optional<std::string>> seen = testsupport::inChildProcesses(
+        [] { return testsupport::unshareAsAllowed(CLONE_NEWNET) && setLoopbackUp(true); }, bodies);
+    if (std::any_of(seen.begin(), seen.end(), [](const auto &s) { return !s || *s == "<sem rede>"; }))
+        GTEST_SKIP() << "no private network namespace with tunnel devices can be made here (unshare of the network "
+                        "or /dev/net/tun refused); idle terminals on a lossy link are not tested";
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(*seen[i], expected[i]) << cases[i].name;
 }
 
 } // namespace

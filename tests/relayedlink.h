@@ -96,6 +96,15 @@ public:
         return server;
     }
 
+    // Runs `what` in the printer's network: the sockets it makes live there, wherever they are used later.
+    void inPrinterNetwork(const std::function<void()> &what)
+    {
+        if (::setns(m_printerNet, CLONE_NEWNET) != 0)
+            return;
+        what();
+        ::setns(m_deviceNet, CLONE_NEWNET);
+    }
+
     // From now on every packet is lost, both ways: the printer has vanished.
     void cut() { m_cut = true; }
     // Whether the ways lose their share of packets; they do from the start unless told otherwise.
@@ -144,14 +153,6 @@ private:
         ok = ok && ::ioctl(s, SIOCSIFFLAGS, &req) == 0;
         ::close(s);
         return ok;
-    }
-
-    void inPrinterNetwork(const std::function<void()> &what)
-    {
-        if (::setns(m_printerNet, CLONE_NEWNET) != 0)
-            return;
-        what();
-        ::setns(m_deviceNet, CLONE_NEWNET);
     }
 
     // Moves packets between the two tunnels: index 0 carries what the device sends, 1 what the printer sends.
