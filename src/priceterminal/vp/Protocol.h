@@ -37,8 +37,10 @@ constexpr std::size_t MaxConnectionsPerAddress = 32;
 // KeepaliveIdleSeconds without a word from it, TCP probes it every KeepaliveIntervalSeconds, and the
 // connection ends once nothing has come from it for UnacknowledgedMs (60 + 12 x 10 s = 180 s); data sent
 // to it and not acknowledged for UnacknowledgedMs ends the connection too (a terminal that vanished with an
-// answer on its way). Twelve probes, not three: on a Wi-Fi link that loses a third of its packets, three lost
-// probes in a row would close a terminal that is on every few minutes; twelve in a row almost never happen.
+// answer on its way). Twelve probes, not three: on a Wi-Fi link that loses 30 % of its packets each way, a
+// probe's round trip fails half the time, and three failures in a row would cut an idle terminal that is on
+// some 70 times a day; twelve in a row, about once in six days. Longer would leave a table that a vanished
+// host filled closed to new terminals for longer.
 // A terminal back from a power cut does not wait for this: it takes its old connection's place at once.
 constexpr int KeepaliveIdleSeconds = 60;
 constexpr int KeepaliveIntervalSeconds = 10;
