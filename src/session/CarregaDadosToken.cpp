@@ -99,16 +99,12 @@ QString motivoDaRecusa(const platform::http::RestResponse &resposta)
     return QStringLiteral("HTTP %1 %2").arg(resposta.statusCode()).arg(resposta.statusText()).trimmed();
 }
 
-// The wait of the login under way when TentaLogin bounds it; 0: the requests' own.
-int g_tempoLimiteLogin = 0;
-
 bool precisaLogin()
 {
     const TVariaveisSessao &s = VariaveisSessao;
     return s.TokenAcesso.isEmpty() || !s.TokenSessao || s.RenovarToken
            || platform::now() >= s.ValidadeToken - TCarregaDadosToken::AntecedenciaRenovacao;
 }
-
 
 // Reads the CNPJ of Conexao.ini into the session, as every login check does.
 void leConexao()
@@ -298,21 +294,13 @@ void TCarregaDadosToken::VerificaToken()
 
 TToken TCarregaDadosToken::TokenParaRequisicao()
 {
-    VerificaToken();
+    // Conexao.ini is read for a login only: a request with a valid session (each scan of Quelvar) goes
+    // out without touching the disk.
+    if (precisaLogin())
+        VerificaToken();
     if (!VariaveisSessao.TokenSessao)
         throw Exception(QStringLiteral("Não há sessão com o servidor Velmor: o login não foi feito."));
     return *VariaveisSessao.TokenSessao;
-}
-
-void TCarregaDadosToken::TentaLogin(int tempoLimiteMs)
-{
-    struct Restaura
-    {
-        int anterior = g_tempoLimiteLogin;
-        ~Restaura() { g_tempoLimiteLogin = anterior; }
-    } restaura;
-    g_tempoLimiteLogin = tempoLimiteMs;
-    VerificaToken();
 }
 
 void TCarregaDadosToken::RenovaToken()
@@ -332,7 +320,7 @@ QString TCarregaDadosToken::GetTokenRestCnpj()
 {
     const PedidoLogin pedido = pedidoLogin();
     Conexao c(pedido.url);
-    enviaLogin(c, pedido, g_tempoLimiteLogin);
+    enviaLogin(c, pedido, 0);
     aplicaRespostaLogin(c.response, pedido.cnpj);
     return {};
 }

@@ -55,9 +55,6 @@ public:
     static TToken TokenParaRequisicao();
     // After the ERP refused the token: logs in again now. Throws like VerificaToken.
     static void RenovaToken();
-    // VerificaToken with the login's wait bounded to `tempoLimiteMs` instead of the requests' long one: a
-    // login tried again in the background must not hold a window for minutes.
-    static void TentaLogin(int tempoLimiteMs);
     // A session exists and no failed new login is pending (the status the windows show); a token merely
     // past its validity is renewed at the next request and still counts.
     static bool SessaoAtiva();

@@ -5,6 +5,10 @@
 #include "session/ApiVelmorController.h"
 #include "session/CarregaDadosToken.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <optional>
+
 using erptest::ErpTest;
 using sampleerp::RouteScript;
 using sampleerp::TokenRefusal;
@@ -222,7 +226,13 @@ TEST_F(SemSessaoTest, LoginComTempoLimiteProprio)
     mudo.neverReply = true;
     erp.script(LoginPath, mudo);
     const auto inicio = std::chrono::steady_clock::now();
-    EXPECT_TRUE(mensagem([] { TCarregaDadosToken::TentaLogin(300); }).startsWith(QStringLiteral("Tempo limite da conexão")));
+    std::optional<QString> falha;
+    TLoginEmSegundoPlano login(300);
+    login.inicia([&falha](const QString &f) { falha = f; });
+    while (!falha && std::chrono::steady_clock::now() - inicio < std::chrono::seconds(10))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(falha.has_value());
+    EXPECT_TRUE(falha->startsWith(QStringLiteral("Tempo limite da conexão"))) << falha->toStdString();
     EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(10));
     EXPECT_EQ(TokenSessao(), nullptr);
 }
