@@ -133,6 +133,10 @@ void TBalancaController::CargaBalancaTxt()
     if (TokenRecusado(resposta)) {
         TCarregaDadosToken::RenovaToken();
         resposta = baixar();
+        // Refused again right after a new login: the lookups' message, and the ERP's error is never saved as
+        // the load file.
+        if (TokenRecusado(resposta))
+            throw Exception(MensagemTokenRecusado(resposta));
     }
 
     const int status = resposta.statusCode();

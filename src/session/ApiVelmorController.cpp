@@ -21,9 +21,14 @@ using platform::Exception;
 
 namespace {
 
-// How far past this PC's clock a search of price changes reaches, in days: more than any difference between
-// this PC's clock and the ERP's that a shop may have.
-constexpr TDateTime FolgaDoRelogio = 2.0;
+// The end of every search of price changes: the last moment the date types of the ERP's side hold. The ERP
+// dates a change by its own clock, and this PC's may be behind it by hours (another time zone), days (set
+// wrong) or years (a flat clock battery): any end counted from this PC's clock would leave out the latest
+// changes, with no message.
+QString FimDasMudancasDePreco()
+{
+    return DataHoraIso(platform::encodeDate(9999, 12, 31) + platform::encodeTime(23, 59, 59, 0));
+}
 
 Exception respostaInesperada(const QString &body)
 {
@@ -133,14 +138,8 @@ std::vector<Produto> BasicApiVelmorController<Produto>::BuscarProdutoData(TDateT
 template <class Produto>
 std::vector<Produto> BasicApiVelmorController<Produto>::BuscarProdutosAlterados(TDateTime DataIni)
 {
-    // The ERP dates a change by its own clock, which may run hours ahead of this PC's (a shop in another time
-    // zone, a clock set wrong): a period ending at this PC's "now" would leave out the latest changes, with
-    // no message. Two days ahead of this PC's clock, no change made up to now is left out.
-    TDateTime fim = platform::now() + FolgaDoRelogio;
-    if (DataIni + 1.0 > fim)
-        fim = DataIni + 1.0;
     return lista(QStringLiteral("/produtos/ComPrecoAlterado"),
-                 {{QStringLiteral("DataIni"), DataHoraIso(DataIni)}, {QStringLiteral("DataFim"), DataHoraIso(fim)}});
+                 {{QStringLiteral("DataIni"), DataHoraIso(DataIni)}, {QStringLiteral("DataFim"), FimDasMudancasDePreco()}});
 }
 
 template <class Produto>

@@ -481,7 +481,12 @@ void TCarregaDadosToken::LerToken(const QString &Json)
     t.Empresa = textOrEmpty(o, "Empresa"_L1);
     t.Fantasia = textOrEmpty(o, "Dominio"_L1);
 
-    VariaveisSessao.TokenAcesso = textOrEmpty(o, "Authorization"_L1);
+    // A reply without a token is no login, whatever else it holds: taken as one, every request would go out
+    // without a token, be refused, log in again the same way and be refused again.
+    const QJsonValue acesso = o.value("Authorization"_L1);
+    if (!acesso.isString() || acesso.toString().trimmed().isEmpty())
+        throw Exception(QStringLiteral("Resposta inesperada do servidor Velmor ao login: %1").arg(jsonreply::excerpt(Json)));
+    VariaveisSessao.TokenAcesso = acesso.toString();
     t.authorization = QStringLiteral("Bearer ") + VariaveisSessao.TokenAcesso;
 }
 

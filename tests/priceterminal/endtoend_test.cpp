@@ -11,6 +11,7 @@
 #include "sample-erp/SampleErp.h"
 #include "session/CarregaDadosToken.h"
 #include "session/ConexaoIni.h"
+#include "session/JsonReply.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>
@@ -395,6 +396,84 @@ TEST_F(WithoutLoginTest, LookupsStartedByHandWaitForTheBackgroundLogin)
     EXPECT_EQ(erp.requestsTo("/auth/LoginService/LoginCnpj").size(), 1u);
     EXPECT_FALSE(window->TimerLogin->isActive());
 }
+
+// A login reply with every key of the account but no token: null, missing, empty or not a text.
+class LoginSemTokenTest : public EndToEndTest, public ::testing::WithParamInterface<const char *>
+{
+protected:
+    void SetUp() override
+    {
+        erp.script(LoginCnpj, sampleerp::RouteScript::withBody(corpo()));
+        EndToEndTest::SetUp();
+    }
+    static std::string corpo()
+    {
+        return std::string(R"({"Id": 77, "IdPapel": 2, "Acesso": "Total", "IdEmpresa": 3, "IdHolding": 9, "IdClienteDalvix": 501,
+            "Usr": "loja.teste", "NomeBanco": "lojateste", "Uri": "https://lojateste.velmor.com.br", "Dominio": "Mercado",
+            "IdContador": 1, "IdDivulgador": "4", "Empresa": "Mercado Ltda")") + GetParam();
+    }
+    QStringList falhasDeLogin() const
+    {
+        return window->MemoRecv->toPlainText().split(u'\n').filter(QStringLiteral("Login no servidor Velmor"));
+    }
+    // Runs the background login until it has tried `tentativas` more times (bounded), each try done.
+    bool tentaEmSegundoPlano(std::size_t tentativas)
+    {
+        const std::size_t alvo = erp.requestsTo(LoginCnpj).size() + tentativas;
+        window->TimerLogin->setInterval(50);
+        if (!window->TimerLogin->isActive())
+            window->TimerLogin->start();
+        return waitUntil([&] {
+            QCoreApplication::processEvents();
+            return erp.requestsTo(LoginCnpj).size() >= alvo && !login->emAndamento();
+        }, 10000);
+    }
+    QString esperada() const
+    {
+        return QStringLiteral("Login no servidor Velmor não foi feito: Resposta inesperada do servidor Velmor ao login: ")
+               + jsonreply::excerpt(QString::fromStdString(corpo()));
+    }
+    static constexpr const char *LoginCnpj = "/auth/LoginService/LoginCnpj";
+};
+
+// The ERP was down at start: the first such reply comes to the background login.
+class LoginSemTokenEmSegundoPlanoTest : public LoginSemTokenTest
+{
+protected:
+    bool loginWorks() const override { return false; }
+};
+
+// Such a reply at start is a failed login with the reply quoted: not connected, the server stopped; the
+// background login that follows fails the same way and stays so.
+TEST_P(LoginSemTokenTest, NaoConectaNemIniciaOServidor)
+{
+    EXPECT_EQ(window->Label1->text(), QStringLiteral("Brisvane INATIVO. NÃO Conectado!"));
+    EXPECT_EQ(vp::listeningPort(), 0);
+    EXPECT_EQ(falhasDeLogin(), QStringList{esperada()});
+    ASSERT_TRUE(tentaEmSegundoPlano(2));
+    EXPECT_EQ(window->Label1->text(), QStringLiteral("Brisvane INATIVO. NÃO Conectado!"));
+    EXPECT_EQ(vp::listeningPort(), 0);
+    EXPECT_EQ(falhasDeLogin(), QStringList{esperada()});
+    EXPECT_FALSE(TCarregaDadosToken::SessaoAtiva());
+}
+
+// The background login that gets such a reply logs why, not "erro desconhecido", and leaves the server stopped.
+TEST_P(LoginSemTokenEmSegundoPlanoTest, OLoginEmSegundoPlanoDizPorQue)
+{
+    EXPECT_EQ(window->Label1->text(), QStringLiteral("Brisvane INATIVO. NÃO Conectado!"));
+    erp.start(erpPort);
+    ASSERT_TRUE(tentaEmSegundoPlano(2));
+    const QStringList falhas = falhasDeLogin();
+    ASSERT_EQ(falhas.size(), 2) << falhas.join(u'\n').toStdString();
+    EXPECT_EQ(falhas[1], esperada());
+    EXPECT_EQ(window->Label1->text(), QStringLiteral("Brisvane INATIVO. NÃO Conectado!"));
+    EXPECT_EQ(vp::listeningPort(), 0);
+}
+
+const char *const RespostasSemToken[] = {R"(, "Authorization": null})", "}", R"(, "Authorization": ""})",
+                                         R"(, "Authorization": 12345})"};
+INSTANTIATE_TEST_SUITE_P(Respostas, LoginSemTokenTest, ::testing::ValuesIn(RespostasSemToken));
+INSTANTIATE_TEST_SUITE_P(Respostas, LoginSemTokenEmSegundoPlanoTest, ::testing::ValuesIn(RespostasSemToken));
 
 // The ERP's address drops every packet (a network of the test's own). "Reachable" adds the address to the
 // loopback, where the ERP listens on every address.

@@ -131,6 +131,32 @@ TEST_F(BalancaTest, ARefusedTokenIsRenewedForBothLoads)
                          "/auth/LoginService/LoginCnpj ", std::string(RotaCarga) + " Bearer tok-abc.123.3"}));
 }
 
+// The ERP refuses the token again right after the new login, with 401, 403 or its token error in a 200 reply
+// (with a file name, as a load file comes): the lookups' message, and the older load file stays as it was.
+TEST_F(BalancaTest, ATokenRefusedAfterTheNewLoginSavesNothing)
+{
+    erp.script(RotaCarga, download("carga anterior\r\n", "CARGA.TXT"));
+    controller.CargaBalancaTxt();
+    const QString arquivo = QDir(pasta()).filePath(QStringLiteral("CARGA.TXT"));
+    const std::string recusa = R"({"error":{"message":"Token inválido ou expirado."}})";
+    for (const int status : {401, 403, 200}) {
+        mensagens.clear();
+        erp.clearRequests();
+        RouteScript s = download(recusa, "CARGA.TXT");
+        s.status = status;
+        erp.script(RotaCarga, s);
+        EXPECT_EQ(mensagem([&] { controller.CargaBalancaTxt(); }),
+                  QStringLiteral("O servidor Velmor recusou o acesso mesmo depois de um novo login: Token inválido ou "
+                                 "expirado."))
+            << status;
+        EXPECT_EQ(readFile(arquivo), "carga anterior\r\n") << status;
+        EXPECT_EQ(arquivos(), QStringList{QStringLiteral("CARGA.TXT")}) << status;
+        EXPECT_TRUE(mensagens.isEmpty()) << status;
+        EXPECT_EQ(erp.requestsTo(RotaCarga).size(), 2u) << status;
+        EXPECT_EQ(erp.requestsTo("/auth/LoginService/LoginCnpj").size(), 1u) << status;
+    }
+}
+
 TEST_F(BalancaTest, DownloadHeaderNameInAnyLetterCase)
 {
     RouteScript s = RouteScript::withBody("abc", "application/txt");
@@ -228,7 +254,9 @@ TEST_F(BalancaTest, DownloadStatuses)
         {203, {}, QStringLiteral("sem erro")},
         {202, {}, QStringLiteral("Código de erro sem tratamento 202")},
         {204, {}, QStringLiteral("Código de erro sem tratamento 204")},
-        {401, erro, QStringLiteral("Sem produtos para a balança")},
+        // 401 is a refused token whatever the body says: one new login, then the ERP's words.
+        {401, erro, QStringLiteral("O servidor Velmor recusou o acesso mesmo depois de um novo login: Sem produtos para a "
+                                   "balança")},
         {404, erro, QStringLiteral("Sem produtos para a balança")},
         {500, erro, QStringLiteral("Sem produtos para a balança")},
         {503, erro, QStringLiteral("Falha na conexão com Servidor.")},

@@ -5,6 +5,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -158,7 +159,7 @@ TEST_F(ClienteTest, CookiesFicamComCadaCliente)
     EXPECT_FALSE(reqs[2].hasHeader("Cookie"));
 }
 
-TEST_F(ClienteTest, ProdutosAlteradosAteDepoisDeAmanhaOuAteODiaSeguinte)
+TEST_F(ClienteTest, ProdutosAlteradosDesdeOInicioSemFimPeloRelogioDoPc)
 {
     TApiVelmorController api(TokenSessao());
     const TDateTime passado = encodeDate(2026, 12, 1);
@@ -167,17 +168,16 @@ TEST_F(ClienteTest, ProdutosAlteradosAteDepoisDeAmanhaOuAteODiaSeguinte)
     EXPECT_EQ(r.path, "/cad/lojateste/produtos/ComPrecoAlterado");
     ASSERT_EQ(r.query.size(), 2u);
     EXPECT_EQ(r.query[0], (std::pair<std::string, std::string>{"DataIni", "2026-12-01T00:00:00"}));
-    EXPECT_EQ(r.query[1].first, "DataFim");
-    // Two days past this PC's clock, whatever the ERP's clock says (see MudancasDePrecoComRelogiosDiferentes).
-    const QString depoisDeAmanha = DataHoraIso(platform::now() + 2);
-    EXPECT_EQ(QString::fromStdString(r.query[1].second).left(13), depoisDeAmanha.left(13));
+    // The last moment the ERP's date types hold, whatever this PC's clock says (see
+    // MudancasDePrecoComRelogiosDiferentes).
+    EXPECT_EQ(r.query[1], (std::pair<std::string, std::string>{"DataFim", "9999-12-31T23:59:59"}));
 
     erp.clearRequests();
     const TDateTime futuro = platform::dateOf(platform::now()) + 10 + encodeTime(14, 0, 0, 0);
     api.BuscarProdutosAlterados(futuro);
     r = unica();
     EXPECT_EQ(QString::fromStdString(r.queryValue("DataIni")), DataHoraIso(futuro));
-    EXPECT_EQ(QString::fromStdString(r.queryValue("DataFim")), DataHoraIso(futuro + 1));
+    EXPECT_EQ(r.queryValue("DataFim"), "9999-12-31T23:59:59");
 }
 
 TEST_F(ClienteTest, ValoresDaConsultaSaoCodificados)
@@ -552,6 +552,32 @@ TEST_F(RelogiosTest, MudancasDePrecoComRelogiosDiferentes)
     for (const Mudanca &m : Mudancas)
         EXPECT_NE(std::find(ids.begin(), ids.end(), m.id), ids.end())
             << "produto " << m.id << ": relógio do ERP " << m.diferencaDias * 24 << " h à frente";
+}
+
+// This PC's clock behind the ERP's by days or years (set wrong, a flat clock battery): the shop sets the start by
+// the ERP's date, and every change the ERP holds after it is listed, none before it.
+TEST_F(RelogiosTest, MudancasDePrecoComORelogioDoPcAtrasado)
+{
+    TCarregaDadosToken::VerificaToken();
+    // The ERP's clock is this PC's before the shift: the changes are dated by it, from a day before its "now"
+    // to a day after.
+    const TDateTime agoraNoErp = platform::now();
+    const auto volta = qScopeGuard([] { platform::setClockShiftForTests(0); });
+    const auto alterados = [](TDateTime inicio) {
+        TApiVelmorController api(TokenSessao());
+        std::vector<int> ids;
+        for (const auto &p : api.BuscarProdutosAlterados(inicio))
+            if (p.Id > 100)
+                ids.push_back(p.Id);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    for (const double atraso : {3.0, 3 * 365.0}) {
+        platform::setClockShiftForTests(-atraso);
+        EXPECT_EQ(alterados(agoraNoErp - 2), (std::vector<int>{101, 102, 103, 104, 105, 106, 107})) << atraso << " dias";
+        // From an hour ago by the ERP's clock: the two changes before that stay out.
+        EXPECT_EQ(alterados(agoraNoErp - 1.0 / 24), (std::vector<int>{103, 104, 105, 106, 107})) << atraso << " dias";
+    }
 }
 
 namespace {

@@ -4,9 +4,11 @@
 #include "platform/datetime.h"
 #include "session/ApiVelmorController.h"
 #include "session/CarregaDadosToken.h"
+#include "session/JsonReply.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <chrono>
 #include <optional>
 
 using erptest::ErpTest;
@@ -216,6 +218,50 @@ TEST_F(SemSessaoTest, LogaNaProximaRequisicaoENomeiaACausa)
     ASSERT_TRUE(arroz.has_value());
     EXPECT_EQ(arroz->Nome, "Arroz Tipo 1 5kg");
     EXPECT_EQ(erp.requestsTo(LoginPath).size(), 3u);
+    EXPECT_TRUE(TCarregaDadosToken::SessaoAtiva());
+}
+
+// A login reply with every key but no token (null, missing, empty, blank or not a text) is no login, at start,
+// at a request and in the background: the reply quoted, no session, and nothing sent to the ERP with an empty
+// token.
+TEST_F(SemSessaoTest, RespostaDeLoginSemTokenNaoEUmLogin)
+{
+    const std::string campos = R"({"Id": 77, "IdPapel": 2, "Acesso": "Total", "IdEmpresa": 3, "IdHolding": 9,
+        "IdClienteDalvix": 501, "Usr": "loja.teste", "NomeBanco": "lojateste", "Uri": "https://lojateste.velmor.com.br",
+        "Dominio": "Mercado", "IdContador": 12, "IdDivulgador": "40", "Empresa": "Mercado Ltda")";
+    const std::string casos[] = {R"(, "Authorization": null})", "}", R"(, "Authorization": ""})",
+                                 R"(, "Authorization": "   "})", R"(, "Authorization": 12345})",
+                                 R"(, "Authorization": ["tok"]})", R"(, "Authorization": {"value": "tok"}})"};
+    for (const std::string &fim : casos) {
+        VariaveisSessao = TVariaveisSessao{};
+        erp.clearRequests();
+        const std::string corpo = campos + fim;
+        erp.script(LoginPath, RouteScript::withBody(corpo));
+        const QString esperada = QStringLiteral("Resposta inesperada do servidor Velmor ao login: %1")
+                                     .arg(jsonreply::excerpt(QString::fromStdString(corpo)));
+
+        EXPECT_EQ(mensagem([] { TCarregaDadosToken::VerificaToken(); }), esperada) << fim;
+        EXPECT_FALSE(TCarregaDadosToken::SessaoAtiva()) << fim;
+        EXPECT_TRUE(VariaveisSessao.TokenAcesso.isEmpty()) << fim;
+        EXPECT_TRUE(TokenSessao() == nullptr || TokenSessao()->authorization.isEmpty()) << fim;
+
+        TApiVelmorController api(TokenSessao());
+        EXPECT_EQ(mensagem([&] { api.BuscarProdutoCodigo(QStringLiteral("1001")); }), esperada) << fim;
+        EXPECT_TRUE(erp.requestsTo(PorCodigo).empty()) << fim;
+
+        std::optional<QString> falha;
+        TLoginEmSegundoPlano login(2000);
+        login.inicia([&falha](const QString &f) { falha = f; });
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!falha && std::chrono::steady_clock::now() < limite)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_EQ(falha.value_or(QStringLiteral("sem fim")), esperada) << fim;
+        EXPECT_FALSE(TCarregaDadosToken::SessaoAtiva()) << fim;
+        EXPECT_EQ(erp.requestsTo(LoginPath).size(), 3u) << fim;
+    }
+    // A reply with its token logs in again.
+    erp.clearScripts();
+    ASSERT_TRUE(TApiVelmorController(TokenSessao()).BuscarProdutoCodigo(QStringLiteral("1001")).has_value());
     EXPECT_TRUE(TCarregaDadosToken::SessaoAtiva());
 }
 
