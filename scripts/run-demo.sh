@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds the programs (release), prepares a demo folder beside the build with a
 # Conexao.ini that points at the bundled sample ERP on loopback, starts the sample ERP with its demo
-# products, then the programs. Without a display it starts a virtual one (Xvfb :99, or :N with DEMO_DISPLAY=N).
+# products, then the programs. Without a display it starts a virtual one (Xvfb :99, or :N with DEMO_DISPLAY=N)
+# with a window manager (openbox) on it.
 # `bash scripts/run-demo.sh ConfigBrisvane` starts ConfigBrisvane in place of Brisvane.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -64,7 +65,21 @@ if [ -z "${DISPLAY:-}" ]; then
     [ -S "/tmp/.X11-unix/X$tela" ] && break
     sleep 0.1
   done
-  echo "Sem tela: os programas abrem no Xvfb em DISPLAY=:$tela (veja o README para olhar a tela)."
+  # A window manager on it, as on a desktop: without one the main window does not open maximised and Quelvar's
+  # window, minimised, is drawn over it. openbox runs the --startup command once it has taken the screen; the
+  # programs start after that (at most 10 s), or without it when it does not come up.
+  if command -v openbox >/dev/null; then
+    pronto="$XDG_RUNTIME_DIR/openbox-$tela.pronto"
+    rm -f "$pronto"
+    openbox --sm-disable --startup "touch $pronto" >/dev/null 2>&1 & pids+=($!)
+    for _ in $(seq 1 100); do
+      [ -e "$pronto" ] && break
+      sleep 0.1
+    done
+    [ -e "$pronto" ] || echo "O gerenciador de janelas (openbox) não iniciou: as janelas abrem sem ele." >&2
+    rm -f "$pronto"
+  fi
+  echo "Sem tela: os programas abrem no Xvfb em DISPLAY=:$tela, com o openbox (veja o README para olhar a tela)."
 fi
 
 if [ -x "$demo/sample-erp" ]; then

@@ -46,6 +46,10 @@ constexpr QSize DesignSize(1380, 788);
 constexpr int UpperAreaHeight = 449;
 constexpr QSize TallTileSize(163, 321);
 constexpr QSize WideTileSize(289, 115);
+// How far the tiles shrink with a window smaller than their design (a 1024 x 768 screen): the tall tiles keep
+// their height, the wide ones their title and the word "Etiqueta" whole.
+constexpr QSize TallTileMinimum(110, 321);
+constexpr QSize WideTileMinimum(200, 80);
 constexpr int TileGap = 8;
 constexpr int HoverShownWidth = 265;
 constexpr int HoverHiddenWidth = 100;
@@ -126,35 +130,89 @@ private:
     QPixmap m_picture;
 };
 
-// A picture of a known size drawn when it is first painted: the window appears without waiting for its
-// artwork.
+// A picture drawn at the size it is shown, when it is first painted at that size: the window appears without
+// waiting for its artwork, and a tile that shrinks with a smaller window gets its artwork drawn anew to fit.
 class DrawnPicture : public QWidget
 {
 public:
-    DrawnPicture(QWidget *parent, QSize size, std::function<QPixmap()> draw) : QWidget(parent), m_draw(std::move(draw))
-    {
-        setFixedSize(size);
-    }
+    DrawnPicture(QWidget *parent, std::function<QPixmap(QSize)> draw) : QWidget(parent), m_draw(std::move(draw)) {}
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (m_picture.isNull())
-            m_picture = m_draw();
+        if (m_picture.isNull() || m_drawnAt != size()) {
+            m_picture = m_draw(size());
+            m_drawnAt = size();
+        }
         QPainter(this).drawPixmap(0, 0, m_picture);
     }
 
 private:
-    std::function<QPixmap()> m_draw;
+    std::function<QPixmap(QSize)> m_draw;
     QPixmap m_picture;
+    QSize m_drawnAt;
 };
 
-QWidget *picture(QWidget *parent, const QString &name, QSize size, std::function<QPixmap()> draw)
+QWidget *picture(QWidget *parent, const QString &name, std::function<QPixmap(QSize)> draw)
 {
-    auto *p = new DrawnPicture(parent, size, std::move(draw));
+    auto *p = new DrawnPicture(parent, std::move(draw));
     p->setObjectName(name);
     return p;
 }
+
+// A logo: a picture of a fixed size.
+QWidget *logo(QWidget *parent, const QString &name, QSize size, QPixmap (*draw)())
+{
+    QWidget *p = picture(parent, name, [draw](QSize) { return draw(); });
+    p->setFixedSize(size);
+    return p;
+}
+
+// A tile: its base picture and, over its upper part, a panel with the badge and the hover picture. It stands at
+// its design size where the window has room and shrinks with a smaller window (an older 1024 x 768 monitor) down
+// to `minimum`, its parts following its size.
+class Tile : public QWidget
+{
+public:
+    Tile(QWidget *parent, QSize design, QSize minimum, int panelHeight)
+        : QWidget(parent), m_design(design), m_panelShorter(design.height() - panelHeight)
+    {
+        setMinimumSize(minimum);
+        setMaximumSize(design);
+        resize(design);
+    }
+
+    QSize sizeHint() const override { return m_design; }
+    QSize minimumSizeHint() const override { return minimumSize(); }
+
+    QWidget *base = nullptr;
+    QWidget *panel = nullptr;
+    QLabel *badge = nullptr;
+    TilePicture *hover = nullptr;
+
+    // Places the parts at the tile's present size.
+    void layOut()
+    {
+        base->setGeometry(rect());
+        const QSize panelSize(width(), height() - m_panelShorter);
+        const bool resized = panel->size() != panelSize;
+        panel->setGeometry(QRect(QPoint(0, 0), panelSize));
+        if (badge)
+            badge->move(width() - badge->width() - 10, 6);
+        if (resized) {
+            hover->resize(hover->isVisible() ? std::max(HoverShownWidth, panelSize.width()) : hover->width(),
+                          panelSize.height());
+            hover->redraw();
+        }
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { layOut(); }
+
+private:
+    QSize m_design;
+    int m_panelShorter;
+};
 
 // Scales a control, its children and their fonts by `percent`.
 void scaleBy(QWidget *control, int percent)
@@ -185,6 +243,13 @@ void TilePicture::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit clicked();
     QLabel::mouseReleaseEvent(event);
+}
+
+void TilePicture::redraw()
+{
+    if (!m_draw)
+        return;
+    setPixmap(isVisible() ? m_draw() : QPixmap());
 }
 
 void TilePicture::showEvent(QShowEvent *event)
@@ -293,26 +358,28 @@ QWidget *TTelaInicial::buildUpperArea()
     auto *layout = new QVBoxLayout(area);
     layout->setContentsMargins(24, 12, 24, 20);
     auto *logos = new QHBoxLayout;
-    logos->addWidget(picture(area, QStringLiteral("logoBrisvane"), artwork::LogoBrisvaneSize, &artwork::logoBrisvane));
+    logos->addWidget(logo(area, QStringLiteral("logoBrisvane"), artwork::LogoBrisvaneSize, &artwork::logoBrisvane));
     logos->addStretch(1);
-    logos->addWidget(picture(area, QStringLiteral("logoVelmor"), artwork::LogoVelmorSize, &artwork::logoVelmor));
+    logos->addWidget(logo(area, QStringLiteral("logoVelmor"), artwork::LogoVelmorSize, &artwork::logoVelmor));
     layout->addLayout(logos);
     layout->addStretch(1);
 
     m_tallTilePanel = new QWidget(area);
     m_tallTilePanel->setObjectName(QStringLiteral("tallTilePanel"));
     constexpr int count = int(std::size(tallTiles));
-    m_tallTilePanel->setFixedSize(count * TallTileSize.width() + (count - 1) * TileGap, TallTileSize.height());
-    int x = 0;
+    m_tallTilePanel->setMaximumSize(count * TallTileSize.width() + (count - 1) * TileGap, TallTileSize.height());
+    auto *tiles = new QHBoxLayout(m_tallTilePanel);
+    tiles->setContentsMargins(0, 0, 0, 0);
+    tiles->setSpacing(TileGap);
     for (const TallTile &t : tallTiles) {
-        auto art = [&t] {
-            return artwork::tallTile(TallTileSize, QString::fromUtf8(t.title), QString::fromUtf8(t.footer), t.colour);
+        auto art = [&t](QSize size) {
+            return artwork::tallTile(size, QString::fromUtf8(t.title), QString::fromUtf8(t.footer), t.colour);
         };
-        addTile(m_tallTilePanel, QString::fromLatin1(t.base), QString::fromLatin1(t.hover), TallTileSize, art,
-                TallTileSize.height() - 60, t.badge)
-            ->move(x, 0);
-        x += TallTileSize.width() + TileGap;
+        tiles->addWidget(addTile(m_tallTilePanel, QString::fromLatin1(t.base), QString::fromLatin1(t.hover), TallTileSize,
+                                 TallTileMinimum, art, TallTileSize.height() - 60, t.badge));
     }
+    // Its rounded corners follow its width when the tiles shrink with the window.
+    m_tallTilePanel->installEventFilter(this);
     // Only the panels and hover pictures of the tall tiles follow the mouse; their base pictures stay as drawn,
     // so no tile's picture shrinks or vanishes when the mouse passes over another one or leaves the window.
     auto *row = new QHBoxLayout;
@@ -338,12 +405,12 @@ QWidget *TTelaInicial::buildLowerArea()
                               QColor(0x60, 0x7d, 0x8b), QColor(0x45, 0x5a, 0x64)};
     for (int i = 0; i < int(std::size(wideTiles)); ++i) {
         const WideTile &t = wideTiles[i];
-        auto art = [title = QString::fromUtf8(t.title), colour = colours[i]] {
-            return artwork::wideTile(WideTileSize, title, title.isEmpty() ? QString() : QStringLiteral("Etiqueta"), colour);
+        auto art = [title = QString::fromUtf8(t.title), colour = colours[i]](QSize size) {
+            return artwork::wideTile(size, title, title.isEmpty() ? QString() : QStringLiteral("Etiqueta"), colour);
         };
         // The panel and its hover frame cover the whole tile: a shorter frame would cross the word "Etiqueta".
-        grid->addWidget(addTile(area, QString::fromLatin1(t.base), QString::fromLatin1(t.hover), WideTileSize, art,
-                                WideTileSize.height(), false),
+        grid->addWidget(addTile(area, QString::fromLatin1(t.base), QString::fromLatin1(t.hover), WideTileSize,
+                                WideTileMinimum, art, WideTileSize.height(), false),
                         i / 4, i % 4);
     }
     auto *outer = new QGridLayout(area);
@@ -391,14 +458,13 @@ QWidget *TTelaInicial::buildStatusLine()
 }
 
 QWidget *TTelaInicial::addTile(QWidget *parent, const QString &baseName, const QString &hoverName, QSize size,
-                               std::function<QPixmap()> draw, int panelHeight, bool badge)
+                               QSize minimum, std::function<QPixmap(QSize)> draw, int panelHeight, bool badge)
 {
-    auto *tile = new QWidget(parent);
-    tile->setFixedSize(size);
-    picture(tile, baseName, size, std::move(draw));
+    auto *tile = new Tile(parent, size, minimum, panelHeight);
+    tile->base = picture(tile, baseName, std::move(draw));
     auto *panel = new QWidget(tile);
     panel->setObjectName(hoverName + QStringLiteral("Panel"));
-    panel->setGeometry(0, 0, size.width(), panelHeight);
+    tile->panel = panel;
     if (badge) {
         auto *text = platform::ui::plainLabel(QStringLiteral("A4"), panel);
         text->setObjectName(hoverName + QStringLiteral("Badge"));
@@ -410,16 +476,18 @@ QWidget *TTelaInicial::addTile(QWidget *parent, const QString &baseName, const Q
         pal.setColor(QPalette::WindowText, Qt::white);
         text->setPalette(pal);
         text->adjustSize();
-        text->move(size.width() - text->width() - 10, 6);
+        tile->badge = text;
     }
     auto *hover = new TilePicture(panel);
     hover->setObjectName(hoverName);
     // Drawn at the width of its tile, so its frame closes along the tile's edge and never crosses its text.
-    hover->drawWhenShown([hoverSize = QSize(size.width(), panelHeight)] { return artwork::hover(hoverSize); });
+    hover->drawWhenShown([panel] { return artwork::hover(panel->size()); });
     hover->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     hover->setGeometry(0, 0, HoverHiddenWidth, panelHeight);
     hover->setCursor(Qt::PointingHandCursor);
     hover->hide();
+    tile->hover = hover;
+    tile->layOut();
     m_tiles.insert(hoverName, hover);
     bindHover(panel, hover);
     bindHover(hover, hover);
@@ -451,6 +519,8 @@ void TTelaInicial::bindHover(QWidget *source, QWidget *picture)
 
 bool TTelaInicial::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_tallTilePanel && event->type() == QEvent::Resize)
+        MakeRounded(m_tallTilePanel);
     if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
         if (QWidget *picture = m_hover.value(watched)) {
             const bool entering = event->type() == QEvent::Enter;

@@ -24,6 +24,8 @@ class TilePicture : public QLabel
 public:
     explicit TilePicture(QWidget *parent = nullptr);
     void drawWhenShown(std::function<QPixmap()> draw) { m_draw = std::move(draw); }
+    // Its tile changed size: drawn again, now if it is shown, otherwise when it is next shown.
+    void redraw();
 
 signals:
     void clicked();
@@ -101,9 +103,10 @@ private:
     QWidget *buildUpperArea();
     QWidget *buildLowerArea();
     QWidget *buildStatusLine();
-    // A tile: its base picture and, over the upper part, a panel holding the hidden hover picture.
-    QWidget *addTile(QWidget *parent, const QString &baseName, const QString &hoverName, QSize size,
-                     std::function<QPixmap()> draw, int panelHeight, bool badge);
+    // A tile: its base picture and, over the upper part, a panel holding the hidden hover picture. It has
+    // `size` where the window has room and shrinks down to `minimum`; `draw` draws its picture at its size.
+    QWidget *addTile(QWidget *parent, const QString &baseName, const QString &hoverName, QSize size, QSize minimum,
+                     std::function<QPixmap(QSize)> draw, int panelHeight, bool badge);
     void bindHover(QWidget *source, QWidget *picture);
     void bindClicks();
     // A label tile's click: `layout` < 0 leaves LayoutEtiqueta as the last tile set it; no `preview` (null)

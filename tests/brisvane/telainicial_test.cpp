@@ -177,6 +177,8 @@ TEST(TelaInicial, TheHoverPictureFollowsTheMouse)
 {
     TTelaInicial w(comSessao);
     w.show();
+    // On a screen with room for the tiles' own size.
+    testsupport::layOutAt(w, QSize(1280, 800));
     TilePicture *image7 = w.tile(QStringLiteral("Image7"));
     testsupport::sendEnter(w.findChild<QWidget *>(QStringLiteral("Image7Panel")));
     EXPECT_TRUE(image7->isVisible());
@@ -208,6 +210,7 @@ TEST(TelaInicial, TheHoverFrameFitsItsWideTile)
 {
     TTelaInicial w(comSessao);
     w.show();
+    testsupport::layOutAt(w, QSize(1280, 800));
     for (const char *name : {"Image14", "Image15", "Image22", "Image23", "Image25", "Image27", "Image29", "Image31"}) {
         SCOPED_TRACE(name);
         TilePicture *hover = w.tile(QString::fromLatin1(name));
@@ -227,6 +230,18 @@ TEST(TelaInicial, TheHoverFrameFitsItsWideTile)
         EXPECT_LT(qAlpha(frame.pixel(263, frame.height() / 2)), 100);
         testsupport::sendLeave(panel);
         EXPECT_FALSE(hover->isVisible());
+    }
+    // Tiles shrunk with a small window (1024 x 768) get a frame of their own size.
+    testsupport::layOutAt(w, QSize(1024, 745));
+    for (const auto &[name, ownWidth] : {std::pair{"Image7", 163}, std::pair{"Image14", 289}, std::pair{"Image31", 289}}) {
+        SCOPED_TRACE(name);
+        TilePicture *hover = w.tile(QString::fromLatin1(name));
+        QWidget *panel = w.findChild<QWidget *>(QString::fromLatin1(name) + QStringLiteral("Panel"));
+        ASSERT_LT(panel->width(), ownWidth);
+        testsupport::sendEnter(panel);
+        ASSERT_TRUE(hover->isVisible());
+        EXPECT_EQ(hover->pixmap().size(), panel->size());
+        testsupport::sendLeave(panel);
     }
 }
 

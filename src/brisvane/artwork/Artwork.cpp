@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QLinearGradient>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -26,6 +27,15 @@ QFont font(int pixels, bool bold = true)
     QFont f(QStringLiteral("Segoe UI"));
     f.setPixelSize(pixels);
     f.setBold(bold);
+    return f;
+}
+
+// `pixels` high, or smaller where `text` would not fit `width` (a tile shrunk with a small window).
+QFont fitted(int pixels, const QString &text, qreal width)
+{
+    QFont f = font(pixels);
+    while (f.pixelSize() > 10 && QFontMetricsF(f).horizontalAdvance(text) > width)
+        f.setPixelSize(f.pixelSize() - 1);
     return f;
 }
 
@@ -150,7 +160,7 @@ QPixmap tallTile(QSize size, const QString &title, const QString &footer, QColor
     p.setPen(Qt::white);
     p.setFont(font(14, false));
     p.drawText(QRectF(0, h * 0.42, w, 22), Qt::AlignCenter, QStringLiteral("Etiqueta"));
-    p.setFont(font(30));
+    p.setFont(fitted(30, title, w - 8));
     p.drawText(QRectF(0, h * 0.42 + 20, w, 44), Qt::AlignCenter, title);
     // Footer strip
     const QRectF strip(0, h - 60, w, 60);
@@ -178,7 +188,7 @@ QPixmap wideTile(QSize size, const QString &title, const QString &subtitle, QCol
     }
     drawLabel(p, QRectF(16, h * 0.26, 104, h * 0.48));
     p.setPen(Qt::white);
-    p.setFont(font(24));
+    p.setFont(fitted(24, title, size.width() - 144));
     p.drawText(QRectF(134, h * 0.18, size.width() - 144, h * 0.4), Qt::AlignLeft | Qt::AlignVCenter, title);
     p.setFont(font(13, false));
     p.drawText(QRectF(134, h * 0.56, size.width() - 144, h * 0.26), Qt::AlignLeft | Qt::AlignVCenter, subtitle);

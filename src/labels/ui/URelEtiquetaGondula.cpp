@@ -6,6 +6,7 @@
 #include "labels/ui/DatasetGrid.h"
 #include "labels/ui/LabelsUiSupport.h"
 #include "labels/ui/PreviewPicture.h"
+#include "labels/ui/StackingRow.h"
 #include "labels/ui/UConfiguracao.h"
 #include "labels/ui/UImportaProduto.h"
 #include "platform/datetime.h"
@@ -226,7 +227,8 @@ void TFRelEtiquetaGondula::montarJanela()
     esquerda->addLayout(listas);
     esquerda->addLayout(opcoes);
     esquerda->addStretch(1);
-    auto *topo = new QHBoxLayout;
+    // Where the entry controls and the preview do not fit side by side, the preview goes below them.
+    auto *topo = new labels::ui::StackingRow(QBoxLayout::TopToBottom);
     topo->addLayout(esquerda, 1);
     topo->addWidget(Image2);
     auto *layout = new QVBoxLayout(central);

@@ -4,6 +4,7 @@
 #include "labels/ui/LabelsUiSupport.h"
 #include "labels/ui/DatasetGrid.h"
 #include "labels/ui/PreviewPicture.h"
+#include "labels/ui/StackingRow.h"
 #include "labels/ui/UImportaProduto.h"
 #include "platform/error.h"
 #include "platform/paths.h"
@@ -149,7 +150,8 @@ void TFSelecionaProdutos::buildWindow()
     options->addStretch(1);
     layout->addLayout(options);
 
-    auto *body = new QHBoxLayout;
+    // Where the grid's columns and the preview do not fit side by side, the preview goes above the grid.
+    auto *body = new labels::ui::StackingRow(QBoxLayout::BottomToTop);
     GridEtiqueta = new labels::ui::DatasetGrid(CDSEtiqueta, false, central);
     GridEtiqueta->setObjectName(QStringLiteral("GridEtiqueta"));
     GridEtiqueta->setFocusPolicy(Qt::ClickFocus);

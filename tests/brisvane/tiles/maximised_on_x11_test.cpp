@@ -1,5 +1,6 @@
 // The windows that open maximised, on a real X server with a window manager (Xvfb at 1280 x 800 and openbox),
-// where a request to maximise can be lost as it never is offscreen. The windows run in a program of their own
+// where a request to maximise can be lost as it never is offscreen, and on the small screens of older shop
+// monitors, where their controls must still show whole. The windows run in a program of their own
 // (tile-windows-x11, on Qt's xcb platform) that opens every tile's window and reads what the window manager
 // says of each; this test gives it the display. Skipped where Xvfb or openbox is not installed.
 #include "x11/x11_probe.h"
@@ -89,13 +90,14 @@ protected:
         ASSERT_TRUE(home.isValid());
     }
 
-    // Xvfb on a display number it picks itself; gives the display name, "" when it did not come up in time.
-    std::string startServer()
+    // Xvfb of `screen` ("WIDTHxHEIGHT") on a display number it picks itself; gives the display name, "" when it
+    // did not come up in time.
+    std::string startServer(const std::string &screen = "1280x800")
     {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0)
             return {};
-        const bool started = xvfb.start({xvfbPath, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24",
+        const bool started = xvfb.start({xvfbPath, "-displayfd", std::to_string(fds[1]), "-screen", "0", screen + "x24",
                                          "-nolisten", "tcp", "-noreset"},
                                         environ, fds[1]);
         close(fds[1]);
@@ -141,6 +143,31 @@ protected:
         return x.windowManagerRunning();
     }
 
+    // Runs the windows program's tests that `filter` names on `display`; it must pass the one it names.
+    void runWindows(const std::string &display, const char *filter, int timeoutMs)
+    {
+        QProcess windows;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), QString::fromStdString(display));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        windows.setProcessEnvironment(env);
+        windows.setProcessChannelMode(QProcess::MergedChannels);
+        windows.start(QStringLiteral(TILE_WINDOWS_X11), {QStringLiteral("--gtest_filter=") + QString::fromLatin1(filter)});
+        ASSERT_TRUE(windows.waitForStarted(30'000));
+        const bool finished = windows.waitForFinished(timeoutMs);
+        if (!finished) {
+            windows.kill();
+            windows.waitForFinished(30'000);
+        }
+        const std::string output = windows.readAll().toStdString();
+        ASSERT_TRUE(finished) << "the windows did not finish in time:\n" << output;
+        EXPECT_EQ(windows.exitStatus(), QProcess::NormalExit) << output;
+        EXPECT_EQ(windows.exitCode(), 0) << output;
+        // The program ran its test rather than skipping it.
+        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    }
+
     std::string xvfbPath;
     std::string openboxPath;
     QTemporaryDir home;
@@ -153,27 +180,20 @@ TEST_F(MaximisedOnX11, EveryTileWindowAndThePosterWindowOpenMaximised)
     const std::string display = startServer();
     ASSERT_FALSE(display.empty()) << "Xvfb did not start";
     ASSERT_TRUE(startWindowManager(display)) << "openbox did not take the display " << display;
+    runWindows(display, "*OpensMaximisedByTheWindowManager", 400'000);
+}
 
-    QProcess windows;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), QString::fromStdString(display));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-    windows.setProcessEnvironment(env);
-    windows.setProcessChannelMode(QProcess::MergedChannels);
-    windows.start(QStringLiteral(TILE_WINDOWS_X11), {});
-    ASSERT_TRUE(windows.waitForStarted(30'000));
-    const bool finished = windows.waitForFinished(400'000);
-    if (!finished) {
-        windows.kill();
-        windows.waitForFinished(30'000);
+TEST_F(MaximisedOnX11, OnSmallAndWideScreensEveryControlShowsWholeAndApart)
+{
+    for (const char *screen : {"1024x768", "1366x768"}) {
+        SCOPED_TRACE(screen);
+        const std::string display = startServer(screen);
+        ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+        ASSERT_TRUE(startWindowManager(display)) << "openbox did not take the display " << display;
+        runWindows(display, "*WholeAndApart", 120'000);
+        openbox.stop();
+        xvfb.stop();
     }
-    const std::string output = windows.readAll().toStdString();
-    ASSERT_TRUE(finished) << "the windows did not finish in time:\n" << output;
-    EXPECT_EQ(windows.exitStatus(), QProcess::NormalExit) << output;
-    EXPECT_EQ(windows.exitCode(), 0) << output;
-    // The program ran its test rather than skipping it.
-    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
 }
 
 } // namespace

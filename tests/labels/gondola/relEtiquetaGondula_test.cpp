@@ -400,7 +400,8 @@ TEST_F(JanelaTest, AMissingPreviewPictureIsReported)
 }
 
 // The preview picture (the tiles' are 640 x 192) shows at its own size where the screen has room and never
-// below half of it; the window's controls, the product box's text whole, still fit a 1280 x 800 screen.
+// below half of it; the window's controls, the product box's text whole, still fit a 1280 x 800 screen, and a
+// 1024 x 768 one (an older shop monitor), where the picture goes below them.
 TEST_F(JanelaTest, ThePreviewPictureShowsAtAReadableSize)
 {
     QImage figura(640, 192, QImage::Format_RGB32);
@@ -410,7 +411,7 @@ TEST_F(JanelaTest, ThePreviewPictureShowsAtAReadableSize)
     {
         QSize tela;
         int larguraMinima;
-    } casos[] = {{{1280, 800}, 320}, {{1920, 1080}, 640}};
+    } casos[] = {{{1024, 745}, 320}, {{1280, 800}, 320}, {{1920, 1080}, 640}};
     for (const auto &c : casos) {
         auto &j = abrir();
         j.trocarimagem(app.file(QStringLiteral("etq.png")));
@@ -423,6 +424,8 @@ TEST_F(JanelaTest, ThePreviewPictureShowsAtAReadableSize)
         EXPECT_LE(j.minimumSizeHint().width(), c.tela.width());
         // The controls beside it keep their texts whole.
         EXPECT_GT(j.EdtNomeProduto->width(), j.EdtNomeProduto->fontMetrics().horizontalAdvance(j.EdtNomeProduto->text()) + 4);
+        EXPECT_FALSE(j.Image2->geometry().intersects(j.btnImprimir->geometry())) << c.tela.width();
+        EXPECT_FALSE(j.Image2->geometry().intersects(j.BtnBalanca->geometry())) << c.tela.width();
         delete w.data();
     }
 }

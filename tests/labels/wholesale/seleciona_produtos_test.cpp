@@ -121,7 +121,8 @@ TEST_F(AtacarejoTest, WindowPicture)
 
 // On a 1280 x 800 and a 1920 x 1080 screen: the product box shows its whole text, the grid's columns show a
 // name of 40 characters and a GTIN of 14 digits whole and all of them in sight, and the preview (the tile's
-// is 640 x 192) gives way to the grid down to half its size.
+// is 640 x 192) gives way to the grid down to half its size. On a 1024 x 768 screen as well, the preview then
+// above the grid, never over it.
 TEST_F(AtacarejoTest, TheGridAndTheProductBoxShowTheirTextsWholeBesideThePreview)
 {
     QImage figura(640, 192, QImage::Format_RGB32);
@@ -132,7 +133,7 @@ TEST_F(AtacarejoTest, TheGridAndTheProductBoxShowTheirTextsWholeBesideThePreview
     const QString nomes[] = {QStringLiteral("Arroz Branco Tipo 1 Bom Grão Pacote 5 kg"),
                              QStringLiteral("ARROZ BRANCO TIPO 1 BOM GRÃO PACOTE 5 KG"),
                              QStringLiteral("Queijo Prato Fatiado Especial Kg Premium")};
-    for (const QSize tela : {QSize(1280, 800), QSize(1920, 1080)}) {
+    for (const QSize tela : {QSize(1024, 745), QSize(1280, 800), QSize(1920, 1080)}) {
         testsupport::layOutAt(*janela, tela);
         EXPECT_LE(janela->minimumSizeHint().width(), tela.width());
         const QFontMetrics fm = janela->EdtNomeProduto->fontMetrics();
@@ -154,6 +155,7 @@ TEST_F(AtacarejoTest, TheGridAndTheProductBoxShowTheirTextsWholeBesideThePreview
         const QRect mostrada = testsupport::paintedIn(*janela->Image2, Qt::red);
         EXPECT_GE(mostrada.width(), 320) << tela.width();
         EXPECT_NEAR(mostrada.height() * 640.0 / 192.0, mostrada.width(), 4.0) << tela.width();
+        EXPECT_FALSE(janela->Image2->geometry().intersects(grade->geometry())) << tela.width();
     }
 }
 

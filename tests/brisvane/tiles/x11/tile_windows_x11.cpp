@@ -2,12 +2,14 @@
 // to the sample ERP, every tile's window and the poster window opened six times (twice in each order of events
 // below), and each held to what the window manager says of it: maximised, its frame covering the work area, Qt
 // laid out at that size; once more when the round's other windows have opened. Without an X display it skips.
-// BRISVANE_X11_SHOTS=<folder> also saves the screen with each window of the first round.
+// BRISVANE_X11_SHOTS=<folder> also saves the screen with each window of the first round. A second test holds the
+// main window and every tile's window, on whatever screen size the display has, to controls whole and apart.
 #include "brisvane/tiles/tiles_fixture.h"
 #include "labels/ui/URelCartaz.h"
 #include "labels/ui/URelEtiquetaGondula.h"
 #include "labels/ui/USelecionaProdutos.h"
 #include "session/erp_fixture.h"
+#include "controls_whole.h"
 #include "x11_probe.h"
 
 #include <QAction>
@@ -201,6 +203,41 @@ TEST_F(TileWindowsOnX11, EveryTileWindowOpensMaximisedByTheWindowManager)
             expectMaximised(janela, what + ", at the end of the round");
             janela->close();
         }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(services.messages.empty()) << services.texts().join(u'\n').toStdString();
+}
+
+// On a small screen too (an older shop monitor of 1024 x 768), each control of the main window and of every
+// tile's window shows whole and apart from the others, as the window manager has the window maximised.
+TEST_F(TileWindowsOnX11, EveryControlOfTheTileWindowsIsWholeAndApart)
+{
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    const std::string size = std::to_string(screen.width()) + "x" + std::to_string(screen.height());
+    auto expectWhole = [&](QWidget *janela, const std::string &what) {
+        expectMaximised(janela, what);
+        // A tile's highlight, shown where the mouse rests, is wider than a tall tile by design.
+        const auto highlight = [](const QWidget *c) { return qobject_cast<const TilePicture *>(c) != nullptr; };
+        for (const std::string &fault : controlswhole::faults(janela, highlight))
+            ADD_FAILURE() << what << " on " << size << ": " << fault;
+        saveScreen(janela, QString::fromStdString(what + "-" + size));
+    };
+    TTelaInicial *w = iniciarBrisvane();
+    w->show();
+    expectWhole(w, "TelaInicial");
+    const std::function<QWidget *()> etiqueta = [] { return FRelEtiquetaGondula; };
+    const std::function<QWidget *()> atacado = [] { return FSelecionaProdutos; };
+    const std::pair<const char *, std::function<QWidget *()>> tiles[] = {
+        {"Image7", etiqueta},  {"Image9", etiqueta},  {"Image32", atacado},  {"Image33", etiqueta},
+        {"Image34", etiqueta}, {"Image35", etiqueta}, {"Image14", etiqueta}, {"Image15", etiqueta},
+        {"Image22", etiqueta}, {"Image23", etiqueta}, {"Image25", etiqueta}, {"Image27", etiqueta},
+    };
+    for (const auto &[name, opened] : tiles) {
+        tilestest::clicar(*w, name);
+        QWidget *janela = opened();
+        ASSERT_NE(janela, nullptr) << name;
+        expectWhole(janela, name);
+        janela->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     EXPECT_TRUE(services.messages.empty()) << services.texts().join(u'\n').toStdString();
