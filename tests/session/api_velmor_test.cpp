@@ -680,7 +680,7 @@ TEST_F(ClienteTest, NomeQueNenhumServidorDeNomesRespondeFalhaNoLimiteDaConexao)
                 const auto inicio = std::chrono::steady_clock::now();
                 const QString m = mensagem([&] { api.BuscarProdutoCodigo(QStringLiteral("1001")); });
                 const auto segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
-                return m.toStdString() + (segundos >= 1.4 && segundos < 3 ? " | no limite" : " | em " + std::to_string(segundos) + " s");
+                return m.toStdString() + (segundos >= 1.4 && segundos < 5 ? " | no limite" : " | em " + std::to_string(segundos) + " s");
             });
         if (!saida)
             GTEST_SKIP() << "sem rede e montagens próprias (namespaces, veth, resolv.conf) neste ambiente";

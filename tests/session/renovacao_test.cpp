@@ -220,8 +220,8 @@ TEST_F(SemSessaoTest, LogaNaProximaRequisicaoENomeiaACausa)
 }
 
 // A try in the background waits for the ERP as long as any request does (it holds no window): a loaded ERP
-// whose login answers later than the 20 s a try was once cut at still gets in, and one that never answers
-// ends in the request's time-out. Every time-out here is a hundredth of the programs' (3 s for a request).
+// whose login takes 100 s still gets in, and one that never answers ends in the request's time-out. Every
+// time here is a hundredth of the programs' (1 s for that login, 3 s for a request).
 TEST_F(SemSessaoTest, TentativaEmSegundoPlanoEsperaComoQualquerRequisicao)
 {
     struct Caso
@@ -234,7 +234,7 @@ TEST_F(SemSessaoTest, TentativaEmSegundoPlanoEsperaComoQualquerRequisicao)
     mudo.neverReply = true;
     mudo.times = 1;
     RouteScript lento;
-    lento.delay = std::chrono::milliseconds(1000); // 100 s in the programs
+    lento.delay = std::chrono::milliseconds(1000);
     lento.times = 1;
     const Caso casos[] = {
         {"sem resposta", mudo, "Tempo limite da conexão"},

@@ -423,9 +423,10 @@ void RestRequest::execute()
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     // The name lookup runs on a thread of libcurl's, within the connect limit. When that limit or a cancel
-    // ends the request first, libcurl would still wait for the lookup to finish, and a name server that never
-    // answers costs 10 s per server and search domain (a minute with three): the request returns at once
-    // instead, and the lookup's thread ends by itself when getaddrinfo gives up.
+    // ends the request first, libcurl would still wait for the lookup to finish: 10 s for each name server
+    // that never answers, again for each search domain (about a minute with three and one domain). The
+    // request returns at once instead; the lookup's thread, left behind, ends by itself when getaddrinfo gives
+    // up, so a program cut short every 15 s has only a few of them at any time.
     curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList);
