@@ -21,6 +21,7 @@
 #include <sched.h>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -251,20 +252,64 @@ inline std::optional<std::string> inPrivateNetwork(const std::function<std::stri
 // The address that `intoPrivateNetworkDroppingPackets` makes unreachable.
 inline constexpr const char *DroppingAddress = "10.77.0.2";
 
-// Gives this process a network of its own (loopback up) in which DroppingAddress lies behind a link where
-// nobody ever answers: every packet sent there vanishes, as to a host that is switched off or filtered. False
-// when such a network cannot be made here.
-inline bool intoPrivateNetworkDroppingPackets()
+// Gives this process a network of its own (loopback up) in which DroppingAddress and the `addresses` - 1 that
+// follow it (10.77.0.2, 10.77.0.3, ...) lie behind a link where nobody ever answers: every packet sent there
+// vanishes, as to a host that is switched off or filtered. False when such a network cannot be made here.
+inline bool intoPrivateNetworkDroppingPacketsTo(int addresses)
 {
     if (!unshareAsAllowed(CLONE_NEWNET))
         return false;
     const std::string a = "drp" + std::to_string(::getpid()) + "a";
     const std::string b = "drp" + std::to_string(::getpid()) + "b";
+    std::string neighbours;
+    for (int i = 0; i < addresses; ++i)
+        neighbours += " && ip neigh replace 10.77.0." + std::to_string(2 + i) + " lladdr 02:00:00:00:77:99 dev " + a +
+                      " nud permanent";
     const std::string cmd = "{ ip link set lo up && ip link add " + a + " type veth peer name " + b + " && ip link set " +
-                            a + " up && ip link set " + b + " up && ip addr add 10.77.0.1/24 dev " + a +
-                            " && ip neigh replace " + DroppingAddress + " lladdr 02:00:00:00:77:99 dev " + a +
-                            " nud permanent; } >/dev/null 2>&1";
+                            a + " up && ip link set " + b + " up && ip addr add 10.77.0.1/24 dev " + a + neighbours +
+                            "; } >/dev/null 2>&1";
     return std::system(cmd.c_str()) == 0;
 }
+
+inline bool intoPrivateNetworkDroppingPackets()
+{
+    return intoPrivateNetworkDroppingPacketsTo(1);
+}
+
+// A host name that no hosts file knows: only a name server can resolve it.
+inline constexpr const char *NameOnlyNameServersKnow = "erp.velmor.exemplo";
+
+// Gives this process the network of intoPrivateNetworkDroppingPacketsTo and a mount namespace of its own in
+// which /etc/resolv.conf names `servers` name servers at the addresses that drop every packet (as when the
+// shop's internet link is down), followed by the lines `more` (a search domain, options). False when this
+// cannot be made here.
+inline bool intoPrivateNetworkWithSilentNameServers(int servers, const std::string &more = {})
+{
+    // Private before anything is mounted: the bind mount below must never reach the system's own file.
+    if (!unshareAsAllowed(CLONE_NEWNS) || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return false;
+    std::string conf;
+    for (int i = 0; i < servers; ++i)
+        conf += "nameserver 10.77.0." + std::to_string(2 + i) + "\n";
+    conf += more;
+    char path[] = "/tmp/resolv-conf-XXXXXX";
+    const int fd = ::mkstemp(path);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, conf.data(), conf.size()) == ssize_t(conf.size());
+    ::close(fd);
+    // The mount keeps the file for as long as this process lives; its name goes at once.
+    const bool bound = written && ::mount(path, "/etc/resolv.conf", nullptr, MS_BIND, nullptr) == 0;
+    ::unlink(path);
+    return bound && intoPrivateNetworkDroppingPacketsTo(servers);
+}
+
+// Threads and open descriptors of this process, for tests that check nothing piles up.
+inline int entriesIn(const char *folder)
+{
+    return int(QDir(QString::fromLatin1(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
+}
+inline int threadCount() { return entriesIn("/proc/self/task"); }
+inline int openDescriptorCount() { return entriesIn("/proc/self/fd"); }
 
 } // namespace testsupport

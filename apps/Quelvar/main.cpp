@@ -34,8 +34,8 @@ int main(int argc, char **argv)
     services.library = &library;
     services.buscaPreco = buscaPrecoNoErp;
     services.verificaToken = [] { TCarregaDadosToken::VerificaToken(); };
-    // Long enough for a slow ERP's login; a try never holds the window, and the window's end cancels it.
-    TLoginEmSegundoPlano loginEmSegundoPlano(20000);
+    // A try never holds the window, and the window's end cancels it.
+    TLoginEmSegundoPlano loginEmSegundoPlano;
     services.loginEmSegundoPlano = [&loginEmSegundoPlano](TLoginEmSegundoPlano::Fim fim) {
         loginEmSegundoPlano.inicia(std::move(fim));
     };

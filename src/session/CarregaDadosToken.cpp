@@ -187,13 +187,11 @@ PedidoLogin pedidoLogin()
 }
 
 // Sends the login request and fills `c.response`; runs on any thread (it touches no session global).
-void enviaLogin(Conexao &c, const PedidoLogin &pedido, int tempoLimiteMs)
+void enviaLogin(Conexao &c, const PedidoLogin &pedido)
 {
     c.request.setMethod(HttpMethod::Get);
     c.request.addQueryParameter(QStringLiteral("Cnpj"), pedido.cnpj);
     c.request.addQueryParameter(QStringLiteral("sKey"), ChaveApi);
-    if (tempoLimiteMs > 0)
-        c.request.setTimeout(tempoLimiteMs);
     c.request.execute();
 }
 
@@ -320,7 +318,7 @@ QString TCarregaDadosToken::GetTokenRestCnpj()
 {
     const PedidoLogin pedido = pedidoLogin();
     Conexao c(pedido.url);
-    enviaLogin(c, pedido, 0);
+    enviaLogin(c, pedido);
     aplicaRespostaLogin(c.response, pedido.cnpj);
     return {};
 }
@@ -342,8 +340,7 @@ TObservadorSessao::~TObservadorSessao()
     observadores().erase(m_id);
 }
 
-TLoginEmSegundoPlano::TLoginEmSegundoPlano(int tempoLimiteMs)
-    : m_tempoLimiteMs(tempoLimiteMs), m_contexto(std::make_unique<QObject>())
+TLoginEmSegundoPlano::TLoginEmSegundoPlano() : m_contexto(std::make_unique<QObject>())
 {
 }
 
@@ -374,13 +371,12 @@ void TLoginEmSegundoPlano::inicia(Fim fim)
     m_resposta = RestResponse();
     m_cancelar = false;
     const unsigned geracao = ++m_geracao;
-    const int tempoLimite = m_tempoLimiteMs;
-    m_thread = std::thread([this, pedido, tempoLimite, geracao] {
+    m_thread = std::thread([this, pedido, geracao] {
         try {
             Conexao c(pedido.url);
             c.request.setCancelFlag(&m_cancelar);
             try {
-                enviaLogin(c, pedido, tempoLimite);
+                enviaLogin(c, pedido);
             } catch (const Exception &e) {
                 m_falhaRede = e.message();
             }

@@ -90,15 +90,16 @@ private:
 
 // The login by CNPJ tried from a window without holding it: Conexao.ini is read and the reply taken into the
 // session on the window thread, while the request itself waits on a thread of its own, with REST objects of
-// its own. One try at a time. Destroying the object (or cancela) ends a try under way within about a second.
+// its own. One try at a time. A try waits for the ERP as long as any request does (it holds no window: a loaded
+// ERP's slow login still gets in). Destroying the object (or cancela) ends a try under way within about a second.
 class TLoginEmSegundoPlano
 {
 public:
     // Called on the window thread once the try ended: "" when a session is active, else the reason.
     using Fim = std::function<void(const QString &falha)>;
 
-    // `tempoLimiteMs` bounds the whole exchange. Create it on the window thread, whose event loop runs.
-    explicit TLoginEmSegundoPlano(int tempoLimiteMs);
+    // Create it on the window thread, whose event loop runs.
+    TLoginEmSegundoPlano();
     ~TLoginEmSegundoPlano();
     TLoginEmSegundoPlano(const TLoginEmSegundoPlano &) = delete;
     TLoginEmSegundoPlano &operator=(const TLoginEmSegundoPlano &) = delete;
@@ -113,7 +114,6 @@ public:
 private:
     void conclui(unsigned geracao);
 
-    int m_tempoLimiteMs;
     std::unique_ptr<QObject> m_contexto; // delivers the end of a try to the window thread
     std::thread m_thread;
     std::atomic<bool> m_cancelar{false};

@@ -66,7 +66,7 @@ protected:
         s.library = &library;
         s.buscaPreco = buscaPrecoNoErp;
         s.verificaToken = [] { TCarregaDadosToken::VerificaToken(); };
-        login = std::make_unique<TLoginEmSegundoPlano>(2000);
+        login = std::make_unique<TLoginEmSegundoPlano>();
         s.loginEmSegundoPlano = [this](TLoginEmSegundoPlano::Fim fim) { login->inicia(std::move(fim)); };
         s.cancelaLoginEmSegundoPlano = [this] { login->cancela(); };
         s.adiaLoginDasConsultas = [](std::function<QString()> motivo) {
@@ -484,13 +484,28 @@ bool erpFicaAlcancavel()
     return std::system((std::string("ip addr add ") + ErpInalcancavel + "/32 dev lo >/dev/null 2>&1").c_str()) == 0;
 }
 
-// Quelvar against an ERP whose address drops packets, in a child process with that network; `corpo` gets the
-// window and its background login and returns its findings.
+// How the ERP is out of reach: its address drops every packet, or its address is a host name and the name
+// servers never answer (the internet link is down).
+struct ErpForaDeAlcance
+{
+    const char *nome;
+    std::function<bool()> rede;
+    const char *host;
+};
+const ErpForaDeAlcance EnderecoMudo{"endereço que descarta pacotes", [] { return testsupport::intoPrivateNetworkDroppingPackets(); },
+                                    ErpInalcancavel};
+const ErpForaDeAlcance NomeSemServidorDeNomes{
+    "nome sem resposta dos servidores de nomes", [] { return testsupport::intoPrivateNetworkWithSilentNameServers(2); },
+    testsupport::NameOnlyNameServersKnow};
+
+// Quelvar against an ERP out of reach, in a child process with that network; `corpo` gets the window and its
+// background login and returns its findings.
 std::optional<std::string> quelvarSemErp(const std::function<std::string(std::unique_ptr<TFConsulta> &window,
                                                                            std::unique_ptr<TLoginEmSegundoPlano> &login,
-                                                                           sampleerp::SampleErp &erp)> &corpo)
+                                                                           sampleerp::SampleErp &erp)> &corpo,
+                                         const ErpForaDeAlcance &foraDeAlcance = EnderecoMudo)
 {
-    return testsupport::inChildProcess(testsupport::intoPrivateNetworkDroppingPackets, [&corpo] {
+    return testsupport::inChildProcess(foraDeAlcance.rede, [&corpo, &foraDeAlcance] {
         testsupport::TempAppDir app;
         testsupport::RecordingServices ui;
         sampleerp::SampleErp erp{sampleerp::Catalogue::fromJson(Catalogo)};
@@ -498,13 +513,13 @@ std::optional<std::string> quelvarSemErp(const std::function<std::string(std::un
         VariaveisSessao = TVariaveisSessao{};
         ConexaoIni::Grava(ConexaoIni::SecaoVelmor, ConexaoIni::ChaveCNPJ, QStringLiteral("12.345.678/0001-95"));
         ConexaoIni::Grava(ConexaoIni::SecaoVelmor, ConexaoIni::ChaveUrlApiVelmor,
-                          QStringLiteral("http://%1:%2/").arg(QLatin1String(ErpInalcancavel)).arg(erp.port()));
+                          QStringLiteral("http://%1:%2/").arg(QLatin1String(foraDeAlcance.host)).arg(erp.port()));
         // The login at creation waits on the window thread, before the window shows: kept short here.
         platform::http::setTestSettings({1500, {}, 0});
         vp::configureListen("127.0.0.1", 0);
         TVPLibrary library;
-        // A try in the background waits up to 20 s, as in the program.
-        auto login = std::make_unique<TLoginEmSegundoPlano>(20000);
+        // A try in the background waits as long as any request, as in the program.
+        auto login = std::make_unique<TLoginEmSegundoPlano>();
         ConsultaServices s;
         s.library = &library;
         s.buscaPreco = buscaPrecoNoErp;
@@ -603,50 +618,52 @@ TEST(SemErp, TheWindowRunsWhileTheBackgroundLoginWaitsAndTheServerStartsOnceTheE
                      "PRICE\t7891000100103\tCAF\xC9 TORRADO 500G\tR$ 21.90");
 }
 
-// Started by hand while a background try waits on the silent address: a scan is answered not found at once
+// Started by hand while a background try waits on an ERP out of reach: a scan is answered not found at once
 // (the lookup does not log in by itself), with the reason in the memo; closing the window then ends the try
-// within about a second instead of its 20 s.
+// within about a second instead of its time-out, a name lookup under way included.
 TEST(SemErp, ScansAreAnsweredDuringABackgroundTryAndClosingTheWindowEndsIt)
 {
-    const auto seen = quelvarSemErp([](auto &window, auto &login, sampleerp::SampleErp &) {
-        std::string out;
-        window->BtnIniciar->click();
-        const std::uint16_t porta = vp::listeningPort();
-        auto t = looptest::connectTerminal(porta, terminalAddress(0));
-        if (!t)
-            return std::string("terminal não conectou");
-        if (const std::string erro = tentativaEmAndamento(*window, *login); !erro.empty())
-            return erro;
-        const auto inicio = std::chrono::steady_clock::now();
-        if (!t->scan("7891000100103"))
-            return std::string("a leitura não foi enviada");
-        std::optional<std::string> line;
-        waitUntil([&] {
-            QCoreApplication::processEvents();
-            return (line = t->readLine(0)).has_value();
-        }, 5000);
-        const auto espera = std::chrono::steady_clock::now() - inicio;
-        out += (line ? *line : std::string("sem resposta")) + "; ";
-        out += espera < std::chrono::milliseconds(1000) ? "logo; " : "tarde; ";
-        out += window->MemoRecv->toPlainText().endsWith(
-                   QStringLiteral(" -> 7891000100103|PRODUTO NAO ENCONTRADO|Falha na consulta: Sem sessão com o servidor "
-                                  "Velmor; o login está sendo tentado em segundo plano."))
-                   ? "motivo no memo; "
-                   : "memo: " + window->MemoRecv->toPlainText().split(u'\n').last().toStdString() + "; ";
-        out += login->emAndamento() ? "em andamento; " : "acabou; ";
-        const auto fechando = std::chrono::steady_clock::now();
-        window->close();
-        window.reset();
-        const auto fechamento = std::chrono::steady_clock::now() - fechando;
-        out += fechamento < std::chrono::milliseconds(2500)
-                   ? "fechou logo"
-                   : "fechou em " + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(fechamento).count()) + " ms";
-        return out;
-    });
-    if (!seen)
-        GTEST_SKIP() << "no private network with an address that drops packets can be made here (unshare of the network "
-                        "or the ip tool refused); a background login against a silent ERP is not tested";
-    EXPECT_EQ(*seen, "NOTFOUND\t7891000100103; logo; motivo no memo; em andamento; fechou logo");
+    for (const ErpForaDeAlcance *foraDeAlcance : {&EnderecoMudo, &NomeSemServidorDeNomes}) {
+        const auto seen = quelvarSemErp([](auto &window, auto &login, sampleerp::SampleErp &) {
+            std::string out;
+            window->BtnIniciar->click();
+            const std::uint16_t porta = vp::listeningPort();
+            auto t = looptest::connectTerminal(porta, terminalAddress(0));
+            if (!t)
+                return std::string("terminal não conectou");
+            if (const std::string erro = tentativaEmAndamento(*window, *login); !erro.empty())
+                return erro;
+            const auto inicio = std::chrono::steady_clock::now();
+            if (!t->scan("7891000100103"))
+                return std::string("a leitura não foi enviada");
+            std::optional<std::string> line;
+            waitUntil([&] {
+                QCoreApplication::processEvents();
+                return (line = t->readLine(0)).has_value();
+            }, 5000);
+            const auto espera = std::chrono::steady_clock::now() - inicio;
+            out += (line ? *line : std::string("sem resposta")) + "; ";
+            out += espera < std::chrono::milliseconds(1000) ? "logo; " : "tarde; ";
+            out += window->MemoRecv->toPlainText().endsWith(
+                       QStringLiteral(" -> 7891000100103|PRODUTO NAO ENCONTRADO|Falha na consulta: Sem sessão com o servidor "
+                                      "Velmor; o login está sendo tentado em segundo plano."))
+                       ? "motivo no memo; "
+                       : "memo: " + window->MemoRecv->toPlainText().split(u'\n').last().toStdString() + "; ";
+            out += login->emAndamento() ? "em andamento; " : "acabou; ";
+            const auto fechando = std::chrono::steady_clock::now();
+            window->close();
+            window.reset();
+            const auto fechamento = std::chrono::steady_clock::now() - fechando;
+            out += fechamento < std::chrono::milliseconds(2500)
+                       ? "fechou logo"
+                       : "fechou em " + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(fechamento).count()) + " ms";
+            return out;
+        }, *foraDeAlcance);
+        if (!seen)
+            GTEST_SKIP() << "no private network with an address that drops packets (or silent name servers) can be made "
+                            "here (unshare, mount or the ip tool refused); a background login against a silent ERP is not tested";
+        EXPECT_EQ(*seen, "NOTFOUND\t7891000100103; logo; motivo no memo; em andamento; fechou logo") << foraDeAlcance->nome;
+    }
 }
 
 } // namespace

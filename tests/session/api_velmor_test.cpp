@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 
 using erptest::ErpTest;
 using platform::encodeDate;
@@ -676,4 +677,82 @@ TEST_F(ClienteTest, ErpInalcancavelFalhaEmQuinzeSegundos)
     if (!saida)
         GTEST_SKIP() << "sem rede própria (namespace de rede e veth) neste ambiente";
     EXPECT_EQ(*saida, "Tempo limite da conexão foi atingido (http://10.77.0.2:2004). | em cerca de 15 s");
+}
+
+// The ERP's address is a host name and the shop's name servers never answer (the internet link is down), each
+// of which the lookup would wait for in turn (10 s, and again for each search domain): the query fails once
+// opening the connection has taken its limit, the name lookup included. The limit is 1.5 s here (15 s in the
+// programs).
+TEST_F(ClienteTest, NomeQueNenhumServidorDeNomesRespondeFalhaNoLimiteDaConexao)
+{
+    struct Caso
+    {
+        const char *nome;
+        int servidores;
+        std::string resolvConf;
+    };
+    const Caso casos[] = {
+        {"dois servidores de nomes", 2, ""},
+        {"três servidores de nomes e um domínio de busca", 3, "search loja.exemplo\n"},
+    };
+    const QString endereco = QStringLiteral("http://%1:2004/").arg(QLatin1String(testsupport::NameOnlyNameServersKnow));
+    for (const Caso &c : casos) {
+        const auto saida = testsupport::inChildProcess(
+            [&c] { return testsupport::intoPrivateNetworkWithSilentNameServers(c.servidores, c.resolvConf); },
+            [&] {
+                ConexaoIni::Grava(ConexaoIni::SecaoVelmor, ConexaoIni::ChaveUrlApiVelmor, endereco);
+                platform::http::setTestSettings({30000, {}, 0, 1500});
+                TApiVelmorController api(TokenSessao());
+                const auto inicio = std::chrono::steady_clock::now();
+                const QString m = mensagem([&] { api.BuscarProdutoCodigo(QStringLiteral("1001")); });
+                const auto segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+                return m.toStdString() + (segundos >= 1.4 && segundos < 5 ? " | no limite" : " | em " + std::to_string(segundos) + " s");
+            });
+        if (!saida)
+            GTEST_SKIP() << "sem rede e montagens próprias (namespaces, veth, resolv.conf) neste ambiente";
+        EXPECT_EQ(*saida, "Tempo limite da conexão foi atingido (http://erp.velmor.exemplo:2004). | no limite") << c.nome;
+    }
+}
+
+// A query cut short leaves its name lookup to end by itself once the name servers are given up on: in a
+// program that runs for weeks, lookups never pile up. Here a lookup gives up after about 2 s (one try of 1 s
+// per name server) and each query is cut at 0.3 s.
+TEST_F(ClienteTest, ProcurasDeNomeDeConsultasCortadasAcabamSozinhas)
+{
+    const auto saida = testsupport::inChildProcess(
+        [] { return testsupport::intoPrivateNetworkWithSilentNameServers(2, "options timeout:1 attempts:1\n"); },
+        [] {
+            ConexaoIni::Grava(ConexaoIni::SecaoVelmor, ConexaoIni::ChaveUrlApiVelmor,
+                              QStringLiteral("http://%1:2004/").arg(QLatin1String(testsupport::NameOnlyNameServersKnow)));
+            platform::http::setTestSettings({30000, {}, 0, 300});
+            TApiVelmorController api(TokenSessao());
+            const int threads = testsupport::threadCount();
+            const int descritores = testsupport::openDescriptorCount();
+            constexpr int Consultas = 5;
+            int cortadas = 0;
+            int maisThreads = 0;
+            for (int i = 0; i < Consultas; ++i) {
+                const auto inicio = std::chrono::steady_clock::now();
+                const QString m = mensagem([&] { api.BuscarProdutoCodigo(QStringLiteral("1001")); });
+                if (m.startsWith(QStringLiteral("Tempo limite da conexão")) &&
+                    std::chrono::steady_clock::now() - inicio < std::chrono::milliseconds(1000))
+                    ++cortadas;
+                maisThreads = std::max(maisThreads, testsupport::threadCount() - threads);
+            }
+            std::string out = std::to_string(cortadas) + " cortadas no limite; ";
+            out += maisThreads <= Consultas ? "uma procura por consulta no máximo; "
+                                            : std::to_string(maisThreads) + " threads a mais; ";
+            const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            bool acabaram = false;
+            while (!(acabaram = testsupport::threadCount() == threads && testsupport::openDescriptorCount() == descritores) &&
+                   std::chrono::steady_clock::now() < limite)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return out + (acabaram ? "todas acabaram"
+                                   : std::to_string(testsupport::threadCount() - threads) + " threads e " +
+                                         std::to_string(testsupport::openDescriptorCount() - descritores) +
+                                         " descritores a mais");
+        });
+    if (!saida)
+        GTEST_SKIP() << "sem rede e montagens próprias (namespaces, veth, resolv.conf) neste ambiente";
+    EXPECT_EQ(*saida, "5 cortadas no limite; uma procura por consulta no máximo; todas acabaram");
 }

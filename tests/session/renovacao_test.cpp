@@ -250,7 +250,7 @@ TEST_F(SemSessaoTest, RespostaDeLoginSemTokenNaoEUmLogin)
         EXPECT_TRUE(erp.requestsTo(PorCodigo).empty()) << fim;
 
         std::optional<QString> falha;
-        TLoginEmSegundoPlano login(2000);
+        TLoginEmSegundoPlano login;
         login.inicia([&falha](const QString &f) { falha = f; });
         const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!falha && std::chrono::steady_clock::now() < limite)
@@ -265,22 +265,42 @@ TEST_F(SemSessaoTest, RespostaDeLoginSemTokenNaoEUmLogin)
     EXPECT_TRUE(TCarregaDadosToken::SessaoAtiva());
 }
 
-TEST_F(SemSessaoTest, LoginComTempoLimiteProprio)
+// A try in the background waits for the ERP as long as any request does (it holds no window): a loaded ERP
+// whose login takes 100 s still gets in, and one that never answers ends in the request's time-out. Every
+// time here is a hundredth of the programs' (1 s for that login, 3 s for a request).
+TEST_F(SemSessaoTest, TentativaEmSegundoPlanoEsperaComoQualquerRequisicao)
 {
-    platform::http::setTestSettings({});
+    struct Caso
+    {
+        const char *nome;
+        RouteScript login;
+        const char *falha; // the start of the reason; "" once logged in
+    };
     RouteScript mudo;
     mudo.neverReply = true;
-    erp.script(LoginPath, mudo);
-    const auto inicio = std::chrono::steady_clock::now();
-    std::optional<QString> falha;
-    TLoginEmSegundoPlano login(300);
-    login.inicia([&falha](const QString &f) { falha = f; });
-    while (!falha && std::chrono::steady_clock::now() - inicio < std::chrono::seconds(10))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    ASSERT_TRUE(falha.has_value());
-    EXPECT_TRUE(falha->startsWith(QStringLiteral("Tempo limite da conexão"))) << falha->toStdString();
-    EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(10));
-    EXPECT_EQ(TokenSessao(), nullptr);
+    mudo.times = 1;
+    RouteScript lento;
+    lento.delay = std::chrono::milliseconds(1000);
+    lento.times = 1;
+    const Caso casos[] = {
+        {"sem resposta", mudo, "Tempo limite da conexão"},
+        {"resposta lenta", lento, ""},
+    };
+    platform::http::setTestSettings({0, {}, 0, 0, 100});
+    for (const Caso &c : casos) {
+        erp.script(LoginPath, c.login);
+        const auto inicio = std::chrono::steady_clock::now();
+        std::optional<QString> falha;
+        TLoginEmSegundoPlano login;
+        login.inicia([&falha](const QString &f) { falha = f; });
+        while (!falha && std::chrono::steady_clock::now() - inicio < std::chrono::seconds(10))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_TRUE(falha.has_value()) << c.nome;
+        const QString esperada = QString::fromUtf8(c.falha);
+        EXPECT_TRUE(esperada.isEmpty() ? falha->isEmpty() : falha->startsWith(esperada))
+            << c.nome << ": " << falha->toStdString();
+        EXPECT_EQ(TCarregaDadosToken::SessaoAtiva(), esperada.isEmpty()) << c.nome;
+    }
 }
 
 } // namespace

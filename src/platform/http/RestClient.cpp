@@ -10,6 +10,12 @@
 #include <curl/curl.h>
 #include <mutex>
 
+// Older libcurl joins its resolver thread when a request times out or is cancelled: a request would wait for
+// every silent name server, far past its connect limit.
+#if LIBCURL_VERSION_NUM < 0x075700
+#error "libcurl 7.87 or later is needed (CURLOPT_QUICK_EXIT)"
+#endif
+
 namespace platform::http {
 
 namespace {
@@ -405,8 +411,9 @@ void RestRequest::execute()
     }
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headersGuard(headerList, &curl_slist_free_all);
 
-    const int timeoutMs = settings.timeoutMs > 0 ? settings.timeoutMs : m_timeoutMs;
-    const int ownConnectTimeoutMs = m_connectTimeoutMs > 0 ? m_connectTimeoutMs : timeoutMs;
+    const int divisor = std::max(settings.timeDivisor, 1);
+    const int timeoutMs = settings.timeoutMs > 0 ? settings.timeoutMs : std::max(m_timeoutMs / divisor, 1);
+    const int ownConnectTimeoutMs = m_connectTimeoutMs > 0 ? std::max(m_connectTimeoutMs / divisor, 1) : timeoutMs;
     const int connectTimeoutMs =
         std::min(timeoutMs, settings.connectTimeoutMs > 0 ? settings.connectTimeoutMs : ownConnectTimeoutMs);
     const QByteArray caFile = settings.extraCaFile.toLocal8Bit();
@@ -415,6 +422,12 @@ void RestRequest::execute()
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    // The name lookup runs on a thread of libcurl's, within the connect limit. When that limit or a cancel
+    // ends the request first, libcurl would still wait for the lookup to finish: 10 s for each name server
+    // that never answers, again for each search domain (about a minute with three and one domain). The
+    // request returns at once instead; the lookup's thread, left behind, ends by itself when getaddrinfo gives
+    // up, so a program cut short every 15 s has only a few of them at any time.
+    curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList);
     if (m_method == HttpMethod::Get)

@@ -23,8 +23,9 @@ struct HttpHeader
 // the size of their replies set a bound of their own instead (RestRequest::setMaxReplyBytes).
 constexpr qint64 MaxReplyBytes = qint64(256) * 1024 * 1024;
 
-// How long opening a connection may take. A server that accepted the connection may then take the request's
-// whole time-out to answer; an address that drops every packet fails after this instead.
+// How long opening a connection may take, the name lookup included. A server that accepted the connection may
+// then take the request's whole time-out to answer; an address that drops every packet, or a name that no name
+// server answers for, fails after this instead.
 constexpr int ConnectTimeoutMs = 15000;
 
 // Settings that only tests change: a short time-out instead of the programs' long ones, an extra CA file to
@@ -35,6 +36,9 @@ struct TestSettings
     QString extraCaFile;   // "": only the system's certificate authorities
     qint64 maxReplyBytes = 0; // 0: the requests' own limits; otherwise it lowers them
     int connectTimeoutMs = 0; // 0: the requests' own; never more than the time-out of the whole exchange
+    // Above 1: the requests' own time-outs (the whole exchange and opening the connection) divided by this,
+    // keeping the programs' proportions in a fraction of their time. The two settings above still win.
+    int timeDivisor = 0;
 };
 void setTestSettings(const TestSettings &settings);
 TestSettings testSettings();
