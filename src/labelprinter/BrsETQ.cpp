@@ -518,18 +518,29 @@ void TBrsETQ::AjustarTextoPaginaDeCodigo(const QString &Texto, std::string &byte
     const LatinTable &latin = tables.latin[slot];
     // One pass: host ANSI byte of each character, then the printer's byte; the characters of the Latin
     // alphabets (nearly every label text) in one look-up.
-    const qsizetype n = Texto.size();
-    const char16_t *src = reinterpret_cast<const char16_t *>(Texto.constData());
-    bytes.resize(size_t(n));
-    char *const first = bytes.data();
+    QString composto;
+    QStringView texto = Texto;
+    bool composed = false;
+    bytes.resize(size_t(texto.size()));
+    char *first = bytes.data();
     char *dst = first;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = src[i];
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const char16_t c = texto.utf16()[i];
         int ansi;
         if (c < latin.size()) {
             *dst++ = latin[c];
             continue;
-        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(src[i + 1])) {
+        } else if (platform::mayCompose(c) && !composed) {
+            // A combining accent (a name sent decomposed) belongs to the letter before it: the text is
+            // composed and converted again from its start, so the page's accented letter prints (a few
+            // characters compose into longer ones, hence the new size).
+            texto = platform::composed(Texto, composto);
+            composed = true;
+            bytes.resize(size_t(texto.size()));
+            first = dst = bytes.data();
+            i = -1;
+            continue;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < texto.size() && QChar::isLowSurrogate(texto.utf16()[i + 1])) {
             ++i; // one character outside the BMP, which no single-byte page holds
             ansi = '?';
         } else {
