@@ -133,13 +133,10 @@ std::string TextoArquivo(QStringView Texto)
 
 bool hasMoreCharsThan(QStringView text, int count)
 {
-    QString composto;
-    text = platform::composed(text, composto);
-    // A character takes one or two UTF-16 units.
-    if (text.size() > 2 * qsizetype(count))
+    // A written character takes at most four UTF-16 units, also when it is composed from a letter and its
+    // accents (U+1F82 decomposes into four), so a longer text has more characters without a look at it.
+    if (text.size() > 4 * qsizetype(count))
         return true;
-    if (text.size() <= qsizetype(count))
-        return false;
     return ComprimentoTexto(text) > count;
 }
 

@@ -83,6 +83,10 @@ TEST(ScaleComposedText, FieldRulesCountComposedCharacters)
     EXPECT_EQ(ComprimentoTexto(cafe), 10);
     EXPECT_FALSE(hasMoreCharsThan(QStringLiteral("Se\u0301"), 2));
     EXPECT_TRUE(hasMoreCharsThan(QStringLiteral("Se\u0301s"), 2));
+    // Five units that are two letters once composed; four that are one.
+    EXPECT_FALSE(hasMoreCharsThan(QStringLiteral("E\u0302\u0303E\u0302"), 2));
+    EXPECT_FALSE(hasMoreCharsThan(QStringLiteral("\u03B1\u0313\u0300\u0345"), 1));
+    EXPECT_TRUE(hasMoreCharsThan(QStringLiteral("\u03B1\u0313\u0300\u0345a"), 1));
     // Cut at a width right after the letter whose accent follows: the accent still belongs to it.
     EXPECT_EQ(ScaleRecord().text(cafe, 4).str(), std::string("CAF\xC9"));
     EXPECT_EQ(ScaleRecord().text(cafe, 12).str(), std::string("CAF\xC9 PIL\xC3O  "));
