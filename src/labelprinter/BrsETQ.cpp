@@ -509,17 +509,16 @@ std::string TBrsETQ::AjustarTextoPaginaDeCodigo(const QString &Texto) const
     return bytes;
 }
 
-void TBrsETQ::AjustarTextoPaginaDeCodigo(const QString &Texto, std::string &bytes) const
+namespace {
+
+// Host ANSI byte of each character, then the printer's byte; the characters of the Latin alphabets (nearly
+// every label text) in one look-up. Stops and returns false at a character that could compose with the one
+// before it when `pararAoComporse` (the text is then composed and converted again).
+bool converterParaPagina(QStringView texto, const ByteTable &table, const LatinTable &latin, std::string &bytes,
+                         bool pararAoComporse)
 {
-    const TBrsETQPaginaCodigo pagina = m_etq->PaginaDeCodigoTexto();
-    const size_t slot = NumeroPaginaDeCodigo(pagina) != 0 ? size_t(pagina) : kFoldSlot;
-    const PageTables &tables = pageTables();
-    const ByteTable &table = tables.bytes[slot];
-    const LatinTable &latin = tables.latin[slot];
-    // One pass: host ANSI byte of each character, then the printer's byte; the characters of the Latin
-    // alphabets (nearly every label text) in one look-up.
-    const qsizetype n = Texto.size();
-    const char16_t *src = reinterpret_cast<const char16_t *>(Texto.constData());
+    const qsizetype n = texto.size();
+    const char16_t *src = texto.utf16();
     bytes.resize(size_t(n));
     char *const first = bytes.data();
     char *dst = first;
@@ -529,6 +528,8 @@ void TBrsETQ::AjustarTextoPaginaDeCodigo(const QString &Texto, std::string &byte
         if (c < latin.size()) {
             *dst++ = latin[c];
             continue;
+        } else if (pararAoComporse && platform::mayCompose(c)) {
+            return false;
         } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(src[i + 1])) {
             ++i; // one character outside the BMP, which no single-byte page holds
             ansi = '?';
@@ -540,6 +541,22 @@ void TBrsETQ::AjustarTextoPaginaDeCodigo(const QString &Texto, std::string &byte
         *dst++ = table[size_t(ansi)];
     }
     bytes.resize(size_t(dst - first));
+    return true;
+}
+
+} // namespace
+
+void TBrsETQ::AjustarTextoPaginaDeCodigo(const QString &Texto, std::string &bytes) const
+{
+    const TBrsETQPaginaCodigo pagina = m_etq->PaginaDeCodigoTexto();
+    const size_t slot = NumeroPaginaDeCodigo(pagina) != 0 ? size_t(pagina) : kFoldSlot;
+    const PageTables &tables = pageTables();
+    if (converterParaPagina(Texto, tables.bytes[slot], tables.latin[slot], bytes, true))
+        return;
+    // A combining accent (a name sent decomposed) belongs to the letter before it: composed, the page's
+    // accented letter prints.
+    QString composto;
+    converterParaPagina(platform::composed(Texto, composto), tables.bytes[slot], tables.latin[slot], bytes, false);
 }
 
 int TBrsETQ::comMargem(int Horizontal) const

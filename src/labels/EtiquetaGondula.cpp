@@ -1,6 +1,7 @@
 #include "labels/EtiquetaGondula.h"
 
 #include "labels/LimiteEtiquetas.h"
+#include "platform/codepage.h"
 #include "platform/error.h"
 #include "session/Biblioteca.h"
 
@@ -104,7 +105,8 @@ public:
 
     void append(const TViewProdutoEssencialVO &produto, int quantity)
     {
-        const QString &nome = produto.DescricaoPDV.isEmpty() ? produto.Nome : produto.DescricaoPDV;
+        // Composed before it is cut to the column: a name sent decomposed keeps as many letters.
+        const QString nome = platform::composed(produto.DescricaoPDV.isEmpty() ? produto.Nome : produto.DescricaoPDV);
         // The block of the previous row's values serves the next one.
         m_values.fill(QVariant(), m_rows.fieldCount());
         m_values[m_codigo] = produto.Codigo.ValueOrDefault();

@@ -3,6 +3,7 @@
 #include "labels/IniVigiado.h"
 #include "labels/LimiteEtiquetas.h"
 #include "labels/LayoutsEtiqueta.h"
+#include "platform/codepage.h"
 #include "platform/dataset/MemDataset.h"
 #include "platform/error.h"
 #include "platform/format.h"
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -24,6 +26,13 @@ using platform::dataset::MemDataset;
 using namespace labels::layouts;
 
 namespace {
+
+// The horizontal position of a text cell at `base`: a centred cell moves its text to the centre of 40
+// characters.
+int posicaoDoTexto(const Celula &c, int base, const QString &texto)
+{
+    return c.centrado ? base + c.h + (40 - int(texto.size())) / 2 : base + c.h;
+}
 
 // A price as a label shows it: "1.234,50".
 QString textoPreco(double valor)
@@ -63,7 +72,9 @@ public:
     DadosLinha ler() const
     {
         DadosLinha d;
-        d.nome = texto(m_nome);
+        // Composed before the layouts cut and centre it in characters: a name the ERP sent decomposed
+        // prints as the same name typed with accented letters.
+        d.nome = platform::composed(texto(m_nome));
         d.gtin = texto(m_gtin);
         d.codigoInterno = texto(m_codigo);
         d.preco = m_preco ? m_preco->asFloat() : 0.0;
@@ -220,11 +231,9 @@ private:
 
     void desenharCelula(const Celula &c, int base, const QString &texto, const DadosLinha &d)
     {
-        int h = base + c.h;
+        const int h = c.tipo == Celula::Tipo::FonteNome ? posicaoDoTexto(c, base, texto) : base + c.h;
         switch (c.tipo) {
         case Celula::Tipo::FonteNome:
-            if (c.centrado)
-                h += (40 - int(texto.size())) / 2;
             m_etq.ImprimirTexto(orNormal, textoDaTabela(c.fonte, false), c.a, c.b, c.v, h, texto, 0, false);
             break;
         case Celula::Tipo::FonteNumero:
@@ -311,13 +320,14 @@ struct Recusa
     QString motivo;
 };
 
-// Tries every element of the layout's column on a copy of the component (nothing is sent, and the print's own
-// job and writer are untouched), whatever the options and the rows: an element that only a later row or an
-// option draws would otherwise stop the print after earlier rows went out. The texts and codes tried are
-// plain ones: what a row's own text makes of an element is not the layout's doing.
-std::optional<Recusa> recusaDoLayout(const LayoutEtiqueta &layout, bool zpl, const TBrsETQ &etq)
+// Tries every element of the layout's column on a copy of the component with left margin `margem` (nothing is
+// sent, and the print's own job and writer are untouched), whatever the options and the rows: an element that
+// only a later row or an option draws would otherwise stop the print after earlier rows went out. The texts
+// and codes tried are plain ones: what a row's own text makes of an element is not the layout's doing.
+std::optional<Recusa> recusaDoLayout(const LayoutEtiqueta &layout, bool zpl, const TBrsETQ &etq, int margem)
 {
     const std::unique_ptr<TBrsETQ> prova = etq.CopiaDeProva();
+    prova->setMargemEsquerda(margem);
     const Ramo &ramo = zpl ? layout.zpl : layout.outros;
     for (size_t p = 0; p < ramo.bases.size(); ++p) {
         for (const Linha &linha : layout.linhas) {
@@ -325,8 +335,9 @@ std::optional<Recusa> recusaDoLayout(const LayoutEtiqueta &layout, bool zpl, con
             if (celulas.empty())
                 continue;
             const Celula &c = celulas.size() == 1 ? celulas[0] : celulas[p];
-            const int h = ramo.bases[p] + c.h;
+            // A centred text is tried where the short text tried lands, right of where any price text does.
             const QString texto = QStringLiteral("0");
+            const int h = c.tipo == Celula::Tipo::FonteNome ? posicaoDoTexto(c, ramo.bases[p], texto) : ramo.bases[p] + c.h;
             try {
                 switch (c.tipo) {
                 case Celula::Tipo::FonteNome:
@@ -363,21 +374,52 @@ QString tipoDeEtiqueta(int numero, const LayoutEtiqueta &layout)
     return QStringLiteral("%1 (%2)").arg(numero).arg(QString::fromUtf8(layout.descricao));
 }
 
+// The largest left margin from 0 up to (not including) `acima` with which the layout prints; 0 prints, as the
+// layout was tried without a margin first. Positions grow with the margin, so the margins that print are the
+// ones up to a bound.
+int maiorMargem(const LayoutEtiqueta &layout, bool zpl, const TBrsETQ &etq, long long acima)
+{
+    long long imprime = 0;
+    while (acima - imprime > 1) {
+        const long long meio = imprime + (acima - imprime) / 2;
+        if (recusaDoLayout(layout, zpl, etq, int(meio)))
+            acima = meio;
+        else
+            imprime = meio;
+    }
+    return int(imprime);
+}
+
 // Refuses, before anything is sent, a layout that the printer's language cannot draw, naming the layout, the
 // language and the shelf-label layouts that it can print instead: the language's own message alone ("Informe
-// um valor entre 0 e 24") does not tell the clerk what is wrong nor what to do.
-void verificarLinguagem(int numero, const LayoutEtiqueta &layout, bool zpl, const TBrsETQ &etq)
+// um valor entre 0 e 24") does not tell the clerk what is wrong nor what to do. The layout is judged without
+// the left margin: a margin that pushes its elements past what the language takes is the setting's fault,
+// and the clerk reads the setting and the margins that print.
+void verificarLinguagem(int numero, const LayoutEtiqueta &layout, bool zplDoModelo, const TBrsETQ &etq)
 {
     const QString linguagem = nomeDaLinguagem(etq.Modelo());
     if (linguagem.isEmpty())
         return; // no language at all: the component says so at the first element
-    const std::optional<Recusa> recusa = recusaDoLayout(layout, layout.execucao != Execucao::Volumes && zpl, etq);
-    if (!recusa)
-        return;
+    const bool zpl = layout.execucao != Execucao::Volumes && zplDoModelo;
+    const std::optional<Recusa> recusa = recusaDoLayout(layout, zpl, etq, 0);
+    if (!recusa) {
+        const int margem = etq.MargemEsquerda();
+        const std::optional<Recusa> comMargem = margem != 0 ? recusaDoLayout(layout, zpl, etq, margem) : std::nullopt;
+        if (!comMargem)
+            return;
+        // The edit takes digits only, so the range starts at 0 (a negative margin can only come from an edited
+        // settings file).
+        const long long acima = margem > 0 ? margem : std::numeric_limits<int>::max() + 1LL;
+        throw platform::Exception(
+            QStringLiteral("Margem Esquerda deve ser de 0 a %1 para o tipo de etiqueta %2 em %3: com a margem %4 as "
+                           "posições passam do que essa linguagem aceita (%5). Nada foi enviado à impressora.")
+                .arg(QString::number(maiorMargem(layout, zpl, etq, acima)), tipoDeEtiqueta(numero, layout),
+                     linguagem, QString::number(margem), comMargem->motivo));
+    }
     QStringList podem;
     for (int outro = 0; const LayoutEtiqueta *l = layoutEtiqueta(outro); ++outro) {
         // The shipping-volume label is no choice of the shelf-label windows.
-        if (outro != numero && l->execucao != Execucao::Volumes && !recusaDoLayout(*l, zpl, etq))
+        if (outro != numero && l->execucao != Execucao::Volumes && !recusaDoLayout(*l, zplDoModelo, etq, 0))
             podem << tipoDeEtiqueta(outro, *l);
     }
     QString mensagem =

@@ -72,6 +72,26 @@ const Table &tableFor(CodePage page)
 
 } // namespace
 
+QStringView composed(QStringView text, QString &storage)
+{
+    const char16_t *units = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && !mayCompose(units[i]))
+        ++i;
+    if (i == n)
+        return text;
+    storage = text.toString().normalized(QString::NormalizationForm_C);
+    return storage;
+}
+
+QString composed(const QString &text)
+{
+    QString storage;
+    composed(QStringView(text), storage);
+    return storage.isNull() ? text : storage;
+}
+
 int codePageByte(char32_t codePoint, CodePage page)
 {
     if (codePoint >= 0x10000)
@@ -81,6 +101,8 @@ int codePageByte(char32_t codePoint, CodePage page)
 
 std::string toCodePage(QStringView text, CodePage page)
 {
+    QString composedText;
+    text = composed(text, composedText);
     const Table &table = tableFor(page);
     std::string out;
     out.reserve(static_cast<size_t>(text.size()));

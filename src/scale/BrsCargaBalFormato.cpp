@@ -43,8 +43,14 @@ const AnsiTable &ansiTable()
     return *table;
 }
 
-// Writes the text as written bytes to `dst`, at most `limit` of them; returns how many.
-std::size_t convertAnsi(char *dst, QStringView text, std::size_t limit)
+// What convertAnsi returns for a text that must be composed first.
+constexpr std::size_t kComporAntes = std::size_t(-1);
+
+// Writes the text as written bytes to `dst`, at most `limit` of them; returns how many, or kComporAntes when
+// the text (up to the character after the last one written) holds what could compose and `composto` is
+// false: a name sent decomposed ("E" followed by U+0301) is written as the page's "É", and widths count it
+// once. Texts of Latin letters never reach that test.
+std::size_t convertAnsi(char *dst, QStringView text, std::size_t limit, bool composto = false)
 {
     const AnsiTable &ansi = ansiTable();
     const std::array<char, 0x10000> &table = ansi.bytes;
@@ -84,6 +90,8 @@ std::size_t convertAnsi(char *dst, QStringView text, std::size_t limit)
             const char16_t c = chars[i];
             if (c < 0x80) {
                 dst[written++] = table[c];
+            } else if (!composto && platform::mayCompose(c)) {
+                return kComporAntes;
             } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(chars[i + 1])) {
                 ++i; // one character outside the BMP: the page cannot hold it
                 dst[written++] = '?';
@@ -92,6 +100,9 @@ std::size_t convertAnsi(char *dst, QStringView text, std::size_t limit)
             }
         }
     }
+    // A mark right after a text cut at `limit` would compose with its last character.
+    if (!composto && i < n && platform::mayCompose(chars[i]))
+        return kComporAntes;
     return written;
 }
 
@@ -100,7 +111,14 @@ void appendAnsi(std::string &out, QStringView text, std::size_t limit)
 {
     const std::size_t start = out.size();
     out.resize(start + std::min(std::size_t(text.size()), limit));
-    out.resize(start + convertAnsi(out.data() + start, text, limit));
+    std::size_t written = convertAnsi(out.data() + start, text, limit);
+    if (written == kComporAntes) {
+        QString composto;
+        text = platform::composed(text, composto);
+        out.resize(start + std::min(std::size_t(text.size()), limit));
+        written = convertAnsi(out.data() + start, text, limit, true);
+    }
+    out.resize(start + written);
 }
 
 } // namespace
@@ -115,16 +133,17 @@ std::string TextoArquivo(QStringView Texto)
 
 bool hasMoreCharsThan(QStringView text, int count)
 {
-    // A character takes one or two UTF-16 units.
-    if (text.size() > 2 * qsizetype(count))
+    // A written character takes at most four UTF-16 units, also when it is composed from a letter and its
+    // accents (U+1F82 decomposes into four), so a longer text has more characters without a look at it.
+    if (text.size() > 4 * qsizetype(count))
         return true;
-    if (text.size() <= qsizetype(count))
-        return false;
     return ComprimentoTexto(text) > count;
 }
 
 int ComprimentoTexto(QStringView Texto)
 {
+    QString composto;
+    Texto = platform::composed(Texto, composto);
     int n = 0;
     const qsizetype size = Texto.size();
     for (qsizetype i = 0; i < size; ++i) {
@@ -328,7 +347,11 @@ ScaleRecord &ScaleRecord::text(QStringView value, int width)
     // The field at its width in blanks, then the text over it.
     const std::size_t start = m_bytes.size();
     m_bytes.resize(start + std::size_t(width), ' ');
-    convertAnsi(m_bytes.data() + start, value, std::size_t(width));
+    if (convertAnsi(m_bytes.data() + start, value, std::size_t(width)) == kComporAntes) {
+        QString composto;
+        std::fill(m_bytes.begin() + std::ptrdiff_t(start), m_bytes.end(), ' ');
+        convertAnsi(m_bytes.data() + start, platform::composed(value, composto), std::size_t(width), true);
+    }
     return *this;
 }
 

@@ -78,6 +78,21 @@ TEST(LinhasEtiqueta, AProductBecomesARowWithAtMostThirtyCharactersOfItsName)
     EXPECT_EQ(d.state(), platform::dataset::DataSetState::Browse);
 }
 
+// A name the ERP sent decomposed (a letter followed by a combining accent) keeps as many letters in the row as
+// the same name typed with accented letters, and the row holds it composed.
+TEST(LinhasEtiqueta, ADecomposedNameIsCutAsTheComposedOne)
+{
+    const QString composto = QStringLiteral("CAFÉ PILÃO TORRADO E MOÍDO À VÁCUO 500G");
+    const QString decomposto = composto.normalized(QString::NormalizationForm_D);
+    ASSERT_GT(decomposto.size(), composto.size());
+    for (const bool pdv : {false, true}) {
+        MemDataset d;
+        labels::defineLabelRows(d);
+        labels::appendLabelRow(d, pdv ? produto(1, QStringLiteral("X"), decomposto) : produto(1, decomposto), 1);
+        EXPECT_EQ(d.valueAt(0, 4).toString(), QStringLiteral("CAFÉ PILÃO TORRADO E MOÍDO À V")) << pdv;
+    }
+}
+
 TEST(LinhasEtiqueta, TheRowIdIsTheProductIdWhateverTheInternalCode)
 {
     const struct

@@ -541,6 +541,29 @@ TEST_F(ImpressaoJanelaTest, AnotherModelSendsTheOtherLanguage)
     }
 }
 
+// A left margin typed in the settings window that pushes the label type past the positions PPLA takes: the
+// clerk reads the margin and the margins that print the type, not that this type or every type cannot be
+// printed in PPLA; nothing is sent.
+TEST_F(ImpressaoJanelaTest, AMarginOutOfRangeIsNamedAsTheSetting)
+{
+    auto &j = abrir(0);
+    LayoutEtiqueta = 4;
+    impressora(QStringLiteral("1"));
+    FConfiguracao->findChild<QLineEdit *>(QStringLiteral("edMargemEsquerda"))->setText(QStringLiteral("1000"));
+    adicionar(QStringLiteral("1001"), QStringLiteral("2"));
+    j.btnImprimir->click();
+    ASSERT_EQ(services.messages.size(), 1u);
+    const QString texto = services.messages[0].text;
+    EXPECT_TRUE(texto.startsWith(QStringLiteral("Margem Esquerda deve ser de 0 a "))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral(" para o tipo de etiqueta 4 (gôndola 100x30) em PPLA: com a margem 1000 "
+                                              "as posições passam do que essa linguagem aceita (Horizontal deve ser "
+                                              "de 0 a 9999). Nada foi enviado à impressora.")))
+        << texto.toStdString();
+    EXPECT_FALSE(texto.contains(QStringLiteral("não pode ser impresso")));
+    EXPECT_FALSE(texto.contains(QStringLiteral("Nenhum tipo de etiqueta")));
+    EXPECT_TRUE(sink.all().empty());
+}
+
 TEST_F(ImpressaoJanelaTest, AnEmptyModelGoesToTheLabelPrinterTooWhichRefusesIt)
 {
     auto &j = abrir(0);

@@ -109,6 +109,33 @@ TEST_F(LayoutsTest, StreamsOfEveryLayoutAgainstGoldenFiles)
     }
 }
 
+// A long name whose accents came decomposed (a letter followed by a combining accent) prints as the same name
+// typed with accented letters: cut into lines, centred and converted alike, byte for byte, in every layout and
+// language.
+TEST_F(LayoutsTest, DecomposedNamesPrintAsTheComposedOnes)
+{
+    const QString composto = QStringLiteral("SABÃO LÍQUIDO ERVA DOCE AÇAÍ REFIL 500ML LAVANDA");
+    const QString decomposto = composto.normalized(QString::NormalizationForm_D);
+    ASSERT_GT(decomposto.size(), composto.size());
+    ASSERT_LE(decomposto.size(), 60);
+    opcoes(true, true, true, true);
+    for (const int layout : {0, 1, 2, 3, 4, 6, 7, 8}) {
+        for (const auto &l : kLinguagens) {
+            if ((layout == 0 || layout == 2 || layout == 3) && l.modelo != etqZPLII && l.modelo != etqEscLabel)
+                continue; // refused in those languages whatever the name
+            SCOPED_TRACE(testing::Message() << "layout " << layout << " " << l.nome);
+            std::string impresso[2];
+            for (const int forma : {0, 1}) {
+                linhas.emptyDataSet();
+                adicionar(linhas, {"2002", "7891000315507", 12.5, 1, forma == 0 ? composto : decomposto, "UN", 11.0, 6.0});
+                ASSERT_EQ(imprimir(layout, l.modelo), QString());
+                impresso[forma] = sink.all();
+            }
+            EXPECT_EQ(impresso[1], impresso[0]);
+        }
+    }
+}
+
 // The message of a layout that a language cannot print: the layout, the language, the language's own words
 // and the shelf-label layouts that it can print instead.
 static QString naoImprime(int layout, const QString &linguagem, const QString &motivo)
@@ -157,6 +184,63 @@ TEST_F(LayoutsTest, WritersRejectTheMultipliersOfTheDoubleLayouts)
                 EXPECT_EQ(sink.all(), job);
                 EXPECT_EQ(sink.opens, sink.closes);
             }
+        }
+    }
+}
+
+// A left margin that pushes a layout's elements past what the language takes is named as the setting, with the
+// margins that print that layout, before anything is sent: the layout itself is not blamed, nor every other
+// layout with it. The range is exact: its last margin prints, the next one is refused.
+TEST_F(LayoutsTest, AMarginOutOfRangeIsNamedAsTheSetting)
+{
+    static const char *const tipos[] = {"0 (dupla 50x30)", "1 (3 colunas 33x21)", "2 (dupla 50x80)",
+                                        "3 (dupla 50x80 com data)", "4 (gôndola 100x30)", "5 (volumes da nota fiscal)",
+                                        "6 (atacarejo 100x30)", "7 (tag de troca 50x75)",
+                                        "8 (3 colunas 33x21 em sequência)"};
+    const struct
+    {
+        TBrsETQModelo modelo;
+        const char *linguagem;
+        int margem;
+        const char *motivo;
+    } casos[] = {{etqPpla, "PPLA", 1000, "Horizontal deve ser de 0 a 9999"},
+                 {etqPpla, "PPLA", 3000, "Horizontal deve ser de 0 a 9999"},
+                 {etqPpla, "PPLA", -50, "Horizontal deve ser de 0 a 9999"},
+                 {etqZPLII, "ZPL II", 32000, "Horizontal deve estar entre 0 e 32000"},
+                 {etqEscLabel, "ESC/Label", 40000, "Horizontal deve estar entre 0 e 32000"}};
+    variasLinhas();
+    opcoes(true, true, true, true);
+    const QRegularExpression forma(QStringLiteral(
+        "^Margem Esquerda deve ser de 0 a (\\d+) para o tipo de etiqueta (.*) em (.*): com a margem (-?\\d+) as "
+        "posições passam do que essa linguagem aceita \\((.*)\\)\\. Nada foi enviado à impressora\\.$"));
+    for (const auto &c : casos) {
+        for (const int layout : {1, 4, 5, 6, 7, 8}) {
+            SCOPED_TRACE(testing::Message() << "layout " << layout << " " << c.linguagem << " margem " << c.margem);
+            const auto imprimirComMargem = [&](int margem) {
+                configuracao(c.modelo);
+                cfg->Parametros.MargemEsquerda = QString::number(margem);
+                TImpressao impressao(*cfg, &linhas);
+                impressao.qtdEtiq = 2;
+                return reimprimir(layout, &impressao);
+            };
+            const QString erro = imprimirComMargem(c.margem);
+            const auto m = forma.match(erro);
+            ASSERT_TRUE(m.hasMatch()) << erro.toStdString();
+            EXPECT_EQ(m.captured(2), QString::fromUtf8(tipos[layout]));
+            EXPECT_EQ(m.captured(3), QString::fromUtf8(c.linguagem));
+            EXPECT_EQ(m.captured(4), QString::number(c.margem));
+            EXPECT_EQ(m.captured(5), QString::fromUtf8(c.motivo));
+            EXPECT_FALSE(erro.contains(QStringLiteral("não pode ser impresso")));
+            EXPECT_FALSE(erro.contains(QStringLiteral("Nenhum tipo de etiqueta")));
+            EXPECT_TRUE(sink.writes.empty());
+            EXPECT_FALSE(cfg->BrsETQ().Ativo());
+            const int maior = m.captured(1).toInt();
+            if (c.margem > 0)
+                EXPECT_LT(maior, c.margem);
+            EXPECT_EQ(imprimirComMargem(maior), QString());
+            EXPECT_FALSE(sink.writes.empty());
+            EXPECT_TRUE(forma.match(imprimirComMargem(maior + 1)).hasMatch());
+            EXPECT_TRUE(sink.writes.empty());
         }
     }
 }
