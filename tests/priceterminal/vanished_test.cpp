@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <net/if.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -21,6 +22,8 @@
 #include <vector>
 
 using looptest::ipOf;
+using looptest::numbersHeld;
+using looptest::numbersOf;
 using looptest::waitUntil;
 namespace proto = vp::protocol;
 
@@ -60,7 +63,9 @@ std::string pricedOnce(vp::TerminalServer &server, simterm::SimulatedTerminal &t
 }
 
 // A terminal at its own address scans, gets its price and loses its power, again and again: each boot is
-// greeted and priced at once, also once the old connections left behind fill the address's share.
+// greeted and priced, also once the old connections left behind fill the address's share. Told BUSY then,
+// it connects again after a pause, as PROTOCOL.md says; meanwhile the server has found the old connections
+// dead.
 TEST(VanishedTerminal, ATerminalBackFromAPowerCutIsServedEveryTime)
 {
     const std::optional<std::string> seen = inPrivateNetwork([] {
@@ -72,13 +77,17 @@ TEST(VanishedTerminal, ATerminalBackFromAPowerCutIsServedEveryTime)
         for (int boot = 1; boot <= boots; ++boot) {
             const std::string name = "boot " + std::to_string(boot) + ": ";
             simterm::SimulatedTerminal terminal;
-            if (!terminal.connect("127.0.0.1", server.port(), "127.0.0.2", 3000)) {
+            if (!terminal.connectRetryingBusy("127.0.0.1", server.port(), "127.0.0.2", 3000)) {
                 out += name + terminal.error() + "\n";
                 continue;
             }
             // Nothing told the server of the earlier boots: their connections stay until it needs the place.
-            const int held = connectionsAt(server, "127.0.0.2");
-            if (held != std::min(boot, int(proto::MaxConnectionsPerAddress)))
+            // Then the probes it sends find all of them dead within moments, and the count starts again.
+            const int expected = (boot - 1) % int(proto::MaxConnectionsPerAddress) + 1;
+            int held = connectionsAt(server, "127.0.0.2");
+            if (boot > int(proto::MaxConnectionsPerAddress))
+                waitUntil([&] { return (held = connectionsAt(server, "127.0.0.2")) == expected; });
+            if (held != expected)
                 out += name + std::to_string(held) + " conexões\n";
             if (const std::string got = pricedOnce(server, terminal, "789" + std::to_string(100000 + boot)); !got.empty())
                 out += name + got + "\n";
@@ -91,6 +100,135 @@ TEST(VanishedTerminal, ATerminalBackFromAPowerCutIsServedEveryTime)
         GTEST_SKIP() << "no private network namespace with TCP repair mode can be made here (unshare of the network "
                         "refused, or TCP_REPAIR not allowed); a terminal back from a power cut is not tested";
     EXPECT_EQ(*seen, "todos servidos");
+}
+
+// Terminals behind one address (a NAT router): the last ones to connect lose their power and boot again,
+// beside the others that stay on. Each connects again as PROTOCOL.md says (told BUSY, it tries again after a
+// pause), as does any terminal whose connection ends. Then every terminal scans and is priced, round after
+// round until a round in which no connection was found gone: the server must have closed no live terminal's
+// connection to make room, only the connections the reboots left behind.
+struct RebootCase
+{
+    int terminals;
+    int rebooting;
+};
+
+std::string rebootBesideLiveOnes(const RebootCase &c)
+{
+    vp::TerminalServer server;
+    if (!server.start("127.0.0.1", 0))
+        return "o servidor não iniciou";
+    std::vector<std::unique_ptr<simterm::SimulatedTerminal>> shop;
+    for (int i = 0; i < c.terminals; ++i) {
+        shop.push_back(std::make_unique<simterm::SimulatedTerminal>());
+        if (!shop.back()->connect("127.0.0.1", server.port(), "127.0.0.2", 3000))
+            return "terminal " + std::to_string(i) + ": " + shop.back()->error();
+    }
+    const int live = c.terminals - c.rebooting;
+    for (int i = live; i < c.terminals; ++i)
+        if (!shop[std::size_t(i)]->vanish())
+            return NoRepairMode;
+    for (int i = live; i < c.terminals; ++i)
+        if (!shop[std::size_t(i)]->connectRetryingBusy("127.0.0.1", server.port(), "127.0.0.2", 10000))
+            return "reinício do terminal " + std::to_string(i) + ": " + shop[std::size_t(i)]->error();
+    int reset = 0;
+    for (int round = 0; round < 4 * c.terminals; ++round) {
+        bool quiet = true;
+        for (int i = 0; i < c.terminals; ++i) {
+            simterm::SimulatedTerminal &t = *shop[std::size_t(i)];
+            const std::string code = "789" + std::to_string(100000 + round * 100 + i);
+            if (pricedOnce(server, t, code).empty())
+                continue;
+            // Its connection was gone: its scan is lost, and it connects again.
+            quiet = false;
+            ++reset;
+            if (!t.connectRetryingBusy("127.0.0.1", server.port(), "127.0.0.2", 10000))
+                return "terminal " + std::to_string(i) + " não voltou: " + t.error();
+        }
+        if (!quiet)
+            continue;
+        // The connections the reboots left behind are all found dead within moments.
+        int held = 0;
+        waitUntil([&] { return (held = connectionsAt(server, "127.0.0.2")) == c.terminals; });
+        return "conexões de terminais vivos fechadas: " + std::to_string(reset) + "; " + std::to_string(held) + " conexões";
+    }
+    return "sem fim: " + std::to_string(reset) + " conexões fechadas";
+}
+
+TEST(VanishedTerminal, TerminalsThatRebootBesideLiveOnesResetNoneOfThem)
+{
+    const RebootCase cases[] = {{32, 1}, {24, 12}, {20, 16}};
+    std::vector<std::function<std::string()>> bodies;
+    for (const RebootCase &c : cases)
+        bodies.push_back([c] { return rebootBesideLiveOnes(c); });
+    const std::vector<std::optional<std::string>> seen = testsupport::inChildProcesses(
+        [] { return testsupport::unshareAsAllowed(CLONE_NEWNET) && setLoopbackUp(true); }, bodies);
+    if (std::any_of(seen.begin(), seen.end(), [](const auto &s) { return !s || *s == NoRepairMode; }))
+        GTEST_SKIP() << "no private network namespace with TCP repair mode can be made here (unshare of the network "
+                        "refused, or TCP_REPAIR not allowed); terminals rebooting beside live ones are not tested";
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(*seen[i], "conexões de terminais vivos fechadas: 0; " + std::to_string(cases[i].terminals) + " conexões")
+            << cases[i].terminals << " terminais, " << cases[i].rebooting << " reiniciados";
+}
+
+// A full table, one terminal to an address. A terminal at a new address is told BUSY (it would only take the
+// place of a terminal like itself), and so is a live terminal that connects again beside its own connection;
+// neither closes any connection. A terminal back from a power cut is served in the place of its old
+// connection, found dead.
+TEST(VanishedTerminal, ATerminalBackFromAPowerCutFindsItsPlaceInAFullTable)
+{
+    const std::optional<std::string> seen = inPrivateNetwork([]() -> std::string {
+        // Both ends of every connection live in the child, beside the server's reserve for the program.
+        const rlim_t needed = 2 * TabSockSlots + 2 * proto::DescriptorReserve + 128;
+        rlimit lim{};
+        ::getrlimit(RLIMIT_NOFILE, &lim);
+        if (lim.rlim_max < needed)
+            return "<limite>";
+        lim.rlim_cur = std::max(lim.rlim_cur, needed);
+        if (::setrlimit(RLIMIT_NOFILE, &lim) != 0)
+            return "<limite>";
+        vp::TerminalServer server;
+        if (!server.start("127.0.0.1", 0))
+            return "o servidor não iniciou";
+        auto from = [](int i) { return "127.0." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 2); };
+        std::vector<std::unique_ptr<simterm::SimulatedTerminal>> shop;
+        for (int i = 0; i <= TabSockSlots; ++i) {
+            auto t = std::make_unique<simterm::SimulatedTerminal>();
+            if (!t->connect("127.0.0.1", server.port(), from(i), 3000)) {
+                if (!t->toldBusy())
+                    return "terminal " + std::to_string(i) + ": " + t->error();
+                break;
+            }
+            shop.push_back(std::move(t));
+        }
+        if (int(shop.size()) != TabSockSlots)
+            return std::to_string(shop.size()) + " terminais admitidos";
+        std::string out;
+        simterm::SimulatedTerminal extra;
+        if (extra.connect("127.0.0.1", server.port(), "127.0.9.9", 3000) || !extra.toldBusy())
+            out += "novo endereço: " + (extra.connected() ? std::string("saudado") : extra.error()) + "\n";
+        extra.close();
+        simterm::SimulatedTerminal beside;
+        if (beside.connect("127.0.0.1", server.port(), from(1), 3000) || !beside.toldBusy())
+            out += "ao lado da própria conexão: " + (beside.connected() ? std::string("saudado") : beside.error()) + "\n";
+        beside.close();
+        if (numbersHeld(server) != numbersOf(shop))
+            out += "conexões mudaram sem reinício\n";
+        if (!shop.front()->vanish())
+            return NoRepairMode;
+        if (!shop.front()->connectRetryingBusy("127.0.0.1", server.port(), from(0), 10000))
+            return out + "reinício: " + shop.front()->error();
+        if (numbersHeld(server) != numbersOf(shop))
+            out += "conexões de terminais vivos fechadas\n";
+        for (const int i : {0, 1, int(shop.size()) - 1})
+            if (const std::string got = pricedOnce(server, *shop[std::size_t(i)], "789" + std::to_string(100000 + i)); !got.empty())
+                out += "terminal " + std::to_string(i) + ": " + got + "\n";
+        return out.empty() ? std::string("servido no lugar da conexão morta") : out;
+    });
+    if (!seen || *seen == NoRepairMode || *seen == "<limite>")
+        GTEST_SKIP() << "no private network namespace with TCP repair mode, or not enough open files, can be had here; "
+                        "a power cut in a full table is not tested";
+    EXPECT_EQ(*seen, "servido no lugar da conexão morta");
 }
 
 // Terminals at several addresses, one of them with an answer on its way, all vanish as the network goes
