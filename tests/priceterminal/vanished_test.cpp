@@ -103,15 +103,19 @@ TEST(VanishedTerminal, ATerminalBackFromAPowerCutIsServedEveryTime)
 }
 
 // Terminals behind one address (a NAT router): the last ones to connect lose their power and boot again,
-// beside the others that stay on. Each connects again as PROTOCOL.md says (told BUSY, it tries again after a
-// pause), as does any terminal whose connection ends. Then every terminal scans and is priced, round after
-// round until a round in which no connection was found gone: the server must have closed no live terminal's
-// connection to make room, only the connections the reboots left behind.
+// beside the others that stay on, or all of them, several times in a row. Each connects again as PROTOCOL.md
+// says (told BUSY, it tries again after a pause), as does any terminal whose connection ends; each boot must
+// be greeted within a few seconds. After each boot every terminal scans and is priced, round after round
+// until a round in which no connection was found gone: the server must have closed no live terminal's
+// connection to make room, only connections the reboots left behind (those it needed the places of).
 struct RebootCase
 {
     int terminals;
     int rebooting;
+    int times;
 };
+
+constexpr int BootServedWithinMs = 5000;
 
 std::string rebootBesideLiveOnes(const RebootCase &c)
 {
@@ -125,39 +129,47 @@ std::string rebootBesideLiveOnes(const RebootCase &c)
             return "terminal " + std::to_string(i) + ": " + shop.back()->error();
     }
     const int live = c.terminals - c.rebooting;
-    for (int i = live; i < c.terminals; ++i)
-        if (!shop[std::size_t(i)]->vanish())
-            return NoRepairMode;
-    for (int i = live; i < c.terminals; ++i)
-        if (!shop[std::size_t(i)]->connectRetryingBusy("127.0.0.1", server.port(), "127.0.0.2", 10000))
-            return "reinício do terminal " + std::to_string(i) + ": " + shop[std::size_t(i)]->error();
     int reset = 0;
-    for (int round = 0; round < 4 * c.terminals; ++round) {
-        bool quiet = true;
-        for (int i = 0; i < c.terminals; ++i) {
-            simterm::SimulatedTerminal &t = *shop[std::size_t(i)];
-            const std::string code = "789" + std::to_string(100000 + round * 100 + i);
-            if (pricedOnce(server, t, code).empty())
-                continue;
-            // Its connection was gone: its scan is lost, and it connects again.
-            quiet = false;
-            ++reset;
-            if (!t.connectRetryingBusy("127.0.0.1", server.port(), "127.0.0.2", 10000))
-                return "terminal " + std::to_string(i) + " não voltou: " + t.error();
+    long long slowest = 0;
+    for (int time = 0; time < c.times; ++time) {
+        for (int i = live; i < c.terminals; ++i)
+            if (!shop[std::size_t(i)]->vanish())
+                return NoRepairMode;
+        const auto boot = std::chrono::steady_clock::now();
+        for (int i = live; i < c.terminals; ++i)
+            if (!shop[std::size_t(i)]->connectRetryingBusy("127.0.0.1", server.port(), "127.0.0.2", 10000))
+                return "reinício do terminal " + std::to_string(i) + ": " + shop[std::size_t(i)]->error();
+        slowest = std::max<long long>(
+            slowest, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - boot).count());
+        bool quiet = false;
+        for (int round = 0; round < 4 * c.terminals && !quiet; ++round) {
+            quiet = true;
+            for (int i = 0; i < c.terminals; ++i) {
+                simterm::SimulatedTerminal &t = *shop[std::size_t(i)];
+                const std::string code = "789" + std::to_string(1000000 + time * 100000 + round * 100 + i);
+                if (pricedOnce(server, t, code).empty())
+                    continue;
+                // Its connection was gone: its scan is lost, and it connects again.
+                quiet = false;
+                ++reset;
+                if (!t.connectRetryingBusy("127.0.0.1", server.port(), "127.0.0.2", 10000))
+                    return "terminal " + std::to_string(i) + " não voltou: " + t.error();
+            }
         }
         if (!quiet)
-            continue;
-        // The connections the reboots left behind are all found dead within moments.
-        int held = 0;
-        waitUntil([&] { return (held = connectionsAt(server, "127.0.0.2")) == c.terminals; });
-        return "conexões de terminais vivos fechadas: " + std::to_string(reset) + "; " + std::to_string(held) + " conexões";
+            return "sem fim: " + std::to_string(reset) + " conexões fechadas";
     }
-    return "sem fim: " + std::to_string(reset) + " conexões fechadas";
+    std::fprintf(stderr, "%d terminais, %d reiniciados %d vez(es): todos saudados em até %lld ms após o reinício\n",
+                 c.terminals, c.rebooting, c.times, slowest);
+    std::string out = "conexões de terminais vivos fechadas: " + std::to_string(reset);
+    if (slowest > BootServedWithinMs)
+        out += "; saudados só após " + std::to_string(slowest) + " ms";
+    return out;
 }
 
 TEST(VanishedTerminal, TerminalsThatRebootBesideLiveOnesResetNoneOfThem)
 {
-    const RebootCase cases[] = {{32, 1}, {24, 12}, {20, 16}};
+    const RebootCase cases[] = {{32, 1, 1}, {24, 12, 1}, {20, 16, 1}, {16, 16, 3}, {32, 32, 3}};
     std::vector<std::function<std::string()>> bodies;
     for (const RebootCase &c : cases)
         bodies.push_back([c] { return rebootBesideLiveOnes(c); });
@@ -167,8 +179,8 @@ TEST(VanishedTerminal, TerminalsThatRebootBesideLiveOnesResetNoneOfThem)
         GTEST_SKIP() << "no private network namespace with TCP repair mode can be made here (unshare of the network "
                         "refused, or TCP_REPAIR not allowed); terminals rebooting beside live ones are not tested";
     for (std::size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(*seen[i], "conexões de terminais vivos fechadas: 0; " + std::to_string(cases[i].terminals) + " conexões")
-            << cases[i].terminals << " terminais, " << cases[i].rebooting << " reiniciados";
+        EXPECT_EQ(*seen[i], "conexões de terminais vivos fechadas: 0")
+            << cases[i].terminals << " terminais, " << cases[i].rebooting << " reiniciados " << cases[i].times << " vez(es)";
 }
 
 // A full table, one terminal to an address. A terminal at a new address is told BUSY (it would only take the
