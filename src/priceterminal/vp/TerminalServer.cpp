@@ -134,7 +134,7 @@ void probeNow(int fd)
 }
 
 // Back to the normal keepalive. Setting the idle time again restarts its timer, which would cancel a probe
-// not sent yet: done only once the probe has been answered or has had its time.
+// not sent yet: done only once the probes have had their time.
 void probeAsUsual(int fd, const DeadPeerTimings &t)
 {
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &t.intervalSeconds, sizeof t.intervalSeconds);
