@@ -32,7 +32,7 @@ constexpr std::size_t MaxPendingPerTerminal = MaxPendingPerAddress;
 // them rebooting at once still find room beside their old connections. An address at its limit that
 // connects again takes the place only of one of its connections found dead (a terminal back from a power
 // cut whose old connection never ended answers a probe with a reset); otherwise it is told BUSY and its
-// connections are probed, so its next try a moment later finds room.
+// connections are probed, so that a terminal back from a power cut finds room at its next try.
 constexpr std::size_t MaxConnectionsPerAddress = 32;
 // How long a terminal waits before it connects again, once told BUSY at connect or once its connection
 // ended.
