@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <vector>
 
 using looptest::ipOf;
@@ -49,13 +50,17 @@ using testsupport::setLoopbackUp;
 constexpr const char *NoRepairMode = "sem modo de reparo do TCP";
 
 // One scan of `terminal` answered with a price: "" when its own answer came, else what it got.
-std::string pricedOnce(vp::TerminalServer &server, simterm::SimulatedTerminal &terminal, const std::string &code)
+// `port`, when given, receives the terminal's TCP port as the server saw it.
+std::string pricedOnce(vp::TerminalServer &server, simterm::SimulatedTerminal &terminal, const std::string &code,
+                       std::uint16_t *port = nullptr)
 {
     if (!terminal.scan(code))
         return "leitura não enviada";
     std::optional<vp::ScannedBarcode> scan;
     if (!waitUntil([&] { return (scan = server.receive()).has_value(); }))
         return "a leitura não chegou";
+    if (port)
+        *port = scan->port;
     server.sendPrice(scan->ip, "PRODUTO " + code, "R$ 1.00");
     const auto line = terminal.readLine(3000);
     const std::string expected = "PRICE\t" + code + "\tPRODUTO " + code + "\tR$ 1.00";
@@ -74,25 +79,35 @@ TEST(VanishedTerminal, ATerminalBackFromAPowerCutIsServedEveryTime)
             return std::string("o servidor não iniciou");
         std::string out;
         const int boots = int(proto::MaxConnectionsPerAddress) + 10;
+        // The TCP ports of the connections earlier boots left behind.
+        std::set<std::uint16_t> leftBehind;
         for (int boot = 1; boot <= boots; ++boot) {
             const std::string name = "boot " + std::to_string(boot) + ": ";
             simterm::SimulatedTerminal terminal;
+            const bool full = leftBehind.size() >= proto::MaxConnectionsPerAddress;
             if (!terminal.connectRetryingBusy("127.0.0.1", server.port(), "127.0.0.2", 3000)) {
                 out += name + terminal.error() + "\n";
                 continue;
             }
+            std::uint16_t port = 0;
+            if (const std::string got = pricedOnce(server, terminal, "789" + std::to_string(100000 + boot), &port); !got.empty())
+                out += name + got + "\n";
             // Nothing told the server of the earlier boots: their connections stay until it needs the place.
-            // Then the probes it sends find all of them dead within moments, and the count starts again.
-            const int expected = (boot - 1) % int(proto::MaxConnectionsPerAddress) + 1;
+            // Then the probes it sends find all of them dead within moments, and the count starts again. (A
+            // boot that happens to connect from the port of one of them ends that one at once: its connection
+            // request meets the old connection, which the terminal then resets.)
+            if (full && leftBehind.count(port) == 0)
+                leftBehind.clear();
+            leftBehind.erase(port);
+            const int expected = int(leftBehind.size()) + 1;
             int held = connectionsAt(server, "127.0.0.2");
-            if (boot > int(proto::MaxConnectionsPerAddress))
+            if (full)
                 waitUntil([&] { return (held = connectionsAt(server, "127.0.0.2")) == expected; });
             if (held != expected)
                 out += name + std::to_string(held) + " conexões\n";
-            if (const std::string got = pricedOnce(server, terminal, "789" + std::to_string(100000 + boot)); !got.empty())
-                out += name + got + "\n";
             if (!terminal.vanish())
                 return std::string(NoRepairMode);
+            leftBehind.insert(port);
         }
         return out.empty() ? std::string("todos servidos") : out;
     });
