@@ -25,6 +25,8 @@
 
 using looptest::connectTerminal;
 using looptest::ipOf;
+using looptest::numbersHeld;
+using looptest::numbersOf;
 using looptest::waitUntil;
 namespace proto = vp::protocol;
 
@@ -251,9 +253,8 @@ struct RunningLibrary
     bool started = false;
 };
 
-// The scan of a terminal that was connected before the flood reaches Quelvar, and the answer reaches the
-// terminal.
-void expectScanAnswered(simterm::SimulatedTerminal &terminal, const std::string &code)
+// The scan of a terminal reaches Quelvar with the terminal's address, and the answer reaches the terminal.
+void expectScanAnswered(simterm::SimulatedTerminal &terminal, const std::string &code, const std::string &from = "127.0.0.2")
 {
     ASSERT_TRUE(terminal.scan(code));
     std::uint32_t ip = 0, connection = 0;
@@ -261,7 +262,7 @@ void expectScanAnswered(simterm::SimulatedTerminal &terminal, const std::string 
     std::string received;
     ASSERT_TRUE(waitUntil([&] { return !(received = bReceiveBarcode(ip, port, connection)).empty(); }));
     EXPECT_EQ(received, code);
-    EXPECT_EQ(ip, ipOf("127.0.0.2"));
+    EXPECT_EQ(ip, ipOf(from));
     bSendProdPrice(ip, "CAFE", "R$ 21.90");
     EXPECT_EQ(terminal.readLine(3000), "PRICE\t" + code + "\tCAFE\tR$ 21.90");
 }
@@ -283,12 +284,11 @@ struct FloodCase
     int connections;
     int addresses;
     rlim_t descriptorLimit;
-    // While the flood holds its connections, is a terminal from a fresh address greeted (or told BUSY)?
-    bool newcomerGreeted;
-    // Does a terminal that connects again (as after a power cut) take the place of its old connection, the
-    // program having no descriptor to spare, or is it simply added beside it?
-    bool rebootReplaces;
+    // Connections of the flood greeted: the places the server had for it.
+    int greeted;
 };
+
+void PrintTo(const FloodCase &c, std::ostream *os) { *os << c.name; }
 
 class FloodTest : public ::testing::TestWithParam<FloodCase>
 {
@@ -313,9 +313,9 @@ TEST_P(FloodTest, TheProgramKeepsItsDescriptorsAndTheOtherTerminalsAreServed)
     ASSERT_TRUE(count);
     EXPECT_EQ(count->other, 0) << "connections left with neither HELLO nor BUSY";
     EXPECT_EQ(count->greeted + count->busy, c.connections);
-    // The flood's later connections take the places of its earlier ones: each is greeted, and the host
-    // holds no more than its share (one address) or than the program can spare (many).
-    EXPECT_EQ(count->greeted, c.connections);
+    // The host holds no more than its share (one address), than the program can spare or than the table
+    // holds (many). Its later connections find its earlier ones alive and are told BUSY: none of those it was
+    // greeted on was closed for another of its own.
     TTABSOCK tab;
     GetTabConectados(&tab, 1);
     const int kept = int(std::count_if(tab.TabIP, tab.TabIP + std::min(tab.NumSockConec, TabSockSlots),
@@ -324,6 +324,11 @@ TEST_P(FloodTest, TheProgramKeepsItsDescriptorsAndTheOtherTerminalsAreServed)
         EXPECT_EQ(connectionsAt("127.0.0.3"), int(proto::MaxConnectionsPerAddress));
     }
     EXPECT_LT(kept, int(c.descriptorLimit - proto::DescriptorReserve));
+    EXPECT_LE(kept, TabSockSlots);
+    if (c.greeted > 0) {
+        EXPECT_EQ(count->greeted, c.greeted);
+    }
+    EXPECT_EQ(count->greeted, kept - 1);
     EXPECT_EQ(connectionsAt("127.0.0.2"), 1) << "the flood took the place of another address's terminal";
 
     // The program can still open files and sockets.
@@ -338,25 +343,21 @@ TEST_P(FloodTest, TheProgramKeepsItsDescriptorsAndTheOtherTerminalsAreServed)
 
     expectScanAnswered(*real, "7891000100103");
 
-    // A terminal from a fresh address gets an answer at once: its greeting, or BUSY when the flood holds
-    // every descriptor the server may use.
+    // A terminal from a fresh address is greeted at once and priced, also when the flood holds every place
+    // the server has: the flood makes way for it.
     simterm::SimulatedTerminal newcomer;
-    if (c.newcomerGreeted) {
-        EXPECT_TRUE(newcomer.connect("127.0.0.1", port, "127.0.0.4", 3000)) << newcomer.error();
-    } else {
-        EXPECT_FALSE(newcomer.connect("127.0.0.1", port, "127.0.0.4", 3000));
-        EXPECT_EQ(newcomer.error(), "servidor ocupado (BUSY)");
-    }
+    ASSERT_TRUE(newcomer.connect("127.0.0.1", port, "127.0.0.4", 3000)) << newcomer.error();
+    expectScanAnswered(newcomer, "7891000400404", "127.0.0.4");
     newcomer.close();
+    ASSERT_TRUE(waitUntil([] { return connectionsAt("127.0.0.4") == 0; }));
 
-    // The terminal connects again, as after a power cut: it is served at once, flood or not.
+    // The terminal restarts, closing its connection: it is served again at once, flood or not. (One back
+    // from a power cut, its old connection left behind, is served in that connection's place once a probe
+    // finds it dead: see the tests of vanished terminals.)
+    real->close();
+    ASSERT_TRUE(waitUntil([] { return connectionsAt("127.0.0.2") == 0; }));
     auto reborn = connectTerminal(port, "127.0.0.2");
     ASSERT_TRUE(reborn);
-    if (c.rebootReplaces) {
-        EXPECT_FALSE(real->readLine(3000));
-        EXPECT_FALSE(real->connected());
-    }
-    EXPECT_EQ(connectionsAt("127.0.0.2"), c.rebootReplaces ? 1 : 2);
     expectScanAnswered(*reborn, "7891000200200");
 
     // Once the host has gone, its place is free again.
@@ -366,9 +367,13 @@ TEST_P(FloodTest, TheProgramKeepsItsDescriptorsAndTheOtherTerminalsAreServed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FloodTest,
-                         ::testing::Values(FloodCase{"one_address", 300, 1, LoweredLimit, true, false},
-                                           FloodCase{"one_address_1100_of_1024", 1100, 1, 1024, true, false},
-                                           FloodCase{"many_addresses", 400, 100, LoweredLimit, false, true}),
+                         ::testing::Values(FloodCase{"one_address", 300, 1, LoweredLimit, int(proto::MaxConnectionsPerAddress)},
+                                           FloodCase{"one_address_1100_of_1024", 1100, 1, 1024, int(proto::MaxConnectionsPerAddress)},
+                                           // As many as the descriptors allow.
+                                           FloodCase{"many_addresses", 400, 100, LoweredLimit, 0},
+                                           // 32 from each of 33 addresses: the table is full.
+                                           FloodCase{"thirty_three_addresses", 33 * int(proto::MaxConnectionsPerAddress), 33,
+                                                     2 * TabSockSlots, TabSockSlots - 1}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Admission, ATerminalIsToldBusyWhenTheProgramHasNoDescriptorLeft)
@@ -427,9 +432,11 @@ TEST(Admission, SixteenTerminalsBehindOneAddressAreAllGreetedAndPriced)
     }
 }
 
-// An address at its share that connects again is served in the place of its own oldest connection with no
-// scan waiting; connections with scans waiting and other addresses' terminals keep theirs.
-TEST(Admission, OneAddressHoldsItsShareAndANewcomerTakesThePlaceOfItsOldestIdleConnection)
+// An address at its share whose terminals are all on: a newcomer from there is told BUSY, and again while it
+// keeps trying, as the probes the server sends find every connection there alive. No connection is closed
+// for it: those with scans waiting have them answered, the idle ones stay, other addresses keep theirs.
+// Once one of the terminals there leaves, the newcomer's next try is greeted.
+TEST(Admission, ANewcomerAtAnAddressWhoseTerminalsAreAllOnIsToldBusyUntilOneLeaves)
 {
     vp::TerminalServer server;
     ASSERT_TRUE(server.start("127.0.0.1", 0));
@@ -448,18 +455,18 @@ TEST(Admission, OneAddressHoldsItsShareAndANewcomerTakesThePlaceOfItsOldestIdleC
     // The error answering the line after the scan tells that the server has read the scan.
     ASSERT_TRUE(same[1]->sendRaw("SCAN\tQUEUED\nJUNK\n"));
     ASSERT_EQ(same[1]->readLine(3000), "ERR\tCOMMAND");
+    std::vector<int> expected = numbersOf(same);
+    expected.push_back(other->connectionNumber());
+    std::sort(expected.begin(), expected.end());
 
-    auto extra = connectTerminal(server.port(), "127.0.0.2");
-    ASSERT_TRUE(extra);
-    EXPECT_FALSE(same[2]->readLine(3000)) << "the oldest connection with no scan waiting makes way";
-    EXPECT_FALSE(same[2]->connected());
-    auto more = connectTerminal(server.port(), "127.0.0.2");
-    ASSERT_TRUE(more);
-    EXPECT_FALSE(same[3]->readLine(3000));
-    TTABSOCK tab;
-    server.table(tab);
-    EXPECT_EQ(std::count(tab.TabIP, tab.TabIP + TabSockSlots, ipOf("127.0.0.2")), std::ptrdiff_t(proto::MaxConnectionsPerAddress));
-    EXPECT_EQ(std::count(tab.TabIP, tab.TabIP + TabSockSlots, ipOf("127.0.0.3")), 1);
+    simterm::SimulatedTerminal extra;
+    EXPECT_FALSE(extra.connect("127.0.0.1", server.port(), "127.0.0.2", 3000));
+    EXPECT_TRUE(extra.toldBusy()) << extra.error();
+    // Long enough for the probes to go out and come back answered, more than once.
+    int busy = 0;
+    EXPECT_FALSE(extra.connectRetryingBusy("127.0.0.1", server.port(), "127.0.0.2", 2500, [&] { ++busy; }));
+    EXPECT_GE(busy, 4);
+    EXPECT_EQ(numbersHeld(server), expected) << "a live terminal's connection was closed for the newcomer";
 
     // Both scans waiting are answered on their own connections.
     server.sendPrice(ipOf("127.0.0.2"), "CAFE", "R$ 21.90");
@@ -472,6 +479,64 @@ TEST(Admission, OneAddressHoldsItsShareAndANewcomerTakesThePlaceOfItsOldestIdleC
     ASSERT_TRUE(waitUntil([&] { return (scan = server.receive()).has_value(); }));
     server.sendNotFound(scan->ip);
     EXPECT_EQ(other->readLine(3000), "NOTFOUND\tOUTRO");
+
+    same[2]->close();
+    EXPECT_TRUE(extra.connectRetryingBusy("127.0.0.1", server.port(), "127.0.0.2", 5000)) << extra.error();
+    TTABSOCK tab;
+    server.table(tab);
+    EXPECT_EQ(std::count(tab.TabIP, tab.TabIP + TabSockSlots, ipOf("127.0.0.2")), std::ptrdiff_t(proto::MaxConnectionsPerAddress));
+    for (const std::size_t i : {std::size_t(0), std::size_t(3), proto::MaxConnectionsPerAddress - 1}) {
+        ASSERT_TRUE(same[i]->scan("DEPOIS"));
+        ASSERT_TRUE(waitUntil([&] { return (scan = server.receive()).has_value(); }));
+        server.sendNotFound(scan->ip);
+        EXPECT_EQ(same[i]->readLine(3000), "NOTFOUND\tDEPOIS") << i;
+    }
+}
+
+// A second device behind the address of a shop's terminals (a unit in a boot loop, a faulty client) opens
+// connection after connection and leaves them idle: it gets what room the address has left, then BUSY,
+// however long it keeps at it, and every terminal there keeps its connection and is priced.
+TEST(Admission, ASecondDeviceBehindTheTerminalsAddressResetsNoneOfThem)
+{
+    vp::TerminalServer server;
+    ASSERT_TRUE(server.start("127.0.0.1", 0));
+    constexpr int Terminals = 16;
+    constexpr int DeviceConnections = 40;
+    std::vector<std::unique_ptr<simterm::SimulatedTerminal>> shop;
+    for (int i = 0; i < Terminals; ++i) {
+        shop.push_back(connectTerminal(server.port(), "127.0.0.2"));
+        ASSERT_TRUE(shop.back()) << i;
+    }
+    HeldDescriptors device;
+    int greeted = 0, busy = 0;
+    for (int i = 0; i < DeviceConnections; ++i) {
+        int fd = -1;
+        const std::string got = firstBytesFrom(server.port(), ipOf("127.0.0.2"), 3000, &fd);
+        if (fd >= 0)
+            device.fds.push_back(fd);
+        greeted += got.rfind("HELLO\t", 0) == 0;
+        busy += got == "BUSY\n";
+    }
+    EXPECT_EQ(greeted, int(proto::MaxConnectionsPerAddress) - Terminals);
+    EXPECT_EQ(busy, DeviceConnections - greeted);
+    // It keeps trying while the server probes the address's connections.
+    simterm::SimulatedTerminal again;
+    EXPECT_FALSE(again.connectRetryingBusy("127.0.0.1", server.port(), "127.0.0.2", 2500));
+    EXPECT_TRUE(again.toldBusy());
+
+    int reset = 0;
+    for (int i = 0; i < Terminals; ++i) {
+        const std::string code = "789100" + std::to_string(1000 + i);
+        std::optional<vp::ScannedBarcode> scan;
+        if (!shop[std::size_t(i)]->scan(code) || !waitUntil([&] { return (scan = server.receive()).has_value(); }, 1000)) {
+            ++reset;
+            continue;
+        }
+        server.sendPrice(scan->ip, "CAFE", "R$ 21.90");
+        if (shop[std::size_t(i)]->readLine(3000) != "PRICE\t" + code + "\tCAFE\tR$ 21.90")
+            ++reset;
+    }
+    EXPECT_EQ(reset, 0) << "terminals whose connection was closed for the device";
 }
 
 TEST(Admission, OneAddressHasAtMostEightScansWaitingOverAllItsConnections)

@@ -1,13 +1,16 @@
 #pragma once
 // Helpers for the loopback tests: bounded waits and simulated terminals from distinct loopback addresses.
 #include "priceterminal/simterm/SimulatedTerminal.h"
+#include "priceterminal/vp/TerminalServer.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace looptest {
 
@@ -43,6 +46,29 @@ inline std::unique_ptr<simterm::SimulatedTerminal> connectTerminal(std::uint16_t
     if (!t->connect("127.0.0.1", port, from, 3000))
         return nullptr;
     return t;
+}
+
+// Numbers of the connections the server holds, sorted: which terminals hold a connection.
+inline std::vector<int> numbersHeld(const vp::TerminalServer &server)
+{
+    TTABSOCK tab;
+    server.table(tab);
+    std::vector<int> numbers;
+    for (int i = 0; i < TabSockSlots; ++i)
+        if (tab.TabIP[i] != 0)
+            numbers.push_back(tab.TabSock[i]);
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+// The connection numbers the terminals were greeted with, sorted.
+inline std::vector<int> numbersOf(const std::vector<std::unique_ptr<simterm::SimulatedTerminal>> &terminals)
+{
+    std::vector<int> numbers;
+    for (const auto &t : terminals)
+        numbers.push_back(t->connectionNumber());
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
 }
 
 } // namespace looptest

@@ -1,6 +1,7 @@
 // The command-line terminal of the demo against the terminal server: it scans its codes in turn, prints
 // each answer and exits 0 only when every scan was answered.
 #include "loopback.h"
+#include "priceterminal/vp/Protocol.h"
 #include "priceterminal/vp/TerminalServer.h"
 
 #include <QProcess>
@@ -9,6 +10,10 @@
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <thread>
 
 namespace {
@@ -143,6 +148,100 @@ TEST(SimulatedTerminalProgram, ALateAnswerIsNotShownForTheNextCode)
     EXPECT_EQ(lines[1], QStringLiteral("7891789000014: sem resposta"));
     EXPECT_EQ(lines[2], QStringLiteral("0000: NOTFOUND"));
     EXPECT_EQ(cli.exitCode(), 1);
+}
+
+// Reads the program's output until `wanted` appears in it or `timeoutMs` passes.
+bool outputShows(QProcess &cli, QString &out, const QString &wanted, int timeoutMs = 10000)
+{
+    return looptest::waitUntil([&] {
+        cli.waitForReadyRead(10);
+        out += QString::fromUtf8(cli.readAllStandardOutput());
+        return out.contains(wanted);
+    }, timeoutMs);
+}
+
+// A staying terminal whose connection the server resets connects again after a short pause, like a terminal
+// does, and is then reached on its new connection. The first server here greets it and resets the connection;
+// the terminal server then takes over the port.
+TEST(SimulatedTerminalProgram, StayingConnectedItComesBackAfterTheServerResetsItsConnection)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    const int one = 1;
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len), 0);
+    const std::uint16_t port = ntohs(addr.sin_port);
+
+    QProcess cli;
+    cli.start(QStringLiteral(SIMULATED_TERMINAL_PROGRAM), {QStringLiteral("--port"), QString::number(port), QStringLiteral("127.0.0.1")});
+    pollfd p{listener, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 10000), 1);
+    const int first = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(first, 0);
+    ASSERT_EQ(::send(first, "HELLO\t7\n", 8, MSG_NOSIGNAL), 8);
+    QString out;
+    EXPECT_TRUE(outputShows(cli, out, QStringLiteral("como terminal 7\n"))) << out.toStdString();
+    const linger reset{1, 0};
+    ::setsockopt(first, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    ::close(first);
+    ::close(listener);
+
+    vp::TerminalServer server;
+    ASSERT_TRUE(server.start("127.0.0.1", port));
+    TTABSOCK tab{};
+    ASSERT_TRUE(looptest::waitUntil([&] {
+        server.table(tab);
+        return tab.NumSockConec > 0;
+    }, 10000)) << out.toStdString();
+    const std::uint16_t number = std::uint16_t(tab.TabSock[tab.NumSockConec - 1]);
+    EXPECT_TRUE(outputShows(cli, out, QStringLiteral("como terminal %1\n").arg(number))) << out.toStdString();
+    server.sendDisplay(number, "DE VOLTA", "OFERTA", 5);
+    EXPECT_TRUE(outputShows(cli, out, QStringLiteral("MSG | 5 | DE VOLTA | OFERTA\n"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("conexão encerrada pelo servidor; conectando de novo\n"))) << out.toStdString();
+    EXPECT_EQ(cli.state(), QProcess::Running);
+    cli.kill();
+    cli.waitForFinished(5000);
+}
+
+// A scan whose connection is told BUSY is tried again within the scan's time-out: answered once a place is
+// free (exit status 0), or "servidor ocupado" when none frees in time (exit status 1).
+TEST(SimulatedTerminalProgram, AScanToldBusyAtConnectIsTriedAgainWithinItsTimeOut)
+{
+    AnsweringServer erp;
+    ASSERT_TRUE(erp.started);
+    // Its address holds every connection it may, all of terminals that are on.
+    std::vector<std::unique_ptr<simterm::SimulatedTerminal>> address;
+    for (std::size_t i = 0; i < vp::protocol::MaxConnectionsPerAddress; ++i) {
+        address.push_back(looptest::connectTerminal(erp.server.port(), "127.0.0.6"));
+        ASSERT_TRUE(address.back()) << i;
+    }
+    const CliRun refused = runCli({QStringLiteral("--port"), erp.port(), QStringLiteral("--from"), QStringLiteral("127.0.0.6"),
+                                   QStringLiteral("--timeout"), QStringLiteral("1000"), QStringLiteral("127.0.0.1"),
+                                   QStringLiteral("7891789000014")});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.out.contains(QStringLiteral("servidor ocupado (BUSY); conectando de novo"))) << refused.out.toStdString();
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("servidor ocupado (BUSY)"))) << refused.err.toStdString();
+
+    QProcess cli;
+    cli.start(QStringLiteral(SIMULATED_TERMINAL_PROGRAM),
+              {QStringLiteral("--port"), erp.port(), QStringLiteral("--from"), QStringLiteral("127.0.0.6"), QStringLiteral("127.0.0.1"),
+               QStringLiteral("7891789000014")});
+    QString out;
+    EXPECT_TRUE(outputShows(cli, out, QStringLiteral("servidor ocupado (BUSY); conectando de novo"))) << out.toStdString();
+    address.front()->close();
+    const bool finished = cli.waitForFinished(10000);
+    if (!finished)
+        cli.kill();
+    ASSERT_TRUE(finished) << out.toStdString();
+    out += QString::fromUtf8(cli.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(QStringLiteral("7891789000014: PRICE | ARROZ BOM GRÃO 5KG | R$ 27.90\n"))) << out.toStdString();
+    EXPECT_EQ(cli.exitCode(), 0);
 }
 
 TEST(SimulatedTerminalProgram, BadArgumentsAndNoServer)

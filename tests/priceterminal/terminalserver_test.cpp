@@ -399,13 +399,19 @@ TEST_F(TerminalServerTest, AFullTableAnswersBusy)
     TTABSOCK tab;
     server.table(tab);
     EXPECT_EQ(tab.NumSockConec, TabSockSlots);
-    // A terminal of the full table that connects again (back from a power cut) takes the place of its old
-    // connection.
-    simterm::SimulatedTerminal reborn;
-    EXPECT_TRUE(reborn.connect("127.0.0.1", server.port(), "127.0.0.2", 3000)) << reborn.error();
-    EXPECT_FALSE(terminals.front()->readLine(3000));
-    EXPECT_FALSE(terminals.front()->connected());
+    // A terminal of the full table that connects again beside its connection, which is alive, is told BUSY
+    // too: its connection stays and answers. (One back from a power cut takes the place of its old
+    // connection, found dead: see the tests of vanished terminals.)
+    simterm::SimulatedTerminal again;
+    EXPECT_FALSE(again.connect("127.0.0.1", server.port(), "127.0.0.2", 3000));
+    EXPECT_EQ(again.error(), "servidor ocupado (BUSY)");
     EXPECT_EQ(connectedCount(server), TabSockSlots);
+    ASSERT_TRUE(terminals.front()->scan("1"));
+    const auto scan = waitScan();
+    ASSERT_TRUE(scan);
+    EXPECT_EQ(scan->connection, terminals.front()->connectionNumber());
+    server.sendNotFound(scan->ip);
+    EXPECT_EQ(terminals.front()->readLine(3000), "NOTFOUND\t1");
 }
 
 TEST_F(TerminalServerTest, TableBytesFollowTheLibraryLayout)

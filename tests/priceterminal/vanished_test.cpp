@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <net/if.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -18,9 +19,12 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <vector>
 
 using looptest::ipOf;
+using looptest::numbersHeld;
+using looptest::numbersOf;
 using looptest::waitUntil;
 namespace proto = vp::protocol;
 
@@ -46,13 +50,17 @@ using testsupport::setLoopbackUp;
 constexpr const char *NoRepairMode = "sem modo de reparo do TCP";
 
 // One scan of `terminal` answered with a price: "" when its own answer came, else what it got.
-std::string pricedOnce(vp::TerminalServer &server, simterm::SimulatedTerminal &terminal, const std::string &code)
+// `port`, when given, receives the terminal's TCP port as the server saw it.
+std::string pricedOnce(vp::TerminalServer &server, simterm::SimulatedTerminal &terminal, const std::string &code,
+                       std::uint16_t *port = nullptr)
 {
     if (!terminal.scan(code))
         return "leitura não enviada";
     std::optional<vp::ScannedBarcode> scan;
     if (!waitUntil([&] { return (scan = server.receive()).has_value(); }))
         return "a leitura não chegou";
+    if (port)
+        *port = scan->port;
     server.sendPrice(scan->ip, "PRODUTO " + code, "R$ 1.00");
     const auto line = terminal.readLine(3000);
     const std::string expected = "PRICE\t" + code + "\tPRODUTO " + code + "\tR$ 1.00";
@@ -60,7 +68,9 @@ std::string pricedOnce(vp::TerminalServer &server, simterm::SimulatedTerminal &t
 }
 
 // A terminal at its own address scans, gets its price and loses its power, again and again: each boot is
-// greeted and priced at once, also once the old connections left behind fill the address's share.
+// greeted and priced, also once the old connections left behind fill the address's share. Told BUSY then,
+// it connects again after a pause, as PROTOCOL.md says; meanwhile the server has found the old connections
+// dead.
 TEST(VanishedTerminal, ATerminalBackFromAPowerCutIsServedEveryTime)
 {
     const std::optional<std::string> seen = inPrivateNetwork([] {
@@ -69,21 +79,35 @@ TEST(VanishedTerminal, ATerminalBackFromAPowerCutIsServedEveryTime)
             return std::string("o servidor não iniciou");
         std::string out;
         const int boots = int(proto::MaxConnectionsPerAddress) + 10;
+        // The TCP ports of the connections earlier boots left behind.
+        std::set<std::uint16_t> leftBehind;
         for (int boot = 1; boot <= boots; ++boot) {
             const std::string name = "boot " + std::to_string(boot) + ": ";
             simterm::SimulatedTerminal terminal;
-            if (!terminal.connect("127.0.0.1", server.port(), "127.0.0.2", 3000)) {
+            const bool full = leftBehind.size() >= proto::MaxConnectionsPerAddress;
+            if (!terminal.connectRetryingBusy("127.0.0.1", server.port(), "127.0.0.2", 3000)) {
                 out += name + terminal.error() + "\n";
                 continue;
             }
-            // Nothing told the server of the earlier boots: their connections stay until it needs the place.
-            const int held = connectionsAt(server, "127.0.0.2");
-            if (held != std::min(boot, int(proto::MaxConnectionsPerAddress)))
-                out += name + std::to_string(held) + " conexões\n";
-            if (const std::string got = pricedOnce(server, terminal, "789" + std::to_string(100000 + boot)); !got.empty())
+            std::uint16_t port = 0;
+            if (const std::string got = pricedOnce(server, terminal, "789" + std::to_string(100000 + boot), &port); !got.empty())
                 out += name + got + "\n";
+            // Nothing told the server of the earlier boots: their connections stay until it needs the place.
+            // Then the probes it sends find all of them dead within moments, and the count starts again. (A
+            // boot that happens to connect from the port of one of them ends that one at once: its connection
+            // request meets the old connection, which the terminal then resets.)
+            if (full && leftBehind.count(port) == 0)
+                leftBehind.clear();
+            leftBehind.erase(port);
+            const int expected = int(leftBehind.size()) + 1;
+            int held = connectionsAt(server, "127.0.0.2");
+            if (full)
+                waitUntil([&] { return (held = connectionsAt(server, "127.0.0.2")) == expected; });
+            if (held != expected)
+                out += name + std::to_string(held) + " conexões\n";
             if (!terminal.vanish())
                 return std::string(NoRepairMode);
+            leftBehind.insert(port);
         }
         return out.empty() ? std::string("todos servidos") : out;
     });
@@ -91,6 +115,147 @@ TEST(VanishedTerminal, ATerminalBackFromAPowerCutIsServedEveryTime)
         GTEST_SKIP() << "no private network namespace with TCP repair mode can be made here (unshare of the network "
                         "refused, or TCP_REPAIR not allowed); a terminal back from a power cut is not tested";
     EXPECT_EQ(*seen, "todos servidos");
+}
+
+// Terminals behind one address (a NAT router): the last ones to connect lose their power and boot again,
+// beside the others that stay on, or all of them, several times in a row. Each connects again as PROTOCOL.md
+// says (told BUSY, it tries again after a pause), as does any terminal whose connection ends; each boot must
+// be greeted within a few seconds. After each boot every terminal scans and is priced, round after round
+// until a round in which no connection was found gone: the server must have closed no live terminal's
+// connection to make room, only connections the reboots left behind (those it needed the places of).
+struct RebootCase
+{
+    int terminals;
+    int rebooting;
+    int times;
+};
+
+constexpr int BootServedWithinMs = 5000;
+
+std::string rebootBesideLiveOnes(const RebootCase &c)
+{
+    vp::TerminalServer server;
+    if (!server.start("127.0.0.1", 0))
+        return "o servidor não iniciou";
+    std::vector<std::unique_ptr<simterm::SimulatedTerminal>> shop;
+    for (int i = 0; i < c.terminals; ++i) {
+        shop.push_back(std::make_unique<simterm::SimulatedTerminal>());
+        if (!shop.back()->connect("127.0.0.1", server.port(), "127.0.0.2", 3000))
+            return "terminal " + std::to_string(i) + ": " + shop.back()->error();
+    }
+    const int live = c.terminals - c.rebooting;
+    int reset = 0;
+    long long slowest = 0;
+    for (int time = 0; time < c.times; ++time) {
+        for (int i = live; i < c.terminals; ++i)
+            if (!shop[std::size_t(i)]->vanish())
+                return NoRepairMode;
+        const auto boot = std::chrono::steady_clock::now();
+        for (int i = live; i < c.terminals; ++i)
+            if (!shop[std::size_t(i)]->connectRetryingBusy("127.0.0.1", server.port(), "127.0.0.2", 10000))
+                return "reinício do terminal " + std::to_string(i) + ": " + shop[std::size_t(i)]->error();
+        slowest = std::max<long long>(
+            slowest, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - boot).count());
+        bool quiet = false;
+        for (int round = 0; round < 4 * c.terminals && !quiet; ++round) {
+            quiet = true;
+            for (int i = 0; i < c.terminals; ++i) {
+                simterm::SimulatedTerminal &t = *shop[std::size_t(i)];
+                const std::string code = "789" + std::to_string(1000000 + time * 100000 + round * 100 + i);
+                if (pricedOnce(server, t, code).empty())
+                    continue;
+                // Its connection was gone: its scan is lost, and it connects again.
+                quiet = false;
+                ++reset;
+                if (!t.connectRetryingBusy("127.0.0.1", server.port(), "127.0.0.2", 10000))
+                    return "terminal " + std::to_string(i) + " não voltou: " + t.error();
+            }
+        }
+        if (!quiet)
+            return "sem fim: " + std::to_string(reset) + " conexões fechadas";
+    }
+    std::fprintf(stderr, "%d terminais, %d reiniciados %d vez(es): todos saudados em até %lld ms após o reinício\n",
+                 c.terminals, c.rebooting, c.times, slowest);
+    std::string out = "conexões de terminais vivos fechadas: " + std::to_string(reset);
+    if (slowest > BootServedWithinMs)
+        out += "; saudados só após " + std::to_string(slowest) + " ms";
+    return out;
+}
+
+TEST(VanishedTerminal, TerminalsThatRebootBesideLiveOnesResetNoneOfThem)
+{
+    const RebootCase cases[] = {{32, 1, 1}, {24, 12, 1}, {20, 16, 1}, {16, 16, 3}, {32, 32, 3}};
+    std::vector<std::function<std::string()>> bodies;
+    for (const RebootCase &c : cases)
+        bodies.push_back([c] { return rebootBesideLiveOnes(c); });
+    const std::vector<std::optional<std::string>> seen = testsupport::inChildProcesses(
+        [] { return testsupport::unshareAsAllowed(CLONE_NEWNET) && setLoopbackUp(true); }, bodies);
+    if (std::any_of(seen.begin(), seen.end(), [](const auto &s) { return !s || *s == NoRepairMode; }))
+        GTEST_SKIP() << "no private network namespace with TCP repair mode can be made here (unshare of the network "
+                        "refused, or TCP_REPAIR not allowed); terminals rebooting beside live ones are not tested";
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(*seen[i], "conexões de terminais vivos fechadas: 0")
+            << cases[i].terminals << " terminais, " << cases[i].rebooting << " reiniciados " << cases[i].times << " vez(es)";
+}
+
+// A full table, one terminal to an address. A terminal at a new address is told BUSY (it would only take the
+// place of a terminal like itself), and so is a live terminal that connects again beside its own connection;
+// neither closes any connection. A terminal back from a power cut is served in the place of its old
+// connection, found dead.
+TEST(VanishedTerminal, ATerminalBackFromAPowerCutFindsItsPlaceInAFullTable)
+{
+    const std::optional<std::string> seen = inPrivateNetwork([]() -> std::string {
+        // Both ends of every connection live in the child, beside the server's reserve for the program.
+        const rlim_t needed = 2 * TabSockSlots + 2 * proto::DescriptorReserve + 128;
+        rlimit lim{};
+        ::getrlimit(RLIMIT_NOFILE, &lim);
+        if (lim.rlim_max < needed)
+            return "<limite>";
+        lim.rlim_cur = std::max(lim.rlim_cur, needed);
+        if (::setrlimit(RLIMIT_NOFILE, &lim) != 0)
+            return "<limite>";
+        vp::TerminalServer server;
+        if (!server.start("127.0.0.1", 0))
+            return "o servidor não iniciou";
+        auto from = [](int i) { return "127.0." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 2); };
+        std::vector<std::unique_ptr<simterm::SimulatedTerminal>> shop;
+        for (int i = 0; i <= TabSockSlots; ++i) {
+            auto t = std::make_unique<simterm::SimulatedTerminal>();
+            if (!t->connect("127.0.0.1", server.port(), from(i), 3000)) {
+                if (!t->toldBusy())
+                    return "terminal " + std::to_string(i) + ": " + t->error();
+                break;
+            }
+            shop.push_back(std::move(t));
+        }
+        if (int(shop.size()) != TabSockSlots)
+            return std::to_string(shop.size()) + " terminais admitidos";
+        std::string out;
+        simterm::SimulatedTerminal extra;
+        if (extra.connect("127.0.0.1", server.port(), "127.0.9.9", 3000) || !extra.toldBusy())
+            out += "novo endereço: " + (extra.connected() ? std::string("saudado") : extra.error()) + "\n";
+        extra.close();
+        simterm::SimulatedTerminal beside;
+        if (beside.connect("127.0.0.1", server.port(), from(1), 3000) || !beside.toldBusy())
+            out += "ao lado da própria conexão: " + (beside.connected() ? std::string("saudado") : beside.error()) + "\n";
+        beside.close();
+        if (numbersHeld(server) != numbersOf(shop))
+            out += "conexões mudaram sem reinício\n";
+        if (!shop.front()->vanish())
+            return NoRepairMode;
+        if (!shop.front()->connectRetryingBusy("127.0.0.1", server.port(), from(0), 10000))
+            return out + "reinício: " + shop.front()->error();
+        if (numbersHeld(server) != numbersOf(shop))
+            out += "conexões de terminais vivos fechadas\n";
+        for (const int i : {0, 1, int(shop.size()) - 1})
+            if (const std::string got = pricedOnce(server, *shop[std::size_t(i)], "789" + std::to_string(100000 + i)); !got.empty())
+                out += "terminal " + std::to_string(i) + ": " + got + "\n";
+        return out.empty() ? std::string("servido no lugar da conexão morta") : out;
+    });
+    if (!seen || *seen == NoRepairMode || *seen == "<limite>")
+        GTEST_SKIP() << "no private network namespace with TCP repair mode, or not enough open files, can be had here; "
+                        "a power cut in a full table is not tested";
+    EXPECT_EQ(*seen, "servido no lugar da conexão morta");
 }
 
 // Terminals at several addresses, one of them with an answer on its way, all vanish as the network goes

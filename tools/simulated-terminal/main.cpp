@@ -2,16 +2,19 @@
 // Connects to Quelvar's terminal server like a price check terminal, scans each barcode in turn and prints
 // the answer. A scan not answered within the time-out is "sem resposta"; the connection stays, and the late
 // answer, which names that scan's code, is dropped when it comes, never shown for the next code. Without
-// barcodes it stays connected and prints what the server sends (display messages) until the server closes
-// the connection or the program is interrupted.
+// barcodes it stays connected and prints what the server sends (display messages) until it is interrupted:
+// when its connection ends it connects again after a short pause, as a terminal does. A BUSY at connect is
+// tried again after that pause too, for scans within the time-out.
 #include "platform/codepage.h"
 #include "priceterminal/simterm/SimulatedTerminal.h"
 #include "priceterminal/vp/Protocol.h"
 
 #include <QString>
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -85,13 +88,31 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    const bool staying = positional.size() == 1;
     simterm::SimulatedTerminal terminal;
-    if (!terminal.connect(positional[0], std::uint16_t(port), from, timeoutMs)) {
+    const auto toldBusy = [] {
+        std::printf("servidor ocupado (BUSY); conectando de novo\n");
+        std::fflush(stdout);
+    };
+    // A scan tries again within its time-out; staying connected, for as long as the BUSY lasts.
+    bool in = false;
+    if (staying) {
+        while (!(in = terminal.connect(positional[0], std::uint16_t(port), from, timeoutMs)) && terminal.toldBusy()) {
+            toldBusy();
+            std::this_thread::sleep_for(std::chrono::milliseconds(proto::ReconnectPauseMs));
+        }
+    } else {
+        in = terminal.connectRetryingBusy(positional[0], std::uint16_t(port), from, timeoutMs, toldBusy);
+    }
+    if (!in) {
         std::fprintf(stderr, "falha ao conectar a %s:%lu: %s\n", positional[0].c_str(), port, terminal.error().c_str());
         return 1;
     }
-    std::printf("conectado a %s:%lu como terminal %u\n", positional[0].c_str(), port, unsigned(terminal.connectionNumber()));
-    std::fflush(stdout);
+    const auto connected = [&] {
+        std::printf("conectado a %s:%lu como terminal %u\n", positional[0].c_str(), port, unsigned(terminal.connectionNumber()));
+        std::fflush(stdout);
+    };
+    connected();
 
     int failures = 0;
     for (std::size_t i = 1; i < positional.size(); ++i) {
@@ -114,14 +135,30 @@ int main(int argc, char **argv)
         if (!terminal.connected())
             return 1;
     }
-    if (positional.size() == 1) {
+    // Until interrupted: a connection that ends (the server restarted, or reset it) is made again, however
+    // long the server takes to come back.
+    while (staying) {
         while (terminal.connected()) {
             if (const auto reply = terminal.readReply(60000)) {
                 std::printf("%s\n", readable(*reply).c_str());
                 std::fflush(stdout);
             }
         }
-        std::printf("conexão encerrada pelo servidor\n");
+        std::printf("conexão encerrada pelo servidor; conectando de novo\n");
+        std::fflush(stdout);
+        std::string lastError;
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(proto::ReconnectPauseMs));
+            if (terminal.connect(positional[0], std::uint16_t(port), from, timeoutMs))
+                break;
+            // Said once, not at every try.
+            if (terminal.error() != lastError) {
+                lastError = terminal.error();
+                std::printf("falha ao conectar: %s; tentando de novo\n", lastError.c_str());
+                std::fflush(stdout);
+            }
+        }
+        connected();
     }
     return failures ? 1 : 0;
 }

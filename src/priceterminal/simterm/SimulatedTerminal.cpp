@@ -2,6 +2,7 @@
 
 #include "priceterminal/vp/Protocol.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <charconv>
@@ -13,6 +14,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace simterm {
@@ -72,8 +74,11 @@ bool SimulatedTerminal::vanish()
 {
     if (m_fd < 0)
         return false;
-    // In repair mode TCP closes the socket without a word to the other end.
+    // What it has received is acknowledged first: a reply left unacknowledged would be sent again, and the
+    // reset that answers it would end the server's connection at once, not when the server finds it dead.
     const int on = 1;
+    ::setsockopt(m_fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+    // In repair mode TCP closes the socket without a word to the other end.
     if (::setsockopt(m_fd, IPPROTO_TCP, TCP_REPAIR, &on, sizeof on) != 0)
         return false;
     close();
@@ -83,6 +88,7 @@ bool SimulatedTerminal::vanish()
 bool SimulatedTerminal::connect(const std::string &host, std::uint16_t port, const std::string &localAddress, int timeoutMs)
 {
     close();
+    m_busy = false;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     sockaddr_in server{};
     if (!resolve(host, port, server)) {
@@ -122,12 +128,30 @@ bool SimulatedTerminal::connect(const std::string &host, std::uint16_t port, con
     const auto hello = readReply(remainingMs(deadline));
     std::uint16_t number = 0;
     if (!hello || hello->size() != 2 || (*hello)[0] != proto::Hello || !parseNumber((*hello)[1], number)) {
-        m_error = hello && !hello->empty() && (*hello)[0] == proto::Busy ? "servidor ocupado (BUSY)" : "o servidor não saudou o terminal";
+        m_busy = hello && !hello->empty() && (*hello)[0] == proto::Busy;
+        m_error = m_busy ? "servidor ocupado (BUSY)" : "o servidor não saudou o terminal";
         close();
         return false;
     }
     m_number = number;
     return true;
+}
+
+bool SimulatedTerminal::connectRetryingBusy(const std::string &host, std::uint16_t port, const std::string &localAddress,
+                                            int timeoutMs, const std::function<void()> &onBusy)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (connect(host, port, localAddress, std::max(remainingMs(deadline), 1)))
+            return true;
+        if (!m_busy)
+            return false;
+        if (onBusy)
+            onBusy();
+        if (remainingMs(deadline) <= proto::ReconnectPauseMs)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(proto::ReconnectPauseMs));
+    }
 }
 
 bool SimulatedTerminal::sendRaw(std::string_view bytes)

@@ -22,6 +22,12 @@ public:
     // Connects and reads the server's greeting. False on failure, with the reason in error() (a server
     // with no free slot answers BUSY and the connection fails).
     bool connect(const std::string &host, std::uint16_t port, const std::string &localAddress = {}, int timeoutMs = 2000);
+    // Connects as a terminal does: told BUSY, it connects again after a short pause (ReconnectPauseMs), until
+    // `timeoutMs` has passed; `onBusy` is called at each BUSY. Any other failure ends the attempt at once.
+    bool connectRetryingBusy(const std::string &host, std::uint16_t port, const std::string &localAddress, int timeoutMs,
+                             const std::function<void()> &onBusy = {});
+    // Whether the last connect failed because the server answered BUSY.
+    bool toldBusy() const { return m_busy; }
     void close();
     // Drops the connection as a power cut does: the server is told nothing, neither FIN nor RST. Needs the
     // right to administer the network (TCP repair mode); false, with the connection left open, without it.
@@ -53,6 +59,7 @@ private:
     std::uint16_t m_number = 0;
     std::string m_buffer;
     std::string m_error;
+    bool m_busy = false;
 };
 
 } // namespace simterm

@@ -30,9 +30,13 @@ constexpr std::size_t MaxPendingPerTerminal = MaxPendingPerAddress;
 // Connections one IPv4 address may hold at once. A terminal needs one, but several terminals may share an
 // address (behind a NAT router or a Wi-Fi bridge): twice the 16 a shop may put behind one, so that all of
 // them rebooting at once still find room beside their old connections. An address at its limit that
-// connects again takes the place of its own oldest connection with no scan waiting (a terminal back from a
-// power cut whose old connection never ended); only when it has none is it told BUSY.
+// connects again takes the place only of one of its connections found dead (a terminal back from a power
+// cut whose old connection never ended answers a probe with a reset); otherwise it is told BUSY and its
+// connections are probed, so that a terminal back from a power cut finds room at its next try.
 constexpr std::size_t MaxConnectionsPerAddress = 32;
+// How long a terminal waits before it connects again, once told BUSY at connect or once its connection
+// ended.
+constexpr int ReconnectPauseMs = 250;
 // How long a terminal that vanished (power cut, cable pulled: no FIN, no RST) keeps its connection: after
 // KeepaliveIdleSeconds without a word from it, TCP probes it every KeepaliveIntervalSeconds, and the
 // connection ends once nothing has come from it for UnacknowledgedMs (60 + 12 x 10 s = 180 s); data sent
@@ -41,7 +45,7 @@ constexpr std::size_t MaxConnectionsPerAddress = 32;
 // probe's round trip fails half the time, and three failures in a row would cut an idle terminal that is on
 // some 70 times a day; twelve in a row, about once in six days. Longer would leave a table that a vanished
 // host filled closed to new terminals for longer.
-// A terminal back from a power cut does not wait for this: it takes its old connection's place at once.
+// A terminal back from a power cut does not wait for this: its old connection is probed when it connects.
 constexpr int KeepaliveIdleSeconds = 60;
 constexpr int KeepaliveIntervalSeconds = 10;
 constexpr int KeepaliveProbes = 12;

@@ -10,9 +10,11 @@
 #include <chrono>
 #include <deque>
 #include <fcntl.h>
+#include <limits>
 #include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <optional>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
@@ -31,6 +33,12 @@ namespace proto = vp::protocol;
 constexpr std::size_t ReadChunk = 4096;
 // Connections accepted per turn of the loop.
 constexpr int AcceptsPerTurn = 64;
+// An address whose newcomer was told BUSY has its idle connections probed at most this often, so a host
+// that keeps connecting costs the server little.
+constexpr auto ProbeEvery = std::chrono::seconds(1);
+// How long a probed connection keeps its fast keepalive: its first probe leaves within a second (at once when
+// it has been silent that long), a second one a second later in case the first or its answer was lost.
+constexpr auto ProbeWindow = std::chrono::milliseconds(2500);
 
 struct Connection
 {
@@ -45,6 +53,11 @@ struct Connection
     std::deque<std::uint64_t> awaiting;     // scans handed to the caller, oldest first, not answered yet
     bool dead = false;                      // closed at the next turn of the loop
     std::uint64_t admitted = 0;             // order of admission: lower is older
+    DeadPeerTimings timings;                // its keepalive, as set when it was admitted
+    // Since when its keepalive runs fast to find out at once whether the terminal is still there.
+    std::optional<std::chrono::steady_clock::time_point> probedSince;
+
+    bool scanWaiting() const { return queued > 0 || !awaiting.empty(); }
 };
 
 struct QueuedScan
@@ -82,6 +95,50 @@ void watchForDeadPeer(int fd, const DeadPeerTimings &t)
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &t.intervalSeconds, sizeof t.intervalSeconds);
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &t.probes, sizeof t.probes);
     ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &t.unacknowledgedMs, sizeof t.unacknowledgedMs);
+}
+
+// What TCP has seen of a connection's terminal lately.
+struct PeerLife
+{
+    bool gone = false;          // reset or ended: no longer established
+    std::uint32_t silentMs = 0; // since the last data or acknowledgement from the terminal
+};
+
+PeerLife lifeOf(int fd)
+{
+    tcp_info info{};
+    socklen_t len = sizeof info;
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) != 0)
+        return {true, std::numeric_limits<std::uint32_t>::max()};
+    return {info.tcpi_state != TCP_ESTABLISHED, std::min(info.tcpi_last_data_recv, info.tcpi_last_ack_recv)};
+}
+
+// The longest a terminal that is on can stay silent: its TCP answers every keepalive probe, and a link that
+// loses many packets may lose every probe and answer up to the time-out, at which TCP itself gives up. Any
+// shorter silence proves nothing: a live terminal on a bad Wi-Fi link goes many probes unanswered.
+std::uint32_t longestLiveSilenceMs(const DeadPeerTimings &t)
+{
+    const std::uint32_t probing = std::uint32_t(t.idleSeconds + t.probes * t.intervalSeconds) * 1000u;
+    return std::max<std::uint32_t>(t.unacknowledgedMs, probing);
+}
+
+// A probe sent now is answered at once by a terminal that is on, and by a terminal that has rebooted (its old
+// connection unknown to it) with a reset, which ends the connection: setting the idle time to 1 s on a
+// connection idle for longer sends a keepalive probe at once. Linux still ends the connection only after the
+// full time-out without a word, so a probe that goes unanswered never cuts a terminal.
+void probeNow(int fd)
+{
+    const int soon = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &soon, sizeof soon);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &soon, sizeof soon);
+}
+
+// Back to the normal keepalive. Setting the idle time again restarts its timer, which would cancel a probe
+// not sent yet: done only once the probes have had their time.
+void probeAsUsual(int fd, const DeadPeerTimings &t)
+{
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &t.intervalSeconds, sizeof t.intervalSeconds);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &t.idleSeconds, sizeof t.idleSeconds);
 }
 
 // Tells a connection the server will not keep that it is busy, then closes it.
@@ -137,6 +194,8 @@ struct TerminalServer::State
     std::uint64_t nextAdmission = 1;
     DeadPeerTimings deadPeer;
     std::chrono::steady_clock::time_point acceptPausedUntil{};
+    // When each address that told a newcomer BUSY last had its connections probed.
+    std::unordered_map<std::uint32_t, std::chrono::steady_clock::time_point> probedAt;
 
     void wake() const
     {
@@ -239,67 +298,135 @@ struct TerminalServer::State
         std::erase_if(queue, [&](const QueuedScan &q) { return q.slot == slot; });
         if (const auto it = slotsAt.find(c.ip); it != slotsAt.end()) {
             std::erase(it->second, slot);
-            if (it->second.empty())
+            if (it->second.empty()) {
                 slotsAt.erase(it);
+                probedAt.erase(c.ip);
+            }
         }
         slots[slot].reset();
     }
 
-    // The connection of `ip` a newcomer from there may replace: one already dead, else the oldest with no
-    // scan waiting; -1 when every one has a scan waiting. Only the newcomer's own address is looked at, so
-    // a host that keeps connecting only ever replaces its own connections, never another address's.
-    int replaceableAt(std::uint32_t ip) const
+    std::size_t heldAt(std::uint32_t ip) const
     {
-        const auto held = slotsAt.find(ip);
-        if (held == slotsAt.end())
-            return -1;
-        int best = -1;
-        for (const int slot : held->second) {
-            const Connection &c = *slots[slot];
-            if (c.dead)
-                return slot;
-            if (c.queued == 0 && c.awaiting.empty() && (best < 0 || c.admitted < slots[best]->admitted))
-                best = slot;
-        }
-        return best;
+        const auto it = slotsAt.find(ip);
+        return it == slotsAt.end() ? 0 : it->second.size();
     }
 
-    // Closes the connection of `ip` that a newcomer there may replace (see replaceableAt) and moves the
-    // newcomer onto its descriptor number, which lies below the ceiling and is never free for another thread
-    // to take in between. The slot freed, with `fd` now naming the newcomer; -1 when nothing was replaced.
-    int replaceAt(std::uint32_t ip, int &fd)
+    // The connection whose place a newcomer from `ip` takes, or -1 (it is then told BUSY). A connection that
+    // shows life is never closed for a newcomer from its own address: only one found dead, or silent longer
+    // than a terminal that is on can be, with no scan waiting. When the table is full or the program short of
+    // descriptors, the places are shared between addresses: a newcomer whose address holds at least two fewer
+    // than the address holding the most takes the place of that address's longest-silent connection with no
+    // scan waiting, even a live one. One host, however many addresses it uses, so never keeps a new address
+    // out, and a shop's own terminals, one or a few to an address, are not the ones to go. "Two fewer", so that
+    // a move never just swaps the counts of two addresses, which would only reset connections back and forth.
+    int placeFor(std::uint32_t ip, bool shortOfPlaces) const
     {
-        const int slot = replaceableAt(ip);
-        if (slot < 0)
+        const std::size_t held = heldAt(ip);
+        if (held > 0)
+            for (const int slot : slotsAt.at(ip)) {
+                const Connection &c = *slots[slot];
+                if (c.dead)
+                    return slot;
+                const PeerLife life = lifeOf(c.fd);
+                if (life.gone || (!c.scanWaiting() && life.silentMs >= longestLiveSilenceMs(c.timings)))
+                    return slot;
+            }
+        if (!shortOfPlaces)
             return -1;
+        // Closed at the end of this turn anyway.
+        for (int slot = 0; slot < TabSockSlots; ++slot)
+            if (slots[slot] && slots[slot]->dead)
+                return slot;
+        const std::vector<int> *most = nullptr;
+        for (const auto &[address, held] : slotsAt) {
+            if (address == ip || (most && held.size() <= most->size()))
+                continue;
+            if (std::any_of(held.begin(), held.end(), [this](int slot) { return !slots[slot]->scanWaiting(); }))
+                most = &held;
+        }
+        if (!most || most->size() < held + 2)
+            return -1;
+        int longest = -1;
+        std::uint32_t longestMs = 0;
+        for (const int slot : *most) {
+            const Connection &c = *slots[slot];
+            if (c.scanWaiting())
+                continue;
+            const std::uint32_t silent = lifeOf(c.fd).silentMs;
+            if (longest < 0 || silent > longestMs) {
+                longest = slot;
+                longestMs = silent;
+            }
+        }
+        return longest;
+    }
+
+    // Closes the connection in `slot` and moves the newcomer onto its descriptor number, which lies below the
+    // ceiling and is never free for another thread to take in between. False when the move failed.
+    bool takePlace(int slot, int &fd)
+    {
         Connection &old = *slots[slot];
-        // A reset: no lingering for a peer that is most likely gone.
+        // A reset: no lingering for a peer that is gone or that has to make way.
         const linger reset{1, 0};
         ::setsockopt(old.fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
         if (::dup3(fd, old.fd, O_CLOEXEC) < 0)
-            return -1;
+            return false;
         ::close(fd);
         fd = old.fd;
         old.fd = -1;
         closeSlot(slot);
-        return slot;
+        return true;
     }
 
-    // `ceiling` 0: the program has no descriptor to spare, so the newcomer is kept only in the place of a
-    // connection of its own address.
+    // A newcomer from `ip` was told BUSY: its address's connections with no scan waiting are probed now, so
+    // that those of terminals that have rebooted end within moments and the newcomer's next try finds room.
+    void probeAddress(std::uint32_t ip)
+    {
+        const auto held = slotsAt.find(ip);
+        if (held == slotsAt.end())
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        auto &last = probedAt[ip];
+        if (last != std::chrono::steady_clock::time_point{} && now - last < ProbeEvery)
+            return;
+        last = now;
+        for (const int slot : held->second) {
+            Connection &c = *slots[slot];
+            if (c.dead || c.scanWaiting() || c.probedSince)
+                continue;
+            probeNow(c.fd);
+            c.probedSince = now;
+        }
+    }
+
+    // Probed connections go back to their normal keepalive once the probes have had their time. Not sooner,
+    // even when the terminal was heard from meanwhile: TCP counts that time in ticks of several milliseconds,
+    // so something heard just before the probe was due can look heard after it, and going back then would
+    // cancel a probe that never left.
+    void settleProbes()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        for (auto &c : slots) {
+            if (!c || !c->probedSince || now - *c->probedSince < ProbeWindow)
+                continue;
+            probeAsUsual(c->fd, c->timings);
+            c->probedSince.reset();
+        }
+    }
+
+    // `ceiling` 0: the program has no descriptor to spare, so the newcomer is kept only in the place of
+    // another connection.
     void acceptOne(int fd, const sockaddr_in &peer, rlim_t ceiling)
     {
         const std::uint32_t ip = peer.sin_addr.s_addr;
         auto free = std::find_if(slots.begin(), slots.end(), [](const auto &c) { return !c; });
-        const auto sameAddress = slotsAt.find(ip);
-        // A full table, a program short of descriptors, or an address that already holds its share: the
-        // newcomer takes the place of a connection of its own address, most likely its own from before a
-        // power cut, or is told BUSY.
-        if (free == slots.end() || rlim_t(fd) >= ceiling ||
-            (sameAddress != slotsAt.end() && sameAddress->second.size() >= proto::MaxConnectionsPerAddress)) {
-            const int slot = replaceAt(ip, fd);
-            if (slot < 0) {
+        const bool shortOfPlaces = free == slots.end() || rlim_t(fd) >= ceiling;
+        if (shortOfPlaces || heldAt(ip) >= proto::MaxConnectionsPerAddress) {
+            const int slot = placeFor(ip, shortOfPlaces);
+            if (slot < 0 || !takePlace(slot, fd)) {
                 refuse(fd);
+                probeAddress(ip);
                 return;
             }
             free = slots.begin() + slot;
@@ -311,6 +438,7 @@ struct TerminalServer::State
         c->port = ntohs(peer.sin_port);
         c->number = allocateNumber();
         c->admitted = nextAdmission++;
+        c->timings = deadPeer;
         const int flag = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &flag, sizeof flag);
         watchForDeadPeer(fd, deadPeer);
@@ -426,6 +554,7 @@ struct TerminalServer::State
                 else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
                     c.dead = true;
             }
+            settleProbes();
             for (int i = 0; i < TabSockSlots; ++i) {
                 if (!slots[i])
                     continue;
