@@ -77,6 +77,11 @@ std::atomic<double> g_clockShiftDays{0};
 
 TDateTime now() { return fromQDateTime(QDateTime::currentDateTime()) + g_clockShiftDays.load(); }
 
+qint64 nowMsecsSinceEpoch()
+{
+    return QDateTime::currentMSecsSinceEpoch() + qint64(std::llround(g_clockShiftDays.load() * MsPerDay));
+}
+
 void setClockShiftForTests(double days) { g_clockShiftDays.store(days); }
 
 TDateTime fromQDateTime(const QDateTime &value)

@@ -17,6 +17,8 @@ void decodeTime(TDateTime value, int &hour, int &minute, int &second, int &msec)
 TDateTime dateOf(TDateTime value);
 TDateTime timeOf(TDateTime value);
 TDateTime now();
+// The same clock as now() (tests move both), as milliseconds since 1970-01-01 00:00 UTC.
+qint64 nowMsecsSinceEpoch();
 // Tests only: now() reads the PC's clock moved by this many days (0 puts it back).
 void setClockShiftForTests(double days);
 

@@ -1,6 +1,7 @@
 #include "session/ApiVelmorController.h"
 
 #include "platform/error.h"
+#include "platform/http/ServerClock.h"
 #include "platform/json.h"
 #include "platform/text.h"
 #include "session/Biblioteca.h"
@@ -21,13 +22,20 @@ using platform::Exception;
 
 namespace {
 
-// The end of every search of price changes: the last moment the date types of the ERP's side hold. The ERP
-// dates a change by its own clock, and this PC's may be behind it by hours (another time zone), days (set
-// wrong) or years (a flat clock battery): any end counted from this PC's clock would leave out the latest
-// changes, with no message.
-QString FimDasMudancasDePreco()
+// How far past the ERP's present a search of price changes reaches, in days: the changes the ERP makes while the
+// search is on its way, and a present told from a reply of a while ago, are in; an end at the top of what date
+// types hold is not, for an ERP whose query adds a day to the end or shifts it to UTC fails on it.
+constexpr TDateTime FolgaDoFim = 2.0;
+
+// The end of a search of price changes from `inicio`. The ERP dates a change by its own clock, and this PC's may
+// be behind it by hours (another time zone), days (set wrong) or years (a flat clock battery): the end counts
+// from the ERP's present as its latest reply stated it, and from this PC's clock only before any reply has.
+// A start later than that present asks for the day that follows it.
+TDateTime FimDasMudancasDePreco(TDateTime inicio)
 {
-    return DataHoraIso(platform::encodeDate(9999, 12, 31) + platform::encodeTime(23, 59, 59, 0));
+    const std::optional<QDateTime> noErp = platform::http::serverNow();
+    const TDateTime agora = noErp ? platform::fromQDateTime(noErp->toLocalTime()) : platform::now();
+    return std::max(agora + FolgaDoFim, inicio + 1.0);
 }
 
 Exception respostaInesperada(const QString &body)
@@ -138,8 +146,12 @@ std::vector<Produto> BasicApiVelmorController<Produto>::BuscarProdutoData(TDateT
 template <class Produto>
 std::vector<Produto> BasicApiVelmorController<Produto>::BuscarProdutosAlterados(TDateTime DataIni)
 {
-    return lista(QStringLiteral("/produtos/ComPrecoAlterado"),
-                 {{QStringLiteral("DataIni"), DataHoraIso(DataIni)}, {QStringLiteral("DataFim"), FimDasMudancasDePreco()}});
+    // The end is told once the session is there, so that a login made for this search already states the
+    // ERP's clock.
+    return lista(QStringLiteral("/produtos/ComPrecoAlterado"), [DataIni](const TToken &) {
+        return Query{{QStringLiteral("DataIni"), DataHoraIso(DataIni)},
+                     {QStringLiteral("DataFim"), DataHoraIso(FimDasMudancasDePreco(DataIni))}};
+    });
 }
 
 template <class Produto>

@@ -123,6 +123,34 @@ TEST(ErpDeExemplo, ProtegeOsRecursos)
     EXPECT_TRUE(carga.content().contains(QStringLiteral("\"message\"")));
 }
 
+// Every reply states the ERP's clock in a Date header as web servers send it, and the changed-prices query fails
+// on an end that its database's date arithmetic overflows, as the ERP's does.
+TEST(ErpDeExemplo, RelogioNoDateEFimQueOBancoNaoSoma)
+{
+    SampleErp erp(Catalogue::fromJson(R"({"contas": [{"Cnpj": "1", "Authorization": "tk", "NomeBanco": "db", "IdEmpresa": 1}],
+        "produtos": [{"Id": 1, "IdEmpresa": 1, "DataAlteracao": "2026-12-10T08:00:00"}]})"));
+    erp.start();
+    erp.setClock([] { return QDateTime(QDate(2026, 12, 13), QTime(19, 40, 0), Qt::UTC); });
+    const auto consulta = [&erp](const char *fim) {
+        return get(erp, QStringLiteral("cad/db/produtos/ComPrecoAlterado?DataIni=2026-12-01T00:00:00&DataFim=%1").arg(fim),
+                   QStringLiteral("Bearer tk"));
+    };
+    const auto ok = consulta("2026-12-15T16:40:00");
+    EXPECT_EQ(ok.header(QStringLiteral("Date")), "Sun, 13 Dec 2026 19:40:00 GMT");
+    EXPECT_EQ(ok.statusCode(), 200);
+    EXPECT_TRUE(ok.content().contains(QStringLiteral("\"Id\":1")));
+    EXPECT_EQ(consulta("9999-12-30T23:59:59").statusCode(), 200);
+    for (const char *fim : {"9999-12-31T23:59:59", "amanhã"}) {
+        const auto r = consulta(fim);
+        EXPECT_EQ(r.statusCode(), 500) << fim;
+        EXPECT_TRUE(r.content().contains(QStringLiteral("value exceeds the range for valid timestamps"))) << fim;
+        EXPECT_EQ(r.header(QStringLiteral("Date")), "Sun, 13 Dec 2026 19:40:00 GMT") << fim;
+    }
+    // Without a clock, no Date at all.
+    erp.setClock({});
+    EXPECT_EQ(consulta("2026-12-15T16:40:00").header(QStringLiteral("Date")), "");
+}
+
 TEST(ErpDeExemplo, RoteiroPorVezesERegistro)
 {
     SampleErp erp(Catalogue::fromJson(R"({"contas": [{"Cnpj": "1", "Authorization": "tk", "NomeBanco": "db"}]})"));

@@ -1,6 +1,7 @@
 #include "erp_fixture.h"
 #include "session/ApiVelmorController.h"
 #include "session/CarregaDadosToken.h"
+#include "platform/http/ServerClock.h"
 #include "rawhttpserver.h"
 
 #include <QJsonArray>
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <thread>
 
 using erptest::ErpTest;
@@ -160,7 +163,7 @@ TEST_F(ClienteTest, CookiesFicamComCadaCliente)
     EXPECT_FALSE(reqs[2].hasHeader("Cookie"));
 }
 
-TEST_F(ClienteTest, ProdutosAlteradosDesdeOInicioSemFimPeloRelogioDoPc)
+TEST_F(ClienteTest, ProdutosAlteradosAteDepoisDeAmanhaOuAteODiaSeguinte)
 {
     TApiVelmorController api(TokenSessao());
     const TDateTime passado = encodeDate(2026, 12, 1);
@@ -169,16 +172,104 @@ TEST_F(ClienteTest, ProdutosAlteradosDesdeOInicioSemFimPeloRelogioDoPc)
     EXPECT_EQ(r.path, "/cad/lojateste/produtos/ComPrecoAlterado");
     ASSERT_EQ(r.query.size(), 2u);
     EXPECT_EQ(r.query[0], (std::pair<std::string, std::string>{"DataIni", "2026-12-01T00:00:00"}));
-    // The last moment the ERP's date types hold, whatever this PC's clock says (see
-    // MudancasDePrecoComRelogiosDiferentes).
-    EXPECT_EQ(r.query[1], (std::pair<std::string, std::string>{"DataFim", "9999-12-31T23:59:59"}));
+    // Two days past the ERP's present, which its replies state (see FimDosPrecosAlteradosPeloRelogioDoErp); the
+    // sample ERP's clock is this PC's here.
+    EXPECT_EQ(r.query[1].first, "DataFim");
+    const QString depoisDeAmanha = DataHoraIso(platform::now() + 2);
+    EXPECT_EQ(QString::fromStdString(r.query[1].second).left(13), depoisDeAmanha.left(13));
 
+    // A start later than that: the day that follows it.
     erp.clearRequests();
     const TDateTime futuro = platform::dateOf(platform::now()) + 10 + encodeTime(14, 0, 0, 0);
     api.BuscarProdutosAlterados(futuro);
     r = unica();
     EXPECT_EQ(QString::fromStdString(r.queryValue("DataIni")), DataHoraIso(futuro));
-    EXPECT_EQ(r.queryValue("DataFim"), "9999-12-31T23:59:59");
+    EXPECT_EQ(QString::fromStdString(r.queryValue("DataFim")), DataHoraIso(futuro + 1));
+}
+
+namespace {
+
+// This PC's time zone set to `tz` (a POSIX TZ text) for the life of the guard.
+auto fusoHorario(const char *tz)
+{
+    const QByteArray antes = qgetenv("TZ");
+    const bool havia = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", tz);
+    tzset();
+    return qScopeGuard([antes, havia] {
+        if (havia)
+            qputenv("TZ", antes);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+}
+
+// Seconds on the steady clock since `desde`, as days.
+double diasDesde(std::chrono::steady_clock::time_point desde)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - desde).count() / 86400.0;
+}
+
+} // namespace
+
+// The changed-prices period ends two days past the ERP's present as its latest reply stated it (the HTTP Date,
+// in GMT), in this PC's time zone, whatever this PC's clock says; before any reply has stated one, two days past
+// this PC's clock. A reply without a Date, or with one that is no date, leaves the ERP's clock as it was. Never
+// an end near the top of what date types hold, which an ERP's date arithmetic overflows.
+TEST_F(ClienteTest, FimDosPrecosAlteradosPeloRelogioDoErp)
+{
+    const auto fuso = fusoHorario("BRT3"); // three hours behind GMT, no summer time
+    const auto volta = qScopeGuard([] { platform::setClockShiftForTests(0); });
+    platform::setClockShiftForTests(-3 * 365.0 - 3); // this PC's clock 3 years and 3 days behind the ERP's
+    erp.setClock({}); // no Date but the scripted ones below
+    const std::string caminho = "/cad/lojateste/produtos/ProdutoPorCodigo";
+    const std::string doErp = "Sun, 13 Dec 2026 19:40:00 GMT";
+    const QString fimPeloErp = QStringLiteral("2026-12-15T16:40:00"); // 19:40 GMT is 16:40 here
+    struct Case
+    {
+        const char *nome;
+        std::vector<std::optional<std::string>> datas; // the Date of each reply before the search
+        bool peloErp;
+    };
+    const Case cases[] = {
+        {"nenhuma resposta ainda", {}, false},
+        {"resposta sem Date", {std::nullopt}, false},
+        {"Date ilegível", {"13/12/2026 19:40:00"}, false},
+        {"Date fora do formato", {"Sun, 13 Dec 2026 19:40:00 UTC"}, false},
+        {"Date do fim dos tempos", {"Fri, 31 Dec 9999 23:59:59 GMT"}, false},
+        {"Date do ERP", {doErp}, true},
+        {"Date em RFC 850", {"Sunday, 13-Dec-26 19:40:00 GMT"}, true},
+        {"Date de asctime", {"Sun Dec 13 19:40:00 2026"}, true},
+        {"Date do ERP, depois resposta sem Date", {doErp, std::nullopt}, true},
+        {"Date do ERP, depois Date ilegível", {doErp, "amanhã"}, true},
+        {"Date antiga, depois a do ERP", {"Sat, 13 Dec 2025 19:40:00 GMT", doErp}, true},
+    };
+    for (const Case &c : cases) {
+        platform::http::forgetServerClockForTests();
+        TApiVelmorController api(TokenSessao());
+        const auto desde = std::chrono::steady_clock::now();
+        const TDateTime pcAntes = platform::now();
+        for (const auto &data : c.datas) {
+            RouteScript script;
+            script.times = 1;
+            if (data)
+                script.headers = {{"Date", *data}};
+            erp.script(caminho, script);
+            api.BuscarProdutoCodigo(QStringLiteral("1001"));
+        }
+        erp.clearRequests();
+        api.BuscarProdutosAlterados(encodeDate(2020, 1, 1));
+        const QString fim = QString::fromStdString(unica().queryValue("DataFim"));
+        // Exact, but for the time the test itself took (a second only on a machine under heavy load).
+        const QString primeiro = c.peloErp ? fimPeloErp : DataHoraIso(pcAntes + 2);
+        const QString ultimo = c.peloErp ? DataHoraIso(platform::fromQDateTime(QDateTime::fromString(
+                                                             QStringLiteral("2026-12-13T16:40:00"), Qt::ISODate))
+                                                         + 2 + diasDesde(desde))
+                                         : DataHoraIso(platform::now() + 2);
+        EXPECT_GE(fim, primeiro) << c.nome;
+        EXPECT_LE(fim, ultimo) << c.nome;
+    }
 }
 
 TEST_F(ClienteTest, ValoresDaConsultaSaoCodificados)
@@ -555,16 +646,21 @@ TEST_F(RelogiosTest, MudancasDePrecoComRelogiosDiferentes)
             << "produto " << m.id << ": relógio do ERP " << m.diferencaDias * 24 << " h à frente";
 }
 
-// This PC's clock behind the ERP's by days or years (set wrong, a flat clock battery): the shop sets the start by
-// the ERP's date, and every change the ERP holds after it is listed, none before it.
+// This PC's clock behind the ERP's by days or years (set wrong, a flat clock battery), since before the session
+// or set back during it: the shop sets the start by the ERP's date, every change the ERP holds after it is listed,
+// none before it, and the period ends two days past the ERP's present, never later.
 TEST_F(RelogiosTest, MudancasDePrecoComORelogioDoPcAtrasado)
 {
-    TCarregaDadosToken::VerificaToken();
-    // The ERP's clock is this PC's before the shift: the changes are dated by it, from a day before its "now"
-    // to a day after.
-    const TDateTime agoraNoErp = platform::now();
+    // The ERP's clock is this PC's before the shift, stopped at a whole second: the changes are dated by it, from
+    // a day before its present to a day after.
+    QDateTime presenteNoErp = QDateTime::currentDateTimeUtc();
+    presenteNoErp.setTime(QTime(presenteNoErp.time().hour(), presenteNoErp.time().minute(), presenteNoErp.time().second()));
+    erp.setClock([presenteNoErp] { return presenteNoErp; });
+    const TDateTime agoraNoErp = platform::fromQDateTime(presenteNoErp.toLocalTime());
+    const QString fimPeloErp = DataHoraIso(agoraNoErp + 2);
     const auto volta = qScopeGuard([] { platform::setClockShiftForTests(0); });
-    const auto alterados = [](TDateTime inicio) {
+    const auto alterados = [this](TDateTime inicio) {
+        erp.clearRequests();
         TApiVelmorController api(TokenSessao());
         std::vector<int> ids;
         for (const auto &p : api.BuscarProdutosAlterados(inicio))
@@ -573,11 +669,29 @@ TEST_F(RelogiosTest, MudancasDePrecoComORelogioDoPcAtrasado)
         std::sort(ids.begin(), ids.end());
         return ids;
     };
-    for (const double atraso : {3.0, 3 * 365.0}) {
-        platform::setClockShiftForTests(-atraso);
-        EXPECT_EQ(alterados(agoraNoErp - 2), (std::vector<int>{101, 102, 103, 104, 105, 106, 107})) << atraso << " dias";
-        // From an hour ago by the ERP's clock: the two changes before that stay out.
-        EXPECT_EQ(alterados(agoraNoErp - 1.0 / 24), (std::vector<int>{103, 104, 105, 106, 107})) << atraso << " dias";
+    const auto fimPedido = [this] {
+        const auto reqs = erp.requestsTo("/cad/lojateste/produtos/ComPrecoAlterado");
+        return reqs.empty() ? QString() : QString::fromStdString(reqs.back().queryValue("DataFim"));
+    };
+    for (const bool sessaoAntes : {false, true}) {
+        for (const double atraso : {3.0, 3 * 365.0}) {
+            const auto desde = std::chrono::steady_clock::now();
+            platform::setClockShiftForTests(0);
+            platform::http::forgetServerClockForTests();
+            VariaveisSessao = TVariaveisSessao{};
+            if (sessaoAntes)
+                TCarregaDadosToken::VerificaToken();
+            platform::setClockShiftForTests(-atraso);
+            const QString caso = QStringLiteral("%1 dias, sessão %2").arg(atraso).arg(sessaoAntes ? "antes" : "depois");
+
+            EXPECT_EQ(alterados(agoraNoErp - 2), (std::vector<int>{101, 102, 103, 104, 105, 106, 107})) << caso.toStdString();
+            // Exact, but for the time the test itself took (a second only on a machine under heavy load).
+            EXPECT_GE(fimPedido(), fimPeloErp) << caso.toStdString();
+            EXPECT_LE(fimPedido(), DataHoraIso(agoraNoErp + 2 + diasDesde(desde))) << caso.toStdString();
+            // From an hour ago by the ERP's clock: the two changes before that stay out.
+            EXPECT_EQ(alterados(agoraNoErp - 1.0 / 24), (std::vector<int>{103, 104, 105, 106, 107})) << caso.toStdString();
+            EXPECT_LE(fimPedido(), DataHoraIso(agoraNoErp + 2 + diasDesde(desde))) << caso.toStdString();
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // it, a fresh session and short time-outs: the ground every session and client test stands on.
 #include "platform/error.h"
 #include "platform/http/RestClient.h"
+#include "platform/http/ServerClock.h"
 #include "sample-erp/SampleErp.h"
 #include "session/Biblioteca.h"
 #include "session/ConexaoIni.h"
@@ -46,6 +47,8 @@ protected:
         erp.start();
         VariaveisSessao = TVariaveisSessao{};
         platform::http::setTestSettings({2000, {}, 0});
+        // The ERP's clock as no reply has stated it yet: each test begins with the ERP's first reply.
+        platform::http::forgetServerClockForTests();
         setConexao(QStringLiteral("12.345.678/0001-95"));
     }
     void TearDown() override

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
 #include <condition_variable>
@@ -222,6 +223,7 @@ struct SampleErp::Impl
     std::map<std::string, RouteScript> scripts;
     std::vector<RecordedRequest> requests;
     std::function<void(const RecordedRequest &, int)> logger;
+    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTimeUtc(); };
 
     // The current token of each account (by its place in "contas"), guarded by `mutex`.
     struct Sessao
@@ -342,10 +344,15 @@ void SampleErp::Impl::handle(const httplib::Request &req, httplib::Response &res
     r.body = req.body;
     respond(r, res);
     std::function<void(const RecordedRequest &, int)> log;
+    std::function<QDateTime()> agora;
     {
         std::lock_guard lock(mutex);
         log = logger;
+        agora = clock;
     }
+    // As web servers do: the moment of the reply, in the IMF-fixdate form, always in GMT.
+    if (const QDateTime quando = agora(); quando.isValid() && !res.has_header("Date"))
+        res.set_header("Date", ss(QLocale::c().toString(quando.toUTC(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))));
     if (log)
         log(r, res.status);
 }
@@ -562,6 +569,11 @@ void SampleErp::Impl::cad(const RecordedRequest &r, const QJsonObject &conta, co
         const QString ini = qs(r.queryValue("DataIni")), fim = qs(r.queryValue("DataFim"));
         if (ini.isEmpty() || fim.isEmpty())
             return reply(res, 400, erro(QStringLiteral("Informe DataIni e DataFim.")));
+        // The ERP's database does date arithmetic on the end (a day added, a shift to UTC): an end that leaves
+        // the range of its timestamps after that fails the whole query, as on the ERP.
+        const QDateTime fimDoBanco = QDateTime::fromString(fim, Qt::ISODate);
+        if (!fimDoBanco.isValid() || fimDoBanco.date().addDays(1).year() > 9999)
+            return reply(res, 500, erro(QStringLiteral("value exceeds the range for valid timestamps")));
         QJsonArray items;
         for (const QJsonValue &v : produtos) {
             const QJsonObject p = v.toObject();
@@ -728,6 +740,12 @@ void SampleErp::setHoldLimit(std::chrono::milliseconds limit)
 {
     std::lock_guard lock(d->mutex);
     d->holdLimit = limit;
+}
+
+void SampleErp::setClock(std::function<QDateTime()> clock)
+{
+    std::lock_guard lock(d->mutex);
+    d->clock = clock ? std::move(clock) : [] { return QDateTime(); };
 }
 
 void SampleErp::setLogger(std::function<void(const RecordedRequest &, int)> logger)

@@ -5,6 +5,7 @@
 // HTML or malformed bodies, redirects, cookies, replies that never come) and read back every request it
 // received. The catalogue format is described in tools/sample-erp/README.md.
 #include <QByteArray>
+#include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 #include <chrono>
@@ -106,6 +107,11 @@ public:
     void clearScripts();
     // Upper bound of a held-back reply (default 30 s).
     void setHoldLimit(std::chrono::milliseconds limit);
+
+    // The ERP's present, which every reply states in its Date header (GMT) as web servers do, unless a script
+    // sets a Date of its own. By default the machine's clock; a clock that gives an invalid date-time sends no
+    // Date at all.
+    void setClock(std::function<QDateTime()> clock);
 
     // Called after each reply, from the server's threads (the program logs requests with it).
     void setLogger(std::function<void(const RecordedRequest &, int status)> logger);

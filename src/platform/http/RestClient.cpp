@@ -1,7 +1,9 @@
 #include "platform/http/RestClient.h"
 
 #include "platform/codepage.h"
+#include "platform/datetime.h"
 #include "platform/error.h"
+#include "platform/http/ServerClock.h"
 #include "platform/text.h"
 
 #include <QUrl>
@@ -41,6 +43,10 @@ struct Transfer
     int status = 0; // of the reply whose headers are being read
     qint64 limit = MaxReplyBytes;
     bool tooLarge = false;
+    // The Date of the reply whose headers are being read, with this PC's clocks when it came.
+    std::optional<QDateTime> serverDate;
+    qint64 pcMsecs = 0;
+    std::chrono::steady_clock::time_point steady;
 };
 
 size_t onBody(char *data, size_t size, size_t count, void *user)
@@ -73,6 +79,7 @@ size_t onHeader(char *data, size_t size, size_t count, void *user)
     if (line.startsWith("HTTP/")) {
         t->headers.clear();
         t->body.clear();
+        t->serverDate.reset();
         const int first = line.indexOf(' ');
         const int second = first < 0 ? -1 : line.indexOf(' ', first + 1);
         t->statusText = second < 0 ? QString() : QString::fromLatin1(line.mid(second + 1));
@@ -80,6 +87,11 @@ size_t onHeader(char *data, size_t size, size_t count, void *user)
     } else if (const int colon = line.indexOf(':'); colon > 0) {
         t->headers.push_back({QString::fromLatin1(line.left(colon).trimmed()),
                               QString::fromUtf8(line.mid(colon + 1).trimmed())});
+        if (t->headers.back().name.compare(QLatin1String("Date"), Qt::CaseInsensitive) == 0) {
+            t->serverDate = parseHttpDate(QByteArrayView(line).sliced(colon + 1));
+            t->pcMsecs = platform::nowMsecsSinceEpoch();
+            t->steady = std::chrono::steady_clock::now();
+        }
         // The body's room taken at once when its size is announced (within the limit), instead of growing
         // it copy after copy; an announced size past the limit is refused before the body comes (the body
         // of a redirect is never kept, whatever its size).
@@ -469,6 +481,10 @@ void RestRequest::execute()
     }
 
     const CURLcode code = curl_easy_perform(h);
+    // Every reply states the server's clock, also one that fails (a server error, a body too large): the
+    // last reply of the exchange (after any redirect) is the server's latest word.
+    if (t.serverDate)
+        noteServerDate(*t.serverDate, t.pcMsecs, t.steady);
     if (code != CURLE_OK) {
         long osErrno = 0;
         curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osErrno);

@@ -1,10 +1,14 @@
 #include "platform/error.h"
 #include "platform/http/Request.h"
 #include "platform/http/RestClient.h"
+#include "platform/http/ServerClock.h"
+#include "platform/datetime.h"
 #include "rawhttpserver.h"
 #include "sample-erp/SampleErp.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <arpa/inet.h>
@@ -516,6 +520,114 @@ TEST_F(HttpTest, RequisicaoEncadeada)
     EXPECT_EQ(f.statusCode(), 500);
     EXPECT_EQ(f.content(), R"({"error":{"message":"x"}})");
     EXPECT_FALSE(erp.requests().back().hasHeader("Authorization"));
+}
+
+TEST(DataHttp, FormasDeDataLidasEOutrasIgnoradas)
+{
+    const QDateTime novembro(QDate(1994, 11, 6), QTime(8, 49, 37), Qt::UTC);
+    const QDateTime dezembro(QDate(2026, 12, 13), QTime(19, 40, 0), Qt::UTC);
+    struct Case { const char *text; std::optional<QDateTime> date; };
+    const Case cases[] = {
+        {"Sun, 06 Nov 1994 08:49:37 GMT", novembro},          // IMF-fixdate, as servers send it
+        {"  Sun, 13 Dec 2026 19:40:00 GMT ", dezembro},       // blanks around the value
+        {"Sunday, 06-Nov-94 08:49:37 GMT", novembro},         // RFC 850: a year 50 or more ahead is a past one
+        {"Sunday, 13-Dec-26 19:40:00 GMT", dezembro},
+        {"Sun Nov  6 08:49:37 1994", novembro},               // asctime, the day padded with a blank
+        {"Sun Dec 13 19:40:00 2026", dezembro},
+        {"Wed, 31 Dec 2025 23:59:60 GMT", QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59), Qt::UTC)}, // leap second
+        {"", std::nullopt},
+        {"amanhã", std::nullopt},
+        {"13/12/2026 19:40:00", std::nullopt},
+        {"2026-12-13T19:40:00Z", std::nullopt},
+        {"Sun, 13 Dec 2026 19:40:00 UTC", std::nullopt},      // only GMT
+        {"Sun, 13 Dec 2026 19:40:00 +0000", std::nullopt},
+        {"Sun, 13 dec 2026 19:40:00 GMT", std::nullopt},      // names are case-sensitive
+        {"Sun, 13 Dez 2026 19:40:00 GMT", std::nullopt},
+        {"Sun 13 Dec 2026 19:40:00 GMT", std::nullopt},
+        {"Sun, 3 Dec 2026 19:40:00 GMT", std::nullopt},       // two digits
+        {"Sun, 31 Feb 2026 19:40:00 GMT", std::nullopt},      // no such day
+        {"Sun, 13 Dec 2026 24:00:00 GMT", std::nullopt},
+        {"Sun, 13 Dec 2026 19:61:00 GMT", std::nullopt},
+        {"Fri, 31 Dec 9999 23:59:59 GMT", std::nullopt},      // no clock shows these today
+        {"Wed, 01 Jan 3000 00:00:00 GMT", std::nullopt},
+        {"Wed, 31 Dec 1969 23:59:59 GMT", std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(parseHttpDate(c.text), c.date) << c.text;
+}
+
+// Every reply states the server's present in its Date header; the latest one that does is the server's clock,
+// which then runs on with this PC's, whatever this PC's clock says or is set to.
+TEST_F(HttpTest, CadaRespostaDizORelogioDoServidor)
+{
+    const auto volta = qScopeGuard([] { platform::setClockShiftForTests(0); });
+    forgetServerClockForTests();
+    EXPECT_FALSE(serverNow());
+    RestClient client(base());
+
+    // The sample ERP sends its Date as web servers do: IMF-fixdate, in GMT, its clock (the machine's by default).
+    const QDateTime antes = QDateTime::currentDateTimeUtc().addSecs(-1);
+    const QString date = get(client, QStringLiteral("qualquer")).header(QStringLiteral("Date"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^[A-Z][a-z]{2}, \d\d [A-Z][a-z]{2} \d{4} \d\d:\d\d:\d\d GMT$)"))
+                    .match(date).hasMatch())
+        << date.toStdString();
+    const auto dita = parseHttpDate(date.toLatin1());
+    ASSERT_TRUE(dita);
+    EXPECT_GE(*dita, antes);
+    EXPECT_LE(*dita, QDateTime::currentDateTimeUtc());
+
+    // The server's present: what its latest reply stated, plus the time since; whole seconds here, so that
+    // `perto` is exact but for the time the test took.
+    const auto perto = [](const QDateTime &dito, std::chrono::steady_clock::time_point desde) {
+        const auto agora = serverNow();
+        const qint64 decorrido = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - desde).count();
+        return agora && *agora >= dito && *agora <= dito.addMSecs(decorrido);
+    };
+    const QDateTime noServidor(QDate(2029, 12, 16), QTime(19, 40, 0), Qt::UTC);
+    erp.setClock([noServidor] { return noServidor; });
+    platform::setClockShiftForTests(-3 * 365.0 - 3); // this PC's clock 3 years and 3 days behind
+    auto desde = std::chrono::steady_clock::now();
+    get(client, QStringLiteral("qualquer"));
+    EXPECT_TRUE(perto(noServidor, desde));
+
+    // Replies without a Date, or with one that is no date, leave the clock as it was.
+    erp.setClock({});
+    get(client, QStringLiteral("qualquer"));
+    EXPECT_TRUE(perto(noServidor, desde));
+    for (const char *ruim : {"amanhã", "Fri, 31 Dec 9999 23:59:59 GMT", ""}) {
+        erp.script("/ruim", [ruim] { RouteScript s; s.headers = {{"Date", ruim}}; return s; }());
+        get(client, QStringLiteral("ruim"));
+        EXPECT_TRUE(perto(noServidor, desde)) << ruim;
+    }
+
+    // This PC's clock set back since the reply: the server's still runs on. Set forward (the PC slept): so does
+    // the server's.
+    platform::setClockShiftForTests(-6 * 365.0);
+    EXPECT_TRUE(perto(noServidor, desde));
+    platform::setClockShiftForTests(-3 * 365.0 - 2);
+    EXPECT_TRUE(perto(noServidor.addDays(1), desde));
+
+    // A server error states it too; so does the last reply of a redirect, not the first.
+    const QDateTime depois = noServidor.addSecs(3600);
+    erp.script("/erro", [] {
+        RouteScript s = RouteScript::withStatus(500, "quebrou");
+        s.headers = {{"Date", "Sun, 16 Dec 2029 20:40:00 GMT"}};
+        return s;
+    }());
+    desde = std::chrono::steady_clock::now();
+    EXPECT_NE(mensagem([&] { get(client, QStringLiteral("erro")); }), QStringLiteral("sem erro"));
+    EXPECT_TRUE(perto(depois, desde));
+    erp.script("/desvio", [] {
+        RouteScript s;
+        s.redirectTo = "/fim";
+        s.headers = {{"Date", "Mon, 17 Dec 2029 00:00:00 GMT"}};
+        return s;
+    }());
+    erp.setClock([depois] { return depois.addSecs(60); });
+    platform::setClockShiftForTests(-3 * 365.0 - 3);
+    desde = std::chrono::steady_clock::now();
+    get(client, QStringLiteral("desvio"));
+    EXPECT_TRUE(perto(depois.addSecs(60), desde));
 }
 
 TEST(HttpTls, CertificadoVerificado)
