@@ -353,6 +353,12 @@ std::string TBrsETQZplII::ComandoCoordenadas(int aVertical, int aHorizontal)
         throw erro("Horizontal deve estar entre 0 e 32000");
     const int x = ConverterUnidade(etqDots, aHorizontal);
     const int y = ConverterUnidade(etqDots, aVertical);
+    // The printer takes field origins of 0 to 32000 dots. In millimetres or inches a position within 32000 is
+    // many times that many dots, and a larger origin prints nothing where it was meant to, or nothing at all.
+    if (y > 32000)
+        throw erro("Vertical deve estar entre 0 e 32000");
+    if (x > 32000)
+        throw erro("Horizontal deve estar entre 0 e 32000");
     return "^FO" + std::to_string(x) + "," + std::to_string(y);
 }
 

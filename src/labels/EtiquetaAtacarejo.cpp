@@ -2,6 +2,7 @@
 
 #include "labels/LimiteEtiquetas.h"
 #include "labels/TextoAnsi.h"
+#include "platform/text.h"
 #include "session/Biblioteca.h"
 
 #include <cmath>
@@ -112,7 +113,7 @@ void appendLabelRow(MemDataset &CDSEtiqueta, const TViewProdutoEssencialVO &prod
     CDSEtiqueta.fieldByName(QStringLiteral("ID_PRODUTO")).setAsInteger(produto.Id);
     CDSEtiqueta.fieldByName(QStringLiteral("CodigoInterno")).setAsString(texto(produto.Codigo));
     CDSEtiqueta.fieldByName(QStringLiteral("GTIN")).setAsString(texto(produto.Gtin));
-    CDSEtiqueta.fieldByName(QStringLiteral("NOME")).setAsString(textoAnsi(produto.Nome).left(nomeMax));
+    CDSEtiqueta.fieldByName(QStringLiteral("NOME")).setAsString(platform::cutText(textoAnsi(produto.Nome), nomeMax));
     CDSEtiqueta.fieldByName(QStringLiteral("QTD")).setAsInteger(qtd);
     CDSEtiqueta.fieldByName(QStringLiteral("Qtd Atacado")).setAsFloat(produto.QtdAtacado);
     CDSEtiqueta.fieldByName(QStringLiteral("PRECO")).setAsFloat(produto.ValorVenda);

@@ -3,6 +3,7 @@
 #include "labels/LimiteEtiquetas.h"
 #include "platform/codepage.h"
 #include "platform/error.h"
+#include "platform/text.h"
 #include "session/Biblioteca.h"
 
 #include <QLocale>
@@ -113,7 +114,7 @@ public:
         m_values[m_gtin] = produto.Gtin.ValueOrDefault();
         m_values[m_preco] = produto.ValorVenda;
         m_values[m_qtd] = quantity;
-        m_values[m_nome] = nome.size() > 30 ? nome.left(30) : nome;
+        m_values[m_nome] = platform::cutText(nome, 30);
         m_values[m_unidade] = produto.Unid.ValueOrDefault();
         m_values[m_id] = idText(produto);
         m_rows.appendRecord(std::move(m_values));

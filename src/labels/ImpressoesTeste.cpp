@@ -1,6 +1,7 @@
 #include "labels/ImpressoesTeste.h"
 
 #include "labelprinter/BrsETQZplII.h"
+#include "labels/MargemEsquerda.h"
 
 namespace labels {
 namespace {
@@ -137,6 +138,27 @@ void imprimirBlocoDeEtiquetas(TBrsETQ &etq, int copias, int avanco)
         etq.FinalizarEtiqueta(copias, avanco);
     }
     etq.Imprimir(1, avanco);
+}
+
+void imprimirTeste(TBrsETQ &etq, const QString &nome, const std::function<void(TBrsETQ &, int, int)> &imprimir,
+                   int copias, int avanco)
+{
+    const auto prova = [&](int margem) {
+        return provarDesenho(etq, margem, [&](TBrsETQ &copia) { imprimir(copia, copias, avanco); });
+    };
+    // A print that fails without any margin is not the margin's fault: it fails below with its own message.
+    if (etq.MargemEsquerda() != 0 && !prova(0)) {
+        try {
+            verificarMargemEsquerda(etq, QStringLiteral("a impressão de teste \"%1\"").arg(nome), prova);
+        } catch (...) {
+            try {
+                etq.Desativar();
+            } catch (...) {
+            }
+            throw;
+        }
+    }
+    imprimir(etq, copias, avanco);
 }
 
 QString textoQRCodeTeste()

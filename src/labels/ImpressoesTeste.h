@@ -4,6 +4,7 @@
 #include "labelprinter/BrsETQ.h"
 
 #include <QString>
+#include <functional>
 
 namespace labels {
 
@@ -17,6 +18,13 @@ void imprimirBlocoDeEtiquetas(TBrsETQ &etq, int copias, int avanco);
 void imprimirQRCodeTeste(TBrsETQ &etq, int copias, int avanco);
 // "Imprimir Imagem": the picture stored in the printer under `nomeImagem`.
 void imprimirImagemTeste(TBrsETQ &etq, const QString &nomeImagem, int copias, int avanco);
+
+// Runs the test print `nome` ("Etiqueta Simples") of the settings window, `imprimir` drawing it with its copies
+// and advance on the configured component. A left margin that pushes it past what the printer's language takes
+// is refused first, naming the margin and the margins that print, as the label layouts do: nothing is sent and
+// the component is deactivated.
+void imprimirTeste(TBrsETQ &etq, const QString &nome, const std::function<void(TBrsETQ &, int, int)> &imprimir,
+                   int copias, int avanco);
 
 // The text of the test QR code: a fixed text of 30 characters and a web address.
 QString textoQRCodeTeste();

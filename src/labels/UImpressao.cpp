@@ -3,11 +3,13 @@
 #include "labels/IniVigiado.h"
 #include "labels/LimiteEtiquetas.h"
 #include "labels/LayoutsEtiqueta.h"
+#include "labels/MargemEsquerda.h"
 #include "platform/codepage.h"
 #include "platform/dataset/MemDataset.h"
 #include "platform/error.h"
 #include "platform/format.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "session/ConexaoIni.h"
 #include "session/VariaveisSessao.h"
 
@@ -16,7 +18,6 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
-#include <limits>
 #include <memory>
 #include <optional>
 
@@ -193,10 +194,19 @@ private:
         return m_textos.back().second;
     }
 
+    // The shop's name as the login reply gave it, composed before any layout cuts or centres it in characters:
+    // a name sent decomposed prints as many letters as the same name typed with accented letters.
     static QString dominio()
     {
         const TToken *token = TokenSessao();
-        return token ? token->Dominio : QString();
+        return token ? platform::composed(token->Dominio) : QString();
+    }
+
+    // Where a long name passes from its first line to its second: at most `primeira` characters on the first,
+    // never inside a character (a letter and its marks, a surrogate pair), which then starts the second line.
+    static qsizetype corteDoNome(const QString &nome, const LinhasNome &linhas)
+    {
+        return platform::characterStart(nome, linhas.primeira);
     }
 
     QString conteudo(Conteudo conteudo, const Celula &c, const Ramo &ramo, const DadosLinha &d, int volume) const
@@ -205,19 +215,20 @@ private:
         switch (conteudo) {
         case Conteudo::Texto: return textoDaTabela(c.texto, true);
         case Conteudo::NomeLinha1:
-            return d.nome.size() <= ramo.nome.limite ? d.nome : d.nome.left(ramo.nome.primeira);
-        case Conteudo::NomeLinha2: return d.nome.mid(ramo.nome.primeira, ramo.nome.segunda);
+            return d.nome.size() <= ramo.nome.limite ? d.nome : d.nome.left(corteDoNome(d.nome, ramo.nome));
+        case Conteudo::NomeLinha2:
+            return platform::cutText(d.nome.mid(corteDoNome(d.nome, ramo.nome)), ramo.nome.segunda);
         case Conteudo::Preco: return preco(d.preco);
         case Conteudo::PrecoAtacado: return preco(d.precoAtacado);
         case Conteudo::Dominio: return dominio();
-        case Conteudo::Dominio15: return dominio().left(15);
+        case Conteudo::Dominio15: return platform::cutText(dominio(), 15);
         case Conteudo::Unidade: return d.unidade;
         case Conteudo::QtdAtacado: return QStringLiteral("apartir de: ") + d.qtdAtacado;
         case Conteudo::PrecoTroca: return QStringLiteral("R$ ") + preco(d.preco);
         case Conteudo::Barras: return d.gtin.isEmpty() ? d.codigoInterno : d.gtin;
         case Conteudo::Empresa: {
             const TToken *token = TokenSessao();
-            return token ? token->Empresa : QString();
+            return token ? platform::composed(token->Empresa) : QString();
         }
         case Conteudo::Cliente: return QStringLiteral("Cli:") + i.NomeCliente;
         case Conteudo::Endereco: return QStringLiteral("End:") + i.Logradouro + u',' + i.Numero;
@@ -298,20 +309,6 @@ void verificarCopiasDasLinhas(const LayoutEtiqueta &layout, const TBrsETQClass &
     }
 }
 
-// A printer language as the clerk knows it; empty for the model without a language.
-QString nomeDaLinguagem(TBrsETQModelo modelo)
-{
-    switch (modelo) {
-    case etqPpla: return QStringLiteral("PPLA");
-    case etqPplb: return QStringLiteral("PPLB");
-    case etqZPLII: return QStringLiteral("ZPL II");
-    case etqEpl2: return QStringLiteral("EPL 2");
-    case etqEscLabel: return QStringLiteral("ESC/Label");
-    case etqTSPL: return QStringLiteral("TSPL");
-    default: return {};
-    }
-}
-
 // What keeps a layout from a printer language: the kind of the first element of the layout's column that the
 // language refuses, and the language's own words for it.
 struct Recusa
@@ -374,22 +371,6 @@ QString tipoDeEtiqueta(int numero, const LayoutEtiqueta &layout)
     return QStringLiteral("%1 (%2)").arg(numero).arg(QString::fromUtf8(layout.descricao));
 }
 
-// The largest left margin from 0 up to (not including) `acima` with which the layout prints; 0 prints, as the
-// layout was tried without a margin first. Positions grow with the margin, so the margins that print are the
-// ones up to a bound.
-int maiorMargem(const LayoutEtiqueta &layout, bool zpl, const TBrsETQ &etq, long long acima)
-{
-    long long imprime = 0;
-    while (acima - imprime > 1) {
-        const long long meio = imprime + (acima - imprime) / 2;
-        if (recusaDoLayout(layout, zpl, etq, int(meio)))
-            acima = meio;
-        else
-            imprime = meio;
-    }
-    return int(imprime);
-}
-
 // Refuses, before anything is sent, a layout that the printer's language cannot draw, naming the layout, the
 // language and the shelf-label layouts that it can print instead: the language's own message alone ("Informe
 // um valor entre 0 e 24") does not tell the clerk what is wrong nor what to do. The layout is judged without
@@ -397,24 +378,18 @@ int maiorMargem(const LayoutEtiqueta &layout, bool zpl, const TBrsETQ &etq, long
 // and the clerk reads the setting and the margins that print.
 void verificarLinguagem(int numero, const LayoutEtiqueta &layout, bool zplDoModelo, const TBrsETQ &etq)
 {
-    const QString linguagem = nomeDaLinguagem(etq.Modelo());
+    const QString linguagem = labels::nomeDaLinguagem(etq.Modelo());
     if (linguagem.isEmpty())
         return; // no language at all: the component says so at the first element
     const bool zpl = layout.execucao != Execucao::Volumes && zplDoModelo;
     const std::optional<Recusa> recusa = recusaDoLayout(layout, zpl, etq, 0);
     if (!recusa) {
-        const int margem = etq.MargemEsquerda();
-        const std::optional<Recusa> comMargem = margem != 0 ? recusaDoLayout(layout, zpl, etq, margem) : std::nullopt;
-        if (!comMargem)
-            return;
-        // The edit takes digits only, so the range starts at 0 (a negative margin can only come from an edited
-        // settings file).
-        const long long acima = margem > 0 ? margem : std::numeric_limits<int>::max() + 1LL;
-        throw platform::Exception(
-            QStringLiteral("Margem Esquerda deve ser de 0 a %1 para o tipo de etiqueta %2 em %3: com a margem %4 as "
-                           "posições passam do que essa linguagem aceita (%5). Nada foi enviado à impressora.")
-                .arg(QString::number(maiorMargem(layout, zpl, etq, acima)), tipoDeEtiqueta(numero, layout),
-                     linguagem, QString::number(margem), comMargem->motivo));
+        labels::verificarMargemEsquerda(etq, QStringLiteral("o tipo de etiqueta ") + tipoDeEtiqueta(numero, layout),
+                                        [&](int margem) -> std::optional<QString> {
+                                            const std::optional<Recusa> r = recusaDoLayout(layout, zpl, etq, margem);
+                                            return r ? std::optional<QString>(r->motivo) : std::nullopt;
+                                        });
+        return;
     }
     QStringList podem;
     for (int outro = 0; const LayoutEtiqueta *l = layoutEtiqueta(outro); ++outro) {

@@ -28,12 +28,19 @@ qsizetype limiteDeCaractere(const QString &text, qsizetype keep)
 
 } // namespace
 
+qsizetype characterStart(const QString &text, qsizetype pos)
+{
+    if (pos >= text.size())
+        return text.size();
+    return pos > 0 ? limiteDeCaractere(text, pos) : 0;
+}
+
 QString cutText(QString text, qsizetype max, QStringView tail)
 {
     if (text.size() <= max)
         return text;
     const qsizetype keep = std::max<qsizetype>(max - tail.size(), 0);
-    text.truncate(keep > 0 ? limiteDeCaractere(text, keep) : 0);
+    text.truncate(characterStart(text, keep));
     text.append(tail);
     // The cut text may hold a fraction of its former room: what is kept should not pin the rest.
     text.squeeze();

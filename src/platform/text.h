@@ -10,4 +10,9 @@ namespace platform {
 // pair, a flag or an emoji sequence stays whole or goes whole).
 QString cutText(QString text, qsizetype max, QStringView tail = {});
 
+// Where a text may be cut at or before `pos` without splitting a character as the reader sees it: `pos` itself
+// when one begins there (or the text ends before it), otherwise the start of the character that holds `pos`.
+// `cutText` cuts at this place; a text split in two pieces is split here.
+qsizetype characterStart(const QString &text, qsizetype pos);
+
 } // namespace platform

@@ -281,9 +281,23 @@ TEST_F(ZplTest, PositionsAreConvertedAfterTheRangeCheck)
     EXPECT_EQ(w().ComandoCoordenadas(5, 10), "^FO236,118");
     c.etq.setUnidade(etqDecimoDeMilimetros);
     EXPECT_EQ(w().ComandoCoordenadas(50, 100), "^FO236,118");
-    // The range is that of the caller's unit, so 32000 mm passes and is converted.
+    // The printer's range is in dots: converted, a position must still be within 32000 dots, vertical first.
     c.etq.setUnidade(etqMilimetros);
-    EXPECT_EQ(w().ComandoCoordenadas(32000, 0), "^FO0,755906");
+    c.etq.setDPI(dpi203);
+    EXPECT_EQ(w().ComandoCoordenadas(4004, 4004), "^FO32000,32000");
+    const struct
+    {
+        int v, h;
+        QString message;
+    } beyond[] = {{4005, 0, QStringLiteral("Vertical deve estar entre 0 e 32000")},
+                  {0, 4005, QStringLiteral("Horizontal deve estar entre 0 e 32000")},
+                  {32000, 32000, QStringLiteral("Vertical deve estar entre 0 e 32000")},
+                  {0, 31939, QStringLiteral("Horizontal deve estar entre 0 e 32000")}};
+    for (const auto &b : beyond)
+        EXPECT_EQ(messageOf([&] { w().ComandoCoordenadas(b.v, b.h); }), b.message) << b.v << "," << b.h;
+    c.etq.setDPI(dpi600);
+    EXPECT_EQ(w().ComandoCoordenadas(0, 1354), "^FO31984,0");
+    EXPECT_EQ(messageOf([&] { w().ComandoCoordenadas(0, 1355); }), QStringLiteral("Horizontal deve estar entre 0 e 32000"));
 }
 
 TEST_F(ZplTest, Barcodes)

@@ -58,3 +58,29 @@ TEST(CutText, DecomposedAccentOnTheBound)
     const QString composedNoLonger = QString(bound - 2, u'a') + QStringLiteral("e\u0301") + QStringLiteral("bc");
     EXPECT_EQ(cutText(composedNoLonger, bound), QString(bound - 2, u'a') + QStringLiteral("e\u0301"));
 }
+
+// A text split in two at `characterStart` rejoins whole, and neither piece starts or ends inside a character.
+TEST(CharacterStart, SplitsOnlyBetweenCharacters)
+{
+    struct Case
+    {
+        QString text;
+        qsizetype pos, expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("abc"), 2, 2},
+        {QStringLiteral("abc"), 0, 0},
+        {QStringLiteral("abc"), 3, 3},
+        {QStringLiteral("abc"), 7, 3},
+        {QStringLiteral("aQ\u0303b"), 2, 1},
+        {QStringLiteral("aQ\u0303b"), 3, 3},
+        {QStringLiteral("a\U0001F355b"), 2, 1},
+        {QStringLiteral("a\U0001F355b"), 3, 3},
+        {QStringLiteral("a🇧🇷b"), 3, 1},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(platform::characterStart(c.text, c.pos), c.expected) << c.text.toStdString() << " " << c.pos;
+        const qsizetype corte = platform::characterStart(c.text, c.pos);
+        EXPECT_EQ(c.text.left(corte) + c.text.mid(corte), c.text);
+    }
+}

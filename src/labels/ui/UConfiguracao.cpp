@@ -388,10 +388,10 @@ void TFConfiguracao::ImprimirEtiquetaComCopiasEAvanco()
     m_brsEtq->Imprimir(copiasDe(eCopias), avancoDe(edAvanco));
 }
 
-void TFConfiguracao::imprimirTeste(const std::function<void(TBrsETQ &, int, int)> &imprimir)
+void TFConfiguracao::imprimirTeste(const QString &nome, const std::function<void(TBrsETQ &, int, int)> &imprimir)
 {
     ConfigurarBrsETQ();
-    imprimir(*m_brsEtq, copiasDe(eCopias), avancoDe(edAvanco));
+    labels::imprimirTeste(*m_brsEtq, nome, imprimir, copiasDe(eCopias), avancoDe(edAvanco));
     m_brsEtq->Desativar();
 }
 
@@ -407,28 +407,28 @@ void TFConfiguracao::bConfSalvarClick()
 
 void TFConfiguracao::bEtqSimplesClick()
 {
-    imprimirTeste(labels::imprimirEtiquetaSimples);
+    imprimirTeste(bEtqSimples->text(), labels::imprimirEtiquetaSimples);
 }
 
 void TFConfiguracao::bEtqCarreirasClick()
 {
-    imprimirTeste(labels::imprimirEtiqueta2Colunas);
+    imprimirTeste(bEtqCarreiras->text(), labels::imprimirEtiqueta2Colunas);
 }
 
 void TFConfiguracao::bEtqBlocoClick()
 {
-    imprimirTeste(labels::imprimirBlocoDeEtiquetas);
+    imprimirTeste(bEtqBloco->text(), labels::imprimirBlocoDeEtiquetas);
 }
 
 void TFConfiguracao::bQRCodeClick()
 {
-    imprimirTeste(labels::imprimirQRCodeTeste);
+    imprimirTeste(bQRCode->text(), labels::imprimirQRCodeTeste);
 }
 
 void TFConfiguracao::bImprimirImagemClick()
 {
     const QString nome = edNomeImg->text();
-    imprimirTeste([&nome](TBrsETQ &etq, int copias, int avanco) { labels::imprimirImagemTeste(etq, nome, copias, avanco); });
+    imprimirTeste(bImprimirImagem->text(), [&nome](TBrsETQ &etq, int copias, int avanco) { labels::imprimirImagemTeste(etq, nome, copias, avanco); });
 }
 
 void TFConfiguracao::cbModeloChange()

@@ -86,7 +86,7 @@ public:
 private:
     void montarJanela();
     // A test print: configure, draw and print with the copies and advance boxes, deactivate.
-    void imprimirTeste(const std::function<void(TBrsETQ &, int, int)> &imprimir);
+    void imprimirTeste(const QString &nome, const std::function<void(TBrsETQ &, int, int)> &imprimir);
     // Shows the picture dialog with the model's filter; the chosen file, or "" when cancelled.
     QString escolherImagem();
 

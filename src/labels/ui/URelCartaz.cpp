@@ -8,6 +8,7 @@
 #include "platform/paths.h"
 #include "platform/report/Report.h"
 #include "platform/report/ui/ReportUi.h"
+#include "platform/text.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/KeyFilter.h"
 #include "platform/ui/MainWindow.h"
@@ -543,7 +544,7 @@ TViewProdutoEssencialVO TFRelCartaz::produtoPorCodigo()
 
 void TFRelCartaz::appendProductRow(MemDataset &destino, const TViewProdutoEssencialVO &produto, bool comGtin)
 {
-    const QString nome = labels::textoAnsi(produto.DescricaoPDV.isEmpty() ? produto.Nome : produto.DescricaoPDV).left(30);
+    const QString nome = platform::cutText(labels::textoAnsi(produto.DescricaoPDV.isEmpty() ? produto.Nome : produto.DescricaoPDV), 30);
     QString codigo = texto(produto.Codigo);
     if (!comGtin && produto.Codigo.HasValue() && codigo.isEmpty())
         codigo = texto(produto.Gtin);

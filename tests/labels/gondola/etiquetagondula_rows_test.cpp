@@ -93,6 +93,24 @@ TEST(LinhasEtiqueta, ADecomposedNameIsCutAsTheComposedOne)
     }
 }
 
+// A name cut to the row's thirty characters keeps a character whole or leaves it out: a letter with a mark that
+// has no precomposed form, or a character outside the BMP, that the 30th unit would split goes.
+TEST(LinhasEtiqueta, ANameIsCutOnlyBetweenCharacters)
+{
+    const struct
+    {
+        QString nome, linha;
+    } casos[] = {{QString(29, u'A') + QStringLiteral("Q\u0303RESTO"), QString(29, u'A')},
+                 {QString(29, u'A') + QStringLiteral("\U0001F355RESTO"), QString(29, u'A')},
+                 {QString(28, u'A') + QStringLiteral("\U0001F355RESTO"), QString(28, u'A') + QStringLiteral("\U0001F355")}};
+    for (const auto &c : casos) {
+        MemDataset d;
+        labels::defineLabelRows(d);
+        labels::appendLabelRow(d, produto(1, c.nome), 1);
+        EXPECT_EQ(d.valueAt(0, 4).toString(), c.linha) << c.nome.toStdString();
+    }
+}
+
 TEST(LinhasEtiqueta, TheRowIdIsTheProductIdWhateverTheInternalCode)
 {
     const struct

@@ -2,6 +2,8 @@
 // streams against golden files, the drawing calls of each table, copies, options, the model column, the
 // position-filled tags and the shipping-volume labels.
 #include "LabelsFixture.h"
+#include "labels/LayoutsEtiqueta.h"
+#include "platform/codepage.h"
 #include "platform/ini.h"
 
 #include <QRegularExpression>
@@ -136,6 +138,94 @@ TEST_F(LayoutsTest, DecomposedNamesPrintAsTheComposedOnes)
     }
 }
 
+// The shop's name sent decomposed prints as the same name sent composed, byte for byte, in every layout that
+// prints it; layout 7 cuts both to the same 15 characters.
+TEST_F(LayoutsTest, DecomposedShopNamePrintsAsTheComposedOne)
+{
+    const QString composto = QStringLiteral("SÃO JOÃO PÃES E DOCES");
+    const QString decomposto = composto.normalized(QString::NormalizationForm_D);
+    ASSERT_GT(decomposto.size(), composto.size());
+    umaLinha();
+    opcoes(true, true, true, true);
+    for (const int layout : {0, 2, 3, 7}) {
+        for (const auto &l : kLinguagens) {
+            if (layout != 7 && l.modelo != etqZPLII && l.modelo != etqEscLabel)
+                continue; // refused in those languages whatever the name
+            SCOPED_TRACE(testing::Message() << "layout " << layout << " " << l.nome);
+            std::string impresso[2];
+            for (const int forma : {0, 1}) {
+                VariaveisSessao.TokenSessao->Dominio = forma == 0 ? composto : decomposto;
+                ASSERT_EQ(imprimir(layout, l.modelo), QString());
+                impresso[forma] = sink.all();
+            }
+            EXPECT_EQ(impresso[1], impresso[0]);
+            if (layout == 7 && l.modelo == etqZPLII) {
+                // "SÃO JOÃO PÃES E" in code page 850, at both positions of the tag.
+                for (const char *linha : {"^FO40,56^ATN,30,20^FH\\^FDS\\C7O JO\\C7O P\\C7ES E^FS\r\n",
+                                          "^FO440,56^ATN,30,20^FH\\^FDS\\C7O JO\\C7O P\\C7ES E^FS\r\n"})
+                    EXPECT_NE(impresso[1].find(linha), std::string::npos) << linha << "\n" << impresso[1];
+            }
+        }
+    }
+}
+
+// A long name is split between its two lines only where a character ends: a letter with a mark that has no
+// precomposed form, or a character outside the BMP, that the first line's width cuts goes whole to the second
+// line, and the first line is that much shorter. In every layout and language that splits names.
+TEST_F(LayoutsTest, ANameIsSplitOnlyBetweenCharacters)
+{
+    using labels::layouts::layoutEtiqueta;
+    const QString marcas[] = {QStringLiteral("Q\u0303"), QStringLiteral("\U0001F355")};
+    opcoes(false, false, false, false);
+    for (const int layout : {0, 1, 2, 3, 7, 8}) {
+        for (const auto &l : kLinguagens) {
+            if ((layout == 0 || layout == 2 || layout == 3) && l.modelo != etqZPLII && l.modelo != etqEscLabel)
+                continue;
+            const auto &nomes = l.modelo == etqZPLII ? layoutEtiqueta(layout)->zpl.nome : layoutEtiqueta(layout)->outros.nome;
+            for (const QString &marca : marcas) {
+                SCOPED_TRACE(testing::Message() << "layout " << layout << " " << l.nome << " " << marca.size());
+                // The character starts one unit before the first line's end, and the name is long enough to
+                // take two lines.
+                const QString primeira(nomes.primeira - 1, u'A');
+                QString resto = marca + QStringLiteral("RESTO");
+                const qsizetype falta = nomes.limite + 1 - (primeira.size() + resto.size());
+                if (falta > 0)
+                    resto += QString(falta, u'B');
+                ASSERT_LE(resto.size(), nomes.segunda);
+                linhas.emptyDataSet();
+                adicionar(linhas, {"1", "7891000315507", 2.5, 1, primeira + resto, "UN"});
+                ASSERT_EQ(imprimir(layout, l.modelo), QString());
+                QStringList textos;
+                for (const QString &d : desenhados())
+                    textos << d.section(QStringLiteral(": "), 1, -1);
+                EXPECT_TRUE(textos.contains(primeira)) << textos.join(u'|').toStdString();
+                const QString segunda = QString::fromLatin1(platform::toAnsi(resto));
+                EXPECT_TRUE(textos.contains(segunda)) << textos.join(u'|').toStdString();
+            }
+        }
+    }
+}
+
+// The two names on layout 7 (ZPL II): 29 letters, then a character that the 30th unit would split;
+// the stream, byte for byte.
+TEST_F(LayoutsTest, NamesSplitBeforeAWholeCharacterOnZpl)
+{
+    const struct
+    {
+        QString nome;
+        const char *arquivo;
+    } casos[] = {{QString(29, u'A') + QStringLiteral("Q\u0303RESTO"), "layout7_zpl_nome_q_til.prn"},
+                 {QString(29, u'A') + QStringLiteral("\U0001F355RESTO"), "layout7_zpl_nome_fatia_de_pizza.prn"}};
+    opcoes(false, false, false, false);
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.arquivo);
+        linhas.emptyDataSet();
+        adicionar(linhas, {"1", "7891000315507", 2.5, 1, c.nome, "UN"});
+        ASSERT_EQ(imprimir(7, etqZPLII), QString());
+        expectGolden(QStringLiteral("labels/layouts/") + QLatin1String(c.arquivo), sink.all());
+    }
+}
+
 // The message of a layout that a language cannot print: the layout, the language, the language's own words
 // and the shelf-label layouts that it can print instead.
 static QString naoImprime(int layout, const QString &linguagem, const QString &motivo)
@@ -243,6 +333,83 @@ TEST_F(LayoutsTest, AMarginOutOfRangeIsNamedAsTheSetting)
             EXPECT_TRUE(sink.writes.empty());
         }
     }
+}
+
+// The field origins of a ZPL II or ESC/Label stream, in dots.
+static std::vector<long long> origens(const std::string &job)
+{
+    static const QRegularExpression fo(QStringLiteral("\\^FO(\\d+),(\\d+)"));
+    std::vector<long long> out;
+    for (auto it = fo.globalMatch(QString::fromLatin1(job)); it.hasNext();) {
+        const auto m = it.next();
+        out.push_back(m.captured(1).toLongLong());
+        out.push_back(m.captured(2).toLongLong());
+    }
+    return out;
+}
+
+// ZPL II takes field origins of 0 to 32000 dots while the margin is in millimetres: the largest margin that the
+// message states prints with every origin inside that range, at every resolution; one more is refused, naming the
+// margin, and nothing is sent.
+TEST_F(LayoutsTest, ZplMarginsAreHeldInDots)
+{
+    const struct
+    {
+        TBrsETQModelo modelo;
+        TBrsETQDPI dpi;
+        int margem;
+    } casos[] = {{etqZPLII, dpi203, 3990},  {etqZPLII, dpi203, 31939}, {etqZPLII, dpi300, 3990},
+                 {etqZPLII, dpi600, 1500},  {etqEscLabel, dpi203, 3990}};
+    const QRegularExpression forma(QStringLiteral(
+        "^Margem Esquerda deve ser de 0 a (\\d+) para o tipo de etiqueta .* em .*: com a margem (\\d+) as posições "
+        "passam do que essa linguagem aceita \\(Horizontal deve estar entre 0 e 32000\\)\\. Nada foi enviado à "
+        "impressora\\.$"));
+    variasLinhas();
+    opcoes(true, true, true, true);
+    for (const auto &c : casos) {
+        for (const int layout : {0, 1, 2, 3, 4, 5, 6, 7, 8}) {
+            SCOPED_TRACE(testing::Message() << "layout " << layout << " " << enumName(c.modelo) << " "
+                                            << enumName(c.dpi) << " margem " << c.margem);
+            const auto imprimirComMargem = [&](int margem) {
+                configuracao(c.modelo);
+                cfg->Parametros.DPI = c.dpi;
+                cfg->Parametros.MargemEsquerda = QString::number(margem);
+                TImpressao impressao(*cfg, &linhas);
+                impressao.qtdEtiq = 2;
+                return reimprimir(layout, &impressao);
+            };
+            const QString erro = imprimirComMargem(c.margem);
+            if (erro.isEmpty()) {
+                // A layout whose elements all stand near its left edge (the volume label) prints at this margin,
+                // inside the range.
+                const std::vector<long long> xy = origens(sink.all());
+                ASSERT_FALSE(xy.empty());
+                EXPECT_LE(*std::max_element(xy.begin(), xy.end()), 32000);
+                continue;
+            }
+            const auto m = forma.match(erro);
+            ASSERT_TRUE(m.hasMatch()) << erro.toStdString();
+            EXPECT_EQ(m.captured(2), QString::number(c.margem));
+            EXPECT_TRUE(sink.writes.empty());
+            const int topo = m.captured(1).toInt();
+            ASSERT_EQ(imprimirComMargem(topo), QString());
+            ASSERT_FALSE(sink.writes.empty());
+            const std::vector<long long> xy = origens(sink.all());
+            ASSERT_FALSE(xy.empty());
+            EXPECT_LE(*std::max_element(xy.begin(), xy.end()), 32000);
+            const QString alem = imprimirComMargem(topo + 1);
+            EXPECT_EQ(forma.match(alem).captured(1), QString::number(topo)) << alem.toStdString();
+            EXPECT_TRUE(sink.writes.empty());
+        }
+    }
+    // The case in full: layout 7 on ZPL II at 203 dpi.
+    configuracao(etqZPLII);
+    cfg->Parametros.MargemEsquerda = QStringLiteral("3990");
+    EXPECT_EQ(reimprimir(7),
+              QStringLiteral("Margem Esquerda deve ser de 0 a 3935 para o tipo de etiqueta 7 (tag de troca 50x75) em ZPL "
+                             "II: com a margem 3990 as posições passam do que essa linguagem aceita (Horizontal deve "
+                             "estar entre 0 e 32000). Nada foi enviado à impressora."));
+    EXPECT_TRUE(sink.writes.empty());
 }
 
 // Every layout in every language, with the options off and on, over rows with long and short names and every

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 
 class WindowTest : public LabelsFixture
 {
@@ -247,6 +248,68 @@ TEST_F(WindowTest, TestPrintsStreams)
             EXPECT_FALSE(janela->BrsETQ().Ativo());
         }
         EXPECT_EQ(labels::lerModeloETQ(), QString::number(l.modelo));
+    }
+}
+
+// The test prints hold the left margin as the label layouts do: past the largest margin at which every position
+// is inside the language's range (PPLA columns up to 9999 tenths of a millimetre, ZPL II field origins up to
+// 32000 dots), the print is refused naming the margin and nothing is sent; at that margin it prints with every
+// origin inside the range.
+TEST_F(WindowTest, TestPrintsHoldTheMarginInTheLanguagesUnit)
+{
+    const struct
+    {
+        TBrsETQModelo modelo;
+        const char *botao, *nome, *linguagem;
+        int topo;    // the largest margin that prints: the rightmost position plus it reaches the range's end
+        const char *motivo;
+    } casos[] = {
+        {etqPpla, "bEtqSimples", "Etiqueta Simples", "PPLA", 949, "Horizontal deve ser de 0 a 9999"},
+        {etqPpla, "bEtqCarreiras", "Etiqueta 2 Colunas", "PPLA", 941, "Horizontal deve ser de 0 a 9999"},
+        {etqPpla, "bEtqBloco", "Bloco de Etiquetas", "PPLA", 949, "Horizontal deve ser de 0 a 9999"},
+        {etqPpla, "bQRCode", "Imprimir QRCode", "PPLA", 989, "Horizontal deve ser de 0 a 9999"},
+        {etqPpla, "bImprimirImagem", "Imprimir Imagem", "PPLA", 989, "Horizontal deve ser de 0 a 9999"},
+        {etqZPLII, "bEtqSimples", "Etiqueta Simples", "ZPL II", 3954, "Horizontal deve estar entre 0 e 32000"},
+        {etqZPLII, "bEtqCarreiras", "Etiqueta 2 Colunas", "ZPL II", 3966, "Horizontal deve estar entre 0 e 32000"},
+        {etqZPLII, "bEtqBloco", "Bloco de Etiquetas", "ZPL II", 3954, "Horizontal deve estar entre 0 e 32000"},
+        {etqZPLII, "bQRCode", "Imprimir QRCode", "ZPL II", 3994, "Horizontal deve estar entre 0 e 32000"},
+        {etqZPLII, "bImprimirImagem", "Imprimir Imagem", "ZPL II", 3994, "Horizontal deve estar entre 0 e 32000"},
+        {etqEscLabel, "bEtqSimples", "Etiqueta Simples", "ESC/Label", 3954, "Horizontal deve estar entre 0 e 32000"},
+    };
+    static const QRegularExpression fo(QStringLiteral("\\^FO(\\d+),(\\d+)"));
+    for (const auto &c : casos) {
+        abrir(c.modelo);
+        for (const int margem : {c.topo + 1, c.modelo == etqPpla ? 1000 : 5000}) {
+            SCOPED_TRACE(testing::Message() << c.linguagem << " " << c.botao << " margem " << margem);
+            edit("edMargemEsquerda")->setText(QString::number(margem));
+            sink.writes.clear();
+            servicos.messages.clear();
+            clicar(c.botao);
+            EXPECT_EQ(servicos.texts(),
+                      QStringList{QStringLiteral("Margem Esquerda deve ser de 0 a %1 para a impressão de teste \"%2\" em "
+                                                 "%3: com a margem %4 as posições passam do que essa linguagem aceita "
+                                                 "(%5). Nada foi enviado à impressora.")
+                                      .arg(QString::number(c.topo), QString::fromUtf8(c.nome),
+                                           QString::fromUtf8(c.linguagem), QString::number(margem),
+                                           QString::fromUtf8(c.motivo))});
+            EXPECT_TRUE(sink.writes.empty());
+            EXPECT_FALSE(janela->BrsETQ().Ativo());
+        }
+        SCOPED_TRACE(testing::Message() << c.linguagem << " " << c.botao << " margem " << c.topo);
+        edit("edMargemEsquerda")->setText(QString::number(c.topo));
+        sink.writes.clear();
+        servicos.messages.clear();
+        clicar(c.botao);
+        EXPECT_EQ(servicos.texts(), QStringList());
+        ASSERT_EQ(sink.writes.size(), 1u);
+        const QString job = QString::fromLatin1(sink.all());
+        int origens = 0;
+        for (auto it = fo.globalMatch(job); it.hasNext(); ++origens) {
+            const auto m = it.next();
+            EXPECT_LE(m.captured(1).toLongLong(), 32000) << m.captured(0).toStdString();
+            EXPECT_LE(m.captured(2).toLongLong(), 32000) << m.captured(0).toStdString();
+        }
+        EXPECT_EQ(origens > 0, c.modelo != etqPpla);
     }
 }
 
