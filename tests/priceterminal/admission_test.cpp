@@ -462,9 +462,10 @@ TEST(Admission, ANewcomerAtAnAddressWhoseTerminalsAreAllOnIsToldBusyUntilOneLeav
     simterm::SimulatedTerminal extra;
     EXPECT_FALSE(extra.connect("127.0.0.1", server.port(), "127.0.0.2", 3000));
     EXPECT_TRUE(extra.toldBusy()) << extra.error();
-    // Long enough for the probes to go out and come back answered, more than once.
+    // Long enough for the probes to go out and come back answered, more than once: four tries at least,
+    // whatever pauses the newcomer draws between them (at most 0.75, 1.5 and 3 s).
     int busy = 0;
-    EXPECT_FALSE(extra.connectRetryingBusy("127.0.0.1", server.port(), "127.0.0.2", 2500, [&] { ++busy; }));
+    EXPECT_FALSE(extra.connectRetryingBusy("127.0.0.1", server.port(), "127.0.0.2", 6000, [&] { ++busy; }));
     EXPECT_GE(busy, 4);
     EXPECT_EQ(numbersHeld(server), expected) << "a live terminal's connection was closed for the newcomer";
 

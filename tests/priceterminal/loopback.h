@@ -5,11 +5,15 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <cstdint>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace looptest {
@@ -24,6 +28,36 @@ inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 50
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+// A TCP socket bound to a free port of 127.0.0.1 (in `port`), listening when `backlog` is above 0; -1 when
+// none can be had.
+inline int boundOnLoopback(std::uint16_t &port, int backlog)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || (backlog > 0 && ::listen(fd, backlog) != 0) ||
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    port = ntohs(addr.sin_port);
+    return fd;
+}
+
+// A loopback port nobody listens on (0 when none can be had): connects to it are refused.
+inline std::uint16_t portNobodyListensOn()
+{
+    std::uint16_t port = 0;
+    const int fd = boundOnLoopback(port, 0);
+    if (fd < 0)
+        return 0;
+    ::close(fd);
+    return port;
 }
 
 // An IPv4 address as the library passes it (network order in memory).

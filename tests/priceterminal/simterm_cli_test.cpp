@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <thread>
@@ -45,9 +46,9 @@ CliRun runCli(const QStringList &arguments)
 class AnsweringServer
 {
 public:
-    AnsweringServer()
+    explicit AnsweringServer(std::uint16_t port = 0)
     {
-        started = server.start("127.0.0.1", 0);
+        started = server.start("127.0.0.1", port);
         worker = std::thread([this] {
             while (!done) {
                 auto scan = server.receive();
@@ -160,6 +161,18 @@ bool outputShows(QProcess &cli, QString &out, const QString &wanted, int timeout
     }, timeoutMs);
 }
 
+// Waits at most 10 s for the program to end, reading the rest of its output; one that does not end is killed.
+bool endsWithinTenSeconds(QProcess &cli, QString &out)
+{
+    const bool finished = cli.waitForFinished(10000);
+    if (!finished) {
+        cli.kill();
+        cli.waitForFinished(5000);
+    }
+    out += QString::fromUtf8(cli.readAllStandardOutput());
+    return finished;
+}
+
 // A staying terminal whose connection the server resets connects again after a short pause, like a terminal
 // does, and is then reached on its new connection. The first server here greets it and resets the connection;
 // the terminal server then takes over the port.
@@ -235,13 +248,61 @@ TEST(SimulatedTerminalProgram, AScanToldBusyAtConnectIsTriedAgainWithinItsTimeOu
     QString out;
     EXPECT_TRUE(outputShows(cli, out, QStringLiteral("servidor ocupado (BUSY); conectando de novo"))) << out.toStdString();
     address.front()->close();
-    const bool finished = cli.waitForFinished(10000);
-    if (!finished)
-        cli.kill();
-    ASSERT_TRUE(finished) << out.toStdString();
-    out += QString::fromUtf8(cli.readAllStandardOutput());
+    ASSERT_TRUE(endsWithinTenSeconds(cli, out)) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("7891789000014: PRICE | ARROZ BOM GRÃO 5KG | R$ 27.90\n"))) << out.toStdString();
     EXPECT_EQ(cli.exitCode(), 0);
+}
+
+// The shop's terminals boot faster than its PC: a terminal staying connected that finds nothing listening
+// keeps trying, and is greeted once Quelvar's server listens, within the longest pause between its tries.
+TEST(SimulatedTerminalProgram, StayingConnectedItWaitsForTheServerToListen)
+{
+    const std::uint16_t port = looptest::portNobodyListensOn();
+    ASSERT_NE(port, 0);
+    QProcess cli;
+    cli.start(QStringLiteral(SIMULATED_TERMINAL_PROGRAM), {QStringLiteral("--port"), QString::number(port), QStringLiteral("127.0.0.1")});
+    ASSERT_TRUE(cli.waitForStarted(10000));
+    QString out;
+    // Three seconds of refused connects before Quelvar listens; the terminal must still be there.
+    ASSERT_FALSE(cli.waitForFinished(3000)) << "exit status " << cli.exitCode() << ": " << cli.readAllStandardError().toStdString();
+    EXPECT_TRUE(outputShows(cli, out, QStringLiteral("falha ao conectar: Connection refused; tentando de novo\n"), 1000))
+        << out.toStdString();
+
+    vp::TerminalServer server;
+    ASSERT_TRUE(server.start("127.0.0.1", port));
+    const auto listening = std::chrono::steady_clock::now();
+    // Its pauses grow up to 4 s while the refusals go on; a little more for the connect itself.
+    EXPECT_TRUE(outputShows(cli, out, QStringLiteral("como terminal "), 6000)) << out.toStdString();
+    const auto waitedMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - listening).count();
+    std::fprintf(stderr, "saudado %lld ms depois que o servidor passou a escutar\n", static_cast<long long>(waitedMs));
+    const std::vector<int> held = looptest::numbersHeld(server);
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_TRUE(outputShows(cli, out, QStringLiteral("como terminal %1\n").arg(held.front()))) << out.toStdString();
+    // Said once, not at every try.
+    EXPECT_EQ(out.count(QStringLiteral("Connection refused")), 1) << out.toStdString();
+    server.sendDisplay(std::uint16_t(held.front()), "BOM DIA", "OFERTA", 5);
+    EXPECT_TRUE(outputShows(cli, out, QStringLiteral("MSG | 5 | BOM DIA | OFERTA\n"))) << out.toStdString();
+    cli.kill();
+    cli.waitForFinished(5000);
+}
+
+// Scanning, it tries within its time-out too: answered once the server listens (exit status 0), or "falha ao
+// conectar" when nothing listens in time (exit status 1).
+TEST(SimulatedTerminalProgram, AScanWaitsWithinItsTimeOutForTheServerToListen)
+{
+    const std::uint16_t port = looptest::portNobodyListensOn();
+    ASSERT_NE(port, 0);
+    QProcess cli;
+    cli.start(QStringLiteral(SIMULATED_TERMINAL_PROGRAM), {QStringLiteral("--port"), QString::number(port), QStringLiteral("--timeout"),
+                                                           QStringLiteral("8000"), QStringLiteral("127.0.0.1"), QStringLiteral("7891789000014")});
+    QString out;
+    EXPECT_TRUE(outputShows(cli, out, QStringLiteral("falha ao conectar: Connection refused; tentando de novo\n"), 5000))
+        << out.toStdString() << cli.readAllStandardError().toStdString();
+    AnsweringServer erp(port);
+    ASSERT_TRUE(erp.started);
+    ASSERT_TRUE(endsWithinTenSeconds(cli, out)) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("7891789000014: PRICE | ARROZ BOM GRÃO 5KG | R$ 27.90\n"))) << out.toStdString();
+    EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
 }
 
 TEST(SimulatedTerminalProgram, BadArgumentsAndNoServer)
@@ -251,14 +312,13 @@ TEST(SimulatedTerminalProgram, BadArgumentsAndNoServer)
         QStringList arguments;
         int exitCode;
     };
-    vp::TerminalServer closed; // a port nobody listens on once this server stops
-    ASSERT_TRUE(closed.start("127.0.0.1", 0));
-    const QString freePort = QString::number(closed.port());
-    closed.stop();
+    const QString nobody = QString::number(looptest::portNobodyListensOn());
     for (const Case &c : {Case{{}, 2}, Case{{QStringLiteral("--port"), QStringLiteral("70000"), QStringLiteral("127.0.0.1")}, 2},
                           Case{{QStringLiteral("--port"), QStringLiteral("x"), QStringLiteral("127.0.0.1")}, 2},
                           Case{{QStringLiteral("--bogus"), QStringLiteral("127.0.0.1")}, 2},
-                          Case{{QStringLiteral("--port"), freePort, QStringLiteral("127.0.0.1"), QStringLiteral("1")}, 1}}) {
+                          Case{{QStringLiteral("--port"), nobody, QStringLiteral("--timeout"), QStringLiteral("1000"), QStringLiteral("127.0.0.1"),
+                                QStringLiteral("1")},
+                               1}}) {
         const CliRun run = runCli(c.arguments);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments.join(u' ').toStdString();
         EXPECT_FALSE(run.err.isEmpty()) << c.arguments.join(u' ').toStdString();

@@ -3,18 +3,17 @@
 // the answer. A scan not answered within the time-out is "sem resposta"; the connection stays, and the late
 // answer, which names that scan's code, is dropped when it comes, never shown for the next code. Without
 // barcodes it stays connected and prints what the server sends (display messages) until it is interrupted:
-// when its connection ends it connects again after a short pause, as a terminal does. A BUSY at connect is
-// tried again after that pause too, for scans within the time-out.
+// it keeps trying while nothing listens yet, and when its connection ends it connects again, as a terminal
+// does. Told BUSY or refused, it tries again too; scanning, within the time-out. Each try again waits a
+// random pause (ReconnectPause), so that terminals kept out together do not all come back at once.
 #include "platform/codepage.h"
 #include "priceterminal/simterm/SimulatedTerminal.h"
 #include "priceterminal/vp/Protocol.h"
 
 #include <QString>
 #include <cstdio>
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -89,27 +88,41 @@ int main(int argc, char **argv)
     }
 
     const bool staying = positional.size() == 1;
+    const std::string &host = positional[0];
     simterm::SimulatedTerminal terminal;
-    const auto toldBusy = [] {
-        std::printf("servidor ocupado (BUSY); conectando de novo\n");
+    // Every BUSY is told; another failure once, not at every try, until it changes.
+    std::string lastError;
+    const auto failedTry = [&] {
+        if (terminal.toldBusy()) {
+            std::printf("servidor ocupado (BUSY); conectando de novo\n");
+        } else if (terminal.error() != lastError) {
+            lastError = terminal.error();
+            std::printf("falha ao conectar: %s; tentando de novo\n", lastError.c_str());
+        }
         std::fflush(stdout);
     };
-    // A scan tries again within its time-out; staying connected, for as long as the BUSY lasts.
-    bool in = false;
-    if (staying) {
-        while (!(in = terminal.connect(positional[0], std::uint16_t(port), from, timeoutMs)) && terminal.toldBusy()) {
-            toldBusy();
-            std::this_thread::sleep_for(std::chrono::milliseconds(proto::ReconnectPauseMs));
+    // Staying connected it tries for as long as it takes: the shop's PC may boot after its terminals, or
+    // Quelvar be restarting. Before it has once been in, an address it cannot use at all ends it.
+    const auto stayIn = [&](bool wasIn) {
+        for (bool pause = wasIn;; pause = true) {
+            if (pause)
+                terminal.pauseBeforeConnectingAgain();
+            if (terminal.connect(host, std::uint16_t(port), from, timeoutMs)) {
+                lastError.clear();
+                return true;
+            }
+            if (!wasIn && !terminal.mayTryAgain())
+                return false;
+            failedTry();
         }
-    } else {
-        in = terminal.connectRetryingBusy(positional[0], std::uint16_t(port), from, timeoutMs, toldBusy);
-    }
+    };
+    const bool in = staying ? stayIn(false) : terminal.connectRetryingBusy(host, std::uint16_t(port), from, timeoutMs, failedTry);
     if (!in) {
-        std::fprintf(stderr, "falha ao conectar a %s:%lu: %s\n", positional[0].c_str(), port, terminal.error().c_str());
+        std::fprintf(stderr, "falha ao conectar a %s:%lu: %s\n", host.c_str(), port, terminal.error().c_str());
         return 1;
     }
     const auto connected = [&] {
-        std::printf("conectado a %s:%lu como terminal %u\n", positional[0].c_str(), port, unsigned(terminal.connectionNumber()));
+        std::printf("conectado a %s:%lu como terminal %u\n", host.c_str(), port, unsigned(terminal.connectionNumber()));
         std::fflush(stdout);
     };
     connected();
@@ -146,18 +159,7 @@ int main(int argc, char **argv)
         }
         std::printf("conexão encerrada pelo servidor; conectando de novo\n");
         std::fflush(stdout);
-        std::string lastError;
-        for (;;) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(proto::ReconnectPauseMs));
-            if (terminal.connect(positional[0], std::uint16_t(port), from, timeoutMs))
-                break;
-            // Said once, not at every try.
-            if (terminal.error() != lastError) {
-                lastError = terminal.error();
-                std::printf("falha ao conectar: %s; tentando de novo\n", lastError.c_str());
-                std::fflush(stdout);
-            }
-        }
+        stayIn(true);
         connected();
     }
     return failures ? 1 : 0;

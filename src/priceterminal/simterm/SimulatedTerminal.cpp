@@ -89,6 +89,7 @@ bool SimulatedTerminal::connect(const std::string &host, std::uint16_t port, con
 {
     close();
     m_busy = false;
+    m_mayTryAgain = false;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     sockaddr_in server{};
     if (!resolve(host, port, server)) {
@@ -98,6 +99,7 @@ bool SimulatedTerminal::connect(const std::string &host, std::uint16_t port, con
     m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (m_fd < 0) {
         m_error = std::strerror(errno);
+        m_mayTryAgain = true;
         return false;
     }
     if (!localAddress.empty()) {
@@ -110,6 +112,9 @@ bool SimulatedTerminal::connect(const std::string &host, std::uint16_t port, con
             return false;
         }
     }
+    // From here on a failure is the server's or the network's (nothing listens yet, no room, no greeting),
+    // and may pass.
+    m_mayTryAgain = true;
     if (::connect(m_fd, reinterpret_cast<sockaddr *>(&server), sizeof server) != 0 && errno != EINPROGRESS) {
         m_error = std::strerror(errno);
         close();
@@ -134,24 +139,31 @@ bool SimulatedTerminal::connect(const std::string &host, std::uint16_t port, con
         return false;
     }
     m_number = number;
+    m_pause.reset();
     return true;
 }
 
 bool SimulatedTerminal::connectRetryingBusy(const std::string &host, std::uint16_t port, const std::string &localAddress,
-                                            int timeoutMs, const std::function<void()> &onBusy)
+                                            int timeoutMs, const std::function<void()> &onFailedTry)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         if (connect(host, port, localAddress, std::max(remainingMs(deadline), 1)))
             return true;
-        if (!m_busy)
+        if (!m_mayTryAgain)
             return false;
-        if (onBusy)
-            onBusy();
-        if (remainingMs(deadline) <= proto::ReconnectPauseMs)
+        if (onFailedTry)
+            onFailedTry();
+        const int pauseMs = m_pause.next();
+        if (remainingMs(deadline) <= pauseMs)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(proto::ReconnectPauseMs));
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
     }
+}
+
+void SimulatedTerminal::pauseBeforeConnectingAgain()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(m_pause.next()));
 }
 
 bool SimulatedTerminal::sendRaw(std::string_view bytes)

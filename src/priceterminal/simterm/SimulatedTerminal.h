@@ -2,6 +2,8 @@
 // A price check terminal in software: connects to the terminal library's server (optionally from a given
 // local address, so several terminals on one machine show different addresses), sends scans and reads the
 // server's lines. Every wait is bounded by the caller's time-out.
+#include "priceterminal/simterm/ReconnectPause.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -22,12 +24,20 @@ public:
     // Connects and reads the server's greeting. False on failure, with the reason in error() (a server
     // with no free slot answers BUSY and the connection fails).
     bool connect(const std::string &host, std::uint16_t port, const std::string &localAddress = {}, int timeoutMs = 2000);
-    // Connects as a terminal does: told BUSY, it connects again after a short pause (ReconnectPauseMs), until
-    // `timeoutMs` has passed; `onBusy` is called at each BUSY. Any other failure ends the attempt at once.
+    // Connects as a terminal does: told BUSY, finding nothing listening yet (the shop's PC boots slower than
+    // its terminals) or not greeted, it connects again after a random pause (ReconnectPause), until
+    // `timeoutMs` has passed; `onFailedTry` is called after each failed try (toldBusy() and error() say
+    // why). An address it cannot use at all ends the attempt at once.
     bool connectRetryingBusy(const std::string &host, std::uint16_t port, const std::string &localAddress, int timeoutMs,
-                             const std::function<void()> &onBusy = {});
+                             const std::function<void()> &onFailedTry = {});
+    // Waits before connecting again after a failed try or an ended connection: a random pause whose range
+    // widens while the refusals go on and starts again from the shortest once a server greets us.
+    void pauseBeforeConnectingAgain();
     // Whether the last connect failed because the server answered BUSY.
     bool toldBusy() const { return m_busy; }
+    // Whether a later try may succeed where the last connect failed: after any failure but an unknown
+    // server address or a local address that cannot be used.
+    bool mayTryAgain() const { return m_mayTryAgain; }
     void close();
     // Drops the connection as a power cut does: the server is told nothing, neither FIN nor RST. Needs the
     // right to administer the network (TCP repair mode); false, with the connection left open, without it.
@@ -60,6 +70,8 @@ private:
     std::string m_buffer;
     std::string m_error;
     bool m_busy = false;
+    bool m_mayTryAgain = false;
+    ReconnectPause m_pause;
 };
 
 } // namespace simterm
