@@ -107,6 +107,16 @@ public:
 
     // From now on every packet is lost, both ways: the printer has vanished.
     void cut() { m_cut = true; }
+    // The link is a router that boots again (a power flicker): it forgets every TCP connection through it and
+    // from then on drops, without an answer, the packets of those it does not know, as most routers do with
+    // connections their address translation has forgotten. It knows a connection again once the printer's
+    // side opens it (its SYN).
+    void forgetConnections() { ++m_forgets; }
+    // Packets to the printer's side that the router dropped as those of connections it had forgotten.
+    int droppedToPrinter() const { return m_dropped; }
+    // Segments sent to the printer's side with neither data nor any flag but ACK: on an idle connection, the
+    // keepalive probes.
+    int bareAcksToPrinter() const { return m_bareAcks; }
     // Whether the ways lose their share of packets; they do from the start unless told otherwise.
     void setLosing(bool losing) { m_losing = losing; }
 
@@ -166,7 +176,14 @@ private:
         std::deque<Held> held[2];
         std::vector<char> buf(65536);
         std::uniform_int_distribution<int> percent(0, 99);
+        // The printer-side TCP ports of the connections the router knows, once it has forgotten them all.
+        std::vector<bool> known;
+        int forgets = 0;
         for (;;) {
+            if (const int f = m_forgets; f != forgets) {
+                forgets = f;
+                known.assign(65536, false);
+            }
             int waitMs = -1;
             const auto now = Clock::now();
             for (const auto &q : held)
@@ -184,6 +201,8 @@ private:
                     continue;
                 ssize_t n;
                 while ((n = ::read(m_tun[i], buf.data(), buf.size())) > 0) {
+                    if (!passesRouter(i, buf.data(), std::size_t(n), known))
+                        continue;
                     if (m_cut || (m_losing && percent(m_random) < m_way[i].lossPercent))
                         continue;
                     held[i].push_back({Clock::now() + std::chrono::milliseconds(m_way[i].delayMs),
@@ -201,7 +220,36 @@ private:
         }
     }
 
+    // Whether a packet going way `way` passes a router that knows the connections in `known` (all of them
+    // while it has forgotten none), noting the connections the printer's side opens.
+    bool passesRouter(int way, const char *bytes, std::size_t size, std::vector<bool> &known)
+    {
+        const auto *p = reinterpret_cast<const unsigned char *>(bytes);
+        if (size < 20 || (p[0] >> 4) != 4 || p[9] != IPPROTO_TCP)
+            return true;
+        const std::size_t tcp = std::size_t(p[0] & 0x0F) * 4;
+        if (size < tcp + 14)
+            return true;
+        const unsigned char flags = p[tcp + 13];
+        const std::size_t payload = (std::size_t(p[2]) << 8 | p[3]) - tcp - std::size_t(p[tcp + 12] >> 4) * 4;
+        if (way == 0 && flags == 0x10 && payload == 0)
+            ++m_bareAcks;
+        // The printer's port: the source of what it sends, the destination of what it receives.
+        const std::size_t at = way == 1 ? tcp : tcp + 2;
+        const std::size_t port = std::size_t(p[at]) << 8 | p[at + 1];
+        if (known.empty())
+            return true;
+        if (way == 1 && (flags & 0x12) == 0x02)
+            known[port] = true;
+        if (!known[port] && way == 0)
+            ++m_dropped;
+        return known[port];
+    }
+
     Way m_way[2];
+    std::atomic<int> m_forgets{0};
+    std::atomic<int> m_dropped{0};
+    std::atomic<int> m_bareAcks{0};
     std::mt19937 m_random;
     std::atomic<bool> m_cut{false};
     std::atomic<bool> m_losing{true};

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <netinet/in.h>
+#include <optional>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -103,6 +104,34 @@ inline std::vector<int> numbersOf(const std::vector<std::unique_ptr<simterm::Sim
         numbers.push_back(t->connectionNumber());
     std::sort(numbers.begin(), numbers.end());
     return numbers;
+}
+
+// Every one of `terminals` scans once and is priced, as many at once as one address may have waiting; each
+// answer names its code, so each terminal knows its own. "" when each got its own price, else which did not.
+inline std::string everyOnePriced(vp::TerminalServer &server,
+                                  const std::vector<std::unique_ptr<simterm::SimulatedTerminal>> &terminals, int firstCode)
+{
+    auto codeOf = [firstCode](std::size_t i) { return "789" + std::to_string(firstCode + int(i)); };
+    std::string out;
+    const std::size_t batch = vp::protocol::MaxPendingPerAddress;
+    for (std::size_t first = 0; first < terminals.size(); first += batch) {
+        const std::size_t end = std::min(first + batch, terminals.size());
+        for (std::size_t i = first; i < end; ++i)
+            if (!terminals[i]->scan(codeOf(i)))
+                return out + "terminal " + std::to_string(i) + ": leitura não enviada";
+        for (std::size_t i = first; i < end; ++i) {
+            std::optional<vp::ScannedBarcode> scan;
+            if (!waitUntil([&] { return (scan = server.receive()).has_value(); }))
+                return out + "a leitura do terminal " + std::to_string(i) + " não chegou";
+            server.sendPrice(scan->ip, "PRODUTO " + scan->barcode, "R$ 1.00");
+        }
+        for (std::size_t i = first; i < end; ++i) {
+            const auto line = terminals[i]->readLine(3000);
+            if (line != "PRICE\t" + codeOf(i) + "\tPRODUTO " + codeOf(i) + "\tR$ 1.00")
+                out += "terminal " + std::to_string(i) + ": recebeu " + line.value_or("<nada>") + "\n";
+        }
+    }
+    return out;
 }
 
 } // namespace looptest

@@ -380,26 +380,7 @@ std::string idleOverALossyLink(const vp::DeadPeerTimings &timings)
     // The link clears up: every terminal is still served on its own connection. They scan as many at once as
     // one address may have waiting; each answer names its code, so each terminal knows its own.
     link->setLosing(false);
-    auto codeOf = [](int i) { return "789" + std::to_string(200000 + i); };
-    std::string out;
-    const int batch = int(proto::MaxPendingPerAddress);
-    for (int first = 0; first < LossyLinkTerminals; first += batch) {
-        const int end = std::min(first + batch, LossyLinkTerminals);
-        for (int i = first; i < end; ++i)
-            if (!terminals[std::size_t(i)]->scan(codeOf(i)))
-                return out + "terminal " + std::to_string(i) + ": leitura não enviada";
-        for (int i = first; i < end; ++i) {
-            std::optional<vp::ScannedBarcode> scan;
-            if (!waitUntil([&] { return (scan = server.receive()).has_value(); }))
-                return out + "a leitura do terminal " + std::to_string(i) + " não chegou";
-            server.sendPrice(scan->ip, "PRODUTO " + scan->barcode, "R$ 1.00");
-        }
-        for (int i = first; i < end; ++i) {
-            const auto line = terminals[std::size_t(i)]->readLine(3000);
-            if (line != "PRICE\t" + codeOf(i) + "\tPRODUTO " + codeOf(i) + "\tR$ 1.00")
-                out += "terminal " + std::to_string(i) + ": recebeu " + line.value_or("<nada>") + "\n";
-        }
-    }
+    const std::string out = looptest::everyOnePriced(server, terminals, 200000);
     return out.empty() ? std::string("mantidas") : out;
 }
 

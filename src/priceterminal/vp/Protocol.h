@@ -31,9 +31,24 @@ constexpr std::size_t MaxPendingPerTerminal = MaxPendingPerAddress;
 // address (behind a NAT router or a Wi-Fi bridge): twice the 16 a shop may put behind one, so that all of
 // them rebooting at once still find room beside their old connections. An address at its limit that
 // connects again takes the place only of one of its connections found dead (a terminal back from a power
-// cut whose old connection never ended answers a probe with a reset); otherwise it is told BUSY and its
-// connections are probed, so that a terminal back from a power cut finds room at its next try.
+// cut whose old connection never ended answers a probe with a reset) or silent through UnansweredProbes
+// probes; otherwise it is told BUSY and its connections are probed, so that a terminal back from a power
+// cut finds room at its next try.
 constexpr std::size_t MaxConnectionsPerAddress = 32;
+// Probes in a row, a second apart, that an idle connection may leave unanswered while newcomers from its
+// address are being told BUSY before it is taken as gone and its place given to one of them: a router that
+// booted again (a power flicker takes it down with the terminals) drops, without an answer, the probes of
+// the connections it no longer knows, so the reset a rebooted terminal would send never comes. The silence
+// counted lasts a second longer than the probes, so each of them had a second to be answered.
+// A terminal that is on answers. On a Wi-Fi link that loses 30 % of its packets each way a probe's round
+// trip fails with p = 1 - 0.7 x 0.7 = 0.51, twenty in a row with p^20 = 1.4e-6, and such a run can start at
+// each answered probe, about one a second x (1 - p): a live terminal is taken about 2.5e-3 times in an hour
+// of probing (once in 400 hours), 32 of them together 0.08 times (once in 12 hours). Probing lasts only while
+// newcomers keep coming (a device in a boot loop); at 16 % loss each way p^20 = 2.4e-11. Ten probes would
+// take such a terminal twice an hour. A terminal taken connects again, no scan lost: a connection with a
+// scan waiting is never taken. Behind a router that drops, a rebooted terminal is greeted some 22 s after
+// its first BUSY.
+constexpr int UnansweredProbes = 20;
 // How long a terminal waits before it connects again, once told BUSY at connect or once its connection
 // ended.
 constexpr int ReconnectPauseMs = 250;

@@ -36,9 +36,11 @@ constexpr int AcceptsPerTurn = 64;
 // An address whose newcomer was told BUSY has its idle connections probed at most this often, so a host
 // that keeps connecting costs the server little.
 constexpr auto ProbeEvery = std::chrono::seconds(1);
-// How long a probed connection keeps its fast keepalive: its first probe leaves within a second (at once when
-// it has been silent that long), a second one a second later in case the first or its answer was lost.
-constexpr auto ProbeWindow = std::chrono::milliseconds(2500);
+// How long an address's connections go on being probed, a probe a second, after its last newcomer was told
+// BUSY: for as long as newcomers keep coming from there, so that silence through many probes in a row can
+// show a terminal gone behind a router that drops what it no longer knows. Longer than the longest pause a
+// terminal makes between two tries, or the probing would start again from nothing at each try.
+constexpr auto ProbingOutlastsBusy = std::chrono::seconds(10);
 
 struct Connection
 {
@@ -54,10 +56,15 @@ struct Connection
     bool dead = false;                      // closed at the next turn of the loop
     std::uint64_t admitted = 0;             // order of admission: lower is older
     DeadPeerTimings timings;                // its keepalive, as set when it was admitted
-    // Since when its keepalive runs fast to find out at once whether the terminal is still there.
+    // Since when its keepalive has run fast, a probe a second without a break, to find out whether the
+    // terminal is still there; and until when it goes on doing so.
     std::optional<std::chrono::steady_clock::time_point> probedSince;
+    std::chrono::steady_clock::time_point probedUntil{};
+    bool scanned = false;                   // it has carried a scan: a terminal in use
 
     bool scanWaiting() const { return queued > 0 || !awaiting.empty(); }
+    // An idle connection that never carried a scan: the first to go when places are short.
+    bool unused() const { return !dead && !scanned && !scanWaiting(); }
 };
 
 struct QueuedScan
@@ -134,7 +141,7 @@ void probeNow(int fd)
 }
 
 // Back to the normal keepalive. Setting the idle time again restarts its timer, which would cancel a probe
-// not sent yet: done only once the probes have had their time.
+// not sent yet: done only once the probing has ended.
 void probeAsUsual(int fd, const DeadPeerTimings &t)
 {
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &t.intervalSeconds, sizeof t.intervalSeconds);
@@ -250,6 +257,7 @@ struct TerminalServer::State
             append(c, proto::line(proto::Error, {proto::ErrBarcode}));
             return;
         }
+        c.scanned = true;
         // Counted per address, not per connection: one host opening more connections gets no larger share.
         if (pendingAt(c.ip) >= proto::MaxPendingPerAddress || queue.size() >= proto::MaxQueuedScans) {
             append(c, proto::line(proto::Busy));
@@ -312,24 +320,47 @@ struct TerminalServer::State
         return it == slotsAt.end() ? 0 : it->second.size();
     }
 
-    // The connection whose place a newcomer from `ip` takes, or -1 (it is then told BUSY). A connection that
-    // shows life is never closed for a newcomer from its own address: only one found dead, or silent longer
-    // than a terminal that is on can be, with no scan waiting. When the table is full or the program short of
-    // descriptors, the places are shared between addresses: a newcomer whose address holds at least two fewer
-    // than the address holding the most takes the place of that address's longest-silent connection with no
-    // scan waiting, even a live one. One host, however many addresses it uses, so never keeps a new address
-    // out, and a shop's own terminals, one or a few to an address, are not the ones to go. "Two fewer", so that
-    // a move never just swaps the counts of two addresses, which would only reset connections back and forth.
+    // The connection whose place a newcomer from `ip` takes, or -1 (it is then told BUSY).
+    //
+    // A connection that shows life is never closed for a newcomer from its own address: only one found dead,
+    // silent longer than a terminal that is on can be, or silent through UnansweredProbes probes in a row
+    // while newcomers kept coming (a router that booted again drops the probes, and no reset ever comes),
+    // with no scan waiting.
+    //
+    // When the table is full or the program short of descriptors, the places are shared between addresses,
+    // and the terminals in use keep theirs: a newcomer takes the place of an idle connection that never
+    // carried a scan, the longest silent of the address holding the most of them, when that address holds
+    // at least two more of them than the newcomer's. If any such connection is held elsewhere but none
+    // qualifies, BUSY: a connection that carried a scan never goes while unused ones are held, so a host
+    // filling the table with idle connections, from however many addresses, resets no terminal in use.
+    // "Two more" never swaps connections back and forth: a take moves one unused connection from an address
+    // holding b of them to one holding a <= b - 2, which lowers the sum of the squares of the counts by
+    // 2(b - a) - 2 >= 2, so takes among a fixed set of connections come to an end.
+    // Only when no other address holds an unused connection, and the newcomer's own holds none either (a
+    // host with idle connections of its own takes nothing in use), the largest holder gives its
+    // longest-silent connection with no scan waiting, even one in use, to a newcomer whose address holds at
+    // least two fewer: a new address still gets its place, by the same "two fewer". That newcomer's connection
+    // is then the only unused one elsewhere for the address that gave it up, which holds none (b = 0 < a + 2):
+    // it does not take it back.
     int placeFor(std::uint32_t ip, bool shortOfPlaces) const
     {
         const std::size_t held = heldAt(ip);
+        const auto now = std::chrono::steady_clock::now();
         if (held > 0)
             for (const int slot : slotsAt.at(ip)) {
                 const Connection &c = *slots[slot];
                 if (c.dead)
                     return slot;
                 const PeerLife life = lifeOf(c.fd);
-                if (life.gone || (!c.scanWaiting() && life.silentMs >= longestLiveSilenceMs(c.timings)))
+                if (life.gone)
+                    return slot;
+                if (c.scanWaiting())
+                    continue;
+                if (life.silentMs >= longestLiveSilenceMs(c.timings))
+                    return slot;
+                const auto bound = std::chrono::seconds(c.timings.unansweredProbes + 1);
+                if (c.probedSince && now - *c.probedSince >= bound &&
+                    life.silentMs >= std::chrono::duration_cast<std::chrono::milliseconds>(bound).count())
                     return slot;
             }
         if (!shortOfPlaces)
@@ -338,20 +369,48 @@ struct TerminalServer::State
         for (int slot = 0; slot < TabSockSlots; ++slot)
             if (slots[slot] && slots[slot]->dead)
                 return slot;
-        const std::vector<int> *most = nullptr;
-        for (const auto &[address, held] : slotsAt) {
-            if (address == ip || (most && held.size() <= most->size()))
+        const auto unusedIn = [this](const std::vector<int> &slotList) {
+            return std::size_t(std::count_if(slotList.begin(), slotList.end(), [this](int slot) { return slots[slot]->unused(); }));
+        };
+        const std::size_t ownUnused = held > 0 ? unusedIn(slotsAt.at(ip)) : 0;
+        const std::vector<int> *mostUnused = nullptr;
+        std::size_t mostUnusedCount = 0;
+        for (const auto &[address, slotList] : slotsAt) {
+            if (address == ip)
                 continue;
-            if (std::any_of(held.begin(), held.end(), [this](int slot) { return !slots[slot]->scanWaiting(); }))
-                most = &held;
+            if (const std::size_t n = unusedIn(slotList); n > mostUnusedCount) {
+                mostUnused = &slotList;
+                mostUnusedCount = n;
+            }
+        }
+        if (mostUnused) {
+            if (mostUnusedCount < ownUnused + 2)
+                return -1;
+            return longestSilent(*mostUnused, [](const Connection &c) { return c.unused(); });
+        }
+        if (ownUnused > 0)
+            return -1;
+        const std::vector<int> *most = nullptr;
+        for (const auto &[address, slotList] : slotsAt) {
+            if (address == ip || (most && slotList.size() <= most->size()))
+                continue;
+            if (std::any_of(slotList.begin(), slotList.end(), [this](int slot) { return !slots[slot]->scanWaiting(); }))
+                most = &slotList;
         }
         if (!most || most->size() < held + 2)
             return -1;
+        return longestSilent(*most, [](const Connection &c) { return !c.scanWaiting(); });
+    }
+
+    // Of the connections in `slotList` that `eligible` accepts, the one silent the longest; -1 when none.
+    template<typename Eligible>
+    int longestSilent(const std::vector<int> &slotList, const Eligible &eligible) const
+    {
         int longest = -1;
         std::uint32_t longestMs = 0;
-        for (const int slot : *most) {
+        for (const int slot : slotList) {
             const Connection &c = *slots[slot];
-            if (c.scanWaiting())
+            if (!eligible(c))
                 continue;
             const std::uint32_t silent = lifeOf(c.fd).silentMs;
             if (longest < 0 || silent > longestMs) {
@@ -379,8 +438,11 @@ struct TerminalServer::State
         return true;
     }
 
-    // A newcomer from `ip` was told BUSY: its address's connections with no scan waiting are probed now, so
-    // that those of terminals that have rebooted end within moments and the newcomer's next try finds room.
+    // A newcomer from `ip` was told BUSY: its address's connections with no scan waiting are probed, a probe a
+    // second, for as long as newcomers keep coming from there. Those of terminals that have rebooted end
+    // within moments (the terminal answers with a reset), and those whose probes go unanswered behind a
+    // router that drops them are found silent through enough probes (placeFor); either way a newcomer's
+    // next try finds room.
     void probeAddress(std::uint32_t ip)
     {
         const auto held = slotsAt.find(ip);
@@ -393,22 +455,27 @@ struct TerminalServer::State
         last = now;
         for (const int slot : held->second) {
             Connection &c = *slots[slot];
-            if (c.dead || c.scanWaiting() || c.probedSince)
+            if (c.dead || c.scanWaiting())
                 continue;
-            probeNow(c.fd);
-            c.probedSince = now;
+            // Set once: setting the idle time again would restart the keepalive timer.
+            if (!c.probedSince) {
+                probeNow(c.fd);
+                c.probedSince = now;
+            }
+            c.probedUntil = now + ProbingOutlastsBusy;
         }
     }
 
-    // Probed connections go back to their normal keepalive once the probes have had their time. Not sooner,
-    // even when the terminal was heard from meanwhile: TCP counts that time in ticks of several milliseconds,
-    // so something heard just before the probe was due can look heard after it, and going back then would
-    // cancel a probe that never left.
+    // Probed connections go back to their normal keepalive once newcomers have stopped coming from their
+    // address for a while. Not as soon as the terminal is heard from: TCP counts that time in ticks of
+    // several milliseconds, so something heard just before a probe was due can look heard after it, and
+    // going back then would cancel a probe that never left; and the probing goes on anyway, as it is the
+    // silence through it that shows a terminal gone.
     void settleProbes()
     {
         const auto now = std::chrono::steady_clock::now();
         for (auto &c : slots) {
-            if (!c || !c->probedSince || now - *c->probedSince < ProbeWindow)
+            if (!c || !c->probedSince || now < c->probedUntil)
                 continue;
             probeAsUsual(c->fd, c->timings);
             c->probedSince.reset();

@@ -21,13 +21,16 @@ struct ScannedBarcode
     std::uint16_t connection = 0;
 };
 
-// How soon a connection whose terminal vanished without a word is found dead and closed (Protocol.h).
+// How soon a connection whose terminal vanished without a word is found dead and closed, or taken as gone
+// for a newcomer (Protocol.h).
 struct DeadPeerTimings
 {
     int idleSeconds = protocol::KeepaliveIdleSeconds;
     int intervalSeconds = protocol::KeepaliveIntervalSeconds;
     int probes = protocol::KeepaliveProbes;
     unsigned unacknowledgedMs = protocol::UnacknowledgedMs;
+    // Probes left unanswered, a second apart, before a connection is taken as gone for a newcomer.
+    int unansweredProbes = protocol::UnansweredProbes;
 };
 
 // The connection number after `cursor`: numbers run 1..65535 and wrap, skipping those `inUse` reports, so a

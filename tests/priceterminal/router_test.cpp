@@ -1,0 +1,248 @@
+// Terminals behind a NAT router that drops, without an answer, the packets of connections it does not know:
+// after a power flicker that takes the router down with them, the server's probes of their old connections
+// get no reset back, and only silence through the probes shows those connections gone. Each test runs in a
+// child process with a network of its own; the terminals sit at the far end of a relayed link that acts as
+// the router.
+#include "loopback.h"
+#include "priceterminal/vp/Protocol.h"
+#include "priceterminal/vp/TerminalServer.h"
+#include "relayedlink.h"
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using looptest::numbersHeld;
+using looptest::waitUntil;
+namespace proto = vp::protocol;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr const char *NoRepairMode = "sem modo de reparo do TCP";
+constexpr const char *NoNetwork = "<sem rede>";
+constexpr const char *ServerAddress = "10.77.0.1";
+
+long long msSince(Clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+bool unavailable(const std::vector<std::optional<std::string>> &seen)
+{
+    return std::any_of(seen.begin(), seen.end(), [](const auto &s) { return !s || *s == NoNetwork || *s == NoRepairMode; });
+}
+
+std::unique_ptr<testsupport::RelayedLink> routerLink(int delayMs, int lossPercent)
+{
+    const testsupport::RelayedLink::Way way{delayMs, lossPercent};
+    return testsupport::RelayedLink::make(way, way, 20261213);
+}
+
+// `count` terminals behind the router connect, one after the other; "" when all were greeted.
+std::string connectAll(testsupport::RelayedLink &link, const vp::TerminalServer &server, int count,
+                       std::vector<std::unique_ptr<simterm::SimulatedTerminal>> &shop)
+{
+    std::string error;
+    link.inPrinterNetwork([&] {
+        for (int i = 0; i < count && error.empty(); ++i) {
+            shop.push_back(std::make_unique<simterm::SimulatedTerminal>());
+            if (!shop.back()->connect(ServerAddress, server.port(), testsupport::RelayedLink::kPrinterAddress, 3000))
+                error = "terminal " + std::to_string(i) + ": " + shop.back()->error();
+        }
+    });
+    return error;
+}
+
+// The shop's power flickers: the router and every terminal behind it go down together and the terminals boot
+// a second later, each connecting as PROTOCOL.md says (told BUSY, it tries again after a pause). The router
+// has forgotten the old connections and drops the server's probes of them. Each boot must be greeted within
+// ServedWithinS seconds; then every terminal is priced. A second flicker comes FlickerGapS after the first.
+struct FlickerCase
+{
+    int terminals;
+    int flickers;
+};
+
+constexpr int ServedWithinS = 30;
+constexpr int FlickerGapS = 30;
+
+std::string flickersBehindADroppingRouter(const FlickerCase &c)
+{
+    const auto link = routerLink(2, 0);
+    if (!link)
+        return NoNetwork;
+    vp::TerminalServer server;
+    if (!server.start(ServerAddress, 0))
+        return "o servidor não iniciou";
+    std::vector<std::unique_ptr<simterm::SimulatedTerminal>> shop;
+    if (const std::string error = connectAll(*link, server, c.terminals, shop); !error.empty())
+        return error;
+    std::string out;
+    Clock::time_point flickerAt = Clock::now();
+    for (int flicker = 1; flicker <= c.flickers; ++flicker) {
+        if (flicker > 1)
+            std::this_thread::sleep_until(flickerAt + std::chrono::seconds(FlickerGapS));
+        flickerAt = Clock::now();
+        for (auto &t : shop)
+            if (t->connected() && !t->vanish())
+                return NoRepairMode;
+        link->forgetConnections();
+        // The terminals take a second to boot.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const auto boot = Clock::now();
+        std::vector<long long> greetedMs(shop.size(), -1);
+        std::vector<std::thread> booting;
+        for (std::size_t i = 0; i < shop.size(); ++i)
+            booting.emplace_back([&, i] {
+                link->inPrinterNetwork([&] {
+                    if (shop[i]->connectRetryingBusy(ServerAddress, server.port(), testsupport::RelayedLink::kPrinterAddress,
+                                                     ServedWithinS * 1000))
+                        greetedMs[i] = msSince(boot);
+                });
+            });
+        for (auto &t : booting)
+            t.join();
+        const int late = int(std::count(greetedMs.begin(), greetedMs.end(), -1));
+        const long long slowest = *std::max_element(greetedMs.begin(), greetedMs.end());
+        std::fprintf(stderr,
+                     "%d terminais atrás de um roteador que descarta, queda %d: %d saudados, o último %.1f s após o boot; "
+                     "%d sem saudação em %d s\n",
+                     c.terminals, flicker, c.terminals - late, double(slowest) / 1000, late, ServedWithinS);
+        out += "queda " + std::to_string(flicker) + ": ";
+        if (late > 0) {
+            out += std::to_string(late) + " sem saudação em " + std::to_string(ServedWithinS) + " s; ";
+            continue;
+        }
+        const std::string priced = looptest::everyOnePriced(server, shop, 100000 * flicker);
+        out += priced.empty() ? "todos servidos; " : priced;
+    }
+    // What the router dropped never reached the terminals' side, so no reset answered it: the old connections
+    // were freed by their silence alone.
+    std::fprintf(stderr, "%d terminais: o roteador descartou %d pacotes do servidor\n", c.terminals, link->droppedToPrinter());
+    return out;
+}
+
+TEST(BehindARouter, TerminalsBackFromAPowerFlickerAreServedWithinHalfAMinute)
+{
+    const FlickerCase cases[] = {{16, 1}, {16, 2}, {24, 1}, {24, 2}, {32, 1}, {32, 2}};
+    std::vector<std::function<std::string()>> bodies;
+    for (const FlickerCase &c : cases)
+        bodies.push_back([c] { return flickersBehindADroppingRouter(c); });
+    const std::vector<std::optional<std::string>> seen = testsupport::inChildProcesses(
+        [] { return testsupport::unshareAsAllowed(CLONE_NEWNET) && testsupport::setLoopbackUp(true); }, bodies, 150);
+    if (unavailable(seen))
+        GTEST_SKIP() << "no private network namespace with tunnel devices and TCP repair mode can be made here; "
+                        "terminals behind a router that drops are not tested";
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        std::string expected;
+        for (int flicker = 1; flicker <= cases[i].flickers; ++flicker)
+            expected += "queda " + std::to_string(flicker) + ": todos servidos; ";
+        EXPECT_EQ(*seen[i], expected) << cases[i].terminals << " terminais, " << cases[i].flickers << " queda(s)";
+    }
+}
+
+// Live terminals, idle behind a router on a link that loses 30 % of its packets each way, fill their
+// address's share; beside them a device in a boot loop keeps connecting from the same address and is told
+// BUSY each time, so the server probes the terminals' connections a probe a second all along. A terminal
+// that is on answers some probe, however many are lost: none is taken with the server's bound (the odds,
+// in Protocol.h, are about 1.4e-3 over the whole window for the 32 together). With a bound of three probes
+// the same link gets live terminals taken within moments: the window would show a bound too short.
+struct BootLoopCase
+{
+    const char *name;
+    int unansweredProbes;
+};
+
+constexpr int BootLoopTerminals = 32;
+constexpr int BootLoopWindowS = 60;
+constexpr int BootLoopTries = 4;
+
+std::string liveTerminalsBesideABootLoop(int unansweredProbes)
+{
+    const auto link = routerLink(20, 30);
+    if (!link)
+        return NoNetwork;
+    link->setLosing(false);
+    vp::TerminalServer server;
+    vp::DeadPeerTimings timings;
+    timings.unansweredProbes = unansweredProbes;
+    server.setDeadPeerTimings(timings);
+    if (!server.start(ServerAddress, 0))
+        return "o servidor não iniciou";
+    std::vector<std::unique_ptr<simterm::SimulatedTerminal>> shop;
+    if (const std::string error = connectAll(*link, server, BootLoopTerminals, shop); !error.empty())
+        return error;
+    const std::vector<int> live = numbersHeld(server);
+    if (int(live.size()) != BootLoopTerminals)
+        return std::to_string(live.size()) + " conexões antes da perda";
+    link->setLosing(true);
+    std::atomic<bool> stop{false};
+    std::atomic<int> busy{0};
+    std::atomic<long long> lastBusyMs{0}, longestGapMs{0};
+    const auto lossy = Clock::now();
+    // Its tries overlap, as those of several devices would: a try that loses its packets takes seconds.
+    std::vector<std::thread> device;
+    for (int k = 0; k < BootLoopTries; ++k)
+        device.emplace_back([&] {
+            link->inPrinterNetwork([&] {
+                simterm::SimulatedTerminal d;
+                while (!stop) {
+                    if (d.connect(ServerAddress, server.port(), testsupport::RelayedLink::kPrinterAddress, 2000)) {
+                        d.close();
+                    } else if (d.toldBusy()) {
+                        ++busy;
+                        const long long at = msSince(lossy);
+                        longestGapMs = std::max(longestGapMs.load(), at - lastBusyMs.exchange(at));
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(proto::ReconnectPauseMs));
+                }
+            });
+        });
+    auto taken = [&] {
+        const std::vector<int> held = numbersHeld(server);
+        return int(std::count_if(live.begin(), live.end(), [&](int n) { return !std::binary_search(held.begin(), held.end(), n); }));
+    };
+    const int acksBefore = link->bareAcksToPrinter();
+    // Watched all along: the first terminal taken ends the wait.
+    waitUntil([&] { return taken() > 0; }, BootLoopWindowS * 1000);
+    const int seen = taken();
+    const long long ms = msSince(lossy);
+    stop = true;
+    for (auto &t : device)
+        t.join();
+    std::fprintf(stderr,
+                 "limite de %d sondas: %d de %d terminais vivos tomados em %.1f s de sondagem (%d sondas ou ACKs vazios, "
+                 "%d BUSY ao aparelho, o maior intervalo entre dois %.1f s)\n",
+                 unansweredProbes, seen, BootLoopTerminals, double(ms) / 1000, link->bareAcksToPrinter() - acksBefore,
+                 busy.load(), double(longestGapMs) / 1000);
+    // The probing went on all along only if newcomers kept coming: 10 s without one ends it.
+    if (seen == 0 && longestGapMs >= 10000)
+        return "a sondagem parou: " + std::to_string(longestGapMs / 1000) + " s sem BUSY";
+    return "tomados: " + std::to_string(seen);
+}
+
+TEST(BehindARouter, LiveTerminalsOnALossyLinkBesideABootLoopAreNotTaken)
+{
+    const BootLoopCase cases[] = {{"o limite do servidor", proto::UnansweredProbes}, {"três sondas", 3}};
+    std::vector<std::function<std::string()>> bodies;
+    for (const BootLoopCase &c : cases)
+        bodies.push_back([c] { return liveTerminalsBesideABootLoop(c.unansweredProbes); });
+    const std::vector<std::optional<std::string>> seen = testsupport::inChildProcesses(
+        [] { return testsupport::unshareAsAllowed(CLONE_NEWNET) && testsupport::setLoopbackUp(true); }, bodies, 150);
+    if (unavailable(seen))
+        GTEST_SKIP() << "no private network namespace with tunnel devices can be made here; live terminals beside a "
+                        "boot loop on a lossy link are not tested";
+    EXPECT_EQ(*seen[0], "tomados: 0") << cases[0].name;
+    EXPECT_NE(*seen[1], "tomados: 0") << cases[1].name;
+    EXPECT_EQ(seen[1]->rfind("tomados: ", 0), 0u) << cases[1].name << ": " << *seen[1];
+}
+
+} // namespace

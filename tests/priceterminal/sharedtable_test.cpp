@@ -1,0 +1,261 @@
+// A full table keeps the terminals in use: eight shops behind their own addresses scan, then one host with
+// many addresses fills the server's table with idle connections that never scan, connecting again as a
+// terminal does whenever it is told BUSY or its connection ends. Each case runs in a child process with a
+// network of its own and room for both ends of every connection.
+#include "loopback.h"
+#include "priceterminal/vp/Protocol.h"
+#include "priceterminal/vp/TerminalServer.h"
+#include "testsupport.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <random>
+#include <vector>
+
+using looptest::ipOf;
+using looptest::numbersHeld;
+namespace proto = vp::protocol;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr const char *NoRepairMode = "sem modo de reparo do TCP";
+constexpr const char *NoRoom = "<limite>";
+// The terminals of each shop, all in use.
+constexpr int ShopSizes[] = {1, 1, 2, 4, 8, 16, 24, 32};
+// The host's connections being opened at once, within the server's listen backlog.
+constexpr int HostOpeningAtOnce = 64;
+constexpr int HostStaysAtMostS = 40;
+
+std::string shopAddress(std::size_t shop)
+{
+    return "127.0.3." + std::to_string(shop + 1);
+}
+
+int connections(const vp::TerminalServer &server)
+{
+    TTABSOCK tab;
+    server.table(tab);
+    return int(std::count_if(tab.TabIP, tab.TabIP + TabSockSlots, [](std::uint32_t ip) { return ip != 0; }));
+}
+
+// A host with `addresses` x `perAddress` idle connections that never scan. Each connection, told BUSY or
+// ended, connects again after a pause of 250 to 750 ms. It stays until every connection of it that holds
+// no place has been told BUSY twice since the table filled (at most HostStaysAtMostS), then holds what it
+// has until it is destroyed.
+class IdleHost
+{
+public:
+    IdleHost(int addresses, int perAddress)
+    {
+        for (int a = 0; a < addresses; ++a)
+            for (int k = 0; k < perAddress; ++k)
+                m_conns.push_back({ipOf("127.1." + std::to_string(a / 250) + "." + std::to_string(a % 250 + 1))});
+    }
+    ~IdleHost()
+    {
+        for (const Conn &c : m_conns)
+            if (c.fd >= 0)
+                ::close(c.fd);
+    }
+    IdleHost(const IdleHost &) = delete;
+    IdleHost &operator=(const IdleHost &) = delete;
+
+    // False when the host left at its time limit, before its connections had all had their tries.
+    bool fill(const vp::TerminalServer &server)
+    {
+        const auto deadline = Clock::now() + std::chrono::seconds(HostStaysAtMostS);
+        std::optional<Clock::time_point> fullSince;
+        std::vector<pollfd> fds;
+        std::vector<std::size_t> of;
+        while (Clock::now() < deadline) {
+            const auto now = Clock::now();
+            int opening = int(std::count_if(m_conns.begin(), m_conns.end(), [](const Conn &c) { return c.opening; }));
+            for (Conn &c : m_conns)
+                if (c.fd < 0 && now >= c.retryAt && opening < HostOpeningAtOnce && open(c, server.port()))
+                    ++opening;
+            fds.clear();
+            of.clear();
+            for (std::size_t i = 0; i < m_conns.size(); ++i)
+                if (m_conns[i].fd >= 0) {
+                    fds.push_back({m_conns[i].fd, POLLIN, 0});
+                    of.push_back(i);
+                }
+            ::poll(fds.data(), fds.size(), 10);
+            for (std::size_t k = 0; k < fds.size(); ++k) {
+                Conn &c = m_conns[of[k]];
+                if (fds[k].revents) {
+                    char buffer[64];
+                    const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+                    if (n > 0 && c.opening && std::string_view(buffer, std::size_t(n)).rfind("HELLO", 0) == 0) {
+                        c.opening = false;
+                        c.greeted = true;
+                    } else if (n > 0 && c.opening) {
+                        again(c, fullSince.has_value()); // BUSY
+                    } else if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+                        m_resets += c.greeted;
+                        again(c, fullSince.has_value() && c.opening);
+                    }
+                } else if (c.opening && now - c.openedAt > std::chrono::seconds(5)) {
+                    again(c, false);
+                }
+            }
+            if (!fullSince && connections(server) == TabSockSlots)
+                fullSince = now;
+            if (fullSince && std::all_of(m_conns.begin(), m_conns.end(), [](const Conn &c) { return c.greeted || c.refusedSinceFull >= 2; }))
+                return true;
+        }
+        return false;
+    }
+
+    int greeted() const
+    {
+        return int(std::count_if(m_conns.begin(), m_conns.end(), [](const Conn &c) { return c.greeted; }));
+    }
+    // Its connections that were greeted and later ended: taken for a newcomer of another of its addresses.
+    int resets() const { return m_resets; }
+
+private:
+    struct Conn
+    {
+        std::uint32_t from = 0;
+        int fd = -1;
+        bool opening = false;
+        bool greeted = false;
+        Clock::time_point openedAt{};
+        Clock::time_point retryAt{};
+        int refusedSinceFull = 0;
+    };
+
+    bool open(Conn &c, std::uint16_t port)
+    {
+        c.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = c.from;
+        sockaddr_in server{};
+        server.sin_family = AF_INET;
+        server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        server.sin_port = htons(port);
+        if (c.fd < 0 || ::bind(c.fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0 ||
+            (::connect(c.fd, reinterpret_cast<sockaddr *>(&server), sizeof server) != 0 && errno != EINPROGRESS)) {
+            again(c, false);
+            return false;
+        }
+        c.opening = true;
+        c.openedAt = Clock::now();
+        return true;
+    }
+
+    void again(Conn &c, bool refused)
+    {
+        if (c.fd >= 0)
+            ::close(c.fd);
+        c.fd = -1;
+        c.opening = c.greeted = false;
+        c.refusedSinceFull += refused;
+        c.retryAt = Clock::now() + std::chrono::milliseconds(m_pause(m_random));
+    }
+
+    std::vector<Conn> m_conns;
+    int m_resets = 0;
+    std::mt19937 m_random{20261213};
+    std::uniform_int_distribution<int> m_pause{250, 750};
+};
+
+struct HostCase
+{
+    const char *name;
+    int addresses;
+    int perAddress;
+};
+
+std::string hostBesideShops(const HostCase &c)
+{
+    // Both ends of every connection live in the child, beside the server's reserve for the program.
+    const rlim_t needed = 4096;
+    rlimit lim{};
+    ::getrlimit(RLIMIT_NOFILE, &lim);
+    if (lim.rlim_max < needed)
+        return NoRoom;
+    lim.rlim_cur = std::max(lim.rlim_cur, needed);
+    if (::setrlimit(RLIMIT_NOFILE, &lim) != 0)
+        return NoRoom;
+    vp::TerminalServer server;
+    if (!server.start("127.0.0.1", 0))
+        return "o servidor não iniciou";
+    std::vector<std::vector<std::unique_ptr<simterm::SimulatedTerminal>>> shops(std::size(ShopSizes));
+    for (std::size_t s = 0; s < shops.size(); ++s) {
+        for (int i = 0; i < ShopSizes[s]; ++i) {
+            shops[s].push_back(std::make_unique<simterm::SimulatedTerminal>());
+            if (!shops[s].back()->connect("127.0.0.1", server.port(), shopAddress(s), 3000))
+                return "loja " + std::to_string(s) + ": " + shops[s].back()->error();
+        }
+        if (const std::string priced = looptest::everyOnePriced(server, shops[s], 100000 + 1000 * int(s)); !priced.empty())
+            return "loja " + std::to_string(s) + ": " + priced;
+    }
+    IdleHost host(c.addresses, c.perAddress);
+    const bool settled = host.fill(server);
+    // Every shop terminal still on its own connection, seen from both ends.
+    const std::vector<int> held = numbersHeld(server);
+    int reset = 0;
+    std::string perShop;
+    for (auto &shop : shops) {
+        int here = 0;
+        for (auto &t : shop) {
+            t->readLine(0);
+            here += !t->connected() || !std::binary_search(held.begin(), held.end(), int(t->connectionNumber()));
+        }
+        perShop += (perShop.empty() ? "" : ", ") + std::to_string(here) + " de " + std::to_string(shop.size());
+        reset += here;
+    }
+    std::fprintf(stderr, "%s: terminais das lojas fechados: %d (%s); o host foi saudado em %d conexões, %d delas tomadas "
+                 "por outras suas%s\n",
+                 c.name, reset, perShop.c_str(), host.greeted(), host.resets(), settled ? "" : " (limite de tempo)");
+    std::string out = "terminais das lojas fechados: " + std::to_string(reset);
+    if (connections(server) != TabSockSlots)
+        out += " | tabela com " + std::to_string(connections(server)) + " conexões";
+    for (std::size_t s = 0; s < shops.size() && reset == 0; ++s)
+        if (const std::string priced = looptest::everyOnePriced(server, shops[s], 200000 + 1000 * int(s)); !priced.empty())
+            out += " | loja " + std::to_string(s) + ": " + priced;
+    // A terminal at a new address is greeted at once, host or not.
+    simterm::SimulatedTerminal fresh;
+    out += fresh.connect("127.0.0.1", server.port(), "127.0.9.9", 3000) ? " | novo endereço saudado" : " | novo endereço: " + fresh.error();
+    // The terminal of the smallest shop loses its power and boots: it is greeted at once, beside its old
+    // connection.
+    if (!shops[0][0]->vanish())
+        return NoRepairMode;
+    out += shops[0][0]->connect("127.0.0.1", server.port(), shopAddress(0), 3000) ? " | terminal reiniciado saudado"
+                                                                                   : " | terminal reiniciado: " + shops[0][0]->error();
+    return out;
+}
+
+TEST(SharedTable, AHostFillingTheTableWithIdleConnectionsResetsNoTerminalInUse)
+{
+    const HostCase cases[] = {{"40 x 32", 40, 32}, {"120 x 12", 120, 12}};
+    std::vector<std::function<std::string()>> bodies;
+    for (const HostCase &c : cases)
+        bodies.push_back([c] { return hostBesideShops(c); });
+    const std::vector<std::optional<std::string>> seen = testsupport::inChildProcesses(
+        [] { return testsupport::unshareAsAllowed(CLONE_NEWNET) && testsupport::setLoopbackUp(true); }, bodies, 120);
+    if (std::any_of(seen.begin(), seen.end(), [](const auto &s) { return !s || *s == NoRepairMode || *s == NoRoom; }))
+        GTEST_SKIP() << "no private network namespace with TCP repair mode, or not enough open files, can be had here; "
+                        "a host filling the table beside shops in use is not tested";
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(*seen[i], "terminais das lojas fechados: 0 | novo endereço saudado | terminal reiniciado saudado")
+            << cases[i].name;
+}
+
+} // namespace
