@@ -164,6 +164,9 @@ struct BootLoopCase
 constexpr int BootLoopTerminals = 32;
 constexpr int BootLoopWindowS = 60;
 constexpr int BootLoopTries = 4;
+// A device in a boot loop comes back at once, every time: a steadier stream of newcomers than terminals that
+// spread their retries, so the probing never pauses.
+constexpr int BootLoopPauseMs = 250;
 
 std::string liveTerminalsBesideABootLoop(int unansweredProbes)
 {
@@ -202,7 +205,7 @@ std::string liveTerminalsBesideABootLoop(int unansweredProbes)
                         const long long at = msSince(lossy);
                         longestGapMs = std::max(longestGapMs.load(), at - lastBusyMs.exchange(at));
                     }
-                    std::this_thread::sleep_for(std::chrono::milliseconds(proto::ReconnectPauseMs));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(BootLoopPauseMs));
                 }
             });
         });

@@ -49,9 +49,6 @@ constexpr std::size_t MaxConnectionsPerAddress = 32;
 // scan waiting is never taken. Behind a router that drops, a rebooted terminal is greeted some 22 s after
 // its first BUSY.
 constexpr int UnansweredProbes = 20;
-// How long a terminal waits before it connects again, once told BUSY at connect or once its connection
-// ended.
-constexpr int ReconnectPauseMs = 250;
 // How long a terminal that vanished (power cut, cable pulled: no FIN, no RST) keeps its connection: after
 // KeepaliveIdleSeconds without a word from it, TCP probes it every KeepaliveIntervalSeconds, and the
 // connection ends once nothing has come from it for UnacknowledgedMs (60 + 12 x 10 s = 180 s); data sent
