@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -21,6 +22,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QtGui/qguiapplication_platform.h>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -98,13 +100,23 @@ protected:
     bool maximised(QWidget *w) const
     {
         const x11probe::WindowReport r = x11probe::report(x, xcb_window_t(w->winId()));
-        return r.managed && r.maximised() && r.fillsWorkArea() && w->size() == QSize(r.client.width, r.client.height);
+        return r.managed && r.maximised() && r.fillsWorkArea() && w->size() == inQtUnits(w, r.client);
+    }
+
+    // The window manager's size of `w` in device pixels, in Qt's units as Qt turns one into the other (a scale
+    // factor of 1.25 makes 1366 device pixels 1093 of Qt's).
+    static QSize inQtUnits(const QWidget *w, const x11probe::Rect &deviceRect)
+    {
+        return QSize(deviceRect.width, deviceRect.height) * (qreal(1) / w->devicePixelRatio());
     }
 
     std::string describe(QWidget *w) const
     {
-        return x11probe::report(x, xcb_window_t(w->winId())).describe() + "; Qt: " + std::to_string(w->width()) + "x"
-               + std::to_string(w->height()) + ", maximised "
+        const x11probe::WindowReport r = x11probe::report(x, xcb_window_t(w->winId()));
+        const QSize client = inQtUnits(w, r.client);
+        return r.describe() + "; Qt (device pixel ratio " + std::to_string(w->devicePixelRatio()) + ", client "
+               + std::to_string(client.width()) + "x" + std::to_string(client.height()) + "): "
+               + std::to_string(w->width()) + "x" + std::to_string(w->height()) + ", maximised "
                + ((w->windowState() & Qt::WindowMaximized) ? "yes" : "no") + ", minimum "
                + std::to_string(w->minimumWidth()) + "x" + std::to_string(w->minimumHeight());
     }
@@ -136,7 +148,9 @@ protected:
             return;
         w->repaint();
         settle();
-        QGuiApplication::primaryScreen()->grabWindow(0).save(folder + u'/' + name + QStringLiteral(".png"));
+        const QString file = folder + u'/' + name + QStringLiteral(".png");
+        EXPECT_TRUE(QDir().mkpath(folder) && QGuiApplication::primaryScreen()->grabWindow(0).save(file))
+            << "the picture was not saved: " << file.toStdString();
     }
 
     testsupport::RecordingServices services;
@@ -208,12 +222,17 @@ TEST_F(TileWindowsOnX11, EveryTileWindowOpensMaximisedByTheWindowManager)
     EXPECT_TRUE(services.messages.empty()) << services.texts().join(u'\n').toStdString();
 }
 
-// On a small screen too (an older shop monitor of 1024 x 768), each control of the main window and of every
-// tile's window shows whole and apart from the others, as the window manager has the window maximised.
+// On a small screen too (an older shop monitor of 1024 x 768, a laptop's at 125 %), each control of the main
+// window and of every tile's window shows whole and apart from the others, as the window manager has the window
+// maximised.
 TEST_F(TileWindowsOnX11, EveryControlOfTheTileWindowsIsWholeAndApart)
 {
-    const QSize screen = QGuiApplication::primaryScreen()->size();
-    const std::string size = std::to_string(screen.width()) + "x" + std::to_string(screen.height());
+    const QScreen *tela = QGuiApplication::primaryScreen();
+    const QSize screen = tela->size();
+    const int percent = int(std::lround(tela->devicePixelRatio() * 100));
+    // In Qt's units, and the scale when there is one ("1093x614-125", a 1366 x 768 screen at 125 %).
+    const std::string size = std::to_string(screen.width()) + "x" + std::to_string(screen.height())
+                             + (percent == 100 ? "" : "-" + std::to_string(percent));
     auto expectWhole = [&](QWidget *janela, const std::string &what) {
         expectMaximised(janela, what);
         // A tile's highlight, shown where the mouse rests, is wider than a tall tile by design.
