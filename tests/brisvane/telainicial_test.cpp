@@ -277,7 +277,7 @@ TEST(TelaInicial, OnSmallScreensTheWindowFitsAndEveryTileShowsWhole)
         testsupport::layOutAt(w, client);
         EXPECT_LE(w.minimumSizeHint().height(), client.height());
         EXPECT_LE(w.minimumSizeHint().width(), client.width());
-        ASSERT_EQ(w.size(), client);
+        EXPECT_EQ(w.size(), client);
         const auto highlight = [](const QWidget *c) { return qobject_cast<const TilePicture *>(c) != nullptr; };
         for (const std::string &fault : controlswhole::faults(&w, highlight))
             ADD_FAILURE() << fault;
