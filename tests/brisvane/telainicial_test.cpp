@@ -255,11 +255,9 @@ struct Screen
     const char *name;
     QSize size;
 };
-constexpr int TitleBar = 24;
-
 QSize underTheTitleBar(QSize screen)
 {
-    return screen - QSize(0, TitleBar);
+    return screen - QSize(0, testsupport::TitleBar);
 }
 
 } // namespace

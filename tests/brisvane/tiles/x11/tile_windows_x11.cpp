@@ -3,8 +3,10 @@
 // below), and each held to what the window manager says of it: maximised, its frame covering the work area, Qt
 // laid out at that size; once more when the round's other windows have opened. Without an X display it skips.
 // BRISVANE_X11_SHOTS=<folder> also saves the screen with each window of the first round. A second test holds the
-// main window and every tile's window, on whatever screen size the display has, to controls whole and apart.
+// main window, every tile's window and the windows of its menus, on whatever screen size the display has, to
+// controls whole and apart.
 #include "brisvane/tiles/tiles_fixture.h"
+#include "labels/ui/UImportaProduto.h"
 #include "labels/ui/URelCartaz.h"
 #include "labels/ui/URelEtiquetaGondula.h"
 #include "labels/ui/USelecionaProdutos.h"
@@ -121,6 +123,20 @@ protected:
                + std::to_string(w->minimumWidth()) + "x" + std::to_string(w->minimumHeight());
     }
 
+    // A window at its own size: the window manager shows it with its frame inside the work area, at the size
+    // Qt laid it out.
+    bool onTheScreen(QWidget *w) const
+    {
+        const x11probe::WindowReport r = x11probe::report(x, xcb_window_t(w->winId()));
+        return r.managed && r.withinWorkArea() && w->size() == inQtUnits(w, r.client);
+    }
+
+    void expectOnTheScreen(QWidget *w, const std::string &what)
+    {
+        settle();
+        EXPECT_TRUE(runUntil([&] { return onTheScreen(w); })) << what << ": " << describe(w);
+    }
+
     // Sends what the program asked so far and waits, without running the program's event loop, until the window
     // manager has taken `w`.
     void letTheWindowManagerTakeItFirst(QWidget *w) const
@@ -233,8 +249,11 @@ TEST_F(TileWindowsOnX11, EveryControlOfTheTileWindowsIsWholeAndApart)
     // In Qt's units, and the scale when there is one ("1093x614-125", a 1366 x 768 screen at 125 %).
     const std::string size = std::to_string(screen.width()) + "x" + std::to_string(screen.height())
                              + (percent == 100 ? "" : "-" + std::to_string(percent));
-    auto expectWhole = [&](QWidget *janela, const std::string &what) {
-        expectMaximised(janela, what);
+    auto expectWhole = [&](QWidget *janela, const std::string &what, bool maximizada = true) {
+        if (maximizada)
+            expectMaximised(janela, what);
+        else
+            expectOnTheScreen(janela, what);
         // A tile's highlight, shown where the mouse rests, is wider than a tall tile by design.
         const auto highlight = [](const QWidget *c) { return qobject_cast<const TilePicture *>(c) != nullptr; };
         for (const std::string &fault : controlswhole::faults(janela, highlight))
@@ -259,6 +278,22 @@ TEST_F(TileWindowsOnX11, EveryControlOfTheTileWindowsIsWholeAndApart)
         janela->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // The menus' windows: the poster window, maximised; the label printer settings and the product search at
+    // their own size, inside the screen.
+    w->Cartazes1->trigger();
+    ASSERT_NE(FRelCartaz, nullptr);
+    expectWhole(FRelCartaz, "Cartazes");
+    FRelCartaz->close();
+    ASSERT_NE(FConfiguracao, nullptr);
+    FConfiguracao->show();
+    expectWhole(FConfiguracao, "Configuracoes", false);
+    FConfiguracao->hide();
+    {
+        TFImportaProduto pesquisa(w);
+        pesquisa.show();
+        expectWhole(&pesquisa, "ConsultaProduto", false);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(services.messages.empty()) << services.texts().join(u'\n').toStdString();
 }
 
