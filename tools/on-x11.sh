@@ -28,4 +28,7 @@ done
 [ -e "$runtime/openbox" ] || { echo "openbox did not start on $DISPLAY" >&2; exit 1; }
 export XDG_RUNTIME_DIR="$runtime"
 export QT_QPA_PLATFORM=xcb
+# The test programs of build/test are built with the sanitizers: the leaks of system libraries that the tests do
+# not own are let be, as ctest lets them be.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "$0")/.." && pwd)/tests/lsan.supp}"
 "$@"
