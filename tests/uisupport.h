@@ -90,6 +90,12 @@ inline QStringList labelsNotPlain(const QWidget &window)
     return out;
 }
 
+// A window manager's title bar, in Qt's units, that the windows leave room for.
+constexpr int TitleBar = 24;
+// The room under the title bar that every screen the windows are held to has, in Qt's units: 1024 x 768, and
+// 1366 x 768 and 1280 x 800 at 125 % (1093 x 614 and 1024 x 640).
+constexpr QSize RoomOnSmallScreens(1024, 614 - TitleBar);
+
 // Lays `window` out at `size`, as it stands maximised on a screen of that size.
 inline void layOutAt(QWidget &window, QSize size)
 {

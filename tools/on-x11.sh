@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Runs a command on a virtual X display of a given size with a window manager, as a shop's desktop has one:
 # `tools/on-x11.sh 1024x768 COMMAND [ARGS...]` starts Xvfb (on a display number it picks) and openbox, runs
-# COMMAND with DISPLAY set, and stops both when it ends. For looking at the windows at a screen size, e.g.
+# COMMAND with DISPLAY set and Qt's platform set to that display (QT_QPA_PLATFORM=xcb, whatever it was), and
+# stops both when it ends. For looking at the windows at a screen size, e.g.
 #   BRISVANE_X11_SHOTS=/tmp/shots tools/on-x11.sh 1024x768 build/test/tests/brisvane/tiles/tile-windows-x11
-# which saves the screen with each tile's window as PNG files.
+# which saves the screen with each tile's window as PNG files in that folder (made when missing). With
+# QT_SCALE_FACTOR=1.25 before it, the windows show as on a laptop set to 125 % (a 1366x768 screen is then
+# 1093 x 614 in Qt's units).
 set -euo pipefail
 size=$1
 shift
@@ -24,4 +27,8 @@ for _ in $(seq 1 100); do
 done
 [ -e "$runtime/openbox" ] || { echo "openbox did not start on $DISPLAY" >&2; exit 1; }
 export XDG_RUNTIME_DIR="$runtime"
+export QT_QPA_PLATFORM=xcb
+# The test programs of build/test are built with the sanitizers: the leaks of system libraries that the tests do
+# not own are let be, as ctest lets them be.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "$0")/.." && pwd)/tests/lsan.supp}"
 "$@"

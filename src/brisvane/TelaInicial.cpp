@@ -46,9 +46,10 @@ constexpr QSize DesignSize(1380, 788);
 constexpr int UpperAreaHeight = 449;
 constexpr QSize TallTileSize(163, 321);
 constexpr QSize WideTileSize(289, 115);
-// How far the tiles shrink with a window smaller than their design (a 1024 x 768 screen): the tall tiles keep
-// their height, the wide ones their title and the word "Etiqueta" whole.
-constexpr QSize TallTileMinimum(110, 321);
+// How far the tiles shrink with a window smaller than their design (a 1024 x 768 screen, or a laptop's screen
+// at 125 %, 1093 x 614 in Qt's units): the tall tiles keep their title above the footer strip, the wide ones
+// their title and the word "Etiqueta" whole.
+constexpr QSize TallTileMinimum(110, 220);
 constexpr QSize WideTileMinimum(200, 80);
 constexpr int TileGap = 8;
 constexpr int HoverShownWidth = 265;
@@ -112,11 +113,15 @@ QString imagem(const char *nome)
     return platform::findCaseInsensitive(platform::appPath(QStringLiteral("imagens")), QString::fromLatin1(nome));
 }
 
-// The upper area draws its background picture stretched over whatever size the window gives it.
+// The upper area draws its background picture stretched over whatever size the window gives it. It asks for
+// its design height and gives up height, its tall tiles shrinking, only once the wide tiles below are down to
+// their least height.
 class UpperArea : public QWidget
 {
 public:
     using QWidget::QWidget;
+
+    QSize sizeHint() const override { return {QWidget::sizeHint().width(), UpperAreaHeight}; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -128,6 +133,16 @@ protected:
 
 private:
     QPixmap m_picture;
+};
+
+// The lower area asks for no more height than its wide tiles need at their least: what the window has beyond
+// the upper area's design height is the lower area's, and the upper area shrinks first when the window is short.
+class LowerArea : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+    QSize sizeHint() const override { return {QWidget::sizeHint().width(), minimumSizeHint().height()}; }
 };
 
 // A picture drawn at the size it is shown, when it is first painted at that size: the window appears without
@@ -354,7 +369,7 @@ QWidget *TTelaInicial::buildUpperArea()
 {
     auto *area = new UpperArea(m_mainPanel);
     area->setObjectName(QStringLiteral("upperArea"));
-    area->setFixedHeight(UpperAreaHeight);
+    area->setMaximumHeight(UpperAreaHeight);
     auto *layout = new QVBoxLayout(area);
     layout->setContentsMargins(24, 12, 24, 20);
     auto *logos = new QHBoxLayout;
@@ -392,7 +407,7 @@ QWidget *TTelaInicial::buildUpperArea()
 
 QWidget *TTelaInicial::buildLowerArea()
 {
-    auto *area = new QWidget(m_mainPanel);
+    auto *area = new LowerArea(m_mainPanel);
     area->setObjectName(QStringLiteral("lowerArea"));
     area->setAutoFillBackground(true);
     QPalette pal = area->palette();

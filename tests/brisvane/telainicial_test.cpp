@@ -1,4 +1,5 @@
 #include "brisvane/TelaInicial.h"
+#include "brisvane/tiles/x11/controls_whole.h"
 #include "platform/error.h"
 #include "session/ui/UInserirSenha.h"
 #include "uisupport.h"
@@ -242,6 +243,70 @@ TEST(TelaInicial, TheHoverFrameFitsItsWideTile)
         ASSERT_TRUE(hover->isVisible());
         EXPECT_EQ(hover->pixmap().size(), panel->size());
         testsupport::sendLeave(panel);
+    }
+}
+
+namespace {
+
+// The window maximised on a screen, in Qt's units (a 1366 x 768 screen at 125 % is 1093 x 614), below the
+// window manager's title bar.
+struct Screen
+{
+    const char *name;
+    QSize size;
+};
+QSize underTheTitleBar(QSize screen)
+{
+    return screen - QSize(0, testsupport::TitleBar);
+}
+
+} // namespace
+
+// On a small screen, and on a laptop's at 125 %, the window with its status line fits under its title bar, and
+// its tiles shrink in height as in width: the wide tiles stay apart from the tall ones, whose footers show.
+TEST(TelaInicial, OnSmallScreensTheWindowFitsAndEveryTileShowsWhole)
+{
+    for (const Screen &screen : {Screen{"1024 x 768", QSize(1024, 768)}, Screen{"1366 x 768 at 125 %", QSize(1093, 614)},
+                                 Screen{"1280 x 800 at 125 %", QSize(1024, 640)}}) {
+        SCOPED_TRACE(screen.name);
+        TTelaInicial w(comSessao);
+        w.show();
+        const QSize client = underTheTitleBar(screen.size);
+        testsupport::layOutAt(w, client);
+        EXPECT_LE(w.minimumSizeHint().height(), client.height());
+        EXPECT_LE(w.minimumSizeHint().width(), client.width());
+        EXPECT_EQ(w.size(), client);
+        const auto highlight = [](const QWidget *c) { return qobject_cast<const TilePicture *>(c) != nullptr; };
+        for (const std::string &fault : controlswhole::faults(&w, highlight))
+            ADD_FAILURE() << fault;
+        auto *upper = w.findChild<QWidget *>(QStringLiteral("upperArea"));
+        auto *lower = w.findChild<QWidget *>(QStringLiteral("lowerArea"));
+        EXPECT_LE(upper->geometry().bottom(), lower->geometry().top());
+        // The tall tiles stand whole in the upper area, so their footers ("Gôndola", "Folha A4", ...) show.
+        for (const char *base : {"tallBase1", "tallBase2", "tallBase3", "tallBase4", "Image1", "tallBase6"}) {
+            auto *tile = w.findChild<QWidget *>(QString::fromLatin1(base))->parentWidget();
+            const QRect inUpper(tile->mapTo(upper, QPoint(0, 0)), tile->size());
+            EXPECT_TRUE(upper->rect().contains(inUpper)) << base << " at " << controlswhole::describe(inUpper);
+        }
+        // The status line shows inside the window.
+        const QRect status(w.Label1->mapTo(&w, QPoint(0, 0)), w.Label1->size());
+        EXPECT_TRUE(w.rect().contains(status)) << controlswhole::describe(status);
+    }
+}
+
+// Where the screen has room for the design (1280 x 800 and larger at 100 %), every tile keeps its own size and
+// the upper area its own height.
+TEST(TelaInicial, OnScreensWithRoomTheTilesKeepTheirDesignSize)
+{
+    for (const Screen &screen : {Screen{"1280 x 800", QSize(1280, 800)}, Screen{"1920 x 1080", QSize(1920, 1080)}}) {
+        SCOPED_TRACE(screen.name);
+        TTelaInicial w(comSessao);
+        w.show();
+        testsupport::layOutAt(w, underTheTitleBar(screen.size));
+        EXPECT_EQ(w.findChild<QWidget *>(QStringLiteral("upperArea"))->height(), 449);
+        EXPECT_EQ(w.findChild<QWidget *>(QStringLiteral("Image1"))->size(), QSize(163, 321));
+        EXPECT_EQ(w.findChild<QWidget *>(QStringLiteral("wideBase1"))->size(), QSize(289, 115));
+        EXPECT_EQ(w.findChild<QWidget *>(QStringLiteral("wideBase8"))->size(), QSize(289, 115));
     }
 }
 

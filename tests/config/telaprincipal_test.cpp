@@ -1,4 +1,5 @@
 #include "config/TelaPrincipal.h"
+#include "brisvane/tiles/x11/controls_whole.h"
 #include "platform/version.h"
 #include "uisupport.h"
 
@@ -156,4 +157,17 @@ TEST(ConfigBrisvane, ClosingTheWindowEndsTheProgram)
     EXPECT_EQ(tela.size(), QSize(942, 494));
     EXPECT_FALSE(tela.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_FALSE(tela.windowFlags() & Qt::WindowMinimizeButtonHint);
+}
+
+// On the smallest screens the windows are held to (1024 x 768, and 1366 x 768 or 1280 x 800 at 125 %), the
+// window fits under its title bar with every control whole and apart.
+TEST(ConfigBrisvane, TheWindowFitsTheSmallestScreensWhole)
+{
+    TFTelaPrincipal tela;
+    tela.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_TRUE(QRect(QPoint(), testsupport::RoomOnSmallScreens).contains(QRect(QPoint(), tela.size())))
+        << tela.width() << "x" << tela.height();
+    for (const std::string &fault : controlswhole::faults(&tela))
+        ADD_FAILURE() << fault;
 }

@@ -1,5 +1,6 @@
 // Quelvar's window over a fake terminal library and a fake lookup: start and stop, the barcode poll, the
 // terminal list and its selection, display messages.
+#include "brisvane/tiles/x11/controls_whole.h"
 #include "fakelibrary.h"
 #include "platform/error.h"
 #include "priceterminal/UConsulta.h"
@@ -102,6 +103,19 @@ TEST_F(ConsultaTest, CreationShowsTheVersionLogsInAndStartsTheServer)
     EXPECT_EQ(w->EdtLine1->maxLength(), 20);
     EXPECT_EQ(w->EdtLine2->text(), QStringLiteral("INFORMATICA"));
     EXPECT_EQ(w->EdtTimeEx->text(), QStringLiteral("4"));
+}
+
+// On the smallest screens the windows are held to (1024 x 768, and 1366 x 768 or 1280 x 800 at 125 %), the
+// window fits under its title bar with every control whole and apart.
+TEST_F(ConsultaTest, TheWindowFitsTheSmallestScreensWhole)
+{
+    auto w = open();
+    w->show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_TRUE(QRect(QPoint(), testsupport::RoomOnSmallScreens).contains(QRect(QPoint(), w->size())))
+        << w->width() << "x" << w->height();
+    for (const std::string &fault : controlswhole::faults(w.get()))
+        ADD_FAILURE() << fault;
 }
 
 TEST_F(ConsultaTest, AFailedLoginLeavesTheServerStopped)

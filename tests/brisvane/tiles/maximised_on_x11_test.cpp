@@ -1,6 +1,6 @@
-// The windows that open maximised, on a real X server with a window manager (Xvfb at 1280 x 800 and openbox),
-// where a request to maximise can be lost as it never is offscreen, and on the small screens of older shop
-// monitors, where their controls must still show whole. The windows run in a program of their own
+// The windows that open maximised, on a real X server with a window manager (Xvfb and openbox), where a request
+// to maximise can be lost as it never is offscreen, and on the small screens of older shop monitors and of
+// laptops set to 125 %, where their controls must still show whole. The windows run in a program of their own
 // (tile-windows-x11, on Qt's xcb platform) that opens every tile's window and reads what the window manager
 // says of each; this test gives it the display. Skipped where Xvfb or openbox is not installed.
 #include "x11/x11_probe.h"
@@ -143,13 +143,15 @@ protected:
         return x.windowManagerRunning();
     }
 
-    // Runs the windows program's tests that `filter` names on `display`; it must pass the one it names.
-    void runWindows(const std::string &display, const char *filter, int timeoutMs)
+    // Runs the windows program's tests that `filter` names on `display`, with Qt's scale factor `scale` ("1",
+    // "1.25" as a laptop set to 125 % has it); it must pass the one it names.
+    void runWindows(const std::string &display, const char *filter, int timeoutMs, const char *scale = "1")
     {
         QProcess windows;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), QString::fromStdString(display));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scale));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
         windows.setProcessEnvironment(env);
         windows.setProcessChannelMode(QProcess::MergedChannels);
@@ -168,6 +170,26 @@ protected:
         EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
     }
 
+    // A screen of the given size in device pixels with Qt's scale factor: at 125 % the window manager and the X
+    // server count device pixels while the windows count Qt's units, 1.25 of them each.
+    struct Screen
+    {
+        const char *size;
+        const char *scale;
+    };
+
+    // Runs the windows program's tests that `filter` names on a display of its own of `screen`.
+    void runOn(const Screen &screen, const char *filter, int timeoutMs)
+    {
+        SCOPED_TRACE(std::string(screen.size) + " at scale " + screen.scale);
+        const std::string display = startServer(screen.size);
+        ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+        ASSERT_TRUE(startWindowManager(display)) << "openbox did not take the display " << display;
+        runWindows(display, filter, timeoutMs, screen.scale);
+        openbox.stop();
+        xvfb.stop();
+    }
+
     std::string xvfbPath;
     std::string openboxPath;
     QTemporaryDir home;
@@ -177,23 +199,15 @@ protected:
 
 TEST_F(MaximisedOnX11, EveryTileWindowAndThePosterWindowOpenMaximised)
 {
-    const std::string display = startServer();
-    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
-    ASSERT_TRUE(startWindowManager(display)) << "openbox did not take the display " << display;
-    runWindows(display, "*OpensMaximisedByTheWindowManager", 400'000);
+    for (const Screen screen : {Screen{"1280x800", "1"}, Screen{"1366x768", "1.25"}})
+        runOn(screen, "*OpensMaximisedByTheWindowManager", 400'000);
 }
 
 TEST_F(MaximisedOnX11, OnSmallAndWideScreensEveryControlShowsWholeAndApart)
 {
-    for (const char *screen : {"1024x768", "1366x768"}) {
-        SCOPED_TRACE(screen);
-        const std::string display = startServer(screen);
-        ASSERT_FALSE(display.empty()) << "Xvfb did not start";
-        ASSERT_TRUE(startWindowManager(display)) << "openbox did not take the display " << display;
-        runWindows(display, "*WholeAndApart", 120'000);
-        openbox.stop();
-        xvfb.stop();
-    }
+    for (const Screen screen : {Screen{"1024x768", "1"}, Screen{"1366x768", "1"}, Screen{"1366x768", "1.25"},
+                                Screen{"1280x800", "1.25"}})
+        runOn(screen, "*WholeAndApart", 120'000);
 }
 
 } // namespace

@@ -3,8 +3,10 @@
 // below), and each held to what the window manager says of it: maximised, its frame covering the work area, Qt
 // laid out at that size; once more when the round's other windows have opened. Without an X display it skips.
 // BRISVANE_X11_SHOTS=<folder> also saves the screen with each window of the first round. A second test holds the
-// main window and every tile's window, on whatever screen size the display has, to controls whole and apart.
+// main window, every tile's window and the windows of its menus, on whatever screen size the display has, to
+// controls whole and apart.
 #include "brisvane/tiles/tiles_fixture.h"
+#include "labels/ui/UImportaProduto.h"
 #include "labels/ui/URelCartaz.h"
 #include "labels/ui/URelEtiquetaGondula.h"
 #include "labels/ui/USelecionaProdutos.h"
@@ -14,6 +16,7 @@
 
 #include <QAction>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -21,6 +24,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QtGui/qguiapplication_platform.h>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -98,15 +102,39 @@ protected:
     bool maximised(QWidget *w) const
     {
         const x11probe::WindowReport r = x11probe::report(x, xcb_window_t(w->winId()));
-        return r.managed && r.maximised() && r.fillsWorkArea() && w->size() == QSize(r.client.width, r.client.height);
+        return r.managed && r.maximised() && r.fillsWorkArea() && w->size() == inQtUnits(w, r.client);
+    }
+
+    // The window manager's size of `w` in device pixels, in Qt's units as Qt turns one into the other (a scale
+    // factor of 1.25 makes 1366 device pixels 1093 of Qt's).
+    static QSize inQtUnits(const QWidget *w, const x11probe::Rect &deviceRect)
+    {
+        return QSize(deviceRect.width, deviceRect.height) * (qreal(1) / w->devicePixelRatio());
     }
 
     std::string describe(QWidget *w) const
     {
-        return x11probe::report(x, xcb_window_t(w->winId())).describe() + "; Qt: " + std::to_string(w->width()) + "x"
-               + std::to_string(w->height()) + ", maximised "
+        const x11probe::WindowReport r = x11probe::report(x, xcb_window_t(w->winId()));
+        const QSize client = inQtUnits(w, r.client);
+        return r.describe() + "; Qt (device pixel ratio " + std::to_string(w->devicePixelRatio()) + ", client "
+               + std::to_string(client.width()) + "x" + std::to_string(client.height()) + "): "
+               + std::to_string(w->width()) + "x" + std::to_string(w->height()) + ", maximised "
                + ((w->windowState() & Qt::WindowMaximized) ? "yes" : "no") + ", minimum "
                + std::to_string(w->minimumWidth()) + "x" + std::to_string(w->minimumHeight());
+    }
+
+    // A window at its own size: the window manager shows it with its frame inside the work area, at the size
+    // Qt laid it out.
+    bool onTheScreen(QWidget *w) const
+    {
+        const x11probe::WindowReport r = x11probe::report(x, xcb_window_t(w->winId()));
+        return r.managed && r.withinWorkArea() && w->size() == inQtUnits(w, r.client);
+    }
+
+    void expectOnTheScreen(QWidget *w, const std::string &what)
+    {
+        settle();
+        EXPECT_TRUE(runUntil([&] { return onTheScreen(w); })) << what << ": " << describe(w);
     }
 
     // Sends what the program asked so far and waits, without running the program's event loop, until the window
@@ -136,7 +164,9 @@ protected:
             return;
         w->repaint();
         settle();
-        QGuiApplication::primaryScreen()->grabWindow(0).save(folder + u'/' + name + QStringLiteral(".png"));
+        const QString file = folder + u'/' + name + QStringLiteral(".png");
+        EXPECT_TRUE(QDir().mkpath(folder) && QGuiApplication::primaryScreen()->grabWindow(0).save(file))
+            << "the picture was not saved: " << file.toStdString();
     }
 
     testsupport::RecordingServices services;
@@ -208,14 +238,22 @@ TEST_F(TileWindowsOnX11, EveryTileWindowOpensMaximisedByTheWindowManager)
     EXPECT_TRUE(services.messages.empty()) << services.texts().join(u'\n').toStdString();
 }
 
-// On a small screen too (an older shop monitor of 1024 x 768), each control of the main window and of every
-// tile's window shows whole and apart from the others, as the window manager has the window maximised.
+// On a small screen too (an older shop monitor of 1024 x 768, a laptop's at 125 %), each control of the main
+// window and of every tile's window shows whole and apart from the others, as the window manager has the window
+// maximised.
 TEST_F(TileWindowsOnX11, EveryControlOfTheTileWindowsIsWholeAndApart)
 {
-    const QSize screen = QGuiApplication::primaryScreen()->size();
-    const std::string size = std::to_string(screen.width()) + "x" + std::to_string(screen.height());
-    auto expectWhole = [&](QWidget *janela, const std::string &what) {
-        expectMaximised(janela, what);
+    const QScreen *tela = QGuiApplication::primaryScreen();
+    const QSize screen = tela->size();
+    const int percent = int(std::lround(tela->devicePixelRatio() * 100));
+    // In Qt's units, and the scale when there is one ("1093x614-125", a 1366 x 768 screen at 125 %).
+    const std::string size = std::to_string(screen.width()) + "x" + std::to_string(screen.height())
+                             + (percent == 100 ? "" : "-" + std::to_string(percent));
+    auto expectWhole = [&](QWidget *janela, const std::string &what, bool maximizada = true) {
+        if (maximizada)
+            expectMaximised(janela, what);
+        else
+            expectOnTheScreen(janela, what);
         // A tile's highlight, shown where the mouse rests, is wider than a tall tile by design.
         const auto highlight = [](const QWidget *c) { return qobject_cast<const TilePicture *>(c) != nullptr; };
         for (const std::string &fault : controlswhole::faults(janela, highlight))
@@ -240,6 +278,22 @@ TEST_F(TileWindowsOnX11, EveryControlOfTheTileWindowsIsWholeAndApart)
         janela->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // The menus' windows: the poster window, maximised; the label printer settings and the product search at
+    // their own size, inside the screen.
+    w->Cartazes1->trigger();
+    ASSERT_NE(FRelCartaz, nullptr);
+    expectWhole(FRelCartaz, "Cartazes");
+    FRelCartaz->close();
+    ASSERT_NE(FConfiguracao, nullptr);
+    FConfiguracao->show();
+    expectWhole(FConfiguracao, "Configuracoes", false);
+    FConfiguracao->hide();
+    {
+        TFImportaProduto pesquisa(w);
+        pesquisa.show();
+        expectWhole(&pesquisa, "ConsultaProduto", false);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(services.messages.empty()) << services.texts().join(u'\n').toStdString();
 }
 

@@ -129,6 +129,14 @@ struct WindowReport
                && client.height + frameTop + frameBottom == workArea.height;
     }
 
+    // The frame with its client lies inside the screen's work area.
+    bool withinWorkArea() const
+    {
+        return client.x - frameLeft >= workArea.x && client.y - frameTop >= workArea.y
+               && client.x + client.width + frameRight <= workArea.x + workArea.width
+               && client.y + client.height + frameBottom <= workArea.y + workArea.height;
+    }
+
     std::string describe() const
     {
         std::ostringstream out;
