@@ -43,10 +43,9 @@ struct Transfer
     int status = 0; // of the reply whose headers are being read
     qint64 limit = MaxReplyBytes;
     bool tooLarge = false;
-    // The Date of the reply whose headers are being read, with this PC's clocks when it came.
+    // The Date of the reply whose headers are being read, with how long this PC had run when it came.
     std::optional<QDateTime> serverDate;
-    qint64 pcMsecs = 0;
-    std::chrono::steady_clock::time_point steady;
+    qint64 runningAtReply = 0;
 };
 
 size_t onBody(char *data, size_t size, size_t count, void *user)
@@ -89,8 +88,7 @@ size_t onHeader(char *data, size_t size, size_t count, void *user)
                               QString::fromUtf8(line.mid(colon + 1).trimmed())});
         if (t->headers.back().name.compare(QLatin1String("Date"), Qt::CaseInsensitive) == 0) {
             t->serverDate = parseHttpDate(QByteArrayView(line).sliced(colon + 1));
-            t->pcMsecs = platform::nowMsecsSinceEpoch();
-            t->steady = std::chrono::steady_clock::now();
+            t->runningAtReply = runningMsecs();
         }
         // The body's room taken at once when its size is announced (within the limit), instead of growing
         // it copy after copy; an announced size past the limit is refused before the body comes (the body
@@ -484,7 +482,7 @@ void RestRequest::execute()
     // Every reply states the server's clock, also one that fails (a server error, a body too large): the
     // last reply of the exchange (after any redirect) is the server's latest word.
     if (t.serverDate)
-        noteServerDate(*t.serverDate, t.pcMsecs, t.steady);
+        noteServerDate(*t.serverDate, t.runningAtReply);
     if (code != CURLE_OK) {
         long osErrno = 0;
         curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osErrno);

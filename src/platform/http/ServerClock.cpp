@@ -1,9 +1,9 @@
 #include "platform/http/ServerClock.h"
 
-#include "platform/datetime.h"
-
 #include <QRegularExpression>
 #include <algorithm>
+#include <atomic>
+#include <ctime>
 #include <mutex>
 
 namespace platform::http {
@@ -34,9 +34,10 @@ struct ServerClock
 {
     std::mutex mutex;
     std::optional<QDateTime> stated;
-    qint64 pcMsecs = 0;
-    std::chrono::steady_clock::time_point steady;
+    qint64 runningAtReply = 0;
 };
+
+std::atomic<qint64> g_sleepForTests{0};
 
 ServerClock &serverClock()
 {
@@ -86,16 +87,22 @@ std::optional<QDateTime> parseHttpDate(QByteArrayView text)
     return QDateTime(date, time, Qt::UTC);
 }
 
-void noteServerDate(const QDateTime &stated, qint64 pcMsecs, std::chrono::steady_clock::time_point steady)
+qint64 runningMsecs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_BOOTTIME, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000 + g_sleepForTests.load();
+}
+
+void noteServerDate(const QDateTime &stated, qint64 runningAtReply)
 {
     ServerClock &c = serverClock();
     std::lock_guard lock(c.mutex);
     // Replies of requests on other threads may be noted out of order: the one that came last wins.
-    if (c.stated && steady < c.steady)
+    if (c.stated && runningAtReply < c.runningAtReply)
         return;
     c.stated = stated;
-    c.pcMsecs = pcMsecs;
-    c.steady = steady;
+    c.runningAtReply = runningAtReply;
 }
 
 std::optional<QDateTime> serverNow()
@@ -104,13 +111,10 @@ std::optional<QDateTime> serverNow()
     std::lock_guard lock(c.mutex);
     if (!c.stated)
         return std::nullopt;
-    // The time since the reply, by the longer of the PC's two clocks: the steady one stops while the PC sleeps,
-    // the wall clock may be set back in between. Either alone could make the server's present earlier than it
-    // is, and leave out what the server did since.
-    const qint64 byWallClock = platform::nowMsecsSinceEpoch() - c.pcMsecs;
-    const qint64 bySteadyClock =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - c.steady).count();
-    return c.stated->addMSecs(std::max({byWallClock, bySteadyClock, qint64(0)}));
+    // Counted on by the time the PC has run since the reply, sleep included: the PC's clock may be set back or
+    // forward in between (a clock put right by years), and the server's present must move by neither, or the
+    // end of a search could fall before what the server did since, or years past its present.
+    return c.stated->addMSecs(std::max<qint64>(runningMsecs() - c.runningAtReply, 0));
 }
 
 void forgetServerClockForTests()
@@ -119,5 +123,7 @@ void forgetServerClockForTests()
     std::lock_guard lock(c.mutex);
     c.stated.reset();
 }
+
+void setSleepForTests(qint64 msecs) { g_sleepForTests.store(msecs); }
 
 } // namespace platform::http

@@ -5,7 +5,6 @@
 // battery). The programs talk to one server, so one clock is kept per process; any thread may note and read it.
 #include <QByteArrayView>
 #include <QDateTime>
-#include <chrono>
 #include <optional>
 
 namespace platform::http {
@@ -15,14 +14,20 @@ namespace platform::http {
 // Anything else, and dates no clock shows today (before 1970 or from the year 3000 on), give nothing.
 std::optional<QDateTime> parseHttpDate(QByteArrayView text);
 
-// A reply came stating `stated` as the server's present; `pcMsecs` is this PC's clock then (as
-// platform::nowMsecsSinceEpoch() reads it) and `steady` its steady clock.
-void noteServerDate(const QDateTime &stated, qint64 pcMsecs, std::chrono::steady_clock::time_point steady);
+// How long this PC has been running, in milliseconds, counting the time it slept; setting the PC's clock does
+// not move it. The server's present is counted on with it from the latest Date.
+qint64 runningMsecs();
+
+// A reply came stating `stated` as the server's present, when runningMsecs() read `runningAtReply`.
+void noteServerDate(const QDateTime &stated, qint64 runningAtReply);
 
 // The server's present (UTC), counted from the Date of the latest reply that gave one; nothing before any did.
 std::optional<QDateTime> serverNow();
 
 // Tests only: as if no reply had given a Date yet.
 void forgetServerClockForTests();
+// Tests only: runningMsecs() reads this many milliseconds more, as if the PC had slept that long (0 puts it
+// back).
+void setSleepForTests(qint64 msecs);
 
 } // namespace platform::http

@@ -560,7 +560,10 @@ TEST(DataHttp, FormasDeDataLidasEOutrasIgnoradas)
 // which then runs on with this PC's, whatever this PC's clock says or is set to.
 TEST_F(HttpTest, CadaRespostaDizORelogioDoServidor)
 {
-    const auto volta = qScopeGuard([] { platform::setClockShiftForTests(0); });
+    const auto volta = qScopeGuard([] {
+        platform::setClockShiftForTests(0);
+        platform::http::setSleepForTests(0);
+    });
     forgetServerClockForTests();
     EXPECT_FALSE(serverNow());
     RestClient client(base());
@@ -600,11 +603,13 @@ TEST_F(HttpTest, CadaRespostaDizORelogioDoServidor)
         EXPECT_TRUE(perto(noServidor, desde)) << ruim;
     }
 
-    // This PC's clock set back since the reply: the server's still runs on. Set forward (the PC slept): so does
-    // the server's.
+    // This PC's clock set back or forward since the reply (put right by years): the server's runs on as it
+    // did. The PC slept a day: so did not the server.
     platform::setClockShiftForTests(-6 * 365.0);
     EXPECT_TRUE(perto(noServidor, desde));
-    platform::setClockShiftForTests(-3 * 365.0 - 2);
+    platform::setClockShiftForTests(0);
+    EXPECT_TRUE(perto(noServidor, desde));
+    platform::http::setSleepForTests(24 * 3600 * 1000LL);
     EXPECT_TRUE(perto(noServidor.addDays(1), desde));
 
     // A server error states it too; so does the last reply of a redirect, not the first.
