@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
 #include <cstdint>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <netinet/in.h>
 #include <optional>
+#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -60,6 +62,49 @@ inline std::uint16_t portNobodyListensOn()
     ::close(fd);
     return port;
 }
+
+// A server of the test's own on a free loopback port: each connection it accepts is handed to `serve`, one
+// after the other on the server's thread, until the server is destroyed. `serve` closes the connection.
+class AcceptingServer
+{
+public:
+    explicit AcceptingServer(std::function<void(int)> serve) : m_serve(std::move(serve))
+    {
+        m_listener = boundOnLoopback(m_port, 128);
+        if (m_listener >= 0)
+            m_worker = std::thread([this] { accepting(); });
+    }
+    ~AcceptingServer()
+    {
+        m_done = true;
+        if (m_worker.joinable())
+            m_worker.join();
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+    AcceptingServer(const AcceptingServer &) = delete;
+    AcceptingServer &operator=(const AcceptingServer &) = delete;
+    // 0 when no port could be had.
+    std::uint16_t port() const { return m_port; }
+
+private:
+    void accepting()
+    {
+        while (!m_done) {
+            pollfd p{m_listener, POLLIN, 0};
+            if (::poll(&p, 1, 20) != 1)
+                continue;
+            if (const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC); fd >= 0)
+                m_serve(fd);
+        }
+    }
+
+    std::function<void(int)> m_serve;
+    int m_listener = -1;
+    std::uint16_t m_port = 0;
+    std::atomic<bool> m_done{false};
+    std::thread m_worker;
+};
 
 // An IPv4 address as the library passes it (network order in memory).
 inline std::uint32_t ipOf(const std::string &dotted)

@@ -5,10 +5,8 @@
 #include "priceterminal/simterm/SimulatedTerminal.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <set>
 #include <string>
 #include <sys/socket.h>
@@ -21,43 +19,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A server that tells every newcomer BUSY and closes its connection.
-class BusyServer
+void tellBusy(int fd)
 {
-public:
-    BusyServer()
-    {
-        m_listener = looptest::boundOnLoopback(m_port, 128);
-        if (m_listener < 0)
-            return;
-        m_worker = std::thread([this] {
-            while (!m_done) {
-                pollfd p{m_listener, POLLIN, 0};
-                if (::poll(&p, 1, 20) != 1)
-                    continue;
-                const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-                if (fd < 0)
-                    continue;
-                ::send(fd, "BUSY\n", 5, MSG_NOSIGNAL);
-                ::close(fd);
-            }
-        });
-    }
-    ~BusyServer()
-    {
-        m_done = true;
-        if (m_worker.joinable())
-            m_worker.join();
-        if (m_listener >= 0)
-            ::close(m_listener);
-    }
-    std::uint16_t port() const { return m_port; }
-
-private:
-    int m_listener = -1;
-    std::uint16_t m_port = 0;
-    std::atomic<bool> m_done{false};
-    std::thread m_worker;
-};
+    ::send(fd, "BUSY\n", 5, MSG_NOSIGNAL);
+    ::close(fd);
+}
 
 // The range of each pause in a row of refusals: from 250 ms to a longest pause that starts at 750 ms and
 // doubles with each refusal, up to 4 s; every draw falls within its range, whatever the seed.
@@ -140,7 +106,7 @@ TEST(ReconnectPause, TerminalsStartedTogetherDrawPausesOfTheirOwn)
 // Twenty draws that all fall within 150 ms of each other would take a broken random source.
 TEST(Reconnect, TerminalsKeptOutTogetherTryAgainAtMomentsOfTheirOwn)
 {
-    BusyServer busy;
+    looptest::AcceptingServer busy(tellBusy);
     ASSERT_NE(busy.port(), 0);
     struct Case
     {

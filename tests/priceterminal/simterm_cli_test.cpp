@@ -13,6 +13,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <cstdio>
+#include <mutex>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <thread>
@@ -305,6 +306,142 @@ TEST(SimulatedTerminalProgram, AScanWaitsWithinItsTimeOutForTheServerToListen)
     EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
 }
 
+// Answered means looked up: a scan refused with BUSY (its address has as many scans waiting as it may) or
+// ERR (not a valid code) is shown as it came, and the exit status is 1, also when other scans were answered.
+TEST(SimulatedTerminalProgram, ARefusedScanIsShownAndFails)
+{
+    AnsweringServer erp;
+    ASSERT_TRUE(erp.started);
+    // A terminal at 127.0.0.7 whose scans are never answered: its address holds every scan it may.
+    const auto holder = looptest::connectTerminal(erp.server.port(), "127.0.0.7");
+    ASSERT_TRUE(holder);
+    for (std::size_t i = 0; i < vp::protocol::MaxPendingPerAddress; ++i)
+        ASSERT_TRUE(holder->scan("SILENCIO"));
+    ASSERT_TRUE(holder->scan("7891789000014"));
+    ASSERT_EQ(holder->readLine(5000), std::optional<std::string>("BUSY"));
+    struct Case
+    {
+        QString from;
+        QStringList codes;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {QStringLiteral("127.0.0.7"), {QStringLiteral("7891789000014")}, {QStringLiteral("7891789000014: BUSY")}},
+        {QStringLiteral("127.0.0.8"), {QStringLiteral("A B")}, {QStringLiteral("A B: ERR | BARCODE")}},
+        {QStringLiteral("127.0.0.8"),
+         {QStringLiteral("7891789000014"), QStringLiteral("A B"), QStringLiteral("0000")},
+         {QStringLiteral("7891789000014: PRICE | ARROZ BOM GRÃO 5KG | R$ 27.90"), QStringLiteral("A B: ERR | BARCODE"),
+          QStringLiteral("0000: NOTFOUND")}},
+    };
+    for (const Case &c : cases) {
+        const CliRun run = runCli(QStringList{QStringLiteral("--port"), erp.port(), QStringLiteral("--from"), c.from,
+                                              QStringLiteral("127.0.0.1")} + c.codes);
+        EXPECT_EQ(run.exitCode, 1) << c.codes.join(u' ').toStdString();
+        QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_FALSE(lines.isEmpty()) << c.codes.join(u' ').toStdString();
+        EXPECT_TRUE(lines.takeFirst().startsWith(QStringLiteral("conectado a "))) << run.out.toStdString();
+        EXPECT_EQ(lines, c.shown) << run.out.toStdString();
+    }
+}
+
+// A server that greets every connection, reads one line from it and then, as its script says connection by
+// connection, resets the connection or answers the scan with a price and keeps the connection until the
+// terminal closes it (resets once the script runs out).
+class ScriptedServer
+{
+public:
+    enum Action
+    {
+        Reset,
+        Answer
+    };
+    explicit ScriptedServer(std::vector<Action> script) : m_script(std::move(script)) {}
+    QString port() const { return QString::number(m_server.port()); }
+    // The line read on each connection, in order.
+    QStringList lines() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_lines;
+    }
+
+private:
+    void serve(int fd)
+    {
+        const std::size_t n = ++m_accepted;
+        const std::string hello = "HELLO\t" + std::to_string(n) + "\n";
+        ::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL);
+        std::string line;
+        char c = 0;
+        pollfd in{fd, POLLIN, 0};
+        while (::poll(&in, 1, 5000) == 1 && ::recv(fd, &c, 1, 0) == 1 && c != '\n')
+            line += c;
+        {
+            std::lock_guard lock(m_lock);
+            m_lines.push_back(QString::fromStdString(line));
+        }
+        if (n <= m_script.size() && m_script[n - 1] == Answer) {
+            const std::string price = "PRICE\t" + line.substr(line.find('\t') + 1) + "\tPRODUTO\tR$ 1.00\n";
+            ::send(fd, price.data(), price.size(), MSG_NOSIGNAL);
+            while (::poll(&in, 1, 5000) == 1 && ::recv(fd, &c, 1, 0) > 0) {
+            }
+        } else {
+            const linger reset{1, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        }
+        ::close(fd);
+    }
+
+    const std::vector<Action> m_script;
+    std::size_t m_accepted = 0;
+    mutable std::mutex m_lock;
+    QStringList m_lines;
+    // Last: its thread ends before the rest goes.
+    looptest::AcceptingServer m_server{[this](int fd) { serve(fd); }};
+};
+
+// A scan whose connection ends before its answer comes is sent again on a new connection, once only: one whose
+// second connection ends unanswered too is given up ("sem resposta", exit status 1), and the next code is
+// scanned on a third connection without it.
+TEST(SimulatedTerminalProgram, AScanWhoseConnectionEndsUnansweredIsSentAgainOnceOnly)
+{
+    using Action = ScriptedServer::Action;
+    struct Case
+    {
+        std::vector<Action> script;
+        QStringList codes;
+        QStringList shown;
+        QStringList received;
+        int exitCode;
+    };
+    const QString ended = QStringLiteral("conexão encerrada pelo servidor; conectando de novo");
+    auto greeted = [](int n) { return QStringLiteral("conectado a 127.0.0.1:%1 como terminal ") + QString::number(n); };
+    const Case cases[] = {
+        {{Action::Reset, Action::Answer},
+         {QStringLiteral("111")},
+         {greeted(1), ended, greeted(2), QStringLiteral("111: PRICE | PRODUTO | R$ 1.00")},
+         {QStringLiteral("SCAN\t111"), QStringLiteral("SCAN\t111")},
+         0},
+        {{Action::Reset, Action::Reset, Action::Answer},
+         {QStringLiteral("111"), QStringLiteral("222")},
+         {greeted(1), ended, greeted(2), QStringLiteral("111: sem resposta"), ended, greeted(3),
+          QStringLiteral("222: PRICE | PRODUTO | R$ 1.00")},
+         {QStringLiteral("SCAN\t111"), QStringLiteral("SCAN\t111"), QStringLiteral("SCAN\t222")},
+         1},
+    };
+    for (const Case &c : cases) {
+        ScriptedServer server(c.script);
+        ASSERT_NE(server.port(), QStringLiteral("0"));
+        const CliRun run = runCli(QStringList{QStringLiteral("--port"), server.port(), QStringLiteral("127.0.0.1")} + c.codes);
+        const QString name = c.codes.join(u' ');
+        EXPECT_EQ(run.exitCode, c.exitCode) << name.toStdString() << ": " << run.err.toStdString();
+        QStringList shown;
+        for (const QString &line : run.out.split(u'\n', Qt::SkipEmptyParts))
+            shown << QString(line).replace(server.port() + QStringLiteral(" como"), QStringLiteral("%1 como"));
+        EXPECT_EQ(shown, c.shown) << run.out.toStdString();
+        EXPECT_EQ(server.lines(), c.received) << name.toStdString();
+    }
+}
+
 TEST(SimulatedTerminalProgram, BadArgumentsAndNoServer)
 {
     struct Case
@@ -323,6 +460,10 @@ TEST(SimulatedTerminalProgram, BadArgumentsAndNoServer)
         EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments.join(u' ').toStdString();
         EXPECT_FALSE(run.err.isEmpty()) << c.arguments.join(u' ').toStdString();
     }
+    // Asked for, the usage is no error, and it says the exit statuses.
+    const CliRun help = runCli({QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.contains(QStringLiteral("saída 0:"))) << help.out.toStdString();
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // simulated-terminal [--port N] [--from LOCAL_ADDRESS] [--timeout MS] HOST [BARCODE...]
 // Connects to Quelvar's terminal server like a price check terminal, scans each barcode in turn and prints
 // the answer. A scan not answered within the time-out is "sem resposta"; the connection stays, and the late
-// answer, which names that scan's code, is dropped when it comes, never shown for the next code. Without
+// answer, which names that scan's code, is dropped when it comes, never shown for the next code. A scan whose
+// connection ends unanswered is sent once more on a new connection (SimulatedTerminal::scanAndAwait). Exit
+// status 0 only when every scan was answered (a price or NOTFOUND; BUSY and ERR are refusals). Without
 // barcodes it stays connected and prints what the server sends (display messages) until it is interrupted:
 // it keeps trying while nothing listens yet, and when its connection ends it connects again, as a terminal
 // does. Told BUSY or refused, it tries again too; scanning, within the time-out. Each try again waits a
@@ -20,11 +22,14 @@ namespace {
 
 namespace proto = vp::protocol;
 
-void usage()
+// The exit statuses said here are the README's.
+void usage(std::FILE *to)
 {
-    std::fprintf(stderr,
+    std::fprintf(to,
                  "uso: simulated-terminal [--port N] [--from ENDERECO_LOCAL] [--timeout MS] SERVIDOR [CODIGO...]\n"
-                 "  porta padrão %u; tempo de espera padrão 10000 ms por leitura\n",
+                 "  porta padrão %u; tempo de espera padrão 10000 ms por leitura\n"
+                 "  saída 0: toda leitura respondida (preço ou NOTFOUND); 1: alguma sem resposta, recusada (BUSY,\n"
+                 "  ERR) ou sem conexão; 2: argumentos inválidos\n",
                  unsigned(proto::DefaultPort));
 }
 
@@ -68,22 +73,25 @@ int main(int argc, char **argv)
             const unsigned long n = std::strtoul(value.c_str(), &end, 10);
             if (!end || *end || value.empty() || (arg == "--port" && (n == 0 || n > 65535)) ||
                 (arg == "--timeout" && n > 3600000)) {
-                usage();
+                usage(stderr);
                 return 2;
             }
             if (arg == "--port")
                 port = n;
             else
                 timeoutMs = int(n);
-        } else if (arg == "--help" || arg == "-h" || (arg.size() > 1 && arg[0] == '-')) {
-            usage();
+        } else if (arg == "--help" || arg == "-h") {
+            usage(stdout);
+            return 0;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            usage(stderr);
             return 2;
         } else {
             positional.push_back(arg);
         }
     }
     if (positional.empty()) {
-        usage();
+        usage(stderr);
         return 2;
     }
 
@@ -127,26 +135,34 @@ int main(int argc, char **argv)
     };
     connected();
 
+    const auto ended = [] {
+        std::printf("conexão encerrada pelo servidor; conectando de novo\n");
+        std::fflush(stdout);
+    };
+    simterm::SimulatedTerminal::ScanEvents events;
+    events.other = [](const std::vector<std::string> &other) {
+        std::printf("mensagem: %s\n", readable(other).c_str());
+        std::fflush(stdout);
+    };
+    events.ended = ended;
+    events.failedTry = failedTry;
+    events.greeted = connected;
+    // Answered means looked up: a price or NOTFOUND. A refusal (BUSY, ERR) is shown as it came, and fails.
     int failures = 0;
     for (std::size_t i = 1; i < positional.size(); ++i) {
         const std::string &barcode = positional[i];
-        if (!terminal.scan(barcode)) {
-            std::fprintf(stderr, "%s: conexão perdida\n", barcode.c_str());
-            return 1;
-        }
-        const auto answer = terminal.awaitAnswer(barcode, timeoutMs, [](const std::vector<std::string> &other) {
-            std::printf("mensagem: %s\n", readable(other).c_str());
-            std::fflush(stdout);
-        });
-        if (answer) {
-            std::printf("%s: %s\n", barcode.c_str(), readableAnswer(*answer).c_str());
+        const auto outcome = terminal.scanAndAwait(barcode, timeoutMs, events);
+        if (outcome.answer) {
+            std::printf("%s: %s\n", barcode.c_str(), readableAnswer(*outcome.answer).c_str());
+            if (simterm::SimulatedTerminal::refuses(*outcome.answer))
+                ++failures;
         } else {
             std::printf("%s: sem resposta\n", barcode.c_str());
+            if (!terminal.connected())
+                std::fprintf(stderr, "%s: %s\n", barcode.c_str(), terminal.error().c_str());
             ++failures;
         }
         std::fflush(stdout);
-        if (!terminal.connected())
-            return 1;
     }
     // Until interrupted: a connection that ends (the server restarted, or reset it) is made again, however
     // long the server takes to come back.
@@ -157,8 +173,7 @@ int main(int argc, char **argv)
                 std::fflush(stdout);
             }
         }
-        std::printf("conexão encerrada pelo servidor; conectando de novo\n");
-        std::fflush(stdout);
+        ended();
         stayIn(true);
         connected();
     }

@@ -90,6 +90,9 @@ bool SimulatedTerminal::connect(const std::string &host, std::uint16_t port, con
     close();
     m_busy = false;
     m_mayTryAgain = false;
+    m_host = host;
+    m_port = port;
+    m_localAddress = localAddress;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     sockaddr_in server{};
     if (!resolve(host, port, server)) {
@@ -233,7 +236,12 @@ bool SimulatedTerminal::answers(const std::vector<std::string> &reply, std::stri
         return reply.size() == 4 && reply[1] == barcode;
     if (keyword == proto::NotFound)
         return reply.size() == 2 && reply[1] == barcode;
-    return keyword == proto::Busy || keyword == proto::Error;
+    return refuses(reply);
+}
+
+bool SimulatedTerminal::refuses(const std::vector<std::string> &reply)
+{
+    return !reply.empty() && (reply[0] == proto::Busy || reply[0] == proto::Error);
 }
 
 std::optional<std::vector<std::string>> SimulatedTerminal::awaitAnswer(std::string_view barcode, int timeoutMs,
@@ -249,6 +257,46 @@ std::optional<std::vector<std::string>> SimulatedTerminal::awaitAnswer(std::stri
         const std::string &keyword = (*reply)[0];
         if (keyword != proto::Price && keyword != proto::NotFound && onOther)
             onOther(*reply);
+    }
+}
+
+SimulatedTerminal::ScanOutcome SimulatedTerminal::scanAndAwait(std::string_view barcode, int timeoutMs, const ScanEvents &events)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    ScanOutcome outcome;
+    for (;;) {
+        if (!connected()) {
+            if (m_host.empty()) {
+                m_error = "não conectado";
+                return outcome;
+            }
+            if (events.ended)
+                events.ended();
+            const int pauseMs = m_pause.next();
+            if (remainingMs(deadline) <= pauseMs) {
+                m_error = "tempo esgotado ao conectar de novo";
+                return outcome;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+            if (!connectRetryingBusy(m_host, m_port, m_localAddress, remainingMs(deadline), events.failedTry))
+                return outcome;
+            if (events.greeted)
+                events.greeted();
+        }
+        // A send that fails finds the connection ended before the scan left: it is sent on the next one.
+        if (!scan(barcode)) {
+            close();
+            continue;
+        }
+        ++outcome.sent;
+        outcome.answer = awaitAnswer(barcode, remainingMs(deadline), events.other);
+        // Answered; or the time passed with the connection open, and the late answer, if any, will be dropped.
+        if (outcome.answer || connected())
+            return outcome;
+        if (outcome.sent >= 2 || remainingMs(deadline) == 0) {
+            m_error = "conexão encerrada sem resposta";
+            return outcome;
+        }
     }
 }
 

@@ -63,6 +63,38 @@ public:
     // Whether `reply` answers a scan of `barcode`: PRICE or NOTFOUND naming that code, or BUSY or ERR, which
     // the server sends as soon as it reads the scan and which carry no code.
     static bool answers(const std::vector<std::string> &reply, std::string_view barcode);
+    // Whether `reply` is a refusal (BUSY or ERR): the scan it answers was not looked up.
+    static bool refuses(const std::vector<std::string> &reply);
+
+    // What the terminal tells its user while a scan waits; each may be left empty.
+    struct ScanEvents
+    {
+        // A line that answers no scan (a display message).
+        std::function<void(const std::vector<std::string> &)> other;
+        // The connection has ended; the terminal connects again.
+        std::function<void()> ended;
+        // A try to connect again failed (toldBusy() and error() say why).
+        std::function<void()> failedTry;
+        // Greeted on a new connection.
+        std::function<void()> greeted;
+    };
+    struct ScanOutcome
+    {
+        // None when no answer came within the time-out, or no connection could be had (error() says why
+        // when the terminal is left unconnected).
+        std::optional<std::vector<std::string>> answer;
+        // The connections the scan was sent on: 2 when its first one ended before the answer came.
+        int sent = 0;
+    };
+    // Scans `barcode` and waits at most `timeoutMs` for its answer, as a terminal does. A terminal learns that
+    // its connection has ended only when it reads the end or a reset: one out of range while the server reset
+    // or closed its connection believes itself connected until its next scan meets the reset. So a connection
+    // found ended, before the scan or before its answer, is made again (after a random pause, told BUSY or
+    // refused trying again as connectRetryingBusy does), all within the same time-out, to the server of the
+    // last connect(); and a scan whose connection ended unanswered is sent again on the new one, once only: a
+    // scan that met ended connections twice is given up, so that none is sent without end. A scan sent twice
+    // may be looked up twice; that is harmless.
+    ScanOutcome scanAndAwait(std::string_view barcode, int timeoutMs, const ScanEvents &events = {});
 
 private:
     int m_fd = -1;
@@ -72,6 +104,10 @@ private:
     bool m_busy = false;
     bool m_mayTryAgain = false;
     ReconnectPause m_pause;
+    // The server of the last connect, and the local address it was made from.
+    std::string m_host;
+    std::uint16_t m_port = 0;
+    std::string m_localAddress;
 };
 
 } // namespace simterm
