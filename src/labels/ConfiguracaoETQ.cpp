@@ -3,7 +3,6 @@
 #include "platform/ini.h"
 #include "platform/paths.h"
 
-#include <QFileInfo>
 #include <utility>
 #include <vector>
 
@@ -62,12 +61,29 @@ int lerInteiro(const platform::IniFile &ini, const QString &chave, int padrao)
 
 } // namespace
 
-bool lerParametrosETQ(const TBrsETQ &etq, ParametrosETQ &p)
+bool ArquivoETQ::mudou() const
 {
-    const QString path = brisvaneIniPath();
-    if (!QFileInfo::exists(path))
+    if (!m_registrado)
+        return true;
+    const platform::IniFile agora(brisvaneIniPath());
+    return agora.existed() != m_existia || agora.bytes() != m_bytes;
+}
+
+void ArquivoETQ::registrar(const platform::IniFile &ini)
+{
+    m_registrado = true;
+    m_existia = ini.existed();
+    m_bytes = ini.bytes();
+}
+
+bool lerParametrosETQ(const TBrsETQ &etq, ParametrosETQ &p, ArquivoETQ *lido)
+{
+    // The settings come from the very bytes recorded: a hand edit made after this read is a change.
+    const platform::IniFile ini(brisvaneIniPath());
+    if (lido)
+        lido->registrar(ini);
+    if (!ini.existed())
         return false;
-    const platform::IniFile ini(path);
     const ParametrosETQ d = ParametrosETQ::doComponente(etq);
     p.Porta = ini.readString(SecaoETQ, ChaveETQ::Porta, d.Porta);
     p.Modelo = lerInteiro(ini, ChaveETQ::Modelo, d.Modelo);
@@ -84,7 +100,7 @@ bool lerParametrosETQ(const TBrsETQ &etq, ParametrosETQ &p)
     return true;
 }
 
-void gravarParametrosETQ(const ParametrosETQ &p)
+void gravarParametrosETQ(const ParametrosETQ &p, ArquivoETQ *gravado)
 {
     const std::vector<std::pair<QString, QString>> valores = {
         {ChaveETQ::Porta, p.Porta},
@@ -107,9 +123,11 @@ void gravarParametrosETQ(const ParametrosETQ &p)
         iguais = iguais && ini.valueExists(SecaoETQ, chave) && ini.readString(SecaoETQ, chave) == valor;
     if (!iguais)
         ini.writeStrings(SecaoETQ, valores);
+    if (gravado)
+        gravado->registrar(ini);
 }
 
-void configurarBrsETQ(TBrsETQ &etq, ParametrosETQ &p)
+void configurarBrsETQ(TBrsETQ &etq, ParametrosETQ &p, ArquivoETQ *arquivo)
 {
     // A print that failed half way may have left commands behind; they must not reach the next job.
     etq.discardJob();
@@ -128,7 +146,7 @@ void configurarBrsETQ(TBrsETQ &etq, ParametrosETQ &p)
     etq.Ativar();
     p.Porta = etq.Porta();
     p.Modelo = int(etq.Modelo());
-    gravarParametrosETQ(p);
+    gravarParametrosETQ(p, arquivo);
 }
 
 QStringList listaPortas(const TBrsDevice &device)
@@ -149,7 +167,14 @@ TConfiguracaoETQ::TConfiguracaoETQ()
 {
     // The component as the window keeps it before any print.
     m_etq.setOrigem(ogTop);
-    lerParametrosETQ(m_etq, Parametros);
+    lerParametrosETQ(m_etq, Parametros, &m_arquivo);
+}
+
+void TConfiguracaoETQ::ConfigurarBrsETQ()
+{
+    if (m_arquivo.mudou())
+        lerParametrosETQ(m_etq, Parametros, &m_arquivo);
+    configurarBrsETQ(m_etq, Parametros, &m_arquivo);
 }
 
 } // namespace labels

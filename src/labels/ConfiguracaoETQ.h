@@ -6,6 +6,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <string>
+
+namespace platform {
+class IniFile;
+}
 
 namespace labels {
 
@@ -58,16 +63,38 @@ struct ParametrosETQ
 // A number typed in an edit box, or `padrao` when the text is not a whole number.
 int textoParaInteiro(const QString &texto, int padrao);
 
+// The settings file as the holder of a set of settings (the window's controls) last read or wrote it, byte for
+// byte. The file may be edited by hand while the program runs; a print that finds it no longer so reads it
+// again, so the edit is what prints and what is stored, never overwritten by settings read before it. The
+// content decides, not the file's times or size: an edit made within the clock's granularity of the last write,
+// or given back the old time by the tool that made it, keeps them.
+class ArquivoETQ
+{
+public:
+    // True when the file is not what was last read or written here (there, or missing, or other bytes), or when
+    // nothing was recorded yet.
+    bool mudou() const;
+    void registrar(const platform::IniFile &ini);
+
+private:
+    bool m_registrado = false;
+    bool m_existia = false;
+    std::string m_bytes;
+};
+
 // Reads the settings file into `p`, each missing key taking the component's current value. Returns false
-// and leaves `p` as it was when the file does not exist.
-bool lerParametrosETQ(const TBrsETQ &etq, ParametrosETQ &p);
-// Writes all eleven keys, in their order, in one replacement of the file.
-void gravarParametrosETQ(const ParametrosETQ &p);
+// and leaves `p` as it was when the file does not exist. `lido`, when given, records what was read.
+bool lerParametrosETQ(const TBrsETQ &etq, ParametrosETQ &p, ArquivoETQ *lido = nullptr);
+// Writes all eleven keys, in their order, in one replacement of the file. `gravado`, when given, records the
+// file as it then is.
+void gravarParametrosETQ(const ParametrosETQ &p, ArquivoETQ *gravado = nullptr);
 
 // The preparation of every print: drops whatever job a failed print left, deactivates the component, copies
 // the settings into it (unit always millimetres), activates it, takes back the port text and model that the
-// activation settled into `p`, then writes the settings file. When activation fails the file is not written.
-void configurarBrsETQ(TBrsETQ &etq, ParametrosETQ &p);
+// activation settled into `p`, then writes the settings file (recorded in `arquivo`, when given). When
+// activation fails the file is not written. The caller first reads into `p` a file changed since it last read
+// or wrote it (ArquivoETQ::mudou).
+void configurarBrsETQ(TBrsETQ &etq, ParametrosETQ &p, ArquivoETQ *arquivo = nullptr);
 
 // The ports offered in the settings window, in order: every USB label printer ("USB:" + name), every CUPS
 // queue that takes raw jobs ("RAW:" + name), the first parallel port, a printer shared on this machine, a
@@ -86,19 +113,21 @@ public:
 };
 
 // The settings and the component without a window, for programs and tests that print without one. Created
-// as the window is: its own defaults, then the settings file when it exists.
+// as the window is: its own defaults, then the settings file when it exists. `Parametros` plays the window's
+// controls: a print reads into it the file changed by hand since it was last read or written.
 class TConfiguracaoETQ : public ConfiguradorETQ
 {
 public:
     TConfiguracaoETQ();
     TBrsETQ &BrsETQ() override { return m_etq; }
-    void ConfigurarBrsETQ() override { configurarBrsETQ(m_etq, Parametros); }
+    void ConfigurarBrsETQ() override;
     QString textoAvanco() const override { return Parametros.Avanco; }
 
     ParametrosETQ Parametros;
 
 private:
     TBrsETQ m_etq;
+    ArquivoETQ m_arquivo;
 };
 
 } // namespace labels

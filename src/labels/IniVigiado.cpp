@@ -2,8 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <algorithm>
-#include <array>
 #include <cerrno>
 #include <mutex>
 #include <sys/inotify.h>
@@ -41,13 +39,11 @@ public:
         return wd;
     }
 
-    // Takes every queued event (unless `olhar` is false: another file of the folder has just done so), then
-    // gives the folder's count of changes; false when its watch was lost.
-    bool mudancas(int wd, unsigned long long &geracao, bool olhar = true)
+    // Takes every queued event, then gives the folder's count of changes; false when its watch was lost.
+    bool mudancas(int wd, unsigned long long &geracao)
     {
         std::lock_guard lock(m_mutex);
-        if (olhar)
-            drenar();
+        drenar();
         const auto it = m_mudancas.find(wd);
         if (it == m_mudancas.end())
             return false;
@@ -107,28 +103,11 @@ IniVigiado::Assinatura IniVigiado::assinatura() const
     return a;
 }
 
-bool IniVigiado::atualizar() { return atualizar(true); }
-
-bool IniVigiado::atualizar(std::initializer_list<IniVigiado *> arquivos)
-{
-    bool algum = false;
-    std::array<int, 8> olhadas; // the watches already looked at in this call
-    size_t n = 0;
-    for (IniVigiado *a : arquivos) {
-        const int wd = a->m_watch;
-        const bool olhar = wd < 0 || std::find(olhadas.begin(), olhadas.begin() + n, wd) == olhadas.begin() + n;
-        if (olhar && wd >= 0 && n < olhadas.size())
-            olhadas[n++] = wd;
-        algum = a->atualizar(olhar) || algum;
-    }
-    return algum;
-}
-
-bool IniVigiado::atualizar(bool olhar)
+bool IniVigiado::atualizar()
 {
     bool recarregar = !m_ini;
     unsigned long long geracao = 0;
-    if (m_watch >= 0 && Vigia::instancia().mudancas(m_watch, geracao, olhar)) {
+    if (m_watch >= 0 && Vigia::instancia().mudancas(m_watch, geracao)) {
         recarregar = recarregar || geracao != m_geracao;
         m_geracao = geracao;
     } else {

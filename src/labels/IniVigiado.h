@@ -1,5 +1,5 @@
 #pragma once
-// A settings file read at every use, as the label options and the printer model are, without parsing it
+// A settings file read at every use, as the label options are at every label, without parsing it
 // again while it has not changed. The file's folder is watched through the program's one inotify instance
 // (kept for the whole run: closing an instance waits for the kernel, some milliseconds): the kernel queues a
 // change while the writing call runs, so a value written by any program before a look is seen by that look,
@@ -9,7 +9,6 @@
 
 #include <QHash>
 #include <QString>
-#include <initializer_list>
 #include <optional>
 #include <sys/types.h>
 
@@ -25,9 +24,6 @@ public:
     // Looks for a change of the file since the last look and parses it again when there was one; true when
     // it was parsed again. One non-blocking system call while the file stays as it was.
     bool atualizar();
-    // The same look for several files at once: files of one watched folder share one system call. True when
-    // any of them was parsed again.
-    static bool atualizar(std::initializer_list<IniVigiado *> arquivos);
     // The key's value in the file as the last look found it; `padrao` when the file, section or key is
     // missing. The first read looks at the file itself.
     QString ler(const QString &secao, const QString &chave, const QString &padrao = {});
@@ -43,8 +39,6 @@ private:
         bool operator==(const Assinatura &) const = default;
     };
     Assinatura assinatura() const;
-    // `olhar` false uses the folder's changes as the last look of another file of the folder found them.
-    bool atualizar(bool olhar);
     QString m_path;
     int m_watch = -1;               // the folder's watch, -1 when the file is compared instead
     unsigned long long m_geracao = 0; // the folder's changes counted at the last look

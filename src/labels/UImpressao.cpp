@@ -116,21 +116,22 @@ private:
 class Desenhista
 {
 public:
+    // Made once the component is configured for the print: the ZPL II column applies when the printer speaks
+    // ZPL II. The language stays for the whole print, and so does the column: a model written to the settings
+    // file during the print is the next print's (its preparation reads the file again), never half of this one.
     Desenhista(TBrsETQ &etq, const TImpressao &impressao)
-        : m_etq(etq), m_impressao(impressao), m_brisvane(labels::brisvaneIniPath()),
-          m_conexao(platform::appPath(ConexaoIni::Arquivo))
+        : m_etq(etq), m_impressao(impressao), m_conexao(platform::appPath(ConexaoIni::Arquivo)),
+          m_zpl(etq.Modelo() == etqZPLII)
     {
     }
 
-    // Reads the model and the options anew for the next label (row or tag), so a change written between two
-    // labels takes effect at the next one. Returns whether the ZPL II column applies: key "Modelo" holding
-    // exactly "3". Both files live in the executable's folder, so one look tells whether either changed; the
-    // keys are looked up again only then.
+    // Reads the options anew for the next label (row or tag), so a change written between two labels takes
+    // effect at the next one; the keys are looked up again only when the file changed. Returns whether the
+    // ZPL II column applies.
     bool lerConfiguracao()
     {
-        if (!labels::IniVigiado::atualizar({&m_brisvane, &m_conexao}) && m_lido)
+        if (!m_conexao.atualizar() && m_lido)
             return m_zpl;
-        m_zpl = m_brisvane.ler(labels::SecaoETQ, labels::ChaveETQ::Modelo) == QLatin1String("3");
         m_preco = opcao(ConexaoIni::ChaveImprimirPreco);
         m_precoAtacado = opcao(ConexaoIni::ChaveImprimirPrecoAtacado);
         m_nomeFantasia = opcao(ConexaoIni::ChaveImprimirNomeFantasia);
@@ -261,12 +262,12 @@ private:
 
     TBrsETQ &m_etq;
     const TImpressao &m_impressao;
-    labels::IniVigiado m_brisvane;
     labels::IniVigiado m_conexao;
     mutable std::optional<std::pair<double, QString>> m_ultimoPreco;
     mutable std::deque<std::pair<const char *, QString>> m_textos; // kept in place: callers hold references
+    const bool m_zpl;
     bool m_lido = false;
-    bool m_zpl = false, m_preco = false, m_precoAtacado = false, m_nomeFantasia = false, m_localData = false;
+    bool m_preco = false, m_precoAtacado = false, m_nomeFantasia = false, m_localData = false;
 };
 
 // The row's product as the user knows it, for messages: its name, or its code when it has no name.

@@ -6,9 +6,9 @@
 //
 // The rows are those of the window that asked for the print, found by column name without regard to case:
 // CodigoInterno, GTIN, PRECO, QTD, NOME, UNIDADE, PrecoAtacado and "Qtd Atacado" (a missing column reads as
-// empty). The model column (ZPL II or the other languages) follows key "Modelo" of Brisvane.ini and the
-// options follow section "Gerais" of Conexao.ini, both read anew for every label; the shop's name comes
-// from the session token.
+// empty). The model column (ZPL II or the other languages) follows the language the printer was set up with
+// for the print, and the options follow section "Gerais" of Conexao.ini, read anew for every label; the shop's
+// name comes from the session token.
 #include "labels/ConfiguracaoETQ.h"
 
 #include <QString>

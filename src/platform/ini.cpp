@@ -167,8 +167,8 @@ IniFile::IniFile(QString path) : m_path(std::move(path))
 
 void IniFile::load()
 {
-    bool exists = false;
-    parse(readAll(m_path, exists));
+    m_bytes = readAll(m_path, m_exists);
+    parse(m_bytes);
 }
 
 void IniFile::parse(const std::string &bytes)
@@ -406,7 +406,10 @@ void IniFile::writeStrings(const QString &section, const std::vector<std::pair<Q
     load(); // what another program wrote since this object read the file is kept
     for (const auto &[key, value] : values)
         setValue(section, key, value);
-    writeWhole(info.absoluteFilePath(), serialize());
+    std::string bytes = serialize();
+    writeWhole(info.absoluteFilePath(), bytes);
+    m_bytes = std::move(bytes);
+    m_exists = true;
 }
 
 } // namespace platform

@@ -27,6 +27,10 @@ public:
     bool valueExists(const QString &section, const QString &key) const;
     QStringList readSection(const QString &section) const; // key names, in file order
     QStringList sections() const;
+    // Whether the file was there, and its bytes, as this object last read or wrote it: a caller that keeps them
+    // can tell later whether anyone changed the file since.
+    bool existed() const { return m_exists; }
+    const std::string &bytes() const { return m_bytes; }
 
     // Writes one key to disk at once (CR and LF are dropped from the value). Throws FileError.
     void writeString(const QString &section, const QString &key, const QString &value);
@@ -55,6 +59,8 @@ private:
     std::string serialize() const;
 
     QString m_path;
+    bool m_exists = false;
+    std::string m_bytes;
     std::vector<Line> m_lines;
     Encoding m_encoding = Encoding::Utf8;
 };

@@ -355,19 +355,23 @@ void TFConfiguracao::mostrarParametros(const labels::ParametrosETQ &p)
 void TFConfiguracao::LerParametros()
 {
     labels::ParametrosETQ p = parametros();
-    if (labels::lerParametrosETQ(*m_brsEtq, p))
+    if (labels::lerParametrosETQ(*m_brsEtq, p, &m_arquivo))
         mostrarParametros(p);
 }
 
 void TFConfiguracao::GravarParametros()
 {
-    labels::gravarParametrosETQ(parametros());
+    labels::gravarParametrosETQ(parametros(), &m_arquivo);
 }
 
 void TFConfiguracao::ConfigurarBrsETQ()
 {
+    // The file edited by hand since this window last read or wrote it is what prints: it goes into the
+    // controls first, and the controls are what the printer gets and the file stores.
+    if (m_arquivo.mudou())
+        LerParametros();
     labels::ParametrosETQ p = parametros();
-    labels::configurarBrsETQ(*m_brsEtq, p);
+    labels::configurarBrsETQ(*m_brsEtq, p, &m_arquivo);
     // The activation may have settled another port text or, for a USB printer, another model.
     cbPorta->setCurrentText(p.Porta);
     cbModelo->setCurrentIndex(p.Modelo);

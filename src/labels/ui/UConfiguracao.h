@@ -91,6 +91,7 @@ private:
     QString escolherImagem();
 
     std::unique_ptr<TBrsETQ> m_brsEtq;
+    labels::ArquivoETQ m_arquivo; // the settings file as the controls last read or wrote it
     QImage m_imagem;
     QString m_extensaoEscolhida; // extension of the file last chosen in the dialog, dot included
 };

@@ -3,6 +3,7 @@
 #include "labels/UImpressao.h"
 #include "labels/ui/DatasetGrid.h"
 #include "labels/ui/UConfiguracao.h"
+#include "labels/PortasCapturadas.h"
 #include "labels/labels_test_support.h"
 #include "labels/ui/UImportaProduto.h"
 #include "labels/ui/URelEtiquetaGondula.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/RadioGroup.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
 #include <QDir>
@@ -562,6 +564,40 @@ TEST_F(ImpressaoJanelaTest, AMarginOutOfRangeIsNamedAsTheSetting)
     EXPECT_FALSE(texto.contains(QStringLiteral("não pode ser impresso")));
     EXPECT_FALSE(texto.contains(QStringLiteral("Nenhum tipo de etiqueta")));
     EXPECT_TRUE(sink.all().empty());
+}
+
+// Brisvane.ini edited by hand while the program runs (another port, another language): the next print goes to the
+// edited port in the edited language, the settings window shows the edit, and the file keeps it as typed.
+TEST_F(ImpressaoJanelaTest, AHandEditOfTheSettingsFileIsUsedByTheNextPrint)
+{
+    auto &j = abrir(0);
+    LayoutEtiqueta = 4;
+    impressora(QStringLiteral("3"));
+    labelstest::PortasCapturadas portas;
+    FConfiguracao->BrsETQ().Device().setPortFactory(portas.factory());
+    adicionar(QStringLiteral("1001"), QStringLiteral("2"));
+    pressKey(j.EdtIdProduto, Qt::Key_F12);
+    ASSERT_TRUE(services.messages.empty()) << services.texts().join(u'\n').toStdString();
+    ASSERT_EQ(portas.comBytes(), QStringList{"captura"});
+    EXPECT_NE(portas.de(QStringLiteral("captura")).find("^XA"), std::string::npos);
+
+    std::string editado = testsupport::readFile(labels::brisvaneIniPath());
+    for (const auto &[de, para] : {std::pair<std::string, std::string>{"Porta=captura\r\n", "Porta=outra\n"},
+                                   {"Modelo=3\r\n", "Modelo=6\n"}}) {
+        ASSERT_NE(editado.find(de), std::string::npos) << de;
+        editado.replace(editado.find(de), de.size(), para);
+    }
+    testsupport::writeFile(labels::brisvaneIniPath(), editado);
+    portas.limpar();
+    pressKey(j.EdtIdProduto, Qt::Key_F12);
+    ASSERT_TRUE(services.messages.empty()) << services.texts().join(u'\n').toStdString();
+    EXPECT_EQ(portas.comBytes(), QStringList{"outra"});
+    const std::string job = portas.de(QStringLiteral("outra"));
+    EXPECT_NE(job.find("SHIFT"), std::string::npos);
+    EXPECT_EQ(job, esperado(*j.CDSEtiqueta, 4));
+    EXPECT_EQ(FConfiguracao->cbPorta->currentText(), "outra");
+    EXPECT_EQ(FConfiguracao->cbModelo->currentIndex(), int(etqTSPL));
+    EXPECT_EQ(testsupport::readFile(labels::brisvaneIniPath()), editado);
 }
 
 TEST_F(ImpressaoJanelaTest, AnEmptyModelGoesToTheLabelPrinterTooWhichRefusesIt)

@@ -2,6 +2,7 @@
 // streams against golden files, the drawing calls of each table, copies, options, the model column, the
 // position-filled tags and the shipping-volume labels.
 #include "LabelsFixture.h"
+#include "labels/PortasCapturadas.h"
 #include "labels/LayoutsEtiqueta.h"
 #include "platform/codepage.h"
 #include "platform/ini.h"
@@ -958,21 +959,25 @@ TEST_F(LayoutsTest, DrawingCallsFollowTheLayoutTables)
     }
 }
 
-// Only a "Modelo" of exactly "3" selects the ZPL II column; the key is read again for every row, so a value
-// written between two rows decides the second one.
-TEST_F(LayoutsTest, OnlyModelThreeSelectsTheZplColumn)
+// The printer speaks one language for the whole print and the layout draws every row in that language's column:
+// a "Modelo" written between two rows changes neither (a ZPL II printer never gets the other languages' column).
+// The next print reads the edited file and speaks the language it names: blanks, quotes or leading zeros name the
+// same number, and an empty value keeps the printer's current language.
+TEST_F(LayoutsTest, TheColumnFollowsThePrintersLanguageForTheWholePrint)
 {
     adicionar(linhas, {"1", "", 1.0, 1, "PRIMEIRA", "UN"});
     adicionar(linhas, {"2", "", 2.0, 1, "SEGUNDA", "UN"});
     opcoes(false, false, false, false);
+    const QStringList zpl{"T B 14x22 at 3,3: PRIMEIRA", "B C 4/3 h8 at 12,60: 1", "T B 14x22 at 3,3: SEGUNDA",
+                          "B C 4/3 h8 at 12,60: 2"};
+    const QStringList outros{"T 2 2x2 at 4,3: PRIMEIRA", "B C 4/3 h8 at 12,50: 1", "T 2 2x2 at 4,3: SEGUNDA",
+                             "B C 4/3 h8 at 12,50: 2"};
     const struct
     {
-        const char *gravado; // the line's value as written in the file
-        const char *segunda; // the second row's name line
-    } casos[] = {{"3", "T B 14x22 at 3,3: SEGUNDA"},
-                 {"\" 3\"", "T 2 2x2 at 4,3: SEGUNDA"},
-                 {"03", "T 2 2x2 at 4,3: SEGUNDA"},
-                 {"", "T 2 2x2 at 4,3: SEGUNDA"}};
+        const char *gravado;        // the line's value as written in the file during the first print
+        TBrsETQModelo seguinte;     // the language of the next print
+    } casos[] = {{"3", etqZPLII}, {"\" 3\"", etqZPLII}, {"03", etqZPLII}, {"", etqZPLII},
+                 {"5", etqEscLabel}, {"4", etqEpl2}};
     for (const auto &c : casos) {
         SCOPED_TRACE(c.gravado);
         configuracao(etqZPLII);
@@ -981,8 +986,56 @@ TEST_F(LayoutsTest, OnlyModelThreeSelectsTheZplColumn)
                 .writeString(labels::SecaoETQ, labels::ChaveETQ::Modelo, QString::fromUtf8(c.gravado));
         });
         ASSERT_EQ(reimprimir(4), QString());
-        EXPECT_EQ(desenhados(), (QStringList{"T B 14x22 at 3,3: PRIMEIRA", "B C 4/3 h8 at 12,60: 1",
-                                             QString::fromUtf8(c.segunda),
-                                             c.segunda[2] == 'B' ? "B C 4/3 h8 at 12,60: 2" : "B C 4/3 h8 at 12,50: 2"}));
+        EXPECT_EQ(desenhados(), zpl);
+        EXPECT_NE(sink.all().find("^XA"), std::string::npos);
+
+        ASSERT_EQ(reimprimir(4), QString());
+        EXPECT_EQ(cfg->BrsETQ().Modelo(), c.seguinte);
+        // The name lines tell the column (each writer names its barcode kinds its own way).
+        const QRegularExpression nomes(QStringLiteral("^T "));
+        EXPECT_EQ(desenhados().filter(nomes), (c.seguinte == etqZPLII ? zpl : outros).filter(nomes));
+        EXPECT_EQ(labels::lerModeloETQ(), QString::number(c.seguinte));
+    }
+}
+
+// A hand edit of the settings file between two prints (another port, another language) is what the next print
+// of every layout uses: its bytes go to the edited port, byte for byte what a program started on the edited file
+// prints, nothing goes to the old port, and the file keeps the edit as it was typed.
+TEST_F(LayoutsTest, AHandEditOfPortAndModelIsUsedByTheNextPrintOfEveryLayout)
+{
+    variasLinhas();
+    opcoes(true, true, true, true);
+    for (int layout = 0; layout <= 8; ++layout) {
+        SCOPED_TRACE(layout);
+        labelstest::PortasCapturadas portas;
+        QFile::remove(labels::brisvaneIniPath());
+        configuracao(etqZPLII).BrsETQ().Device().setPortFactory(portas.factory());
+        TImpressao impressao(*cfg, &linhas);
+        impressao.qtdEtiq = 2;
+        ASSERT_EQ(reimprimir(layout, &impressao), QString());
+        EXPECT_EQ(portas.comBytes(), QStringList{"captura"});
+        EXPECT_NE(portas.de(QStringLiteral("captura")).find("^XA"), std::string::npos);
+
+        // Another port and ESC/Label, typed with LF line ends and a note of the clerk's own.
+        std::string editado = testsupport::readFile(labels::brisvaneIniPath());
+        const std::string antes = "Porta=captura\r\nModelo=3\r\n";
+        ASSERT_NE(editado.find(antes), std::string::npos);
+        editado.replace(editado.find(antes), antes.size(), "; trocada\nPorta=outra\nModelo=5\n");
+        testsupport::writeFile(labels::brisvaneIniPath(), editado);
+        portas.limpar();
+        ASSERT_EQ(reimprimir(layout, &impressao), QString());
+        EXPECT_EQ(portas.comBytes(), QStringList{"outra"});
+        EXPECT_EQ(cfg->BrsETQ().Modelo(), etqEscLabel);
+        EXPECT_EQ(cfg->Parametros.Porta, "outra");
+        EXPECT_EQ(testsupport::readFile(labels::brisvaneIniPath()), editado);
+
+        labelstest::PortasCapturadas novas;
+        labels::TConfiguracaoETQ nova;
+        nova.BrsETQ().Device().setPortFactory(novas.factory());
+        TImpressao daNova(nova, &linhas);
+        daNova.qtdEtiq = 2;
+        daNova.Etiqueta(layout);
+        EXPECT_EQ(novas.comBytes(), QStringList{"outra"});
+        EXPECT_EQ(portas.de(QStringLiteral("outra")), novas.de(QStringLiteral("outra")));
     }
 }

@@ -3,11 +3,14 @@
 #include "LabelsFixture.h"
 
 #include "labels/IniVigiado.h"
+#include "labels/PortasCapturadas.h"
 #include "platform/ini.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -155,6 +158,76 @@ TEST_F(SettingsTest, FailedActivationLeavesTheFileUnchanged)
     TImpressao impressao(c, &linhas);
     EXPECT_EQ(testsupport::messageOf([&] { impressao.Etiqueta(0); }), erro);
     EXPECT_EQ(arquivo(), antes);
+}
+
+// What makes a print read the settings file again: its content, compared byte for byte with what the program last
+// read or wrote. An edit counts though it keeps the file's size and modification time; a file saved again with the
+// same bytes (a touch, an editor saving without a change) does not. An edited file wins over the settings held
+// in the program (the window's controls) and the print stores what it read; otherwise the held settings print
+// and are stored, as always.
+TEST_F(SettingsTest, AHandEditIsToldByTheFilesContent)
+{
+    adicionar(linhas, {"1", "7891000315507", 1.0, 1, "ARROZ", "UN"});
+    opcoes(true, false, false, false);
+    struct Caso
+    {
+        const char *nome;
+        std::vector<std::pair<std::string, std::string>> trocas; // the hand edit; none: the bytes written again
+        bool escreve;       // the file is written at all
+        bool mesmaHora;     // the edit keeps the modification time (and the size)
+        QString porta;      // where the next print goes
+        TBrsETQModelo modelo;
+    };
+    const std::vector<Caso> casos = {
+        {"porta", {{"Porta=captura", "Porta=outra"}}, true, false, "outra", etqZPLII},
+        {"modelo", {{"Modelo=3", "Modelo=4"}}, true, false, "captura", etqEpl2},
+        {"mesmo tamanho e hora", {{"Porta=captura", "Porta=impress"}, {"Modelo=3", "Modelo=5"}}, true, true, "impress",
+         etqEscLabel},
+        {"os mesmos bytes de novo", {}, true, false, "terceira", etqZPLII},
+        {"intocado", {}, false, false, "terceira", etqZPLII},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        labelstest::PortasCapturadas portas;
+        QFile::remove(labels::brisvaneIniPath());
+        configuracao(etqZPLII).BrsETQ().Device().setPortFactory(portas.factory());
+        TImpressao impressao(*cfg, &linhas);
+        ASSERT_EQ(reimprimir(4, &impressao), QString());
+        ASSERT_EQ(portas.comBytes(), QStringList{"captura"});
+
+        const QByteArray nome = QFile::encodeName(labels::brisvaneIniPath());
+        struct stat antes {};
+        ASSERT_EQ(::stat(nome.constData(), &antes), 0);
+        std::string conteudo = arquivo();
+        for (const auto &[de, para] : c.trocas) {
+            ASSERT_NE(conteudo.find(de + "\r\n"), std::string::npos) << de;
+            conteudo.replace(conteudo.find(de + "\r\n"), de.size(), para);
+        }
+        if (c.escreve) {
+            testsupport::writeFile(labels::brisvaneIniPath(), conteudo);
+        }
+        // The same second, as a coarse clock or a quick edit leaves it; or a later one.
+        struct timespec horas[2] = {antes.st_atim, antes.st_mtim};
+        if (!c.mesmaHora)
+            horas[1].tv_sec += 5;
+        if (c.escreve) {
+            ASSERT_EQ(::utimensat(AT_FDCWD, nome.constData(), horas, 0), 0);
+        }
+
+        // What the window's controls hold, typed and not saved.
+        cfg->Parametros.Porta = QStringLiteral("terceira");
+        portas.limpar();
+        ASSERT_EQ(reimprimir(4, &impressao), QString());
+        EXPECT_EQ(portas.comBytes(), QStringList{c.porta});
+        EXPECT_EQ(cfg->BrsETQ().Modelo(), c.modelo);
+        EXPECT_EQ(cfg->Parametros.Porta, c.porta);
+        const platform::IniFile depois(labels::brisvaneIniPath());
+        EXPECT_EQ(depois.readString(labels::SecaoETQ, labels::ChaveETQ::Porta), c.porta);
+        EXPECT_EQ(depois.readString(labels::SecaoETQ, labels::ChaveETQ::Modelo), QString::number(c.modelo));
+        if (c.porta != QLatin1String("terceira")) {
+            EXPECT_EQ(arquivo(), conteudo);
+        }
+    }
 }
 
 // Commands left by a print that failed half way never reach the next job.

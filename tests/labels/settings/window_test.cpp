@@ -3,7 +3,9 @@
 // replacement of the global window.
 #include "LabelsFixture.h"
 #include "labels/ImpressoesTeste.h"
+#include "labels/PortasCapturadas.h"
 #include "labels/ui/UConfiguracao.h"
+#include "platform/ini.h"
 #include "uisupport.h"
 
 #include <QCheckBox>
@@ -248,6 +250,58 @@ TEST_F(WindowTest, TestPrintsStreams)
             EXPECT_FALSE(janela->BrsETQ().Ativo());
         }
         EXPECT_EQ(labels::lerModeloETQ(), QString::number(l.modelo));
+    }
+}
+
+// A settings file edited by hand while the window is open: each test print and the picture load read it into
+// the controls before they set up the printer, so the print goes to the edited port in the edited language (that
+// language's own stream) and the file keeps the edit. Once the file is as the window last read or wrote it, what
+// the controls hold prints and is stored, as before.
+TEST_F(WindowTest, TestPrintsUseAHandEditOfTheFile)
+{
+    const struct
+    {
+        const char *botao, *arquivo, *modelo;
+    } botoes[] = {{"bEtqSimples", "etiqueta_simples_esclabel", "5"},
+                  {"bEtqCarreiras", "etiqueta_2_colunas_esclabel", "5"},
+                  {"bEtqBloco", "bloco_de_etiquetas_esclabel", "5"},
+                  {"bImprimirImagem", "imprimir_imagem_esclabel", "5"},
+                  {"bQRCode", "imprimir_qrcode_esclabel", "5"},
+                  {"bCarregarImg", "carregar_imagem_stream_ppla", "1"}};
+    for (const auto &b : botoes) {
+        SCOPED_TRACE(b.botao);
+        labelstest::PortasCapturadas portas;
+        QFile::remove(labels::brisvaneIniPath());
+        abrir(etqZPLII);
+        janela->BrsETQ().Device().setPortFactory(portas.factory());
+        edit("eCopias")->setText(QStringLiteral("2"));
+        edit("edAvanco")->setText(QStringLiteral("5"));
+        clicar(b.botao);
+        ASSERT_EQ(portas.comBytes(), QStringList{"captura"}) << servicos.texts().join(' ').toStdString();
+
+        std::string editado = testsupport::readFile(labels::brisvaneIniPath());
+        const std::string antes = "Porta=captura\r\nModelo=3\r\n";
+        ASSERT_NE(editado.find(antes), std::string::npos);
+        editado.replace(editado.find(antes), antes.size(), std::string("Porta=outra\r\nModelo=") + b.modelo + "\r\n");
+        testsupport::writeFile(labels::brisvaneIniPath(), editado);
+        edit("edNomeImg")->setText(QStringLiteral("Velmor"));
+        portas.limpar();
+        servicos.messages.clear();
+        clicar(b.botao);
+        EXPECT_EQ(portas.comBytes(), QStringList{"outra"}) << servicos.texts().join(' ').toStdString();
+        expectGolden(QStringLiteral("labels/test_prints/%1.prn").arg(QLatin1String(b.arquivo)),
+                     portas.de(QStringLiteral("outra")));
+        EXPECT_EQ(combo("cbPorta")->currentText(), "outra");
+        EXPECT_EQ(combo("cbModelo")->currentIndex(), QString::fromLatin1(b.modelo).toInt());
+        EXPECT_EQ(testsupport::readFile(labels::brisvaneIniPath()), editado);
+        EXPECT_FALSE(janela->BrsETQ().Ativo());
+
+        combo("cbPorta")->setCurrentText(QStringLiteral("terceira"));
+        portas.limpar();
+        clicar(b.botao);
+        EXPECT_EQ(portas.comBytes(), QStringList{"terceira"});
+        EXPECT_EQ(platform::IniFile(labels::brisvaneIniPath()).readString(labels::SecaoETQ, labels::ChaveETQ::Porta),
+                  "terceira");
     }
 }
 
