@@ -102,7 +102,6 @@ TEST_F(ClienteTest, FalhasDeComunicacaoChegamAoChamador)
 {
     // Statuses of 500 and above, a reply that never comes and a server that is not there: every query
     // raises, none returns an empty result.
-    platform::http::setTestSettings({300, {}, 0});
     erp.setHoldLimit(std::chrono::milliseconds(1000)); // held replies give their server thread back soon
     TApiVelmorController api(TokenSessao());
     const TDateTime desde = encodeDate(2026, 1, 1);
@@ -118,13 +117,22 @@ TEST_F(ClienteTest, FalhasDeComunicacaoChegamAoChamador)
     };
     RouteScript semResposta;
     semResposta.neverReply = true;
-    const std::pair<RouteScript, QString> falhas[] = {
-        {RouteScript::withStatus(500, R"({"value": []})"), QStringLiteral("500")},
-        {RouteScript::html(503), QStringLiteral("503")},
-        {semResposta, QStringLiteral("Tempo limite da conexão foi atingido")},
+    // The time-out short only where no reply comes (the held one ends after 1 s): a reply that does come may
+    // take seconds on a busy machine.
+    struct Falha
+    {
+        RouteScript script;
+        QString esperado;
+        int tempoLimiteMs;
+    };
+    const Falha falhas[] = {
+        {RouteScript::withStatus(500, R"({"value": []})"), QStringLiteral("500"), 30000},
+        {RouteScript::html(503), QStringLiteral("503"), 30000},
+        {semResposta, QStringLiteral("Tempo limite da conexão foi atingido"), 300},
     };
     for (const auto &c : consultas) {
-        for (const auto &[script, esperado] : falhas) {
+        for (const auto &[script, esperado, tempoLimiteMs] : falhas) {
+            platform::http::setTestSettings({tempoLimiteMs, {}, 0});
             erp.script(c.path, script);
             EXPECT_TRUE(mensagem(c.call).contains(esperado)) << c.name << " " << esperado.toStdString();
         }

@@ -38,7 +38,9 @@ protected:
     void SetUp() override
     {
         erp.start();
-        setTestSettings({2000, {}, 0});
+        // A net under every exchange (a sanitized build on a busy machine may take seconds over a reply); a test
+        // of a reply that does not come sets its own shorter time-out.
+        setTestSettings({30000, {}, 0});
     }
     void TearDown() override
     {
@@ -403,7 +405,7 @@ TEST_F(HttpTest, FalhasDeTransporteEmPortugues)
 
 TEST_F(HttpTest, RespostaGrandeDemaisERecusada)
 {
-    setTestSettings({2000, {}, 1000});
+    setTestSettings({30000, {}, 1000});
     erp.script("/grande", RouteScript::withBody(std::string(5000, 'x'), "text/plain"));
     RestClient client(base());
     EXPECT_TRUE(mensagem([&] { get(client, QStringLiteral("grande")); }).contains(QStringLiteral("excede o limite")));
