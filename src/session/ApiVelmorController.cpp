@@ -28,13 +28,16 @@ namespace {
 constexpr TDateTime FolgaDoFim = 2.0;
 
 // The end of a search of price changes from `inicio`. The ERP dates a change by its own clock, and this PC's may
-// be behind it by hours (another time zone), days (set wrong) or years (a flat clock battery): the end counts
-// from the ERP's present as its latest reply stated it, and from this PC's clock only before any reply has.
-// A start later than that present asks for the day that follows it.
+// be behind it by hours (another time zone), days (set wrong) or years (a flat clock battery); but the Date its
+// replies carry may be wrong too (a front server's clock set wrong or reset to 1970, a cache's stored reply, a
+// web server whose clock is not its database's). So the end counts from the later of the two: the ERP's present
+// as its latest reply stated it and this PC's clock. Either clock behind then cannot leave out what the ERP did
+// since the start. A start later than both asks for the day that follows it.
 TDateTime FimDasMudancasDePreco(TDateTime inicio)
 {
-    const std::optional<QDateTime> noErp = platform::http::serverNow();
-    const TDateTime agora = noErp ? platform::fromQDateTime(noErp->toLocalTime()) : platform::now();
+    TDateTime agora = platform::now();
+    if (const std::optional<QDateTime> noErp = platform::http::serverNow())
+        agora = std::max(agora, platform::fromQDateTime(noErp->toLocalTime()));
     return std::max(agora + FolgaDoFim, inicio + 1.0);
 }
 

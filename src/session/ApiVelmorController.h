@@ -35,9 +35,9 @@ public:
     std::optional<Produto> BuscarProdutoCodigo(const QString &Codigo);
     // The company's products changed at or after DataIni.
     std::vector<Produto> BuscarProdutoData(TDateTime DataIni);
-    // Products whose price changed from DataIni on, up to two days past the ERP's present as its latest reply
-    // stated it (this PC's clock before any reply has), or the day after DataIni when that is later: the ERP's
-    // changes are all listed whatever this PC's clock says.
+    // Products whose price changed from DataIni on, up to two days past the later of the ERP's present as its
+    // latest reply stated it and this PC's clock, or the day after DataIni when that is later: the ERP's changes
+    // are all listed whichever of the two clocks is behind.
     std::vector<Produto> BuscarProdutosAlterados(TDateTime DataIni);
     std::vector<Produto> BuscarProdutosDaPromocao(const QString &IdPromocab);
     // The company's scale products (CodigoBalanca above 0) changed at or after DataIni.

@@ -520,10 +520,20 @@ TEST(Admission, ASecondDeviceBehindTheTerminalsAddressResetsNoneOfThem)
     }
     EXPECT_EQ(greeted, int(proto::MaxConnectionsPerAddress) - Terminals);
     EXPECT_EQ(busy, DeviceConnections - greeted);
-    // It keeps trying while the server probes the address's connections.
+    // It keeps trying while the server probes the address's connections, and each answer is BUSY: only a try
+    // still waiting for its answer when the 2.5 s have run out may end without one.
     simterm::SimulatedTerminal again;
-    EXPECT_FALSE(again.connectRetryingBusy("127.0.0.1", server.port(), "127.0.0.2", 2500));
-    EXPECT_TRUE(again.toldBusy());
+    int busyAgain = 0, unanswered = 0;
+    std::string why;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(again.connectRetryingBusy("127.0.0.1", server.port(), "127.0.0.2", 2500, [&] {
+        if (again.toldBusy())
+            ++busyAgain;
+        else if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(2500))
+            ++unanswered, why = again.error();
+    }));
+    EXPECT_GE(busyAgain, 1);
+    EXPECT_EQ(unanswered, 0) << why;
 
     int reset = 0;
     for (int i = 0; i < Terminals; ++i) {

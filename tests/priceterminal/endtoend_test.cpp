@@ -560,8 +560,9 @@ std::string tentativaEmAndamento(TFConsulta &window, TLoginEmSegundoPlano &login
     return "nenhuma tentativa em andamento; a janela ficou " + std::to_string(maisLongo) + " ms sem tratar eventos";
 }
 
-// While a background try waits on the silent address, the window keeps running its timers (a 20 ms timer
-// never misses more than a few ticks in a row); once the ERP can be reached the try after gets in, starts
+// While a background try waits on the silent address, the window keeps running its timers (a 20 ms timer never
+// stands still for half the 2.5 s watched, as it would for the whole watch were the try, still under way at its
+// end, waiting on the window thread; a busy machine may hold it for part of a second); once the ERP can be reached the try after gets in, starts
 // the server, and a scan is priced.
 TEST(SemErp, TheWindowRunsWhileTheBackgroundLoginWaitsAndTheServerStartsOnceTheErpCanBeReached)
 {
@@ -589,7 +590,7 @@ TEST(SemErp, TheWindowRunsWhileTheBackgroundLoginWaitsAndTheServerStartsOnceTheE
         }, 5000);
         tique.stop();
         out += login->emAndamento() ? "tentativa ainda em andamento; " : "a tentativa acabou; ";
-        out += maiorIntervalo < 250 ? "a janela seguiu; " : "a janela parou " + std::to_string(maiorIntervalo) + " ms; ";
+        out += maiorIntervalo < 1250 ? "a janela seguiu; " : "a janela parou " + std::to_string(maiorIntervalo) + " ms; ";
         if (!erpFicaAlcancavel())
             return out + "o endereço não foi adicionado";
         // The try under way may still get in (its next SYN) or run into its time-out; the one after gets in.

@@ -298,6 +298,8 @@ TEST_F(BalancaTest, DownloadErrorTextKeepsItsAccents)
 
 TEST_F(BalancaTest, DownloadWithoutReply)
 {
+    // The reply is held for 5 s; the client gives up after 2 s.
+    platform::http::setTestSettings({2000, {}, 0});
     erp.setHoldLimit(std::chrono::milliseconds(5000));
     RouteScript nunca;
     nunca.neverReply = true;
@@ -384,7 +386,7 @@ TEST_F(BalancaTest, DownloadSizeBound)
     controller.CargaBalancaTxt();
     EXPECT_EQ(QFileInfo(QDir(pasta()).filePath(QStringLiteral("GRANDE.TXT"))).size(), qint64(grande.size()));
 
-    platform::http::setTestSettings({2000, {}, 4096});
+    platform::http::setTestSettings({30000, {}, 4096});
     erp.script(RotaCarga, download(std::string(5000, 'x'), "DEMAIS.TXT"));
     EXPECT_EQ(mensagem([&] { controller.CargaBalancaTxt(); }),
               QStringLiteral("A resposta do servidor %1 excede o limite de 4 KiB.")

@@ -6,13 +6,21 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLocale>
 #include <QScopeGuard>
 #include <algorithm>
+#include <arpa/inet.h>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
+#include <functional>
+#include <netinet/in.h>
 #include <optional>
+#include <poll.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 using erptest::ErpTest;
 using platform::encodeDate;
@@ -94,7 +102,6 @@ TEST_F(ClienteTest, FalhasDeComunicacaoChegamAoChamador)
 {
     // Statuses of 500 and above, a reply that never comes and a server that is not there: every query
     // raises, none returns an empty result.
-    platform::http::setTestSettings({300, {}, 0});
     erp.setHoldLimit(std::chrono::milliseconds(1000)); // held replies give their server thread back soon
     TApiVelmorController api(TokenSessao());
     const TDateTime desde = encodeDate(2026, 1, 1);
@@ -110,13 +117,22 @@ TEST_F(ClienteTest, FalhasDeComunicacaoChegamAoChamador)
     };
     RouteScript semResposta;
     semResposta.neverReply = true;
-    const std::pair<RouteScript, QString> falhas[] = {
-        {RouteScript::withStatus(500, R"({"value": []})"), QStringLiteral("500")},
-        {RouteScript::html(503), QStringLiteral("503")},
-        {semResposta, QStringLiteral("Tempo limite da conexão foi atingido")},
+    // The time-out short only where no reply comes (the held one ends after 1 s): a reply that does come may
+    // take seconds on a busy machine.
+    struct Falha
+    {
+        RouteScript script;
+        QString esperado;
+        int tempoLimiteMs;
+    };
+    const Falha falhas[] = {
+        {RouteScript::withStatus(500, R"({"value": []})"), QStringLiteral("500"), 30000},
+        {RouteScript::html(503), QStringLiteral("503"), 30000},
+        {semResposta, QStringLiteral("Tempo limite da conexão foi atingido"), 300},
     };
     for (const auto &c : consultas) {
-        for (const auto &[script, esperado] : falhas) {
+        for (const auto &[script, esperado, tempoLimiteMs] : falhas) {
+            platform::http::setTestSettings({tempoLimiteMs, {}, 0});
             erp.script(c.path, script);
             EXPECT_TRUE(mensagem(c.call).contains(esperado)) << c.name << " " << esperado.toStdString();
         }
@@ -437,6 +453,9 @@ TEST_F(ClienteTest, RespostasEnormesSaoLimitadas)
     const std::string path = "/cad/lojateste/produtos/ProdutoPorCodigo";
     const qsizetype max = TApiVelmorController::MaxTextoCampo;
     const QString servidor = QString::fromStdString(erp.baseUrl()).chopped(1);
+    // Replies of megabytes, which a sanitized build on a busy machine reads in seconds: the whole exchange's
+    // time-out is only the net under the test here, what decides is the reply.
+    platform::http::setTestSettings({60000, {}, 0});
     TApiVelmorController api(TokenSessao());
 
     erp.script(path, RouteScript::withBody(produto(QStringLiteral(", \"Nome\": \"%1\"").arg(QString(2 * 1024 * 1024, u'N')))
@@ -692,6 +711,238 @@ TEST_F(RelogiosTest, MudancasDePrecoComORelogioDoPcAtrasado)
             EXPECT_EQ(alterados(agoraNoErp - 1.0 / 24), (std::vector<int>{103, 104, 105, 106, 107})) << caso.toStdString();
             EXPECT_LE(fimPedido(), DataHoraIso(agoraNoErp + 2 + diasDesde(desde))) << caso.toStdString();
         }
+    }
+}
+
+namespace {
+
+// A front server on loopback, as a reverse proxy (nginx) stands before the ERP: each request goes on to the ERP and
+// its reply comes back with the front's own clock in Date, the ERP's dropped. One request per connection, which
+// the front says in Connection.
+class FrenteDoErp
+{
+public:
+    FrenteDoErp(int portaDoErp, std::function<QDateTime()> relogio)
+        : m_portaDoErp(portaDoErp), m_relogio(std::move(relogio))
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr = loopback(0);
+        socklen_t len = sizeof addr;
+        if (::pipe2(m_parar, O_CLOEXEC) == 0 && ::bind(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0
+            && ::listen(m_fd, 8) == 0 && ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&addr), &len) == 0)
+            m_porta = ntohs(addr.sin_port);
+        m_thread = std::thread([this] { servir(); });
+    }
+    ~FrenteDoErp()
+    {
+        if (m_parar[1] >= 0)
+            (void)!::write(m_parar[1], "x", 1);
+        m_thread.join();
+        for (const int fd : {m_fd, m_parar[0], m_parar[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_porta); }
+
+private:
+    static sockaddr_in loopback(int porta)
+    {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(uint16_t(porta));
+        return addr;
+    }
+    // Reads from `fd` into `dados` until `basta` says so, the other side closes, or nothing comes for 30 s.
+    template <class F>
+    static void lerAte(int fd, std::string &dados, F &&basta)
+    {
+        char buf[16384];
+        while (!basta(dados)) {
+            pollfd p{fd, POLLIN, 0};
+            const ssize_t n = ::poll(&p, 1, 30000) == 1 ? ::read(fd, buf, sizeof buf) : 0;
+            if (n <= 0)
+                return;
+            dados.append(buf, size_t(n));
+        }
+    }
+    static void escrever(int fd, const std::string &dados)
+    {
+        for (size_t feito = 0; feito < dados.size();) {
+            const ssize_t n = ::send(fd, dados.data() + feito, dados.size() - feito, MSG_NOSIGNAL);
+            if (n <= 0)
+                return;
+            feito += size_t(n);
+        }
+    }
+    // The head `cabeca` (up to its blank line) without the fields `fora`, with `novos` added at its end.
+    static std::string refazer(const std::string &cabeca, std::initializer_list<const char *> fora, const std::string &novos)
+    {
+        std::string feita;
+        for (size_t i = 0; i < cabeca.size();) {
+            const size_t fim = cabeca.find("\r\n", i);
+            const std::string linha = cabeca.substr(i, fim - i);
+            i = fim + 2;
+            if (linha.empty())
+                break;
+            const QString nome = QString::fromLatin1(linha.substr(0, linha.find(':')));
+            if (std::none_of(fora.begin(), fora.end(), [&](const char *f) { return nome.compare(QLatin1String(f), Qt::CaseInsensitive) == 0; }))
+                feita += linha + "\r\n";
+        }
+        return feita + novos + "\r\n";
+    }
+    void servir()
+    {
+        for (;;) {
+            pollfd p[2] = {{m_fd, POLLIN, 0}, {m_parar[0], POLLIN, 0}};
+            if (::poll(p, 2, -1) < 0 || p[1].revents != 0)
+                return;
+            const int c = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c >= 0) {
+                atender(c);
+                ::close(c);
+            }
+        }
+    }
+    void atender(int cliente)
+    {
+        const auto fimDaCabeca = [](const std::string &s) { return s.find("\r\n\r\n"); };
+        std::string pedido;
+        lerAte(cliente, pedido, [&](const std::string &s) { return fimDaCabeca(s) != std::string::npos; });
+        if (fimDaCabeca(pedido) == std::string::npos)
+            return;
+        const size_t corpo = fimDaCabeca(pedido) + 4;
+        const QByteArray cabeca = QByteArray::fromStdString(pedido.substr(0, corpo)).toLower();
+        const qsizetype campo = cabeca.indexOf("\r\ncontent-length:");
+        const size_t tamanho = campo < 0 ? 0 : size_t(cabeca.mid(campo + 17, cabeca.indexOf("\r\n", campo + 2) - campo - 17).trimmed().toULongLong());
+        lerAte(cliente, pedido, [&](const std::string &s) { return s.size() >= corpo + tamanho; });
+
+        const int erp = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_in addr = loopback(m_portaDoErp);
+        if (::connect(erp, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) == 0) {
+            escrever(erp, refazer(pedido.substr(0, corpo), {"Connection"}, "Connection: close\r\n") + pedido.substr(corpo));
+            std::string resposta;
+            lerAte(erp, resposta, [](const std::string &) { return false; });
+            if (const size_t fim = fimDaCabeca(resposta); fim != std::string::npos) {
+                const std::string data = "Date: "
+                    + QLocale::c().toString(m_relogio().toUTC(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toStdString();
+                escrever(cliente, refazer(resposta.substr(0, fim + 4), {"Date", "Connection", "Keep-Alive"},
+                                          data + "\r\nConnection: close\r\n")
+                                      + resposta.substr(fim + 4));
+            }
+        }
+        ::close(erp);
+    }
+
+    int m_fd = -1;
+    int m_parar[2] = {-1, -1};
+    int m_porta = 0;
+    int m_portaDoErp;
+    std::function<QDateTime()> m_relogio;
+    std::thread m_thread;
+};
+
+// The shop's price changes as the ERP's database dates them, by its clock, which is right (this PC's own): 60 s,
+// 1 h, 6 h, 1, 2 and 3 days before the test.
+class RelogioDaRespostaTest : public ErpTest
+{
+protected:
+    static constexpr double IdadesEmDias[] = {60.0 / 86400, 1.0 / 24, 6.0 / 24, 1, 2, 3};
+    static constexpr int PrimeiroId = 201;
+
+    RelogioDaRespostaTest() : ErpTest(catalogo()) {}
+
+    static sampleerp::Catalogue catalogo()
+    {
+        QJsonObject raiz = sampleerp::Catalogue::fromJson(erptest::Catalogo).root();
+        QJsonArray produtos = raiz.value(QStringLiteral("produtos")).toArray();
+        const TDateTime agora = platform::now();
+        for (int i = 0; i < int(std::size(IdadesEmDias)); ++i)
+            produtos.append(QJsonObject{{QStringLiteral("Id"), PrimeiroId + i},
+                                        {QStringLiteral("Nome"), QStringLiteral("Feijão %1").arg(PrimeiroId + i)},
+                                        {QStringLiteral("IdEmpresa"), 3},
+                                        {QStringLiteral("DataAlteracao"), DataHoraIso(agora - IdadesEmDias[i])}});
+        raiz.insert(QStringLiteral("produtos"), produtos);
+        return sampleerp::Catalogue::fromObject(raiz);
+    }
+};
+
+} // namespace
+
+// The changed prices from 4 days back, the session opened by the search itself (its login reply is the ERP's
+// latest word), while the Date the ERP's client sees is not its database's clock: a front server whose clock is
+// 3 days behind, the ERP's web server 3 days behind its database, a login reply a cache kept for 3 days (saying
+// so in Age), a front whose clock was reset to 1970. Also this PC's clock behind a right ERP's. Every change is
+// listed, and the period ends two days past the right clock, never later.
+TEST_F(RelogioDaRespostaTest, PrecosAlteradosComUmDosRelogiosAtrasado)
+{
+    const auto volta = qScopeGuard([this] {
+        platform::setClockShiftForTests(0);
+        erp.setClock([] { return QDateTime::currentDateTimeUtc(); });
+    });
+    const auto atrasado = [](int dias) { return [dias] { return QDateTime::currentDateTimeUtc().addDays(-dias); }; };
+    const auto em1970 = [] { return QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC); };
+    enum class Onde { ServidorDoErp, Frente, LoginGuardado };
+    struct Caso
+    {
+        const char *nome;
+        double atrasoDoPcEmDias;
+        Onde onde;                          // which side states the wrong Date
+        std::function<QDateTime()> relogio; // its clock
+    };
+    const Caso casos[] = {
+        {"frente 3 dias atrasada", 0, Onde::Frente, atrasado(3)},
+        {"servidor web 3 dias atrás do banco", 0, Onde::ServidorDoErp, atrasado(3)},
+        {"login guardado há 3 dias, com Age", 0, Onde::LoginGuardado, atrasado(3)},
+        {"frente com Date de 1970", 0, Onde::Frente, em1970},
+        {"servidor web com Date de 1970", 0, Onde::ServidorDoErp, em1970},
+        {"PC 3 dias atrasado", 3, Onde::ServidorDoErp, atrasado(0)},
+        {"PC 3 anos atrasado", 3 * 365, Onde::ServidorDoErp, atrasado(0)},
+        {"PC 3 dias atrasado, login guardado há 3 dias, com Age", 3, Onde::LoginGuardado, atrasado(3)},
+    };
+    std::vector<int> todos;
+    for (int i = 0; i < int(std::size(IdadesEmDias)); ++i)
+        todos.push_back(PrimeiroId + i);
+    for (const Caso &c : casos) {
+        platform::setClockShiftForTests(0);
+        platform::http::forgetServerClockForTests();
+        VariaveisSessao = TVariaveisSessao{};
+        erp.setClock([] { return QDateTime::currentDateTimeUtc(); });
+        setConexao(QStringLiteral("12.345.678/0001-95"));
+        std::optional<FrenteDoErp> frente;
+        if (c.onde == Onde::Frente) {
+            frente.emplace(erp.port(), c.relogio);
+            ConexaoIni::Grava(ConexaoIni::SecaoVelmor, ConexaoIni::ChaveUrlApiVelmor, frente->base());
+        } else if (c.onde == Onde::ServidorDoErp) {
+            erp.setClock(c.relogio);
+        } else {
+            RouteScript guardado;
+            guardado.times = 1;
+            const QDateTime quando = c.relogio();
+            guardado.headers = {{"Date", QLocale::c().toString(quando, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toStdString()},
+                                {"Age", std::to_string(quando.secsTo(QDateTime::currentDateTimeUtc()))}};
+            erp.script("/auth/LoginService/LoginCnpj", guardado);
+        }
+        // The start set by the ERP's date; the search's own moment is the right clock, this PC's before any shift.
+        const TDateTime antes = platform::now();
+        platform::setClockShiftForTests(-c.atrasoDoPcEmDias);
+        erp.clearRequests();
+        TApiVelmorController api(TokenSessao());
+        std::vector<int> ids;
+        for (const auto &p : api.BuscarProdutosAlterados(antes - 4))
+            if (p.Id >= PrimeiroId)
+                ids.push_back(p.Id);
+        std::sort(ids.begin(), ids.end());
+        platform::setClockShiftForTests(0);
+        const TDateTime depois = platform::now();
+        EXPECT_EQ(ids, todos) << c.nome;
+
+        const auto pedidos = erp.requestsTo("/cad/lojateste/produtos/ComPrecoAlterado");
+        ASSERT_EQ(pedidos.size(), 1u) << c.nome;
+        const QString fim = QString::fromStdString(pedidos[0].queryValue("DataFim"));
+        // A Date (and an Age) is whole seconds: the ERP's present may be a second or two behind the PC's.
+        EXPECT_GE(fim, DataHoraIso(antes + 2 - 2.0 / 86400)) << c.nome;
+        EXPECT_LE(fim, DataHoraIso(depois + 2)) << c.nome;
     }
 }
 

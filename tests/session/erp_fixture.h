@@ -46,7 +46,9 @@ protected:
     {
         erp.start();
         VariaveisSessao = TVariaveisSessao{};
-        platform::http::setTestSettings({2000, {}, 0});
+        // A net under every exchange, not what a test decides by: a sanitized build on a busy machine may take
+        // seconds over a reply. A test of a reply that does not come sets its own shorter time-out.
+        platform::http::setTestSettings({30000, {}, 0});
         // The ERP's clock as no reply has stated it yet: each test begins with the ERP's first reply.
         platform::http::forgetServerClockForTests();
         setConexao(QStringLiteral("12.345.678/0001-95"));

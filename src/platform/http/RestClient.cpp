@@ -43,8 +43,9 @@ struct Transfer
     int status = 0; // of the reply whose headers are being read
     qint64 limit = MaxReplyBytes;
     bool tooLarge = false;
-    // The Date of the reply whose headers are being read, with how long this PC had run when it came.
+    // The Date and Age of the reply whose headers are being read, with how long this PC had run when it came.
     std::optional<QDateTime> serverDate;
+    std::optional<qint64> age;
     qint64 runningAtReply = 0;
 };
 
@@ -79,6 +80,7 @@ size_t onHeader(char *data, size_t size, size_t count, void *user)
         t->headers.clear();
         t->body.clear();
         t->serverDate.reset();
+        t->age.reset();
         const int first = line.indexOf(' ');
         const int second = first < 0 ? -1 : line.indexOf(' ', first + 1);
         t->statusText = second < 0 ? QString() : QString::fromLatin1(line.mid(second + 1));
@@ -90,6 +92,10 @@ size_t onHeader(char *data, size_t size, size_t count, void *user)
             t->serverDate = parseHttpDate(QByteArrayView(line).sliced(colon + 1));
             t->runningAtReply = runningMsecs();
         }
+        // A cache in front (a proxy, a CDN) hands on the Date of when it stored the reply, and says in Age how
+        // long ago that was.
+        if (t->headers.back().name.compare(QLatin1String("Age"), Qt::CaseInsensitive) == 0)
+            t->age = parseHttpAge(QByteArrayView(line).sliced(colon + 1));
         // The body's room taken at once when its size is announced (within the limit), instead of growing
         // it copy after copy; an announced size past the limit is refused before the body comes (the body
         // of a redirect is never kept, whatever its size).
@@ -482,7 +488,8 @@ void RestRequest::execute()
     // Every reply states the server's clock, also one that fails (a server error, a body too large): the
     // last reply of the exchange (after any redirect) is the server's latest word.
     if (t.serverDate)
-        noteServerDate(*t.serverDate, t.runningAtReply);
+        if (const std::optional<QDateTime> present = statedPresent(*t.serverDate, t.age))
+            noteServerDate(*present, t.runningAtReply);
     if (code != CURLE_OK) {
         long osErrno = 0;
         curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osErrno);

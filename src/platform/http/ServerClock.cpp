@@ -87,6 +87,27 @@ std::optional<QDateTime> parseHttpDate(QByteArrayView text)
     return QDateTime(date, time, Qt::UTC);
 }
 
+std::optional<qint64> parseHttpAge(QByteArrayView text)
+{
+    // A list (two caches that each wrote one) counts by its first member, as caches read it.
+    const QByteArray first = text.toByteArray().split(',').front().trimmed();
+    if (first.isEmpty() || !std::all_of(first.begin(), first.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    constexpr qint64 Greatest = qint64(1) << 31;
+    qint64 seconds = 0;
+    for (const char c : first)
+        seconds = std::min(seconds * 10 + (c - '0'), Greatest);
+    return seconds;
+}
+
+std::optional<QDateTime> statedPresent(const QDateTime &date, std::optional<qint64> ageSeconds)
+{
+    const QDateTime present = date.addSecs(ageSeconds.value_or(0));
+    if (present.date().year() >= 3000)
+        return std::nullopt;
+    return present;
+}
+
 qint64 runningMsecs()
 {
     timespec t{};

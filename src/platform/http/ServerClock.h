@@ -14,6 +14,14 @@ namespace platform::http {
 // Anything else, and dates no clock shows today (before 1970 or from the year 3000 on), give nothing.
 std::optional<QDateTime> parseHttpDate(QByteArrayView text);
 
+// The seconds of an Age header (how long a cache has kept the reply since the server wrote it, RFC 9111): the
+// digits of its first member, at most 2^31 as caches hold them; nothing for anything else.
+std::optional<qint64> parseHttpAge(QByteArrayView text);
+
+// The server's present as a reply states it: its Date, on by its Age when a cache kept it. Nothing when the sum
+// is past what any clock shows today (the year 3000).
+std::optional<QDateTime> statedPresent(const QDateTime &date, std::optional<qint64> ageSeconds);
+
 // How long this PC has been running, in milliseconds, counting the time it slept; setting the PC's clock does
 // not move it. The server's present is counted on with it from the latest Date.
 qint64 runningMsecs();
@@ -21,7 +29,8 @@ qint64 runningMsecs();
 // A reply came stating `stated` as the server's present, when runningMsecs() read `runningAtReply`.
 void noteServerDate(const QDateTime &stated, qint64 runningAtReply);
 
-// The server's present (UTC), counted from the Date of the latest reply that gave one; nothing before any did.
+// The server's present (UTC), counted from the Date (and Age) of the latest reply that gave one; nothing before
+// any did.
 std::optional<QDateTime> serverNow();
 
 // Tests only: as if no reply had given a Date yet.

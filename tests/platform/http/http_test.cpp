@@ -38,7 +38,9 @@ protected:
     void SetUp() override
     {
         erp.start();
-        setTestSettings({2000, {}, 0});
+        // A net under every exchange (a sanitized build on a busy machine may take seconds over a reply); a test
+        // of a reply that does not come sets its own shorter time-out.
+        setTestSettings({30000, {}, 0});
     }
     void TearDown() override
     {
@@ -403,7 +405,7 @@ TEST_F(HttpTest, FalhasDeTransporteEmPortugues)
 
 TEST_F(HttpTest, RespostaGrandeDemaisERecusada)
 {
-    setTestSettings({2000, {}, 1000});
+    setTestSettings({30000, {}, 1000});
     erp.script("/grande", RouteScript::withBody(std::string(5000, 'x'), "text/plain"));
     RestClient client(base());
     EXPECT_TRUE(mensagem([&] { get(client, QStringLiteral("grande")); }).contains(QStringLiteral("excede o limite")));
@@ -556,6 +558,36 @@ TEST(DataHttp, FormasDeDataLidasEOutrasIgnoradas)
         EXPECT_EQ(parseHttpDate(c.text), c.date) << c.text;
 }
 
+// The Age a cache adds to the reply it hands on: whole seconds, the first of a list, at most 2^31; anything else is
+// no age. The server's present a reply states is its Date on by its Age, unless that is past any clock of today.
+TEST(DataHttp, IdadeDeUmaRespostaGuardada)
+{
+    struct Case { const char *text; std::optional<qint64> seconds; };
+    const Case cases[] = {
+        {"0", 0},
+        {" 259200 ", 259200},
+        {"60, 3600", 60},                     // two caches: the first counts
+        {"2147483648", qint64(1) << 31},
+        {"99999999999999999999999", qint64(1) << 31}, // past any integer: the greatest a cache keeps
+        {"", std::nullopt},
+        {"-5", std::nullopt},
+        {"+5", std::nullopt},
+        {"1.5", std::nullopt},
+        {"3 dias", std::nullopt},
+        {"Sun, 13 Dec 2026 19:40:00 GMT", std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(parseHttpAge(c.text), c.seconds) << c.text;
+
+    const QDateTime dezembro(QDate(2026, 12, 13), QTime(19, 40, 0), Qt::UTC);
+    EXPECT_EQ(statedPresent(dezembro, std::nullopt), dezembro);
+    EXPECT_EQ(statedPresent(dezembro, 3 * 86400), dezembro.addDays(3));
+    EXPECT_EQ(statedPresent(QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC), 0),
+              QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC));
+    EXPECT_EQ(statedPresent(dezembro, qint64(1) << 31), dezembro.addSecs(qint64(1) << 31));
+    EXPECT_EQ(statedPresent(QDateTime(QDate(2999, 12, 31), QTime(0, 0), Qt::UTC), 86400), std::nullopt);
+}
+
 // Every reply states the server's present in its Date header; the latest one that does is the server's clock,
 // which then runs on with this PC's, whatever this PC's clock says or is set to.
 TEST_F(HttpTest, CadaRespostaDizORelogioDoServidor)
@@ -630,6 +662,26 @@ TEST_F(HttpTest, CadaRespostaDizORelogioDoServidor)
     }());
     erp.setClock([depois] { return depois.addSecs(60); });
     platform::setClockShiftForTests(-3 * 365.0 - 3);
+    desde = std::chrono::steady_clock::now();
+    get(client, QStringLiteral("desvio"));
+    EXPECT_TRUE(perto(depois.addSecs(60), desde));
+
+    // A reply a cache kept: its Date is of when the server wrote it, its Age how long ago that was. The Age of a
+    // redirect is not the last reply's.
+    erp.script("/guardada", [] {
+        RouteScript s;
+        s.headers = {{"Date", "Thu, 13 Dec 2029 19:40:00 GMT"}, {"Age", "259200"}};
+        return s;
+    }());
+    desde = std::chrono::steady_clock::now();
+    get(client, QStringLiteral("guardada"));
+    EXPECT_TRUE(perto(noServidor, desde));
+    erp.script("/desvio", [] {
+        RouteScript s;
+        s.redirectTo = "/fim";
+        s.headers = {{"Age", "259200"}};
+        return s;
+    }());
     desde = std::chrono::steady_clock::now();
     get(client, QStringLiteral("desvio"));
     EXPECT_TRUE(perto(depois.addSecs(60), desde));
