@@ -467,6 +467,11 @@ void TBrsETQ::Imprimir(int Copias, int AvancoEtq)
 {
     try {
         const std::string job = montarJob("- Imprimir. Copias:", Copias, AvancoEtq);
+        if (m_etiquetasDaImpressao >= 0 && m_device->printing()) {
+            // The job's labels are the printer's once the job's last byte is.
+            const long long antes = m_marcas.empty() ? 0 : m_marcas.back().etiquetas;
+            m_marcas.push_back({m_device->printWritten() + job.size(), antes + std::exchange(m_etiquetasDoProximo, 0)});
+        }
         naPorta([&] { m_device->EnviaString(job); });
     } catch (...) {
         discardJob();
@@ -507,16 +512,9 @@ void TBrsETQ::beginPrint(platform::device::PrintMonitor *monitor, long long labe
     AtivarSeNecessario();
     m_marcas.clear();
     m_etiquetasDaImpressao = labels;
+    m_etiquetasDoProximo = 0;
     m_device->describeProgress = [this](platform::device::PrintProgress &p) { contarEtiquetasRecebidas(p); };
     m_device->beginPrint(monitor);
-}
-
-void TBrsETQ::labelsSent(long long n)
-{
-    if (!m_device->printing())
-        return;
-    const long long antes = m_marcas.empty() ? 0 : m_marcas.back().etiquetas;
-    m_marcas.push_back({m_device->printWritten(), antes + n});
 }
 
 void TBrsETQ::endPrint()

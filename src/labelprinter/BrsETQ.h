@@ -147,12 +147,12 @@ public:
     // A print: every job that Imprimir sends between beginPrint and endPrint, and every picture load or
     // erasure, reaches the printer as one whole (one job of a CUPS queue, one connection to a network
     // printer), done only when the printer has taken all of it. `monitor` (not owned) is told how far it is,
-    // in labels of `labels` (the whole print's) as the caller counts them with labelsSent, and may stop it. A
+    // in labels of `labels` (the whole print's) as the caller counts them with nextJobLabels, and may stop it. A
     // print that fails or is stopped is abandoned at once; its message says how much of it the printer took.
     // Without beginPrint, the first send starts a print that Desativar ends.
     void beginPrint(platform::device::PrintMonitor *monitor = nullptr, long long labels = -1);
-    // The job just sent carried `n` labels of the print.
-    void labelsSent(long long n);
+    // The job that the next Imprimir sends carries `n` labels of the print.
+    void nextJobLabels(long long n) { m_etiquetasDoProximo = n; }
     void endPrint();
     void abortPrint() noexcept;
     // The job as Imprimir would send it, with CR LF line ends, in Base64; nothing is sent.
@@ -238,6 +238,7 @@ private:
     };
     std::vector<MarcaEtiquetas> m_marcas;
     long long m_etiquetasDaImpressao = -1;
+    long long m_etiquetasDoProximo = 0;
 
     int m_margemEsquerda = 0;
     bool m_callerQuotesTexts = false;

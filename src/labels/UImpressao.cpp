@@ -500,8 +500,8 @@ void TImpressao::imprimirLinhas(const LayoutEtiqueta &layoutRef, TBrsETQ &etq, D
             etq.FinalizarEtiqueta(1, 1);
         }
         if (qtdEtiq > 0) {
+            etq.nextJobLabels(qtdEtiq);
             etq.Imprimir(1, 0);
-            etq.labelsSent(qtdEtiq);
         }
         return;
     }
@@ -527,8 +527,8 @@ void TImpressao::imprimirLinhas(const LayoutEtiqueta &layoutRef, TBrsETQ &etq, D
             }
         }
         if (tags > 0) {
+            etq.nextJobLabels(tags);
             etq.Imprimir(1, 0);
-            etq.labelsSent(tags);
         }
         return;
     }
@@ -543,7 +543,7 @@ void TImpressao::imprimirLinhas(const LayoutEtiqueta &layoutRef, TBrsETQ &etq, D
         etq.FinalizarEtiqueta(1, 0);
         const int copias = copiasDaLinha(*layout, d);
         const int avanco = labels::textoParaInteiro(m_configuracao.textoAvanco(), 0);
+        etq.nextJobLabels(std::max(copias, 1));
         etq.Imprimir(copias, avanco);
-        etq.labelsSent(std::max(copias, 1));
     }
 }

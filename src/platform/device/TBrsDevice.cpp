@@ -83,6 +83,7 @@ void TBrsDevice::beginPrint(PrintMonitor *monitor)
         return;
     m_monitor = monitor;
     m_printWritten = 0;
+    m_lastReport = {}; // the print's first send is told at once
     if (m_port) {
         m_port->onWait = [this] { report(); };
         try {

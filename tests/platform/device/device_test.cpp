@@ -683,6 +683,106 @@ TEST(DeviceTest, OverALinkOnlyAPrinterThatVanishedFailsThePrint)
     }
 }
 
+// Bytes the system holds for connections to `address`:`port` (dotted IPv4) that the printer has not taken, in
+// every state, orphaned connections closed by the program included.
+static long long heldFor(const char *address, int port)
+{
+    in_addr a{};
+    ::inet_pton(AF_INET, address, &a);
+    const QByteArray remote = QByteArray::number(quint32(a.s_addr), 16).toUpper().rightJustified(8, '0') + ':' +
+                              QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    QFile tcp(QStringLiteral("/proc/net/tcp"));
+    if (!tcp.open(QIODevice::ReadOnly))
+        return -1;
+    long long held = 0;
+    for (const QByteArray &line : tcp.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() > 4 && f[2] == remote)
+            held += f[4].split(':').value(0).toLongLong(nullptr, 16);
+    }
+    return held;
+}
+
+// A print to a fast printer whose link goes down half way fails, and abandons its connection at once with a
+// reset: the computer holds nothing more for the printer, so when the link comes back nothing of the failed
+// print comes out (a clerk who prints again does not get labels twice, the last one cut mid-command). Over a
+// relayed link in networks of the test's own.
+TEST(DeviceTest, AFailedPrintSendsNothingMoreWhenTheLinkComesBack)
+{
+    const std::optional<std::string> seen = testsupport::inChildProcess(ownNetwork, [] {
+        const std::unique_ptr<testsupport::RelayedLink> link = testsupport::RelayedLink::make({}, {}, 1);
+        if (!link)
+            return std::string("<sem rede>");
+        const int server = link->listen(9100);
+        if (server < 0)
+            return std::string("<sem impressora>");
+        const std::string first(20000, 'A');
+        std::atomic<size_t> got{0};
+        std::promise<void> failed;
+        auto printer = std::async(std::launch::async, [&, f = failed.get_future()]() mutable {
+            const int c = acceptWithin(server);
+            if (c < 0)
+                return std::string("<sem conexão>");
+            char buf[65536];
+            // Reads while the print goes on; the link goes down under it.
+            while (got < first.size()) {
+                pollfd p{c, POLLIN, 0};
+                if (::poll(&p, 1, 10000) <= 0)
+                    break;
+                const ssize_t n = ::read(c, buf, sizeof buf);
+                if (n <= 0)
+                    break;
+                got += size_t(n);
+            }
+            f.wait_for(std::chrono::seconds(30));
+            const size_t atFailure = got;
+            // The link is back: the printer says something, and reads whatever comes until the connection ends.
+            const char ping = '?';
+            [[maybe_unused]] const ssize_t sent = ::send(c, &ping, 1, MSG_NOSIGNAL);
+            for (;;) {
+                pollfd p{c, POLLIN, 0};
+                if (::poll(&p, 1, 10000) <= 0)
+                    break;
+                const ssize_t n = ::read(c, buf, sizeof buf);
+                if (n <= 0)
+                    break;
+                got += size_t(n);
+            }
+            ::close(c);
+            return std::to_string(got - atFailure);
+        });
+        TBrsDevice d;
+        d.setBusyTimeOut(30000);
+        d.setPorta(QStringLiteral("TCP:%1:9100").arg(QLatin1String(testsupport::RelayedLink::kPrinterAddress)));
+        const auto start = std::chrono::steady_clock::now();
+        const QString message = messageOf([&] {
+            d.Ativar();
+            d.beginPrint();
+            d.EnviaString(first);
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (got < first.size() && std::chrono::steady_clock::now() < limit)
+                ::poll(nullptr, 0, 1);
+            link->cut();
+            for (int i = 0; i < 40; ++i)
+                d.EnviaString(std::string(50000, 'B'));
+            d.endPrint();
+        });
+        const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        messageOf([&] { d.Desativar(); });
+        const long long held = heldFor(testsupport::RelayedLink::kPrinterAddress, 9100);
+        link->restore();
+        failed.set_value();
+        const std::string after = printer.wait_for(std::chrono::seconds(40)) == std::future_status::ready ? printer.get() : "?";
+        ::close(server);
+        return firstLine(message).toStdString() + (saysStopped(message) ? " | interrompida" : "") +
+               (ms < 10000 ? " | a tempo" : " | " + std::to_string(ms) + " ms") + " | retidos: " + std::to_string(held) +
+               " | depois: " + after;
+    });
+    if (!seen || *seen == "<sem rede>")
+        GTEST_SKIP() << "no pair of private network namespaces joined by tunnel devices can be made here";
+    EXPECT_EQ(*seen, "A impressora não respondeu (porta TCP:10.77.0.2:9100) | interrompida | a tempo | retidos: 0 | depois: 0");
+}
+
 // Not a test: how often each link case ends as it should over ten prints each, and how often a printer
 // behind 30 % loss with 800 ms each way (losing from the start, so some connections are never made) is
 // taken for vanished. Run it with --gtest_also_run_disabled_tests.
