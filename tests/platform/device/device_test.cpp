@@ -757,7 +757,6 @@ TEST(DeviceTest, AFailedPrintSendsNothingMoreWhenTheLinkComesBack)
         const auto start = std::chrono::steady_clock::now();
         const QString message = messageOf([&] {
             d.Ativar();
-            d.beginPrint();
             d.EnviaString(first);
             const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
             while (got < first.size() && std::chrono::steady_clock::now() < limit)
@@ -765,7 +764,7 @@ TEST(DeviceTest, AFailedPrintSendsNothingMoreWhenTheLinkComesBack)
             link->cut();
             for (int i = 0; i < 40; ++i)
                 d.EnviaString(std::string(50000, 'B'));
-            d.endPrint();
+            d.Desativar();
         });
         const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         messageOf([&] { d.Desativar(); });
