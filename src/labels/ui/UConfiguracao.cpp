@@ -510,6 +510,8 @@ void TFConfiguracao::bCarregarImgClick()
         }
     }
     if (enviada) {
+        // The picture is in the printer's memory once the printer has taken every byte of it.
+        m_brsEtq->endPrint();
         edNomeImg->setText(nome);
         platform::ui::showMessage(this,
                                   QStringLiteral("Imagem ") + nome + QStringLiteral(", carregada na memória da Impressora"),

@@ -4,6 +4,7 @@
 #include "platform/device/CapturingPort.h"
 #include "platform/device/TBrsDevice.h"
 #include "platform/device/UsbPrinters.h"
+#include "platform/format.h"
 #include "relayedlink.h"
 #include "testsupport.h"
 
@@ -1009,8 +1010,11 @@ TEST(DeviceTest, StalledPrinterTimesOut)
     d.setPorta("LPT1");
     d.Ativar();
     const QString message = messageOf([&] { d.EnviaString(std::string(1 << 20, 'x')); });
-    EXPECT_EQ(firstLine(message), QStringLiteral("Tempo esgotado ao enviar dados para a impressora (porta LPT1)"));
-    EXPECT_TRUE(message.endsWith(QStringLiteral("de 1.048.576 bytes."))) << message.toStdString();
+    // What the printer took is what the device took: the pipe's buffer.
+    const int took = ::fcntl(reader, F_GETPIPE_SZ);
+    EXPECT_EQ(message, QStringLiteral("Tempo esgotado ao enviar dados para a impressora (porta LPT1)\n"
+                                      "A impressão foi interrompida: a impressora recebeu %1 de 1.048.576 bytes.")
+                           .arg(platform::formatFloat(QStringLiteral("#,##0"), took)));
     d.Desativar();
     ::close(reader);
 }
