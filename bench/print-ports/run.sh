@@ -6,6 +6,12 @@
 #                                                     worktree of the old commit under /tmp)
 # Columns: milliseconds until the print returned to the window, until the printer had its last byte, bytes
 # and connections the printer got, peak memory (MiB), and the print's message.
+# Measured (release build, medians of 3, 8 cores under a load of 20 to 28 from other builds):
+#   cups  this tree   515 ms, last byte 673 ms, 4,890,000 bytes on 1 connection, 25.8 MiB
+#   cups  509af5d     9,767 ms, then "Não foi possível criar o trabalho de impressão: Too many active jobs."
+#                     after 549 labels (89,487 bytes on 549 connections, the last 130 s later), 25.5 MiB
+#   tcp   this tree   710 ms (the print returns when the printer has acknowledged its last byte), 25.5 MiB
+#   tcp   509af5d     726 ms, 24.3 MiB
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 old=${1:-509af5d}

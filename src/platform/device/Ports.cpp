@@ -291,6 +291,7 @@ public:
     {
         m_sent = false;
         m_shut = false;
+        m_secondUnanswered.reset();
         addrinfo hints{};
         hints.ai_family = AF_UNSPEC;
         hints.ai_socktype = SOCK_STREAM;

@@ -185,7 +185,7 @@ void TBrsDevice::failPrint(const QString &reason)
     abortPrint();
     QString message = reason + QLatin1Char('\n');
     if (cancelsJob)
-        message += QStringLiteral("A impressão foi interrompida e o seu trabalho cancelado na fila: nada dela será impresso.");
+        message += QStringLiteral("A impressão foi interrompida e o seu trabalho foi cancelado na fila: nada dela será impresso.");
     else
         message += QStringLiteral("A impressão foi interrompida: a impressora recebeu %1 de %2 bytes.")
                        .arg(bytesText(taken), bytesText(written));

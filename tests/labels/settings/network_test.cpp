@@ -241,7 +241,7 @@ TEST_F(CupsQueueTest, APrintStoppedHalfWayCancelsItsJob)
     impressao.setMonitor(&cancelador);
     const QString mensagem = testsupport::messageOf([&] { impressao.Etiqueta(4); });
     EXPECT_EQ(mensagem, QStringLiteral("Impressão cancelada pelo usuário (porta RAW:Etiquetas)\n"
-                                       "A impressão foi interrompida e o seu trabalho cancelado na fila: nada dela será impresso."));
+                                       "A impressão foi interrompida e o seu trabalho foi cancelado na fila: nada dela será impresso."));
     ASSERT_FALSE(cancelador.vistos.empty());
     EXPECT_LT(cancelador.vistos.front().written, capturado.size());
     ASSERT_TRUE(cups->idle(fila));
