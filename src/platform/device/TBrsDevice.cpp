@@ -136,7 +136,7 @@ void TBrsDevice::endPrint()
     m_printing = false;
     if (m_port) {
         m_port->onWait = nullptr;
-        report();
+        report(); // the whole print, taken: too late to stop it
     }
     m_monitor = nullptr;
 }
@@ -173,7 +173,7 @@ void TBrsDevice::report()
     p.taken = printTaken();
     if (describeProgress)
         describeProgress(p);
-    if (!m_monitor->keepGoing(p))
+    if (!m_monitor->keepGoing(p) && m_printing)
         failPrint(QStringLiteral("Impressão cancelada pelo usuário (porta ") + m_porta + QLatin1Char(')'));
 }
 
