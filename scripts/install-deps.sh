@@ -8,7 +8,7 @@ PKGS=(
   libcurl4-openssl-dev libssl-dev libzint-dev libcups2-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
   xvfb xauth openbox fonts-dejavu-core fonts-dejavu-extra libxcb1-dev
-  zbar-tools poppler-utils iproute2
+  zbar-tools poppler-utils iproute2 cups
 )
 missing=()
 for p in "${PKGS[@]}"; do

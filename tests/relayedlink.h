@@ -107,6 +107,8 @@ public:
 
     // From now on every packet is lost, both ways: the printer has vanished.
     void cut() { m_cut = true; }
+    // The link carries packets again (the cable is back, the printer switched on with its connection alive).
+    void restore() { m_cut = false; }
     // The link is a router that boots again (a power flicker): it forgets every TCP connection through it and
     // from then on drops, without an answer, the packets of those it does not know, as most routers do with
     // connections their address translation has forgotten. It knows a connection again once the printer's

@@ -43,6 +43,14 @@ public:
 
     void terminate() override { ++terminations; }
 
+    // A progress window: its caption is kept, and every text it shows; `answerProgress` answers for the person
+    // (false: Cancel), who lets the task go on when it is unset.
+    std::unique_ptr<platform::ui::ProgressView> showProgress(QWidget *, const QString &caption) override
+    {
+        progressWindows << caption;
+        return std::make_unique<RecordedProgress>(*this);
+    }
+
     QStringList texts() const
     {
         QStringList out;
@@ -55,6 +63,20 @@ public:
     QStringList dialogs;
     std::function<int(QDialog &)> answerDialog;
     int terminations = 0;
+    QStringList progressWindows, progressTexts;
+    std::function<bool(const QString &text, qint64 value, qint64 maximum)> answerProgress;
+
+private:
+    struct RecordedProgress : platform::ui::ProgressView
+    {
+        explicit RecordedProgress(RecordingServices &owner) : owner(owner) {}
+        bool update(const QString &text, qint64 value, qint64 maximum) override
+        {
+            owner.progressTexts << text;
+            return !owner.answerProgress || owner.answerProgress(text, value, maximum);
+        }
+        RecordingServices &owner;
+    };
 };
 
 // Delivers a key press to `target` the way the application would.

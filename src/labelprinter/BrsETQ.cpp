@@ -2,6 +2,7 @@
 
 #include "platform/codepage.h"
 #include "platform/datetime.h"
+#include "platform/format.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <array>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -333,7 +335,7 @@ void TBrsETQ::Desativar()
         GravarLog("DESATIVAR");
     m_ativo = false; // even when the port fails to close, it is no longer in use
     if (!Porta().isEmpty())
-        m_device->Desativar();
+        naPorta([&] { m_device->Desativar(); });
 }
 
 void TBrsETQ::AtivarSeNecessario()
@@ -465,12 +467,79 @@ void TBrsETQ::Imprimir(int Copias, int AvancoEtq)
 {
     try {
         const std::string job = montarJob("- Imprimir. Copias:", Copias, AvancoEtq);
-        m_device->EnviaString(job);
+        if (m_etiquetasDaImpressao >= 0 && m_device->printing()) {
+            // The job's labels are the printer's once the job's last byte is.
+            const long long antes = m_marcas.empty() ? 0 : m_marcas.back().etiquetas;
+            m_marcas.push_back({m_device->printWritten() + job.size(), antes + std::exchange(m_etiquetasDoProximo, 0)});
+        }
+        naPorta([&] { m_device->EnviaString(job); });
     } catch (...) {
         discardJob();
         throw;
     }
     discardJob();
+}
+
+namespace {
+
+QString contagem(double n) { return platform::formatFloat(QStringLiteral("#,##0"), n); }
+
+} // namespace
+
+template <typename Call>
+void TBrsETQ::naPorta(Call &&call)
+{
+    try {
+        call();
+    } catch (const platform::device::PrintError &e) {
+        platform::device::PrintProgress p;
+        p.taken = e.taken();
+        contarEtiquetasRecebidas(p);
+        m_marcas.clear();
+        const long long total = std::exchange(m_etiquetasDaImpressao, -1);
+        if (e.jobCancelled() || total < 0)
+            throw;
+        throw platform::device::PrintError(
+            e.reason() + QStringLiteral("\nA impressão foi interrompida: a impressora recebeu %1 de %2 etiquetas (%3 de %4 bytes).")
+                             .arg(contagem(double(std::max(p.labelsTaken, 0LL))), contagem(double(total)),
+                                  contagem(double(e.taken())), contagem(double(e.written()))),
+            e.reason(), e.taken(), e.written(), false);
+    }
+}
+
+void TBrsETQ::beginPrint(platform::device::PrintMonitor *monitor, long long labels)
+{
+    AtivarSeNecessario();
+    m_marcas.clear();
+    m_etiquetasDaImpressao = labels;
+    m_etiquetasDoProximo = 0;
+    m_device->describeProgress = [this](platform::device::PrintProgress &p) { contarEtiquetasRecebidas(p); };
+    m_device->beginPrint(monitor);
+}
+
+void TBrsETQ::endPrint()
+{
+    naPorta([&] { m_device->endPrint(); });
+    m_marcas.clear();
+    m_etiquetasDaImpressao = -1;
+}
+
+void TBrsETQ::abortPrint() noexcept
+{
+    m_device->abortPrint();
+    m_marcas.clear();
+    m_etiquetasDaImpressao = -1;
+}
+
+void TBrsETQ::contarEtiquetasRecebidas(platform::device::PrintProgress &p) const
+{
+    if (m_etiquetasDaImpressao < 0)
+        return;
+    p.labelsTotal = m_etiquetasDaImpressao;
+    // The labels of every job whose last byte the printer took.
+    const auto fim = std::upper_bound(m_marcas.begin(), m_marcas.end(), p.taken,
+                                      [](std::uint64_t taken, const MarcaEtiquetas &m) { return taken < m.bytes; });
+    p.labelsTaken = fim == m_marcas.begin() ? 0 : std::prev(fim)->etiquetas;
 }
 
 std::string TBrsETQ::GerarStreamBase64(int Copias, int AvancoEtq)
@@ -715,7 +784,7 @@ void TBrsETQ::enviarDireto(const std::string &cmd)
 {
     if (logAtivo())
         GravarLog(cmd, true);
-    m_device->EnviaString(cmd);
+    naPorta([&] { m_device->EnviaString(cmd); });
 }
 
 void TBrsETQ::CarregarImagem(MemoryStream &aStream, QString &NomeImagem, bool Flipped, const QString &Tipo)

@@ -143,6 +143,18 @@ public:
     void IniciarEtiqueta();
     void FinalizarEtiqueta(int Copias = 1, int AvancoEtq = 0);
     void Imprimir(int Copias = 1, int AvancoEtq = 0);
+
+    // A print: every job that Imprimir sends between beginPrint and endPrint, and every picture load or
+    // erasure, reaches the printer as one whole (one job of a CUPS queue, one connection to a network
+    // printer), done only when the printer has taken all of it. `monitor` (not owned) is told how far it is,
+    // in labels of `labels` (the whole print's) as the caller counts them with nextJobLabels, and may stop it. A
+    // print that fails or is stopped is abandoned at once; its message says how much of it the printer took.
+    // Without beginPrint, the first send starts a print that Desativar ends.
+    void beginPrint(platform::device::PrintMonitor *monitor = nullptr, long long labels = -1);
+    // The job that the next Imprimir sends carries `n` labels of the print.
+    void nextJobLabels(long long n) { m_etiquetasDoProximo = n; }
+    void endPrint();
+    void abortPrint() noexcept;
     // The job as Imprimir would send it, with CR LF line ends, in Base64; nothing is sent.
     std::string GerarStreamBase64(int Copias = 1, int AvancoEtq = 0);
 
@@ -213,6 +225,20 @@ private:
     void trocarEscritor(TBrsETQModelo value, bool carregarTudo);
     std::string montarJob(const char *logPrefix, int Copias, int AvancoEtq);
     void enviarDireto(const std::string &cmd);
+    // Runs a call that reaches the port; a print it stops is told in labels when the caller counts them.
+    template <typename Call>
+    void naPorta(Call &&call);
+    void contarEtiquetasRecebidas(platform::device::PrintProgress &p) const;
+
+    // Where each job of the print ends in its bytes, and the labels sent up to it.
+    struct MarcaEtiquetas
+    {
+        std::uint64_t bytes;
+        long long etiquetas;
+    };
+    std::vector<MarcaEtiquetas> m_marcas;
+    long long m_etiquetasDaImpressao = -1;
+    long long m_etiquetasDoProximo = 0;
 
     int m_margemEsquerda = 0;
     bool m_callerQuotesTexts = false;

@@ -141,7 +141,7 @@ void imprimirBlocoDeEtiquetas(TBrsETQ &etq, int copias, int avanco)
 }
 
 void imprimirTeste(TBrsETQ &etq, const QString &nome, const std::function<void(TBrsETQ &, int, int)> &imprimir,
-                   int copias, int avanco)
+                   int copias, int avanco, platform::device::PrintMonitor *monitor)
 {
     const auto prova = [&](int margem) {
         return provarDesenho(etq, margem, [&](TBrsETQ &copia) { imprimir(copia, copias, avanco); });
@@ -158,7 +158,14 @@ void imprimirTeste(TBrsETQ &etq, const QString &nome, const std::function<void(T
             throw;
         }
     }
-    imprimir(etq, copias, avanco);
+    etq.beginPrint(monitor);
+    try {
+        imprimir(etq, copias, avanco);
+        etq.endPrint();
+    } catch (...) {
+        etq.abortPrint();
+        throw;
+    }
 }
 
 QString textoQRCodeTeste()

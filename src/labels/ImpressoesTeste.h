@@ -22,9 +22,9 @@ void imprimirImagemTeste(TBrsETQ &etq, const QString &nomeImagem, int copias, in
 // Runs the test print `nome` ("Etiqueta Simples") of the settings window, `imprimir` drawing it with its copies
 // and advance on the configured component. A left margin that pushes it past what the printer's language takes
 // is refused first, naming the margin and the margins that print, as the label layouts do: nothing is sent and
-// the component is deactivated.
+// the component is deactivated. The test print is one print of the component, watched by `monitor` (may be null).
 void imprimirTeste(TBrsETQ &etq, const QString &nome, const std::function<void(TBrsETQ &, int, int)> &imprimir,
-                   int copias, int avanco);
+                   int copias, int avanco, platform::device::PrintMonitor *monitor = nullptr);
 
 // The text of the test QR code: a fixed text of 30 characters and a web address.
 QString textoQRCodeTeste();

@@ -41,6 +41,10 @@ QString textoPreco(double valor)
     return platform::formatMoney(valor);
 }
 
+} // namespace
+
+namespace labels::impressao {
+
 // The values of one label row, read once per row.
 struct DadosLinha
 {
@@ -270,6 +274,14 @@ private:
     bool m_preco = false, m_precoAtacado = false, m_nomeFantasia = false, m_localData = false;
 };
 
+} // namespace labels::impressao
+
+namespace {
+
+using labels::impressao::ColunasEtiqueta;
+using labels::impressao::DadosLinha;
+using labels::impressao::Desenhista;
+
 // The row's product as the user knows it, for messages: its name, or its code when it has no name.
 QString produtoDaLinha(const DadosLinha &d) { return d.nome.isEmpty() ? d.codigoInterno : d.nome; }
 
@@ -282,9 +294,11 @@ int copiasDaLinha(const LayoutEtiqueta &layout, const DadosLinha &d)
 
 // The labels each row prints, as the print below makes them: per-row layouts print the row's QTD as copies
 // (one copy for QTD 0, as the component does) or a single label; position-filled layouts one tag per unit of
-// QTD. Raises before anything is printed when a row or the whole print passes the limit.
-void contarEtiquetas(const LayoutEtiqueta &layout, MemDataset &linhas, const ColunasEtiqueta &colunas)
+// QTD. Raises before anything is printed when a row or the whole print passes the limit. Returns the print's
+// labels.
+long long contarEtiquetas(const LayoutEtiqueta &layout, MemDataset &linhas, const ColunasEtiqueta &colunas)
 {
+    long long total = 0;
     labels::ContagemEtiquetas contagem;
     for (linhas.first(); !linhas.eof(); linhas.next()) {
         const DadosLinha d = colunas.ler();
@@ -294,7 +308,9 @@ void contarEtiquetas(const LayoutEtiqueta &layout, MemDataset &linhas, const Col
         else if (layout.execucao == Execucao::PorLinha)
             etiquetas = std::max(copiasDaLinha(layout, d), 1);
         contagem.adicionar(produtoDaLinha(d), etiquetas);
+        total += std::max(etiquetas, 0LL);
     }
+    return total;
 }
 
 // Holds every row's job of a per-row layout against the copies the printer language takes. Each row goes out
@@ -432,11 +448,12 @@ void TImpressao::ImprimirModelo(int Modelo)
         return;
     MemDataset *linhas = m_linhas && m_linhas->active() ? m_linhas : nullptr;
     std::optional<ColunasEtiqueta> colunas;
+    long long etiquetas = layout->execucao == Execucao::Volumes ? std::max(qtdEtiq, 0) : 0;
     if (linhas && layout->execucao != Execucao::Volumes) {
-        // The rows' labels are counted before the printer is even set up: each row may go out as a job of
-        // its own, so a count found too large half way would come after labels were already sent.
+        // The rows' labels are counted before the printer is even set up: a count found too large half way
+        // would come after labels were already sent.
         colunas.emplace(*linhas);
-        contarEtiquetas(*layout, *linhas, *colunas);
+        etiquetas = contarEtiquetas(*layout, *linhas, *colunas);
         linhas->first();
     }
     m_configuracao.ConfigurarBrsETQ();
@@ -458,6 +475,23 @@ void TImpressao::ImprimirModelo(int Modelo)
         throw;
     }
 
+    // The whole print is one print of the component; one that stops half way is abandoned at once, so that
+    // nothing of it still held for the printer comes out later.
+    etq.beginPrint(m_monitor, etiquetas);
+    try {
+        imprimirLinhas(*layout, etq, desenhista, linhas, colunas ? &*colunas : nullptr);
+        etq.endPrint();
+    } catch (...) {
+        etq.abortPrint();
+        throw;
+    }
+    etq.Desativar();
+}
+
+void TImpressao::imprimirLinhas(const LayoutEtiqueta &layoutRef, TBrsETQ &etq, Desenhista &desenhista,
+                                MemDataset *linhas, const ColunasEtiqueta *colunas)
+{
+    const LayoutEtiqueta *layout = &layoutRef;
     if (layout->execucao == Execucao::Volumes) {
         // All volume labels go out as one job; with no volume nothing is sent.
         for (int i = 1; i <= qtdEtiq; ++i) {
@@ -466,9 +500,10 @@ void TImpressao::ImprimirModelo(int Modelo)
             desenhista.desenhar(*layout, false, 0, DadosLinha{}, i);
             etq.FinalizarEtiqueta(1, 1);
         }
-        if (qtdEtiq > 0)
+        if (qtdEtiq > 0) {
+            etq.nextJobLabels(qtdEtiq);
             etq.Imprimir(1, 0);
-        etq.Desativar();
+        }
         return;
     }
 
@@ -476,7 +511,7 @@ void TImpressao::ImprimirModelo(int Modelo)
         // Every copy of every row is one tag; a label is opened by its first tag and closed by its last,
         // so neither an exact fill nor an empty run sends a label without drawing.
         int posicao = 0;
-        bool algumaTag = false;
+        long long tags = 0;
         for (; linhas && !linhas->eof(); linhas->next()) {
             const DadosLinha d = colunas->ler();
             for (int k = 0; k < d.qtd; ++k) {
@@ -485,16 +520,17 @@ void TImpressao::ImprimirModelo(int Modelo)
                 if (posicao == 0)
                     etq.IniciarEtiqueta();
                 desenhista.desenhar(*layout, zpl, posicao, d);
-                algumaTag = true;
+                ++tags;
                 if (++posicao >= posicoes) {
                     etq.FinalizarEtiqueta(1, 0);
                     posicao = 0;
                 }
             }
         }
-        if (algumaTag)
+        if (tags > 0) {
+            etq.nextJobLabels(tags);
             etq.Imprimir(1, 0);
-        etq.Desativar();
+        }
         return;
     }
 
@@ -508,7 +544,7 @@ void TImpressao::ImprimirModelo(int Modelo)
         etq.FinalizarEtiqueta(1, 0);
         const int copias = copiasDaLinha(*layout, d);
         const int avanco = labels::textoParaInteiro(m_configuracao.textoAvanco(), 0);
+        etq.nextJobLabels(std::max(copias, 1));
         etq.Imprimir(copias, avanco);
     }
-    etq.Desativar();
 }

@@ -16,6 +16,13 @@
 namespace platform::dataset {
 class MemDataset;
 }
+namespace labels::layouts {
+struct LayoutEtiqueta;
+}
+namespace labels::impressao {
+class ColunasEtiqueta;
+class Desenhista;
+}
 
 class TImpressao
 {
@@ -31,6 +38,12 @@ public:
     // so is a per-row layout's row whose copies pass what the printer language takes (NumCopias).
     void Etiqueta(int Modelo);
 
+    // Whoever watches the print (not owned; may be null): told how far it is, in labels, and able to stop it.
+    // The whole print is one print of the component (one queue job, one network connection), done only when
+    // the printer has taken all of it; a print that fails or is stopped half way is abandoned at once, with a
+    // message saying how many of its labels the printer took.
+    void setMonitor(platform::device::PrintMonitor *monitor) { m_monitor = monitor; }
+
     // Read only by layout 5.
     QString NumNfe;
     QString Bairro;
@@ -43,7 +56,11 @@ public:
 
 private:
     void ImprimirModelo(int Modelo);
+    // Draws and sends the rows of `layout`, job after job, within the print.
+    void imprimirLinhas(const labels::layouts::LayoutEtiqueta &layout, TBrsETQ &etq, labels::impressao::Desenhista &desenhista,
+                        platform::dataset::MemDataset *linhas, const labels::impressao::ColunasEtiqueta *colunas);
 
     labels::ConfiguradorETQ &m_configuracao;
     platform::dataset::MemDataset *m_linhas;
+    platform::device::PrintMonitor *m_monitor = nullptr;
 };

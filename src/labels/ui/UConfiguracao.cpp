@@ -1,6 +1,7 @@
 #include "labels/ui/UConfiguracao.h"
 
 #include "labels/ImpressoesTeste.h"
+#include "labels/ui/PrintProgressWindow.h"
 #include "platform/paths.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/PlainLabel.h"
@@ -395,7 +396,8 @@ void TFConfiguracao::ImprimirEtiquetaComCopiasEAvanco()
 void TFConfiguracao::imprimirTeste(const QString &nome, const std::function<void(TBrsETQ &, int, int)> &imprimir)
 {
     ConfigurarBrsETQ();
-    labels::imprimirTeste(*m_brsEtq, nome, imprimir, copiasDe(eCopias), avancoDe(edAvanco));
+    labels::ui::PrintProgressWindow progresso(this, nome);
+    labels::imprimirTeste(*m_brsEtq, nome, imprimir, copiasDe(eCopias), avancoDe(edAvanco), &progresso);
     m_brsEtq->Desativar();
 }
 
@@ -512,6 +514,8 @@ void TFConfiguracao::bCarregarImgClick()
         }
     }
     if (enviada) {
+        // The picture is in the printer's memory once the printer has taken every byte of it.
+        m_brsEtq->endPrint();
         edNomeImg->setText(nome);
         platform::ui::showMessage(this,
                                   QStringLiteral("Imagem ") + nome + QStringLiteral(", carregada na memória da Impressora"),

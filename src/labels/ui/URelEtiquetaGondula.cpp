@@ -6,6 +6,7 @@
 #include "labels/ui/DatasetGrid.h"
 #include "labels/ui/LabelsUiSupport.h"
 #include "labels/ui/PreviewPicture.h"
+#include "labels/ui/PrintProgressWindow.h"
 #include "labels/ui/StackingRow.h"
 #include "labels/ui/UConfiguracao.h"
 #include "labels/ui/UImportaProduto.h"
@@ -401,6 +402,8 @@ void TFRelEtiquetaGondula::imprimirNaImpressora()
     if (!FConfiguracao)
         substituirFConfiguracao(new TFConfiguracao);
     TImpressao impressao(*FConfiguracao, CDSEtiqueta);
+    labels::ui::PrintProgressWindow progresso(this, QStringLiteral("Imprimindo etiquetas"));
+    impressao.setMonitor(&progresso);
     impressao.Etiqueta(LayoutEtiqueta);
 }
 

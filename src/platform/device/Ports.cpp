@@ -30,24 +30,27 @@ namespace {
 
 // Connecting to a network printer waits at least this long.
 constexpr int kConnectMs = 3000;
-// At the end of a print, how long a network printer is given to take all it was sent. A printer still
-// reading then is alive and has the print; the window must not wait for it to print.
+// Once a network printer has acknowledged every byte of a print, how long it is given to end the connection
+// in turn. A printer that threw bytes away resets it instead, and a printer that keeps the connection open
+// has acknowledged everything: only the reset is an error.
 constexpr int kHandOverMs = 2000;
 // A printer that throws a job away does so as it takes the bytes in, so a reset this soon after the
 // printer last acknowledged bytes (or after the last write) is that job's loss. Printers, firewalls and NAT
 // drop idle connections only after seconds or minutes: a later reset of a connection whose every byte was
 // acknowledged ended an idle connection, and the next job reconnects as after a close.
 constexpr int kGiveUpMs = 500;
-// A printer is taken for vanished when it has answered nothing for at least this long at the end of the wait
-// and left unanswered two retransmissions, or two window probes, in a row: the second for as long as the
-// kernel itself waits for an answer, or a third sent after it. A live printer answers each at once, but the
-// kernel may skip the answer to a probe that follows the previous one too closely (never to two in a row),
-// and a lossy link may lose one.
+// A printer is taken for vanished when it has answered nothing for at least this long and left unanswered
+// two retransmissions, or two window probes, in a row: the second for as long as the kernel itself waits for
+// an answer, or a third sent after it. A live printer answers each at once, even a paused one (its window
+// probes), but the kernel may skip the answer to a probe that follows the previous one too closely (never to
+// two in a row), and a lossy link may lose one.
 constexpr int kSilentMs = 1000;
-// How long past the bound a printer that answered shortly before it, and still owes an answer, is given to
-// answer again or to be found silent. Retransmissions and probes back off from 200 ms on a local network, so
-// the second goes out 0.6 s after the printer's last answer; later on a slow link or a busy computer.
+// How long past the hand-over bound a printer that still owes an answer to our end of the connection is given
+// to answer or to be found silent. Retransmissions back off from 200 ms on a local network; later on a slow
+// link or a busy computer.
 constexpr int kLastWordMs = 3000;
+// How often a wait on the printer looks again and tells the print's watcher how far it is.
+constexpr int kLookMs = 20;
 
 // The system's reason in Portuguese for the failures a printer port meets; others as the system says.
 QString sysError(int err)
@@ -90,59 +93,55 @@ int pollRetrying(pollfd *p, nfds_t n, int ms)
     return r;
 }
 
-// Writes everything; the port may stall for at most timeOutMs at a time. The deadline is kept by the
-// clock, not by poll alone: the parallel port driver has no poll of its own and always says "ready", so a
-// printer that is off line would otherwise be retried for ever. Sockets are written without SIGPIPE, so a
-// printer that drops the connection is a failed send, not the end of the program.
-void writeAll(int fd, std::string_view bytes, int timeOutMs, const QString &porta, bool socket)
+// Writes everything; the port may stall for at most timeOutMs at a time: a device that takes bytes, however
+// slowly, is waited for. The deadline is kept by the clock, not by poll alone: the parallel port driver has no
+// poll of its own and always says "ready", so a printer that is off line would otherwise be retried for ever.
+// `accepted` counts what the device took; `onWait` runs while it takes nothing.
+void writeAll(int fd, std::string_view bytes, int timeOutMs, const QString &porta, std::uint64_t &accepted,
+              const std::function<void()> &onWait)
 {
     using Clock = std::chrono::steady_clock;
     auto deadline = Clock::now() + std::chrono::milliseconds(timeOutMs);
     bool stalledAfterReady = false;
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = socket ? ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL)
-                                 : ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n > 0) {
             done += size_t(n);
+            accepted += std::uint64_t(n);
             deadline = Clock::now() + std::chrono::milliseconds(timeOutMs);
             stalledAfterReady = false;
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && (errno == EPIPE || (socket && errno == ECONNRESET)))
-            fail(porta, QStringLiteral("A impressora fechou a conexão"));
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
             fail(porta, QStringLiteral("Erro ao enviar dados para a impressora"), errno);
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
             fail(porta, QStringLiteral("Tempo esgotado ao enviar dados para a impressora"));
+        if (onWait)
+            onWait();
         if (stalledAfterReady) {
             // The device said "ready" and still took nothing: wait a little instead of spinning.
-            pollRetrying(nullptr, 0, int(std::min<long long>(left, 20)));
+            pollRetrying(nullptr, 0, int(std::min<long long>(left, kLookMs)));
             stalledAfterReady = false;
             continue;
         }
         pollfd p{fd, POLLOUT, 0};
-        const int r = pollRetrying(&p, 1, int(left));
-        if (r == 0)
-            fail(porta, QStringLiteral("Tempo esgotado ao enviar dados para a impressora"));
+        const int r = pollRetrying(&p, 1, int(std::min<long long>(left, 5 * kLookMs)));
         if (r < 0)
             fail(porta, QStringLiteral("Erro ao enviar dados para a impressora"), errno);
-        if (p.revents & (POLLERR | POLLHUP | POLLNVAL))
-            fail(porta, QStringLiteral("A impressora fechou a conexão"));
-        stalledAfterReady = true;
+        if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
+            fail(porta, QStringLiteral("Erro ao enviar dados para a impressora"), EIO);
+        stalledAfterReady = r > 0;
     }
 }
 
 class FdPort : public Port
 {
 public:
-    FdPort(QString porta, int timeOutMs, bool socket = false)
-        : m_porta(std::move(porta)), m_timeOut(timeOutMs), m_socket(socket)
-    {
-    }
+    FdPort(QString porta, int timeOutMs) : m_porta(std::move(porta)), m_timeOut(timeOutMs) {}
     ~FdPort() override { closeFd(); }
     void close() override
     {
@@ -156,8 +155,11 @@ public:
     {
         if (m_fd < 0)
             fail(m_porta, QStringLiteral("A porta não está aberta"));
-        writeAll(m_fd, bytes, m_timeOut, m_porta, m_socket);
+        writeAll(m_fd, bytes, m_timeOut, m_porta, m_accepted, onWait);
     }
+    void beginPrint() override { m_accepted = 0; }
+    std::uint64_t taken(std::uint64_t) const override { return m_accepted; }
+    void abortPrint() noexcept override { closeFd(); }
 
 protected:
     void closeFd()
@@ -168,11 +170,11 @@ protected:
     }
     QString m_porta;
     int m_timeOut;
-    bool m_socket;
     int m_fd = -1;
+    std::uint64_t m_accepted = 0; // bytes of the print the device took
 };
 
-// A plain file: created when missing, each send appended.
+// A plain file: created when missing, each send appended. A print is done when it is on the disk.
 class FilePort : public FdPort
 {
 public:
@@ -183,9 +185,15 @@ public:
         if (m_fd < 0)
             fail(m_porta, QStringLiteral("Não foi possível abrir o arquivo de saída"), errno);
     }
+    void endPrint() override
+    {
+        if (m_fd >= 0 && ::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS)
+            fail(m_porta, QStringLiteral("Erro ao gravar o arquivo de saída"), errno);
+    }
 };
 
-// A character device (parallel or USB printer): never created, written without blocking forever.
+// A character device (parallel or USB printer): never created, written without blocking forever. What the
+// driver took is what the printer took.
 class CharDevicePort : public FdPort
 {
 public:
@@ -204,7 +212,8 @@ protected:
     QString m_path;
 };
 
-// A serial line at 9600 baud, 8 data bits, no parity, 1 stop bit, no flow control.
+// A serial line at 9600 baud, 8 data bits, no parity, 1 stop bit, no flow control. A print is done when the
+// line has sent its last byte: the output queue is drained, waiting while it shrinks.
 class SerialPort : public CharDevicePort
 {
 public:
@@ -232,22 +241,57 @@ public:
             fail(m_porta, QStringLiteral("Não foi possível configurar a porta serial ") + m_path, err);
         }
     }
+    std::uint64_t taken(std::uint64_t) const override
+    {
+        const int queued = outputQueued();
+        return m_accepted - std::min<std::uint64_t>(m_accepted, std::uint64_t(std::max(queued, 0)));
+    }
+    void endPrint() override
+    {
+        using Clock = std::chrono::steady_clock;
+        if (m_fd < 0)
+            return;
+        int last = outputQueued();
+        auto deadline = Clock::now() + std::chrono::milliseconds(m_timeOut);
+        while (last > 0) {
+            if (Clock::now() >= deadline)
+                fail(m_porta, QStringLiteral("Tempo esgotado ao enviar dados para a impressora"));
+            if (onWait)
+                onWait();
+            pollRetrying(nullptr, 0, kLookMs);
+            const int now = outputQueued();
+            if (now < last)
+                deadline = Clock::now() + std::chrono::milliseconds(m_timeOut);
+            last = now;
+        }
+        // The queue is empty: what is left is the byte on the wire.
+        if (::tcdrain(m_fd) != 0 && errno != EINTR)
+            fail(m_porta, QStringLiteral("Erro ao enviar dados para a impressora"), errno);
+    }
+
+private:
+    // Bytes the line has not sent yet; 0 when the driver does not tell.
+    int outputQueued() const
+    {
+        int n = 0;
+        return m_fd >= 0 && ::ioctl(m_fd, TIOCOUTQ, &n) == 0 ? n : 0;
+    }
 };
 
-// A raw TCP connection (port 9100 unless the text names another).
+// A raw TCP connection (port 9100 unless the text names another), one per print.
 class TcpPort : public FdPort
 {
 public:
     TcpPort(QString porta, QString host, QString service, int writeTimeOutMs, int connectTimeOutMs)
-        : FdPort(std::move(porta), writeTimeOutMs, true), m_host(std::move(host)), m_service(std::move(service)),
+        : FdPort(std::move(porta), writeTimeOutMs), m_host(std::move(host)), m_service(std::move(service)),
           m_connectTimeOut(connectTimeOutMs)
     {
     }
     void open() override
     {
         m_sent = false;
-        m_unconfirmed = false;
         m_shut = false;
+        m_secondUnanswered.reset();
         addrinfo hints{};
         hints.ai_family = AF_UNSPEC;
         hints.ai_socktype = SOCK_STREAM;
@@ -270,63 +314,16 @@ public:
         if (m_fd < 0)
             fail(m_porta, QStringLiteral("Não foi possível conectar à impressora"), lastErr ? lastErr : ETIMEDOUT);
     }
-    // The printer's stack acknowledges bytes as soon as they are in its buffer, so a printer that gives up
-    // half way (it closes with the rest unread, which resets the connection) may do so after the last write
-    // already looked done. Closing our side and waiting for the printer to close its own, as print spoolers
-    // do, tells the two apart: a printer that read to the end closes cleanly, one that threw bytes away
-    // resets. The wait is bounded once per print, here, and not after every write: layouts send one job
-    // per row, and a busy printer would otherwise hold the window for the bound once per row.
-    //
-    // A printer still reading at the bound has the job; one that vanished (switched off, cable pulled) has
-    // not, and looks alike but for its silence: a live printer, even a paused one, acknowledges bytes, our
-    // end of the connection, and the window probes. So at the bound, with anything of ours unacknowledged
-    // (bytes, or our end: a printer whose stack took the whole job and then vanished never acknowledges it),
-    // the printer must show it is still there: an answer at or after the bound, or nothing of ours awaiting
-    // an answer (a paused printer that answered its last probe). Its silence is judged at the end of the
-    // wait, so that answers early in the wait do not hide the silence that followed: a second without an
-    // answer while our retransmissions or probes go unanswered is a vanished printer. While the printer owes
-    // an answer and is not yet silent that long, the wait goes on a little past the bound; a live printer
-    // ends it with its next answer.
-    void close() override
-    {
-        QString lost;
-        if (m_fd >= 0 && m_unconfirmed) {
-            // A connection the printer already ended is judged as the next job would judge it.
-            const PeerState state = peerState();
-            m_waitStart = Clock::now();
-            m_deadline = m_waitStart + std::chrono::milliseconds(kHandOverMs);
-            if (state != PeerState::Open) {
-                if (earlierJobLost(state))
-                    lost = QStringLiteral("A impressora fechou a conexão");
-            } else {
-                const Ack acked = awaitAcknowledged();
-                End end = acked == Ack::Lost ? End::Lost : awaitPeerEnd();
-                // A printer that ended the connection before acknowledging every byte did not take them.
-                if (end == End::Ended && unacknowledgedBytes() > 0)
-                    end = End::Lost;
-                const Life life = end == End::Bound && outstanding() > 0 ? awaitLastWord() : Life::Alive;
-                if (end == End::Lost || life == Life::Lost)
-                    lost = QStringLiteral("A impressora fechou a conexão");
-                else if (life == Life::Vanished)
-                    lost = QStringLiteral("A impressora não respondeu");
-            }
-        }
-        m_unconfirmed = false;
-        FdPort::close();
-        if (!lost.isEmpty())
-            fail(m_porta, lost);
-    }
     // Printers close connections that stay idle, and a write to a connection the printer already closed still
     // succeeds here: the bytes are lost and only the next job would fail. So a closed connection is found
     // before sending and opened again once; the job goes only to a connection the printer still holds. A
-    // connection that could not be opened again is tried once more by the next job. A connection that ended
-    // with an earlier job not taken whole is not replaced: that job lost bytes.
+    // connection that ended with bytes not taken is not replaced: they were lost. A connection whose print
+    // ended is not used again.
     void write(std::string_view bytes) override
     {
-        const PeerState state = m_fd < 0 ? PeerState::Closed : peerState();
-        if (state != PeerState::Open && m_sent && earlierJobLost(state)) {
+        PeerState state = m_fd < 0 || m_shut ? PeerState::Closed : peerState();
+        if (state != PeerState::Open && !m_shut && m_sent && earlierJobLost(state)) {
             closeFd();
-            m_unconfirmed = false;
             fail(m_porta, QStringLiteral("A impressora fechou a conexão"));
         }
         if (state != PeerState::Open) {
@@ -341,20 +338,156 @@ public:
                 fail(m_porta, QStringLiteral("A impressora fechou a conexão"));
             }
         }
-        FdPort::write(bytes);
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::send(m_fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                done += size_t(n);
+                m_accepted += std::uint64_t(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EPIPE || errno == ECONNRESET))
+                fail(m_porta, QStringLiteral("A impressora fechou a conexão"));
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+                fail(m_porta, QStringLiteral("Erro ao enviar dados para a impressora"), errno);
+            awaitPrinter(Goal::Room);
+        }
         m_sent = true;
-        m_unconfirmed = true;
         m_lastWrite = Clock::now();
+    }
+    // Bytes written are the printer's once it acknowledges them: its stack holds them for it to read.
+    std::uint64_t taken(std::uint64_t) const override
+    {
+        const std::uint64_t queued = std::uint64_t(std::max(outstanding(), 0));
+        return m_accepted - std::min(m_accepted, queued);
+    }
+    // The print is done when the printer has acknowledged every byte: however slowly it reads, the print
+    // waits while it takes bytes. Then our side of the connection ends and the printer ends its own; a printer
+    // that reads to the end closes cleanly, one that threw bytes away resets.
+    void endPrint() override
+    {
+        if (m_fd < 0 || m_shut || !m_sent)
+            return;
+        awaitPrinter(Goal::AllTaken);
+        if (peerState() != PeerState::Open)
+            return; // the printer ended the connection after taking everything
+        m_deadline = Clock::now() + std::chrono::milliseconds(kHandOverMs);
+        const End end = awaitPeerEnd();
+        if (end == End::Lost)
+            fail(m_porta, QStringLiteral("A impressora fechou a conexão"));
+        if (end == End::Bound)
+            awaitLastWord();
+    }
+    // A reset, so that nothing the system still holds for the printer goes out later, when the link or the
+    // printer comes back.
+    void abortPrint() noexcept override
+    {
+        if (m_fd >= 0) {
+            linger reset{1, 0};
+            ::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        }
+        closeFd();
     }
 
 private:
     using Clock = std::chrono::steady_clock;
     enum class PeerState { Open, Closed, Reset };
+    enum class Goal { Room, AllTaken };
 
     int msLeft() const
     {
         return int(std::max<long long>(
             0, std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - Clock::now()).count()));
+    }
+
+    // Waits until the connection has room for more bytes, or until the printer has acknowledged every byte,
+    // for as long as the printer keeps acknowledging. Fails when it takes nothing for the write time-out,
+    // when it vanished (it answers nothing we send), or when it ends the connection with bytes unacknowledged.
+    void awaitPrinter(Goal goal)
+    {
+        int last = outstanding();
+        auto deadline = Clock::now() + std::chrono::milliseconds(m_timeOut);
+        for (;;) {
+            const int queued = outstanding();
+            if (goal == Goal::AllTaken && queued <= 0)
+                return;
+            const PeerState state = peerState();
+            // A printer that ended the connection after acknowledging every byte (an idle connection dropped
+            // well after) has them; otherwise it threw some away.
+            if (state != PeerState::Open) {
+                if (goal == Goal::AllTaken && !earlierJobLost(state))
+                    return;
+                fail(m_porta, QStringLiteral("A impressora fechou a conexão"));
+            }
+            const auto now = Clock::now();
+            if (queued < last)
+                deadline = now + std::chrono::milliseconds(m_timeOut);
+            last = queued;
+            if (vanished())
+                fail(m_porta, QStringLiteral("A impressora não respondeu"));
+            if (now >= deadline)
+                fail(m_porta, QStringLiteral("Tempo esgotado ao enviar dados para a impressora"));
+            if (onWait)
+                onWait();
+            // No event tells of an acknowledgement: look again shortly, or as soon as the printer answers.
+            pollfd p{m_fd, short(POLLIN | POLLRDHUP | (goal == Goal::Room ? POLLOUT : 0)), 0};
+            const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
+            if (pollRetrying(&p, 1, std::clamp(left, 1, kLookMs)) > 0 && goal == Goal::Room && (p.revents & POLLOUT))
+                return;
+        }
+    }
+
+    // A printer whose stack took the whole print and then vanished never acknowledges our end of the
+    // connection, while a live one does at once, or at least answers. So while our end is unacknowledged,
+    // the printer must show it is there, for at most kLastWordMs more; silent through the whole wait is gone.
+    void awaitLastWord()
+    {
+        const auto giveUp = Clock::now() + std::chrono::milliseconds(kLastWordMs);
+        while (outstanding() > 0) {
+            const PeerState state = peerState();
+            if (state == PeerState::Reset)
+                fail(m_porta, QStringLiteral("A impressora fechou a conexão"));
+            if (state == PeerState::Closed)
+                return;
+            if (vanished())
+                fail(m_porta, QStringLiteral("A impressora não respondeu"));
+            if (Clock::now() >= giveUp) {
+                const tcp_info info = connectionInfo();
+                const long long silentMs = std::min(info.tcpi_last_ack_recv, info.tcpi_last_data_recv);
+                if (info.tcpi_state != 0 && silentMs >= kHandOverMs + kLastWordMs)
+                    fail(m_porta, QStringLiteral("A impressora não respondeu"));
+                return;
+            }
+            if (onWait)
+                onWait();
+            pollfd p{m_fd, POLLIN | POLLRDHUP, 0};
+            pollRetrying(&p, 1, kLookMs);
+        }
+    }
+
+    // Whether the printer has gone silent with something of ours awaiting its answer: see kSilentMs.
+    bool vanished()
+    {
+        const tcp_info info = connectionInfo();
+        if (info.tcpi_state == 0)
+            return false; // the system tells nothing of the connection
+        if (info.tcpi_unacked == 0 && info.tcpi_probes == 0)
+            return false; // owes no answer
+        const long long silentMs = std::min(info.tcpi_last_ack_recv, info.tcpi_last_data_recv);
+        const int unanswered = std::max<int>(info.tcpi_retransmits, info.tcpi_probes);
+        const auto now = Clock::now();
+        if (unanswered < 2) {
+            m_secondUnanswered.reset();
+            return false;
+        }
+        if (!m_secondUnanswered)
+            m_secondUnanswered = now;
+        // As long as the kernel's own retransmission time-out: srtt + 4 rttvar, at least 200 ms.
+        const long long answerMs = std::max<long long>(200, (info.tcpi_rtt + 4LL * info.tcpi_rttvar) / 1000);
+        return silentMs >= kSilentMs &&
+               (unanswered >= 3 || now - *m_secondUnanswered >= std::chrono::milliseconds(answerMs));
     }
 
     // Whether the connection was reset: the pending error of the socket, taken.
@@ -394,11 +527,11 @@ private:
     int outstanding() const
     {
         int n = 0;
-        return ::ioctl(m_fd, SIOCOUTQ, &n) == 0 ? n : 0;
+        return m_fd >= 0 && ::ioctl(m_fd, SIOCOUTQ, &n) == 0 ? n : 0;
     }
 
-    // Whether the connection the printer ended took an earlier job with it: bytes were left unacknowledged,
-    // or the printer reset it while still taking the job in.
+    // Whether the connection the printer ended took bytes with it: bytes were left unacknowledged, or the
+    // printer reset it while still taking them in.
     bool earlierJobLost(PeerState state) const
     {
         if (outstanding() > 0)
@@ -406,10 +539,8 @@ private:
         if (state != PeerState::Reset)
             return false;
         auto quietMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_lastWrite).count();
-        tcp_info info{};
-        socklen_t len = sizeof info;
-        if (::getsockopt(m_fd, IPPROTO_TCP, TCP_INFO, &info, &len) == 0 &&
-            len >= offsetof(tcp_info, tcpi_last_ack_recv) + sizeof info.tcpi_last_ack_recv)
+        const tcp_info info = connectionInfo();
+        if (info.tcpi_state != 0)
             quietMs = std::min<long long>(quietMs, info.tcpi_last_ack_recv);
         return quietMs < kGiveUpMs;
     }
@@ -422,81 +553,6 @@ private:
             len < offsetof(tcp_info, tcpi_last_ack_recv) + sizeof info.tcpi_last_ack_recv)
             return {};
         return info;
-    }
-
-    // Bytes written that the printer has not acknowledged, leaving out our end of the connection.
-    int unacknowledgedBytes() const
-    {
-        const int n = outstanding();
-        const tcp_info info = connectionInfo();
-        const bool endUnacknowledged =
-            m_shut && (info.tcpi_state == TCP_FIN_WAIT1 || info.tcpi_state == TCP_CLOSING || info.tcpi_state == TCP_LAST_ACK);
-        return endUnacknowledged ? n - 1 : n;
-    }
-
-    enum class Life { Alive, Vanished, Lost };
-
-    // At the bound, with something of ours unacknowledged: waits, at most kLastWordMs past the bound, until
-    // the printer shows it is there (Alive) or is found silent (Vanished); Lost when it closes or resets the
-    // connection with bytes unacknowledged.
-    Life awaitLastWord()
-    {
-        const auto giveUp = m_deadline + std::chrono::milliseconds(kLastWordMs);
-        std::optional<Clock::time_point> secondUnanswered; // when two asks in a row were first seen unanswered
-        for (;;) {
-            if (outstanding() <= 0)
-                return Life::Alive;
-            const PeerState state = peerState();
-            if (state != PeerState::Open)
-                return state == PeerState::Reset || unacknowledgedBytes() > 0 ? Life::Lost : Life::Alive;
-            const tcp_info info = connectionInfo();
-            if (info.tcpi_state == 0)
-                return Life::Alive; // the system tells nothing of the connection
-            const auto now = Clock::now();
-            const long long sinceBound = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_deadline).count();
-            const long long silentMs = std::min(info.tcpi_last_ack_recv, info.tcpi_last_data_recv);
-            if (silentMs <= sinceBound)
-                return Life::Alive; // answered at or after the bound
-            if (info.tcpi_unacked == 0 && info.tcpi_probes == 0)
-                return Life::Alive; // owes no answer: a paused printer that answered its last probe
-            const int unanswered = std::max<int>(info.tcpi_retransmits, info.tcpi_probes);
-            if (unanswered >= 2 && !secondUnanswered)
-                secondUnanswered = now;
-            // As long as the kernel's own retransmission time-out: srtt + 4 rttvar, at least 200 ms.
-            const long long answerMs = std::max<long long>(200, (info.tcpi_rtt + 4LL * info.tcpi_rttvar) / 1000);
-            if (silentMs >= kSilentMs &&
-                (unanswered >= 3 || (secondUnanswered && now - *secondUnanswered >= std::chrono::milliseconds(answerMs))))
-                return Life::Vanished;
-            if (now >= giveUp) {
-                // On a slow or lossy link answers come seldom: silent through the whole wait is vanished.
-                const long long waitedMs =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(now - m_waitStart).count();
-                return silentMs >= waitedMs ? Life::Vanished : Life::Alive;
-            }
-            pollfd p{m_fd, POLLIN | POLLRDHUP, 0};
-            pollRetrying(&p, 1, 10);
-        }
-    }
-
-    enum class Ack { All, Bound, Lost };
-
-    // Waits until the printer has acknowledged every byte written (All), or the bound passes with the
-    // connection alive (Bound). Lost when the printer closed or reset it with bytes outstanding.
-    Ack awaitAcknowledged()
-    {
-        for (;;) {
-            if (outstanding() <= 0)
-                return Ack::All;
-            const PeerState state = peerState();
-            if (state != PeerState::Open)
-                return Ack::Lost;
-            const int left = msLeft();
-            if (left <= 0)
-                return Ack::Bound;
-            // No event tells of an acknowledgement: look again shortly, or as soon as the printer answers.
-            pollfd p{m_fd, POLLIN | POLLRDHUP, 0};
-            pollRetrying(&p, 1, std::min(left, 10));
-        }
     }
 
     enum class End { Ended, Bound, Lost };
@@ -548,47 +604,91 @@ private:
 
     QString m_host, m_service;
     int m_connectTimeOut;
-    bool m_sent = false;        // this connection carried a job
-    bool m_unconfirmed = false; // a job was written whole and the printer has not yet ended cleanly
-    bool m_shut = false;        // our end of the connection was sent
+    bool m_sent = false; // this connection carried bytes
+    bool m_shut = false; // our end of the connection was sent: its print has ended
     Clock::time_point m_lastWrite{};
-    Clock::time_point m_waitStart{};
     Clock::time_point m_deadline{};
+    std::optional<Clock::time_point> m_secondUnanswered; // when two asks in a row were first seen unanswered
 };
 
 #ifdef BRISVANE_HAVE_CUPS
-// Each send becomes one raw job on the queue.
+// A print is one raw job on the queue, whatever its size: created when the print starts, its document
+// streamed to the queue as it is written, and handed to the printer when the print ends. A print that fails or
+// is stopped cancels its job, so nothing of it is printed. The job has a connection to the queue of its own.
 class CupsPort : public Port
 {
 public:
-    CupsPort(QString porta, QString queue) : m_porta(std::move(porta)), m_queue(std::move(queue)) {}
+    CupsPort(QString porta, QString queue) : m_porta(std::move(porta)), m_queue(std::move(queue).toUtf8()) {}
+    ~CupsPort() override { abortPrint(); }
     void open() override
     {
-        cups_dest_t *dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, m_queue.toUtf8().constData(), nullptr);
+        cups_dest_t *dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, m_queue.constData(), nullptr);
         if (!dest)
-            fail(m_porta, QStringLiteral("Fila de impressão não encontrada: ") + m_queue);
+            fail(m_porta, QStringLiteral("Fila de impressão não encontrada: ") + QString::fromUtf8(m_queue));
         cupsFreeDests(1, dest);
     }
-    void close() override {}
+    void close() override { abortPrint(); }
+    // The job is created by the print's first bytes: a print that sends nothing makes no job.
+    void beginPrint() override { abortPrint(); }
     void write(std::string_view bytes) override
     {
-        const QByteArray queue = m_queue.toUtf8();
-        const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, queue.constData(), "Brisvane", 0, nullptr);
-        if (job <= 0)
-            fail(m_porta, QStringLiteral("Não foi possível criar o trabalho de impressão: ") +
-                              QString::fromUtf8(cupsLastErrorString()));
-        if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue.constData(), job, "Brisvane", CUPS_FORMAT_RAW, 1) !=
-                HTTP_STATUS_CONTINUE ||
-            cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE ||
-            cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.constData()) != IPP_STATUS_OK) {
-            const QString err = QString::fromUtf8(cupsLastErrorString());
-            cupsCancelJob(queue.constData(), job);
-            fail(m_porta, QStringLiteral("Erro ao enviar o trabalho de impressão: ") + err);
-        }
+        if (!m_http)
+            startJob();
+        if (cupsWriteRequestData(m_http, bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE)
+            failJob(QStringLiteral("Erro ao enviar o trabalho de impressão: "));
     }
+    void endPrint() override
+    {
+        if (!m_http)
+            return;
+        if (cupsFinishDocument(m_http, m_queue.constData()) != IPP_STATUS_OK)
+            failJob(QStringLiteral("Erro ao enviar o trabalho de impressão: "));
+        httpClose(m_http);
+        m_http = nullptr;
+        m_job = 0;
+    }
+    // The unfinished document's connection is dropped first: the queue then holds a job without a document,
+    // which is cancelled.
+    void abortPrint() noexcept override
+    {
+        if (m_http) {
+            httpClose(m_http);
+            m_http = nullptr;
+        }
+        if (m_job > 0)
+            cupsCancelJob2(CUPS_HTTP_DEFAULT, m_queue.constData(), m_job, 0);
+        m_job = 0;
+    }
+    bool cancelsWholeJobs() const override { return true; }
 
 private:
-    QString m_porta, m_queue;
+    // How long the queue may take to answer a request.
+    static constexpr int kQueueMs = 30000;
+
+    void startJob()
+    {
+        m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kQueueMs, nullptr);
+        if (!m_http)
+            fail(m_porta, QStringLiteral("Não foi possível conectar ao serviço de impressão (CUPS): ") +
+                              QString::fromUtf8(cupsLastErrorString()));
+        m_job = cupsCreateJob(m_http, m_queue.constData(), "Brisvane", 0, nullptr);
+        if (m_job <= 0)
+            failJob(QStringLiteral("Não foi possível criar o trabalho de impressão: "));
+        if (cupsStartDocument(m_http, m_queue.constData(), m_job, "Brisvane", CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE)
+            failJob(QStringLiteral("Erro ao enviar o trabalho de impressão: "));
+    }
+
+    [[noreturn]] void failJob(const QString &what)
+    {
+        const QString err = QString::fromUtf8(cupsLastErrorString());
+        abortPrint();
+        fail(m_porta, what + err);
+    }
+
+    QString m_porta;
+    QByteArray m_queue;
+    http_t *m_http = nullptr;
+    int m_job = 0;
 };
 #endif
 

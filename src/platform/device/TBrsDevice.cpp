@@ -1,8 +1,21 @@
 #include "platform/device/TBrsDevice.h"
 
 #include "platform/device/UsbPrinters.h"
+#include "platform/format.h"
+
+#include <chrono>
 
 using namespace platform::device;
+
+namespace {
+
+// A count of bytes as the messages show it: "85.000".
+QString bytesText(std::uint64_t n)
+{
+    return platform::formatFloat(QStringLiteral("#,##0"), double(n));
+}
+
+} // namespace
 
 TBrsDevice::TBrsDevice() : m_factory(&createPort) {}
 
@@ -44,10 +57,45 @@ void TBrsDevice::Desativar()
 {
     if (!m_ativo)
         return;
+    if (m_printing) {
+        try {
+            endPrint();
+        } catch (...) {
+            // The print was abandoned and its port closed; the device is no longer in use either way.
+            m_port.reset();
+            m_ativo = false;
+            throw;
+        }
+    }
     std::unique_ptr<Port> port = std::move(m_port);
     m_ativo = false;
     if (port)
         port->close();
+}
+
+void TBrsDevice::beginPrint(PrintMonitor *monitor)
+{
+    if (m_porta.isEmpty())
+        return;
+    if (!m_ativo)
+        throw DeviceError(QStringLiteral("A porta ") + m_porta + QStringLiteral(" não está ativa"));
+    if (m_printing)
+        return;
+    m_monitor = monitor;
+    m_printWritten = 0;
+    m_lastReport = {}; // the print's first send is told at once
+    if (m_port) {
+        m_port->onWait = [this] { report(); };
+        try {
+            m_port->beginPrint();
+        } catch (const DeviceError &) {
+            m_port->onWait = nullptr;
+            m_port->abortPrint();
+            m_monitor = nullptr;
+            throw;
+        }
+    }
+    m_printing = true;
 }
 
 void TBrsDevice::EnviaString(std::string_view bytes)
@@ -56,8 +104,92 @@ void TBrsDevice::EnviaString(std::string_view bytes)
         return; // no device: the bytes go nowhere, as with the null device
     if (!m_ativo)
         throw DeviceError(QStringLiteral("A porta ") + m_porta + QStringLiteral(" não está ativa"));
-    if (m_port)
+    if (!m_port)
+        return;
+    if (!m_printing)
+        beginPrint(m_monitor);
+    // Counted before it goes: a failure half way tells how much of all that was sent the printer took.
+    m_printWritten += bytes.size();
+    try {
         m_port->write(bytes);
+    } catch (const PrintError &) {
+        throw;
+    } catch (const DeviceError &e) {
+        failPrint(e.message());
+    }
+    report();
+}
+
+void TBrsDevice::endPrint()
+{
+    if (!m_printing)
+        return;
+    if (m_port) {
+        try {
+            m_port->endPrint();
+        } catch (const PrintError &) {
+            throw;
+        } catch (const DeviceError &e) {
+            failPrint(e.message());
+        }
+    }
+    m_printing = false;
+    if (m_port) {
+        m_port->onWait = nullptr;
+        report(); // the whole print, taken: too late to stop it
+    }
+    m_monitor = nullptr;
+}
+
+void TBrsDevice::abortPrint() noexcept
+{
+    if (!m_printing)
+        return;
+    m_printing = false;
+    m_monitor = nullptr;
+    if (m_port) {
+        // The port may be the caller (a wait that was stopped): it is closed here, and goes at Desativar.
+        m_port->onWait = nullptr;
+        m_port->abortPrint();
+    }
+}
+
+std::uint64_t TBrsDevice::printTaken() const
+{
+    return m_port ? std::min(m_port->taken(m_printWritten), m_printWritten) : 0;
+}
+
+void TBrsDevice::report()
+{
+    if (!m_monitor || !m_port)
+        return;
+    // A print of many small sends is told a few times a second, not once per send.
+    const auto now = std::chrono::steady_clock::now();
+    if (m_printing && now - m_lastReport < std::chrono::milliseconds(50))
+        return;
+    m_lastReport = now;
+    PrintProgress p;
+    p.written = m_printWritten;
+    p.taken = printTaken();
+    if (describeProgress)
+        describeProgress(p);
+    if (!m_monitor->keepGoing(p) && m_printing)
+        failPrint(QStringLiteral("Impressão cancelada pelo usuário (porta ") + m_porta + QLatin1Char(')'));
+}
+
+void TBrsDevice::failPrint(const QString &reason)
+{
+    const std::uint64_t written = m_printWritten;
+    const std::uint64_t taken = m_port ? printTaken() : 0;
+    const bool cancelsJob = m_port && m_port->cancelsWholeJobs();
+    abortPrint();
+    QString message = reason + QLatin1Char('\n');
+    if (cancelsJob)
+        message += QStringLiteral("A impressão foi interrompida e o seu trabalho foi cancelado na fila: nada dela será impresso.");
+    else
+        message += QStringLiteral("A impressão foi interrompida: a impressora recebeu %1 de %2 bytes.")
+                       .arg(bytesText(taken), bytesText(written));
+    throw PrintError(message, reason, cancelsJob ? 0 : taken, written, cancelsJob);
 }
 
 void TBrsDevice::DetectarTipoEProtocoloDispositivoUSB(THardwareType &Tipo, int &Protocolo) const

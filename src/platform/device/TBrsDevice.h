@@ -9,11 +9,19 @@
 //   "COMn", "/dev/tty*" serial port, 9600 8N1 (COMn is /dev/ttyS(n-1))
 //   anything else      a plain file, created at activation and appended to on each send
 // Ports are behind the Port interface, so tests can capture every job with a fake.
+//
+// A print is what the printer gets between beginPrint and endPrint, however many sends it takes: one job on a
+// CUPS queue, one connection to a network printer. It is done only when the other side has every byte (the
+// network printer acknowledged them, the queue took the document, the serial line drained, the file is on
+// disk). A print that fails or is stopped is abandoned at once: the queue's job is cancelled, the network
+// connection reset, so nothing of it comes out later.
 #include "platform/device/DeviceTypes.h"
 #include "platform/error.h"
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -25,6 +33,47 @@ class DeviceError : public platform::Exception
 {
 public:
     using platform::Exception::Exception;
+};
+
+// A print that was stopped half way: by a failure of the port (`reason`, naming the port) or by the person
+// watching it. The message says so and how much of it the printer took.
+class PrintError : public DeviceError
+{
+public:
+    PrintError(QString message, QString reason, std::uint64_t taken, std::uint64_t written, bool jobCancelled)
+        : DeviceError(std::move(message)), m_reason(std::move(reason)), m_taken(taken), m_written(written),
+          m_jobCancelled(jobCancelled)
+    {
+    }
+    const QString &reason() const { return m_reason; }
+    // Bytes of the print the printer took, of those written to the port.
+    std::uint64_t taken() const { return m_taken; }
+    std::uint64_t written() const { return m_written; }
+    // The print was a queue's job, cancelled whole: nothing of it is printed.
+    bool jobCancelled() const { return m_jobCancelled; }
+
+private:
+    QString m_reason;
+    std::uint64_t m_taken, m_written;
+    bool m_jobCancelled;
+};
+
+// How far a print has gone.
+struct PrintProgress
+{
+    std::uint64_t written = 0; // bytes written to the port so far
+    std::uint64_t taken = 0;   // of those, bytes the printer (or the queue) has taken
+    long long labelsTaken = -1; // labels whose every byte the printer took; -1 when nobody counts labels
+    long long labelsTotal = -1; // labels of the whole print; -1 when not known
+};
+
+// Whoever watches a print (a window showing how far it is). Told while the print runs and while it waits for
+// the printer, several times a second; answering false stops the print.
+class PrintMonitor
+{
+public:
+    virtual ~PrintMonitor() = default;
+    virtual bool keepGoing(const PrintProgress &progress) = 0;
 };
 
 struct PortSettings
@@ -44,6 +93,20 @@ public:
     virtual void open() = 0;
     virtual void close() = 0;
     virtual void write(std::string_view bytes) = 0;
+    // A print starts: the writes up to endPrint are one whole for the printer.
+    virtual void beginPrint() {}
+    // Returns once the printer has taken every byte written since beginPrint; raises when it cannot.
+    virtual void endPrint() {}
+    // Drops the print at once: nothing still held for the printer goes out later. The port is closed.
+    virtual void abortPrint() noexcept { try { close(); } catch (...) {} }
+    // Of the `written` bytes written since beginPrint, those the printer has taken: all that the port
+    // accepted, unless it knows better.
+    virtual std::uint64_t taken(std::uint64_t written) const { return written; }
+    // Whether an abandoned print is a queue's job that was cancelled whole.
+    virtual bool cancelsWholeJobs() const { return false; }
+
+    // Called by a port while it waits for the printer, several times a second; it may raise to stop the print.
+    std::function<void()> onWait;
 };
 
 using PortFactory = std::function<std::unique_ptr<Port>(const QString &porta, const PortSettings &settings)>;
@@ -74,9 +137,23 @@ public:
 
     bool Ativo() const { return m_ativo; }
     void Ativar();
+    // Ends a print still open (waiting for the printer to take it), then closes the port.
     void Desativar();
-    // Writes the bytes to the open port; with an empty port the bytes are discarded.
+    // Writes the bytes to the open port; with an empty port the bytes are discarded. Outside a print, the
+    // first send starts one that lasts until endPrint or Desativar.
     void EnviaString(std::string_view bytes);
+
+    // A print: see the top of this file. `monitor` (not owned) is told how far it is and may stop it.
+    void beginPrint(platform::device::PrintMonitor *monitor = nullptr);
+    void endPrint();
+    // Drops the print: the port is reset or the queue's job cancelled. Never raises.
+    void abortPrint() noexcept;
+    bool printing() const { return m_printing; }
+    // Bytes of the print written, and taken by the printer.
+    std::uint64_t printWritten() const { return m_port ? m_printWritten : 0; }
+    std::uint64_t printTaken() const;
+    // Lets the component count labels in what the monitor is told.
+    std::function<void(platform::device::PrintProgress &)> describeProgress;
 
     // For a USB port, the kind of the printer found and its printer language number (an ordinal of the
     // label printer model; 0 when unknown). Other ports leave both as given.
@@ -95,8 +172,16 @@ public:
     const platform::device::PortSettings &settings() const { return m_settings; }
 
 private:
+    // Tells the monitor how far the print is; stops the print when it answers so.
+    void report();
+    [[noreturn]] void failPrint(const QString &reason);
+
     QString m_porta;
     bool m_ativo = false;
+    bool m_printing = false;
+    std::uint64_t m_printWritten = 0;
+    std::chrono::steady_clock::time_point m_lastReport{};
+    platform::device::PrintMonitor *m_monitor = nullptr;
     platform::device::PortSettings m_settings;
     platform::device::PortFactory m_factory;
     std::unique_ptr<platform::device::Port> m_port;

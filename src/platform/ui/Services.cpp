@@ -1,12 +1,17 @@
 #include "platform/ui/Services.h"
 
+#include "platform/ui/PlainLabel.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSpacerItem>
 #include <QThread>
+#include <algorithm>
 
 namespace platform::ui {
 
@@ -43,6 +48,40 @@ void setUpMessageBox(QMessageBox &box, const Message &message)
 
 namespace {
 
+class StandardProgress final : public ProgressView
+{
+public:
+    StandardProgress(QWidget *parent, const QString &caption) : m_dialog(parent)
+    {
+        m_dialog.setObjectName(QStringLiteral("dlgProgresso"));
+        m_dialog.setWindowTitle(caption.isEmpty() ? QGuiApplication::applicationDisplayName() : caption);
+        m_dialog.setLabel(plainLabel());
+        auto *cancel = new QPushButton(QStringLiteral("Cancelar"));
+        cancel->setObjectName(QStringLiteral("btnCancelar"));
+        m_dialog.setCancelButton(cancel);
+        m_dialog.setWindowModality(Qt::WindowModal);
+        m_dialog.setMinimumDuration(500);
+        m_dialog.setAutoClose(false);
+        m_dialog.setAutoReset(false);
+        m_dialog.setMinimumWidth(captionWidth(m_dialog.windowTitle()));
+        m_dialog.setValue(0);
+    }
+
+    bool update(const QString &text, qint64 value, qint64 maximum) override
+    {
+        // The bar counts in ints: large counts are shown in thousandths.
+        const bool scaled = maximum > 1000000;
+        m_dialog.setLabelText(text);
+        m_dialog.setMaximum(scaled ? 1000 : int(std::max<qint64>(maximum, 0)));
+        m_dialog.setValue(scaled ? int(value * 1000 / maximum) : int(std::clamp<qint64>(value, 0, std::max<qint64>(maximum, 0))));
+        QCoreApplication::processEvents();
+        return !m_dialog.wasCanceled();
+    }
+
+private:
+    QProgressDialog m_dialog;
+};
+
 class StandardServices final : public Services
 {
 public:
@@ -70,6 +109,11 @@ StandardServices standardServices;
 Services *installed = nullptr;
 
 } // namespace
+
+std::unique_ptr<ProgressView> Services::showProgress(QWidget *parent, const QString &caption)
+{
+    return std::make_unique<StandardProgress>(parent, caption);
+}
 
 Services &services()
 {
@@ -99,6 +143,11 @@ int runModal(QDialog &dialog)
 void terminate()
 {
     services().terminate();
+}
+
+std::unique_ptr<ProgressView> showProgress(QWidget *parent, const QString &caption)
+{
+    return services().showProgress(parent, caption);
 }
 
 } // namespace platform::ui

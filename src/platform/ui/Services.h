@@ -3,6 +3,8 @@
 // service: message boxes, modal runs of dialogs and ending the application. The programs use the standard
 // one; tests install their own, which records the messages, answers the dialogs and never blocks.
 #include <QString>
+#include <QtGlobal>
+#include <memory>
 
 class QDialog;
 class QMessageBox;
@@ -19,6 +21,17 @@ struct Message
     MessageIcon icon = MessageIcon::None;
 };
 
+// A long task that runs on the window's thread (a print): a window over the caller shows how far it is and a
+// Cancel button. The window goes with the object.
+class ProgressView
+{
+public:
+    virtual ~ProgressView() = default;
+    // Shows `text` and the bar at `value` of `maximum` (a busy bar when `maximum` is 0), and lets the program
+    // answer the person meanwhile. False once the person asked to cancel.
+    virtual bool update(const QString &text, qint64 value, qint64 maximum) = 0;
+};
+
 class Services
 {
 public:
@@ -29,6 +42,9 @@ public:
     virtual int runModal(QDialog &dialog) = 0;
     // Tells the application to end once the handler that asks for it has returned.
     virtual void terminate() = 0;
+    // A progress window over `parent` titled `caption` (object name "dlgProgresso"), shown only when the task
+    // lasts more than half a second; while it shows, the rest of the window takes no input.
+    virtual std::unique_ptr<ProgressView> showProgress(QWidget *parent, const QString &caption);
 };
 
 // The standard service's message box: caption, text (shown literally, never as rich text), icon and an OK
@@ -48,5 +64,6 @@ void showMessage(QWidget *parent, const QString &text, MessageIcon icon = Messag
 void showError(QWidget *parent, const QString &text);
 int runModal(QDialog &dialog);
 void terminate();
+std::unique_ptr<ProgressView> showProgress(QWidget *parent, const QString &caption);
 
 } // namespace platform::ui

@@ -8,6 +8,7 @@
 #include "labels/ui/UImportaProduto.h"
 #include "labels/ui/URelEtiquetaGondula.h"
 #include "platform/device/CapturingPort.h"
+#include "platform/format.h"
 #include "platform/ini.h"
 #include "platform/report/ui/ReportUi.h"
 #include "platform/ui/RadioGroup.h"
@@ -541,6 +542,34 @@ TEST_F(ImpressaoJanelaTest, AnotherModelSendsTheOtherLanguage)
         sink.writes.clear();
         delete w.data();
     }
+}
+
+// A print shows how far it is in the window service's progress window, in labels the printer took, and the
+// clerk's Cancel stops it: the error box says the print was stopped and how many labels the printer took.
+TEST_F(ImpressaoJanelaTest, APrintShowsHowFarItIsAndCanBeCancelled)
+{
+    auto &j = abrir(0);
+    LayoutEtiqueta = 4;
+    impressora(QStringLiteral("3"));
+    adicionar(QStringLiteral("1001"), QStringLiteral("2"));
+    adicionar(QStringLiteral("78912342"));
+    j.btnImprimir->click();
+    ASSERT_TRUE(services.messages.empty()) << services.texts().join(u'\n').toStdString();
+    EXPECT_EQ(services.progressWindows, QStringList{QStringLiteral("Imprimindo etiquetas")});
+    ASSERT_FALSE(services.progressTexts.isEmpty());
+    const QString bytes = platform::formatFloat(QStringLiteral("#,##0"), double(sink.all().size()));
+    EXPECT_EQ(services.progressTexts.last(),
+              QStringLiteral("Etiquetas recebidas pela impressora: 2 de 2 (%1 de %1 bytes enviados)").arg(bytes));
+
+    services.answerProgress = [](const QString &, qint64, qint64) { return false; };
+    sink.writes.clear();
+    j.btnImprimir->click();
+    ASSERT_EQ(services.messages.size(), 1u);
+    const QString texto = services.messages[0].text;
+    EXPECT_TRUE(texto.startsWith(QStringLiteral("Impressão cancelada pelo usuário (porta "))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("\nA impressão foi interrompida: a impressora recebeu 1 de 2 etiquetas (")))
+        << texto.toStdString();
+    EXPECT_EQ(sink.writes.size(), 1u);
 }
 
 // A left margin typed in the settings window that pushes the label type past the positions PPLA takes: the

@@ -1,6 +1,16 @@
-// A label print through a network printer on loopback arrives byte for byte as the capturing port saw it.
+// A label print through a network printer on loopback, and through a CUPS queue of the test's own to such a
+// printer, arrives byte for byte as the capturing port saw it, as one whole; a print that stops half way is
+// abandoned and says how many labels the printer took.
 #include "LabelsFixture.h"
 #include "LoopbackPrinter.h"
+#include "privatecups.h"
+
+#include <QRegularExpression>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 class NetworkTest : public LabelsFixture
 {
@@ -56,9 +66,259 @@ TEST_F(NetworkTest, APrinterThatDropsThePrintHalfWayFailsIt)
         rede.Parametros.Modelo = etqZPLII;
         rede.Parametros.MargemEsquerda = QStringLiteral("0");
         TImpressao impressao(rede, &linhas);
-        EXPECT_EQ(testsupport::messageOf([&] { impressao.Etiqueta(0); }),
-                  QStringLiteral("A impressora fechou a conexão (porta %1)").arg(impressora.porta()));
+        const QString mensagem = testsupport::messageOf([&] { impressao.Etiqueta(0); });
+        EXPECT_EQ(mensagem.section(u'\n', 0, 0), QStringLiteral("A impressora fechou a conexão (porta %1)").arg(impressora.porta()));
+        EXPECT_TRUE(mensagem.section(u'\n', 1).contains(QRegularExpression(
+            QStringLiteral("^A impressão foi interrompida: a impressora recebeu [0-2] de 2 etiquetas \\([0-9.]+ de [0-9.]+ bytes\\)\\.$"))))
+            << mensagem.toStdString();
         impressora.aguardar();
         EXPECT_EQ(impressora.total(), lidos);
     }
+}
+
+namespace {
+
+// A network printer on 127.0.0.1 that takes any number of connections, one after the other, and keeps what each
+// brought. While `pausado` it takes none, as a printer busy with the first job.
+class ImpressoraDeFila
+{
+public:
+    ImpressoraDeFila()
+    {
+        m_server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (m_server < 0 || ::bind(m_server, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
+            ::listen(m_server, 16) != 0 || ::getsockname(m_server, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
+            return;
+        m_port = ntohs(addr.sin_port);
+        m_thread = std::thread([this] { servir(); });
+    }
+    ~ImpressoraDeFila()
+    {
+        m_fim = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_server >= 0)
+            ::close(m_server);
+    }
+    int port() const { return m_port; }
+    std::atomic<bool> pausado{false};
+    std::vector<std::string> conexoes() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_conexoes;
+    }
+    // Waits (at most 30 s) until `n` connections have ended.
+    bool aguardar(size_t n) const
+    {
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (conexoes().size() < n && std::chrono::steady_clock::now() < limite)
+            ::poll(nullptr, 0, 10);
+        return conexoes().size() >= n;
+    }
+
+private:
+    void servir()
+    {
+        while (!m_fim) {
+            if (pausado) {
+                ::poll(nullptr, 0, 5);
+                continue;
+            }
+            pollfd p{m_server, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            const int c = ::accept4(m_server, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c < 0)
+                continue;
+            std::string recebido;
+            char buf[65536];
+            for (;;) {
+                pollfd q{c, POLLIN, 0};
+                if (::poll(&q, 1, 10000) <= 0)
+                    break;
+                const ssize_t n = ::read(c, buf, sizeof buf);
+                if (n <= 0)
+                    break;
+                recebido.append(buf, size_t(n));
+            }
+            ::close(c);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_conexoes.push_back(std::move(recebido));
+        }
+    }
+
+    int m_server = -1;
+    int m_port = 0;
+    std::atomic<bool> m_fim{false};
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_conexoes;
+};
+
+// Watches a print and stops it at its first report.
+class Cancelador : public platform::device::PrintMonitor
+{
+public:
+    bool keepGoing(const platform::device::PrintProgress &p) override
+    {
+        vistos.push_back(p);
+        return false;
+    }
+    std::vector<platform::device::PrintProgress> vistos;
+};
+
+// Watches a print to its end.
+class Observador : public platform::device::PrintMonitor
+{
+public:
+    bool keepGoing(const platform::device::PrintProgress &p) override
+    {
+        vistos.push_back(p);
+        return true;
+    }
+    std::vector<platform::device::PrintProgress> vistos;
+};
+
+} // namespace
+
+class CupsQueueTest : public LabelsFixture
+{
+protected:
+    void SetUp() override
+    {
+        // More rows than CUPS keeps jobs by default (500): one job per row would be refused half way.
+        for (int i = 0; i < 650; ++i)
+            adicionar(linhas, {QString::number(1000 + i), "7891000315507", 10.0 + i, 1,
+                               QStringLiteral("PRODUTO %1 AÇÚCAR CRISTAL").arg(i), "UN"});
+        opcoes(true, true, true, true);
+        ASSERT_EQ(imprimir(4, etqZPLII), QString());
+        capturado = sink.all();
+        cups = testsupport::PrivateCups::start(fila, impressora.port());
+        if (!cups)
+            GTEST_SKIP() << "cupsd (Debian's cups) is not installed or does not start here";
+        fila_.emplace();
+        fila_->Parametros.Porta = QStringLiteral("RAW:") + fila;
+        fila_->Parametros.Modelo = etqZPLII;
+        fila_->Parametros.MargemEsquerda = QStringLiteral("0");
+    }
+
+    const QString fila = QStringLiteral("Etiquetas");
+    ImpressoraDeFila impressora;
+    std::string capturado;
+    std::unique_ptr<testsupport::PrivateCups> cups;
+    std::optional<labels::TConfiguracaoETQ> fila_;
+};
+
+// A print of 650 rows (a job per row before) is one job of the queue, whatever CUPS's limit of jobs, and the
+// printer gets it on one connection, byte for byte, even when it is busy while the print is sent.
+TEST_F(CupsQueueTest, APrintOfManyRowsIsOneJob)
+{
+    impressora.pausado = true;
+    TImpressao impressao(*fila_, &linhas);
+    const QString mensagem = testsupport::messageOf([&] { impressao.Etiqueta(4); });
+    impressora.pausado = false;
+    EXPECT_EQ(mensagem, kNoError);
+    ASSERT_TRUE(cups->idle(fila)) << cups->errorLog().toStdString();
+    ASSERT_TRUE(impressora.aguardar(1));
+    const std::vector<std::string> conexoes = impressora.conexoes();
+    ASSERT_EQ(conexoes.size(), 1u);
+    EXPECT_TRUE(conexoes[0] == capturado) << conexoes[0].size() << " de " << capturado.size() << " bytes";
+    const testsupport::PrivateCups::Jobs jobs = cups->jobs(fila);
+    EXPECT_EQ(jobs.all, 1);
+    EXPECT_EQ(jobs.completed, 1);
+}
+
+// A print stopped half way (here by the person watching it, at its first report) cancels its job: nothing of it
+// is printed, and the message says so.
+TEST_F(CupsQueueTest, APrintStoppedHalfWayCancelsItsJob)
+{
+    Cancelador cancelador;
+    TImpressao impressao(*fila_, &linhas);
+    impressao.setMonitor(&cancelador);
+    const QString mensagem = testsupport::messageOf([&] { impressao.Etiqueta(4); });
+    EXPECT_EQ(mensagem, QStringLiteral("Impressão cancelada pelo usuário (porta RAW:Etiquetas)\n"
+                                       "A impressão foi interrompida e o seu trabalho foi cancelado na fila: nada dela será impresso."));
+    ASSERT_FALSE(cancelador.vistos.empty());
+    EXPECT_LT(cancelador.vistos.front().written, capturado.size());
+    ASSERT_TRUE(cups->idle(fila));
+    const testsupport::PrivateCups::Jobs jobs = cups->jobs(fila);
+    EXPECT_EQ(jobs.all, 1);
+    EXPECT_EQ(jobs.cancelled, 1);
+    // No job is left to print: the printer never had a connection.
+    EXPECT_TRUE(impressora.conexoes().empty());
+
+    // The next print goes through whole.
+    TImpressao outra(*fila_, &linhas);
+    EXPECT_EQ(testsupport::messageOf([&] { outra.Etiqueta(4); }), kNoError);
+    ASSERT_TRUE(impressora.aguardar(1));
+    EXPECT_TRUE(impressora.conexoes().front() == capturado);
+}
+
+// The clerk sees how far a print to a slow network printer is, in labels the printer took of the print's, and
+// the print waits for it to take the last one, however long the printer takes.
+TEST_F(NetworkTest, APrintWaitsForASlowPrinterAndTellsHowFarItIs)
+{
+    for (int i = 0; i < 120; ++i)
+        adicionar(linhas, {QString::number(1000 + i), "7891000315507", 10.0 + i, 1, QStringLiteral("PRODUTO %1").arg(i), "UN"});
+    opcoes(true, true, true, true);
+    ASSERT_EQ(imprimir(4, etqZPLII), QString());
+    const std::string capturado = sink.all();
+
+    const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int pequeno = 4096;
+    ::setsockopt(server, SOL_SOCKET, SO_RCVBUF, &pequeno, sizeof pequeno);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(server, 1), 0);
+    ASSERT_EQ(::getsockname(server, reinterpret_cast<sockaddr *>(&addr), &len), 0);
+    std::atomic<size_t> lidos{0};
+    // Reads 2 KiB every 20 ms: about 100 KB/s.
+    std::thread impressora([&] {
+        pollfd p{server, POLLIN, 0};
+        if (::poll(&p, 1, 10000) != 1)
+            return;
+        const int c = ::accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
+        char buf[2048];
+        for (;;) {
+            pollfd q{c, POLLIN, 0};
+            if (::poll(&q, 1, 10000) <= 0)
+                break;
+            const ssize_t n = ::read(c, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            lidos += size_t(n);
+            ::poll(nullptr, 0, 20);
+        }
+        ::close(c);
+    });
+    labels::TConfiguracaoETQ rede;
+    rede.Parametros.Porta = QStringLiteral("TCP:127.0.0.1:%1").arg(ntohs(addr.sin_port));
+    rede.Parametros.Modelo = etqZPLII;
+    rede.Parametros.MargemEsquerda = QStringLiteral("0");
+    Observador observador;
+    TImpressao impressao(rede, &linhas);
+    impressao.setMonitor(&observador);
+    EXPECT_EQ(testsupport::messageOf([&] { impressao.Etiqueta(4); }), kNoError);
+    // All but what the printer's own input buffer holds was read when the print ended.
+    EXPECT_GE(lidos + 16384, capturado.size());
+    impressora.join();
+    ::close(server);
+    EXPECT_EQ(lidos, capturado.size());
+    ASSERT_GE(observador.vistos.size(), 3u);
+    long long antes = 0;
+    for (const auto &p : observador.vistos) {
+        EXPECT_EQ(p.labelsTotal, 120);
+        EXPECT_GE(p.labelsTaken, antes);
+        antes = p.labelsTaken;
+    }
+    EXPECT_EQ(observador.vistos.back().labelsTaken, 120);
+    EXPECT_EQ(observador.vistos.back().taken, capturado.size());
+    EXPECT_LT(observador.vistos[observador.vistos.size() / 2].labelsTaken, 120);
 }

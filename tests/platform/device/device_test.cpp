@@ -4,6 +4,7 @@
 #include "platform/device/CapturingPort.h"
 #include "platform/device/TBrsDevice.h"
 #include "platform/device/UsbPrinters.h"
+#include "platform/format.h"
 #include "relayedlink.h"
 #include "testsupport.h"
 
@@ -36,6 +37,13 @@ using testsupport::messageOf;
 using testsupport::readFile;
 
 static const QString kNoErrorText = QStringLiteral("<nenhum erro>");
+
+// A stopped print's message: the reason, naming the port, then how much of the print the printer took.
+static QString firstLine(const QString &message) { return message.section(QLatin1Char('\n'), 0, 0); }
+static bool saysStopped(const QString &message)
+{
+    return message.section(QLatin1Char('\n'), 1).startsWith(QStringLiteral("A impressão foi interrompida: a impressora recebeu "));
+}
 
 namespace {
 
@@ -174,9 +182,9 @@ using testsupport::setLoopbackUp;
 enum class AfterFirstRow { LinkGoesDown, DropsEveryPacket, Pauses };
 
 // A print of a short first row and two rows of 20,000 bytes to a printer on 127.0.0.1:`port` (in a network of
-// the caller's own) that takes the first row and then does as `after` says; a paused printer reads again when
-// the print has ended. Returns the end of the print's message, whether it came after the hand-over bound
-// (within 1.5 to 3.5 s) and how many bytes reached the printer.
+// the caller's own) that takes the first row and then does as `after` says; a paused printer reads again 3 s
+// later. Returns the first line of the print's message, whether it says the print was stopped, whether the
+// print ended within 6 s of its last row, and how many bytes reached the printer.
 std::string printToAPrinterThat(AfterFirstRow after, int port)
 {
     const std::string first = "^XA^FDA^FS^XZ";
@@ -201,9 +209,12 @@ std::string printToAPrinterThat(AfterFirstRow after, int port)
             ::setsockopt(c, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program);
         }
         tookFirst.set_value();
-        ended.wait_for(std::chrono::seconds(20));
-        if (c >= 0 && after == AfterFirstRow::Pauses)
+        if (c >= 0 && after == AfterFirstRow::Pauses) {
+            ::poll(nullptr, 0, 3000);
             got += readFrom(c);
+        } else {
+            ended.wait_for(std::chrono::seconds(20));
+        }
         if (c >= 0)
             ::close(c);
         return got.size();
@@ -230,16 +241,17 @@ std::string printToAPrinterThat(AfterFirstRow after, int port)
     printEnded.set_value();
     const size_t atPrinter = printer.wait_for(std::chrono::seconds(30)) == std::future_status::ready ? printer.get() : 0;
     ::close(server);
-    const bool afterBound = waited >= std::chrono::milliseconds(1500) && waited < std::chrono::milliseconds(3500);
-    return message.toStdString() + " | " +
-           (afterBound ? std::string("após o limite")
-                       : std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()) + " ms") +
+    const bool inTime = waited < std::chrono::milliseconds(6000);
+    return firstLine(message).toStdString() + (saysStopped(message) ? " | interrompida" : "") + " | " +
+           (inTime ? std::string("a tempo")
+                   : std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()) + " ms") +
            " | " + std::to_string(atPrinter) + " de " + std::to_string(first.size() + 2 * row.size()) + " bytes";
 }
 
 // How a network printer behaves at the far end of a relayed link, and what the link does.
 struct LinkCase
 {
+    enum End { Printed, Vanished, TookNothing };
     const char *name;
     testsupport::RelayedLink::Way toPrinter, fromPrinter;
     int receiveBuffer;  // the printer's input buffer; 0: the system's
@@ -247,15 +259,19 @@ struct LinkCase
     size_t vanishAt;    // bytes read when it vanishes; 0: never
     bool vanishesWithTheJobTaken; // once it read the first row and its stack took the rest, before the print ends
     long long readsInTheEnd;      // bytes the printer has read in the end; -1: not compared (it stops at the end)
+    End end;                      // how the print ends
+    long long withinMs;           // the end of the print returns within this
 };
 
-// What the end of a print over a relayed link came to.
 struct LinkPrint
 {
     std::string message;
     long long waitedMs = 0; // from the call that ends the print to its return
     size_t atPrinter = 0;   // bytes the printer read
 };
+
+// The write time-out of the prints over a relayed link: what a printer that takes nothing at all meets.
+constexpr int kLinkWriteTimeOutMs = 4000;
 
 // A print of a short first row and two rows of 20,000 bytes, as layouts send rows, to a printer that behaves as
 // `c` says, over a relayed link of the caller's own network (see testsupport::RelayedLink); `seed` chooses the
@@ -331,6 +347,7 @@ LinkPrint printOverALink(const LinkCase &c, unsigned seed, bool lossFromTheStart
         return got;
     });
     TBrsDevice d;
+    d.setBusyTimeOut(kLinkWriteTimeOutMs);
     d.setPorta(QStringLiteral("TCP:%1:9100").arg(QLatin1String(testsupport::RelayedLink::kPrinterAddress)));
     LinkPrint out;
     out.message = messageOf([&] {
@@ -352,34 +369,37 @@ LinkPrint printOverALink(const LinkCase &c, unsigned seed, bool lossFromTheStart
     return out;
 }
 
-// The cases a printer at the end of a relayed link meets: the first five have the job, the last three vanish.
+// The cases a printer at the end of a relayed link meets: the first four have the print, however slowly they
+// take it; a paused one takes nothing for the write time-out; the last three vanish.
 const LinkCase kLinkCases[] = {
-    {"rede boa", {}, {}, 4096, 0, 0, false, 40013},
-    {"impressora lenta, 3 KB/s", {}, {}, 4096, 3000, 0, false, -1},
-    {"confirmações atrasadas 800 ms", {}, {800, 0}, 0, 0, 0, false, 40013},
-    {"10 % de perda, 300 ms cada sentido", {300, 10}, {300, 10}, 0, 0, 0, false, -1},
-    {"pausada", {}, {}, 4096, -1, 0, false, 40013},
-    {"some aos 10 KB", {}, {}, 4096, 20000, 10000, false, 10000},
-    {"some aos 30 KB", {}, {}, 4096, 20000, 30000, false, 30000},
-    {"some com o trabalho tomado", {}, {}, 0, 0, 0, true, 13},
+    {"rede boa", {}, {}, 4096, 0, 0, false, 40013, LinkCase::Printed, 5500},
+    {"impressora lenta, 3 KB/s", {}, {}, 4096, 3000, 0, false, 40013, LinkCase::Printed, 30000},
+    {"confirmações atrasadas 800 ms", {}, {800, 0}, 0, 0, 0, false, 40013, LinkCase::Printed, 5500},
+    {"10 % de perda, 300 ms cada sentido", {300, 10}, {300, 10}, 0, 0, 0, false, 40013, LinkCase::Printed, 30000},
+    {"pausada", {}, {}, 4096, -1, 0, false, -1, LinkCase::TookNothing, kLinkWriteTimeOutMs + 3000},
+    {"some aos 10 KB", {}, {}, 4096, 20000, 10000, false, 10000, LinkCase::Vanished, 5500},
+    {"some aos 30 KB", {}, {}, 4096, 20000, 30000, false, 30000, LinkCase::Vanished, 5500},
+    {"some com o trabalho tomado", {}, {}, 0, 0, 0, true, 13, LinkCase::Vanished, 5500 + 3000},
 };
 
-bool vanishes(const LinkCase &c) { return c.vanishAt > 0 || c.vanishesWithTheJobTaken; }
-
-// A print's end as a test compares it: its message, the bytes the printer read in the end when the case says
-// how many, and whether it came in time: a vanished printer is found after the hand-over bound (1.5 s) and
-// every print ends within 5.5 s; otherwise the time it took.
+// A print's end as a test compares it: the first line of its message and whether it says the print was
+// stopped, the bytes the printer read in the end when the case says how many, and whether it came in time: a
+// paused printer fails no sooner than the write time-out; otherwise the time it took.
 std::string outcome(const LinkCase &c, const LinkPrint &p)
 {
-    const bool inTime = p.waitedMs <= 5500 && (!vanishes(c) || p.waitedMs >= 1500);
-    return std::string(c.name) + ": " + p.message + " | " +
-           (c.readsInTheEnd < 0 ? std::string("-") : std::to_string(p.atPrinter)) + " | " +
+    const QString message = QString::fromStdString(p.message);
+    const bool inTime = p.waitedMs <= c.withinMs && (c.end != LinkCase::TookNothing || p.waitedMs >= kLinkWriteTimeOutMs);
+    return std::string(c.name) + ": " + firstLine(message).toStdString() + (saysStopped(message) ? " | interrompida" : "") +
+           " | " + (c.readsInTheEnd < 0 ? std::string("-") : std::to_string(p.atPrinter)) + " | " +
            (inTime ? std::string("a tempo") : std::to_string(p.waitedMs) + " ms");
 }
 
 std::string expectedOutcome(const LinkCase &c)
 {
-    const std::string message = vanishes(c) ? "A impressora não respondeu (porta TCP:10.77.0.2:9100)" : kNoErrorText.toStdString();
+    const std::string port = " (porta TCP:10.77.0.2:9100) | interrompida";
+    const std::string message = c.end == LinkCase::Vanished      ? "A impressora não respondeu" + port
+                                : c.end == LinkCase::TookNothing ? "Tempo esgotado ao enviar dados para a impressora" + port
+                                                                 : kNoErrorText.toStdString();
     return std::string(c.name) + ": " + message + " | " +
            (c.readsInTheEnd < 0 ? std::string("-") : std::to_string(c.readsInTheEnd)) + " | a tempo";
 }
@@ -517,11 +537,12 @@ TEST(DeviceTest, PrinterThatClosesDuringAShortJobFailsIt)
         d.setPorta(QStringLiteral("TCP:127.0.0.1:%1").arg(port));
         d.Ativar();
         const std::string job(c.job, 'L');
-        EXPECT_EQ(messageOf([&] {
-                      d.EnviaString(job);
-                      d.Desativar();
-                  }),
-                  QStringLiteral("A impressora fechou a conexão (porta TCP:127.0.0.1:%1)").arg(port));
+        const QString message = messageOf([&] {
+            d.EnviaString(job);
+            d.Desativar();
+        });
+        EXPECT_EQ(firstLine(message), QStringLiteral("A impressora fechou a conexão (porta TCP:127.0.0.1:%1)").arg(port));
+        EXPECT_TRUE(saysStopped(message)) << message.toStdString();
         EXPECT_NO_THROW(d.Desativar());
         ASSERT_EQ(printer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
         EXPECT_EQ(printer.get(), c.read);
@@ -541,50 +562,50 @@ TEST(DeviceTest, PrinterThatDroppedTheLastJobFailsTheNext)
     d.setPorta(QStringLiteral("TCP:127.0.0.1:%1").arg(port));
     d.Ativar();
     const std::string job(266, 'L');
-    EXPECT_EQ(messageOf([&] {
+    EXPECT_EQ(firstLine(messageOf([&] {
                   d.EnviaString(job);
                   ASSERT_EQ(printer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
                   d.EnviaString(job);
-              }),
+              })),
               QStringLiteral("A impressora fechou a conexão (porta TCP:127.0.0.1:%1)").arg(port));
     EXPECT_NO_THROW(d.Desativar());
     ::close(server);
 }
 
-// A live printer still reading a job when the wait after the last write ends has been handed the job: the
-// send is done about then, not when the printer has read it all, and every byte still arrives.
-TEST(DeviceTest, SlowPrinterGetsTheJobHandedOverAfterTheBound)
+// A live printer that reads slowly has not got the print while it is still reading: the end of the print waits
+// until the printer has acknowledged every byte (all but what its own input buffer holds has been read),
+// however long that takes, and every byte arrives.
+TEST(DeviceTest, ASlowPrinterIsWaitedForUntilItHasTakenEveryByte)
 {
     int port = 0;
     const int server = listenOnLoopback(port, 4096);
     ASSERT_GE(server, 0);
     const size_t size = 96 * 1024;
     std::atomic<size_t> received{0};
-    // 1 KiB every 40 ms: the whole job takes the printer about 4 s.
+    // 1 KiB every 40 ms: the whole job takes the printer about 4 s, more than the write time-out of 1.5 s,
+    // which only a printer that takes nothing at all for that long meets.
     auto printer = std::async(std::launch::async, [server, &received] { readConnection(server, 0, 1024, 40, &received); });
     TBrsDevice d;
+    d.setBusyTimeOut(1500);
     d.setPorta(QStringLiteral("TCP:127.0.0.1:%1").arg(port));
     d.Ativar();
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(messageOf([&] {
                   d.EnviaString(std::string(size, 'x'));
                   d.Desativar();
               }),
               kNoErrorText);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
     const size_t atReturn = received;
-    EXPECT_GE(elapsed, std::chrono::milliseconds(1500));
-    EXPECT_LT(elapsed, std::chrono::milliseconds(3500));
-    EXPECT_LT(atReturn, size);
+    // The printer's input buffer (the system doubles what was asked, and adds its own overhead).
+    EXPECT_GE(atReturn + 16384, size);
     ASSERT_EQ(printer.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_EQ(received, size);
     ::close(server);
 }
 
-// Layouts send one job per row. A printer that has stopped reading (paused, buffer full) must not hold the
-// window for the hand-over bound once per row: the rows go out at once and the whole print waits the bound
-// once, at its end; the paused printer still gets every byte when it reads again.
-TEST(DeviceTest, ARowPerJobPrintToAPausedPrinterWaitsTheBoundOnce)
+// Layouts send one job per row. A printer that has stopped reading for a moment (paused, buffer full) does not
+// hold the window once per row: the rows go out at once, and the end of the print waits for the printer to
+// read again and take every byte.
+TEST(DeviceTest, ARowPerJobPrintToAPausedPrinterWaitsForItOnceAtTheEnd)
 {
     int port = 0;
     const int server = listenOnLoopback(port, 4096);
@@ -612,19 +633,19 @@ TEST(DeviceTest, ARowPerJobPrintToAPausedPrinterWaitsTheBoundOnce)
         ASSERT_EQ(messageOf([&] { d.EnviaString(row); }), kNoErrorText);
     EXPECT_EQ(rows, 60);
     EXPECT_LT(since(), std::chrono::milliseconds(1000));
-    EXPECT_EQ(messageOf([&] { d.Desativar(); }), kNoErrorText);
-    EXPECT_GE(since(), std::chrono::milliseconds(1500));
-    EXPECT_LT(since(), std::chrono::milliseconds(3500));
+    EXPECT_LT(d.printTaken(), d.printWritten());
     resumed = true;
+    EXPECT_EQ(messageOf([&] { d.Desativar(); }), kNoErrorText);
     ASSERT_EQ(printer.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_EQ(printer.get(), std::string(size_t(rows) * row.size(), 'L'));
     ::close(server);
 }
 
 // A network printer that vanishes during a print (switched off, cable pulled, its packets lost) acknowledges
-// nothing more: the end of the print fails after the hand-over bound instead of reporting the print done. A
-// printer that is only paused answers the window probes and keeps counting as handed over; it gets every
-// byte when it reads again. In a network of the test's own, whose loopback link the test can take down.
+// nothing more: the print fails as soon as its silence shows (unanswered retransmissions), long before the
+// write time-out, saying how much the printer took. A printer that is only paused answers the window probes:
+// the print waits for it and ends when it has read every byte. In a network of the test's own, whose loopback
+// link the test can take down.
 TEST(DeviceTest, APrinterThatVanishesDuringAPrintFailsIt)
 {
     const std::optional<std::string> seen = inPrivateNetwork([] {
@@ -635,16 +656,16 @@ TEST(DeviceTest, APrinterThatVanishesDuringAPrintFailsIt)
     if (!seen)
         GTEST_SKIP() << "no private network namespace can be made here (unshare of the network refused); "
                         "a printer that vanishes is not tested";
-    EXPECT_EQ(*seen, "cai o link: A impressora não respondeu (porta TCP:127.0.0.1:9100) | após o limite | 13 de 40013 bytes\n"
-                     "perde os pacotes: A impressora não respondeu (porta TCP:127.0.0.1:9101) | após o limite | 13 de 40013 bytes\n"
-                     "pausada: <nenhum erro> | após o limite | 40013 de 40013 bytes\n");
+    EXPECT_EQ(*seen, "cai o link: A impressora não respondeu (porta TCP:127.0.0.1:9100) | interrompida | a tempo | 13 de 40013 bytes\n"
+                     "perde os pacotes: A impressora não respondeu (porta TCP:127.0.0.1:9101) | interrompida | a tempo | 13 de 40013 bytes\n"
+                     "pausada: <nenhum erro> | a tempo | 40013 de 40013 bytes\n");
 }
 
-// Over a link between two networks of the test's own, only a printer that vanished fails the print, however
-// the wait went before it vanished: one that read at 20 KB/s through a 4 KiB buffer and vanished half a
-// second or a second and a half into the wait (its answers early in the wait must not hide the silence
-// after), and one whose stack took the whole job, so that only our end of the connection goes unanswered. A
-// healthy, slow, paused, late-answering or lossy printer has the print. Each case in a child of its own, all
+// Over a link between two networks of the test's own, a printer that vanished fails the print soon after,
+// however the print went before it vanished: one that read at 20 KB/s through a 4 KiB buffer and vanished at
+// 10 or 30 KB, and one whose stack took the whole job, so that only our end of the connection goes
+// unanswered. A healthy, slow, late-answering or lossy printer has the print, however long it takes; a paused
+// one, which answers but takes nothing, fails it at the write time-out. Each case in a child of its own, all
 // at once.
 TEST(DeviceTest, OverALinkOnlyAPrinterThatVanishedFailsThePrint)
 {
@@ -661,6 +682,105 @@ TEST(DeviceTest, OverALinkOnlyAPrinterThatVanishedFailsThePrint)
                             "printers over a link are not tested";
         EXPECT_EQ(*seen[i], expected[i]);
     }
+}
+
+// Bytes the system holds for connections to `address`:`port` (dotted IPv4) that the printer has not taken, in
+// every state, orphaned connections closed by the program included.
+static long long heldFor(const char *address, int port)
+{
+    in_addr a{};
+    ::inet_pton(AF_INET, address, &a);
+    const QByteArray remote = QByteArray::number(quint32(a.s_addr), 16).toUpper().rightJustified(8, '0') + ':' +
+                              QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    QFile tcp(QStringLiteral("/proc/net/tcp"));
+    if (!tcp.open(QIODevice::ReadOnly))
+        return -1;
+    long long held = 0;
+    for (const QByteArray &line : tcp.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() > 4 && f[2] == remote)
+            held += f[4].split(':').value(0).toLongLong(nullptr, 16);
+    }
+    return held;
+}
+
+// A print to a fast printer whose link goes down half way fails, and abandons its connection at once with a
+// reset: the computer holds nothing more for the printer, so when the link comes back nothing of the failed
+// print comes out (a clerk who prints again does not get labels twice, the last one cut mid-command). Over a
+// relayed link in networks of the test's own.
+TEST(DeviceTest, AFailedPrintSendsNothingMoreWhenTheLinkComesBack)
+{
+    const std::optional<std::string> seen = testsupport::inChildProcess(ownNetwork, [] {
+        const std::unique_ptr<testsupport::RelayedLink> link = testsupport::RelayedLink::make({}, {}, 1);
+        if (!link)
+            return std::string("<sem rede>");
+        const int server = link->listen(9100);
+        if (server < 0)
+            return std::string("<sem impressora>");
+        const std::string first(20000, 'A');
+        std::atomic<size_t> got{0};
+        std::promise<void> failed;
+        auto printer = std::async(std::launch::async, [&, f = failed.get_future()]() mutable {
+            const int c = acceptWithin(server);
+            if (c < 0)
+                return std::string("<sem conexão>");
+            char buf[65536];
+            // Reads while the print goes on; the link goes down under it.
+            while (got < first.size()) {
+                pollfd p{c, POLLIN, 0};
+                if (::poll(&p, 1, 10000) <= 0)
+                    break;
+                const ssize_t n = ::read(c, buf, sizeof buf);
+                if (n <= 0)
+                    break;
+                got += size_t(n);
+            }
+            f.wait_for(std::chrono::seconds(30));
+            const size_t atFailure = got;
+            // The link is back: the printer says something, and reads whatever comes until the connection ends.
+            const char ping = '?';
+            [[maybe_unused]] const ssize_t sent = ::send(c, &ping, 1, MSG_NOSIGNAL);
+            for (;;) {
+                pollfd p{c, POLLIN, 0};
+                if (::poll(&p, 1, 10000) <= 0)
+                    break;
+                const ssize_t n = ::read(c, buf, sizeof buf);
+                if (n <= 0)
+                    break;
+                got += size_t(n);
+            }
+            ::close(c);
+            return std::to_string(got - atFailure);
+        });
+        TBrsDevice d;
+        d.setBusyTimeOut(30000);
+        d.setPorta(QStringLiteral("TCP:%1:9100").arg(QLatin1String(testsupport::RelayedLink::kPrinterAddress)));
+        const auto start = std::chrono::steady_clock::now();
+        const QString message = messageOf([&] {
+            d.Ativar();
+            d.EnviaString(first);
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (got < first.size() && std::chrono::steady_clock::now() < limit)
+                ::poll(nullptr, 0, 1);
+            link->cut();
+            for (int i = 0; i < 40; ++i)
+                d.EnviaString(std::string(50000, 'B'));
+            d.Desativar();
+        });
+        const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        messageOf([&] { d.Desativar(); });
+        const long long held = heldFor(testsupport::RelayedLink::kPrinterAddress, 9100);
+        link->restore();
+        failed.set_value();
+        const std::string after = printer.wait_for(std::chrono::seconds(40)) == std::future_status::ready ? printer.get() : "?";
+        ::close(server);
+        return firstLine(message).toStdString() + (saysStopped(message) ? " | interrompida" : "") +
+               (ms < 10000 ? " | a tempo" : " | " + std::to_string(ms) + " ms") + " | retidos: " + std::to_string(held) +
+               " | depois: " + after;
+    });
+    if (!seen || *seen == "<sem rede>")
+        GTEST_SKIP() << "no pair of private network namespaces joined by tunnel devices can be made here";
+    EXPECT_EQ(*seen, "A impressora não respondeu (porta TCP:10.77.0.2:9100) | interrompida | a tempo | retidos: 0 | depois: 0");
 }
 
 // Not a test: how often each link case ends as it should over ten prints each, and how often a printer
@@ -739,11 +859,11 @@ TEST(DeviceTest, AKeptConnectionEndedAfterAJob)
         // Idle well past the moment a printer that throws a job away does so.
         ::poll(nullptr, 0, 1000);
         const std::string next = "^XA^FDCAFE^FS^XZ";
-        EXPECT_EQ(messageOf([&] {
+        EXPECT_EQ(firstLine(messageOf([&] {
                       if (c.sendsNext)
                           d.EnviaString(next);
                       d.Desativar();
-                  }),
+                  })),
                   c.fails ? QStringLiteral("A impressora fechou a conexão (porta TCP:127.0.0.1:%1)").arg(port)
                           : kNoErrorText);
         EXPECT_NO_THROW(d.Desativar());
@@ -790,7 +910,7 @@ TEST_F(ClosedTcpConnection, AJobThatFindsThePrinterGoneFails)
 {
     ::close(server);
     server = -1;
-    EXPECT_EQ(messageOf([&] { d.EnviaString("N\nA10,10,0,2,1,1,N,\"CAFE\"\nP1\n"); }),
+    EXPECT_EQ(firstLine(messageOf([&] { d.EnviaString("N\nA10,10,0,2,1,1,N,\"CAFE\"\nP1\n"); })),
               QStringLiteral("A impressora fechou a conexão (porta TCP:127.0.0.1:%1)").arg(port));
     EXPECT_NO_THROW(d.Desativar());
 }
@@ -889,8 +1009,12 @@ TEST(DeviceTest, StalledPrinterTimesOut)
     d.setBusyTimeOut(200);
     d.setPorta("LPT1");
     d.Ativar();
-    EXPECT_EQ(messageOf([&] { d.EnviaString(std::string(1 << 20, 'x')); }),
-              QStringLiteral("Tempo esgotado ao enviar dados para a impressora (porta LPT1)"));
+    const QString message = messageOf([&] { d.EnviaString(std::string(1 << 20, 'x')); });
+    // What the printer took is what the device took: the pipe's buffer.
+    const int took = ::fcntl(reader, F_GETPIPE_SZ);
+    EXPECT_EQ(message, QStringLiteral("Tempo esgotado ao enviar dados para a impressora (porta LPT1)\n"
+                                      "A impressão foi interrompida: a impressora recebeu %1 de 1.048.576 bytes.")
+                           .arg(platform::formatFloat(QStringLiteral("#,##0"), took)));
     d.Desativar();
     ::close(reader);
 }

@@ -13,6 +13,8 @@
 #include <QTranslator>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <stdexcept>
@@ -353,4 +355,30 @@ TEST(Services, AMessageBoxShowsTextsFromOutsideAsWritten)
         EXPECT_EQ(boxes.shown[size_t(i)].format, Qt::PlainText);
         EXPECT_TRUE(testsupport::paintedIn(boxes.shown[size_t(i)].picture, marker).isEmpty());
     }
+}
+
+// The standard progress window of a long task: titled, named, showing its text literally, over the window that
+// started the task; its Cancel button is what the task learns at its next update, and the window goes with
+// the task.
+TEST(Services, TheProgressWindowShowsHowFarATaskIsAndItsCancelStopsIt)
+{
+    QWidget janela;
+    janela.show();
+    QPointer<QProgressDialog> dialogo;
+    {
+        const std::unique_ptr<platform::ui::ProgressView> progresso = platform::ui::showProgress(&janela, QStringLiteral("Imprimindo etiquetas"));
+        dialogo = janela.findChild<QProgressDialog *>(QStringLiteral("dlgProgresso"));
+        ASSERT_TRUE(dialogo);
+        EXPECT_EQ(dialogo->windowTitle(), QStringLiteral("Imprimindo etiquetas"));
+        EXPECT_TRUE(progresso->update(QStringLiteral("<b>1</b> de 3"), 1, 3));
+        EXPECT_EQ(dialogo->value(), 1);
+        EXPECT_EQ(dialogo->maximum(), 3);
+        EXPECT_TRUE(testsupport::labelsNotPlain(*dialogo).isEmpty());
+        auto *cancelar = dialogo->findChild<QPushButton *>(QStringLiteral("btnCancelar"));
+        ASSERT_TRUE(cancelar);
+        EXPECT_EQ(cancelar->text(), QStringLiteral("Cancelar"));
+        cancelar->click();
+        EXPECT_FALSE(progresso->update(QStringLiteral("2 de 3"), 2, 3));
+    }
+    EXPECT_FALSE(dialogo);
 }

@@ -1,0 +1,21 @@
+#pragma once
+// How far a label print is, as the clerk reads it in the print's progress window.
+#include "platform/device/TBrsDevice.h"
+
+#include <QString>
+
+namespace labels {
+
+// "Etiquetas recebidas pela impressora: 61 de 300 (17.408 de 85.000 bytes enviados)" when the print counts
+// labels, otherwise the bytes alone.
+QString textoDoProgresso(const platform::device::PrintProgress &p);
+
+// Where the bar stands: labels taken of the print's labels when it counts them, otherwise bytes taken of those
+// sent so far.
+struct PosicaoDoProgresso
+{
+    long long valor, maximo;
+};
+PosicaoDoProgresso posicaoDoProgresso(const platform::device::PrintProgress &p);
+
+} // namespace labels
