@@ -13,9 +13,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <netinet/tcp.h>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -115,6 +119,104 @@ struct FlickerCase
     // The pause a terminal makes after each BUSY: 0 for the terminal's own (random, widening), otherwise
     // always this many milliseconds.
     int pauseMs = 0;
+    // One of the terminals connects from the same port every time (see SamePortTerminal).
+    bool samePort = false;
+};
+
+// A terminal whose network stack opens every connection from one fixed port, as some embedded stacks do (or
+// as a router's address translation keeps it): after a flicker each of its tries has the very port pair of
+// its connection from before, and meets that connection at the server until the server has found it gone
+// and reset it; the router drops the server's answer to such a try. A try not answered within 3 s is given
+// up, as PROTOCOL.md says.
+class SamePortTerminal
+{
+public:
+    static constexpr std::uint16_t Port = 45000;
+
+    SamePortTerminal() = default;
+    ~SamePortTerminal() { close(); }
+    SamePortTerminal(const SamePortTerminal &) = delete;
+    SamePortTerminal &operator=(const SamePortTerminal &) = delete;
+
+    // One try, given up after `timeoutMs` (at most 3 s): true once greeted.
+    bool tryOnce(std::uint16_t serverPort, int timeoutMs = 3000)
+    {
+        close();
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        const sockaddr_in local = addressOf(testsupport::RelayedLink::kPrinterAddress, Port);
+        const sockaddr_in server = addressOf(ServerAddress, serverPort);
+        if (::bind(m_fd, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0 ||
+            (::connect(m_fd, reinterpret_cast<const sockaddr *>(&server), sizeof server) != 0 && errno != EINPROGRESS)) {
+            close();
+            return false;
+        }
+        const auto line = readLine(std::min(timeoutMs, 3000));
+        if (!line || line->rfind("HELLO\t", 0) != 0) {
+            close();
+            return false;
+        }
+        return true;
+    }
+    bool connected() const { return m_fd >= 0; }
+    // As SimulatedTerminal::vanish.
+    bool vanish()
+    {
+        const int on = 1;
+        ::setsockopt(m_fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+        if (::setsockopt(m_fd, IPPROTO_TCP, TCP_REPAIR, &on, sizeof on) != 0)
+            return false;
+        close();
+        return true;
+    }
+    // One scan priced: "" when its answer came.
+    std::string priced(vp::TerminalServer &server, const std::string &code)
+    {
+        const std::string scan = "SCAN\t" + code + "\n";
+        std::optional<vp::ScannedBarcode> got;
+        if (::send(m_fd, scan.data(), scan.size(), MSG_NOSIGNAL) != ssize_t(scan.size()) ||
+            !waitUntil([&] { return (got = server.receive()).has_value(); }))
+            return "terminal de porta fixa: a leitura não chegou";
+        server.sendPrice(got->ip, "CAFE", "R$ 21.90");
+        const auto line = readLine(3000);
+        return line == "PRICE\t" + code + "\tCAFE\tR$ 21.90" ? "" : "terminal de porta fixa: recebeu " + line.value_or("<nada>");
+    }
+
+private:
+    static sockaddr_in addressOf(const char *dotted, std::uint16_t port)
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        ::inet_pton(AF_INET, dotted, &a.sin_addr);
+        return a;
+    }
+    std::optional<std::string> readLine(int timeoutMs)
+    {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        std::string got;
+        while (got.find('\n') == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            pollfd p{m_fd, POLLIN, 0};
+            char buffer[512];
+            if (left <= 0 || ::poll(&p, 1, int(left)) != 1)
+                return std::nullopt;
+            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return std::nullopt;
+            got.append(buffer, std::size_t(n));
+        }
+        return got.substr(0, got.find('\n'));
+    }
+    void close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+    int m_fd = -1;
 };
 
 constexpr int ServedWithinS = 30;
@@ -139,11 +241,18 @@ bool bootConnect(simterm::SimulatedTerminal &t, std::uint16_t port, int pauseMs,
 std::string flickersBehindADroppingRouter(const FlickerCase &c)
 {
     ShopBehindARouter behind;
-    if (const std::string error = behind.open(c.terminals); !error.empty())
+    if (const std::string error = behind.open(c.terminals - c.samePort); !error.empty())
         return error;
     const auto &link = behind.link;
     vp::TerminalServer &server = behind.server;
     auto &shop = behind.shop;
+    SamePortTerminal samePort;
+    if (c.samePort) {
+        bool greeted = false;
+        link->inPrinterNetwork([&] { greeted = samePort.tryOnce(server.port()); });
+        if (!greeted)
+            return "o terminal de porta fixa não foi saudado";
+    }
     std::string out;
     Clock::time_point flickerAt = Clock::now();
     for (int flicker = 1; flicker <= c.flickers; ++flicker) {
@@ -153,26 +262,41 @@ std::string flickersBehindADroppingRouter(const FlickerCase &c)
         for (auto &t : shop)
             if (t->connected() && !t->vanish())
                 return NoRepairMode;
+        if (samePort.connected() && !samePort.vanish())
+            return NoRepairMode;
         link->forgetConnections();
         // The terminals take a second to boot.
         std::this_thread::sleep_for(std::chrono::seconds(1));
         const auto boot = Clock::now();
-        std::vector<long long> greetedMs(shop.size(), -1);
+        const auto deadline = boot + std::chrono::seconds(ServedWithinS);
+        // The last one is the terminal of the same port, when there is one.
+        std::vector<long long> greetedMs(std::size_t(c.terminals), -1);
         std::vector<std::thread> booting;
         for (std::size_t i = 0; i < shop.size(); ++i)
             booting.emplace_back([&, i] {
                 link->inPrinterNetwork([&] {
-                    if (bootConnect(*shop[i], server.port(), c.pauseMs, boot + std::chrono::seconds(ServedWithinS)))
+                    if (bootConnect(*shop[i], server.port(), c.pauseMs, deadline))
                         greetedMs[i] = msSince(boot);
+                });
+            });
+        if (c.samePort)
+            booting.emplace_back([&] {
+                link->inPrinterNetwork([&] {
+                    const int pauseMs = c.pauseMs > 0 ? c.pauseMs : 250;
+                    const auto left = [&] { return int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()); };
+                    while (!samePort.tryOnce(server.port(), std::max(left(), 1)) && left() > pauseMs)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+                    if (samePort.connected())
+                        greetedMs.back() = msSince(boot);
                 });
             });
         for (auto &t : booting)
             t.join();
         const int late = int(std::count(greetedMs.begin(), greetedMs.end(), -1));
-        for (std::size_t i = 0; i < shop.size(); ++i)
+        for (std::size_t i = 0; i < greetedMs.size(); ++i)
             if (greetedMs[i] < 0)
                 std::fprintf(stderr, "%d terminais, queda %d: terminal %zu sem saudação: %s\n", c.terminals, flicker, i,
-                             shop[i]->error().c_str());
+                             i < shop.size() ? shop[i]->error().c_str() : "o de porta fixa");
         const long long slowest = *std::max_element(greetedMs.begin(), greetedMs.end());
         std::fprintf(stderr,
                      "%d terminais atrás de um roteador que descarta, queda %d: %d saudados, o último %.1f s após o boot; "
@@ -183,7 +307,9 @@ std::string flickersBehindADroppingRouter(const FlickerCase &c)
             out += std::to_string(late) + " sem saudação em " + std::to_string(ServedWithinS) + " s; ";
             continue;
         }
-        const std::string priced = looptest::everyOnePriced(server, shop, 100000 * flicker);
+        std::string priced = looptest::everyOnePriced(server, shop, 100000 * flicker);
+        if (c.samePort)
+            priced += samePort.priced(server, std::to_string(900000 + flicker));
         out += priced.empty() ? "todos servidos; " : priced;
     }
     // What the router dropped never reached the terminals' side, so no reset answered it: the old connections
@@ -194,7 +320,7 @@ std::string flickersBehindADroppingRouter(const FlickerCase &c)
 
 TEST(BehindARouter, TerminalsBackFromAPowerFlickerAreServedWithinHalfAMinute)
 {
-    const FlickerCase cases[] = {{16, 3}, {24, 3}, {32, 3}, {16, 3, 250}, {24, 3, 250}, {32, 3, 250}};
+    const FlickerCase cases[] = {{16, 3}, {24, 3}, {32, 3}, {16, 3, 250}, {24, 3, 250}, {32, 3, 250}, {24, 3, 250, true}};
     std::vector<std::function<std::string()>> bodies;
     for (const FlickerCase &c : cases)
         bodies.push_back([c] { return flickersBehindADroppingRouter(c); });
@@ -207,7 +333,8 @@ TEST(BehindARouter, TerminalsBackFromAPowerFlickerAreServedWithinHalfAMinute)
         std::string expected;
         for (int flicker = 1; flicker <= cases[i].flickers; ++flicker)
             expected += "queda " + std::to_string(flicker) + ": todos servidos; ";
-        EXPECT_EQ(*seen[i], expected) << cases[i].terminals << " terminais, " << cases[i].flickers << " queda(s)";
+        EXPECT_EQ(*seen[i], expected) << cases[i].terminals << " terminais, " << cases[i].flickers << " queda(s), pausa de "
+                                      << cases[i].pauseMs << " ms" << (cases[i].samePort ? ", um de porta fixa" : "");
     }
 }
 

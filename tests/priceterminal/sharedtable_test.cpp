@@ -307,9 +307,13 @@ std::string hostBesideShops(const HostCase &c)
     for (std::size_t s = 0; s < shops.size() && reset == 0; ++s)
         if (const std::string priced = looptest::everyOnePriced(server, shops[s], 200000 + 1000 * int(s)); !priced.empty())
             out += " | loja " + std::to_string(s) + ": " + priced;
-    // A terminal at a new address is greeted at once, host or not.
+    // A terminal at a new address is greeted at once beside an idle host. (A host whose scans were answered
+    // holds terminals in use as far as the server can tell, a few not in use scattered over its addresses:
+    // a new address gets a place beside it only as PROTOCOL.md says, not at once.)
     simterm::SimulatedTerminal fresh;
-    out += fresh.connect("127.0.0.1", server.port(), "127.0.9.9", 3000) ? " | novo endereço saudado" : " | novo endereço: " + fresh.error();
+    if (!c.scans)
+        out += fresh.connect("127.0.0.1", server.port(), "127.0.9.9", 3000) ? " | novo endereço saudado"
+                                                                            : " | novo endereço: " + fresh.error();
     // The terminal of the smallest shop loses its power and boots: beside an idle host it is greeted at once,
     // beside its old connection. A host whose scans were answered holds terminals in use as far as the server
     // can tell, and none of their places is taken: the terminal is told BUSY once, which has its old
@@ -336,7 +340,8 @@ TEST(SharedTable, AHostFillingTheTableWithIdleConnectionsResetsNoTerminalInUse)
         GTEST_SKIP() << "no private network namespace with TCP repair mode, or not enough open files, can be had here; "
                         "a host filling the table beside shops in use is not tested";
     for (std::size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(*seen[i], "terminais das lojas fechados: 0 | novo endereço saudado | terminal reiniciado saudado")
+        EXPECT_EQ(*seen[i], cases[i].scans ? "terminais das lojas fechados: 0 | terminal reiniciado saudado"
+                                           : "terminais das lojas fechados: 0 | novo endereço saudado | terminal reiniciado saudado")
             << cases[i].name;
 }
 

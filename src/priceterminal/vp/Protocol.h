@@ -38,7 +38,7 @@ constexpr std::size_t MaxConnectionsPerAddress = 32;
 // Transmissions of ours in a row that a connection may leave unanswered, while newcomers from its address are
 // being told BUSY, before it is taken as gone: reset, and its place given to one of them. Keepalive probes, a
 // second apart while the probing lasts; and while data of ours is in flight (an answer, a greeting) TCP sends
-// no probe but retransmits the data, which the server then has sent again a second apart at most instead of
+// no probe but retransmits the data, which the server then has sent again 1.2 s apart at most instead of
 // backing off to minutes (Linux 6.15 and later; on an older kernel such a connection goes only by the
 // keepalive time-out below). Counted in transmissions, never in seconds: a few lost round trips of an answer
 // make a long silence. A router that booted again (a power flicker takes it down with the terminals) drops,

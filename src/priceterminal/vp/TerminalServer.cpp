@@ -169,7 +169,10 @@ void noteHeard(Connection &c)
 // older kernels refuse it, and keep their own back-off up to two minutes). The system headers of older
 // distributions do not name it.
 constexpr int TcpRtoMaxMs = 44;
-constexpr int RetransmitAtLeastEveryMs = 1000;
+// While probed, a little over the probes' second: the first retransmissions come sooner (0.2, 0.4 and 0.8 s
+// apart on a short link), so that data in flight goes through its twenty unanswered in about the time the
+// probes of an idle connection take (some 22 s, against 20), never sooner.
+constexpr int RetransmitAtLeastEveryMs = 1200;
 
 // The connection's longest pause between retransmissions as the system set it; 0 when the kernel has none to
 // set.
@@ -185,8 +188,8 @@ int retransmitPauseOf(int fd)
 // connection idle for longer sends a keepalive probe at once. Linux still ends the connection only after the
 // full time-out without a word, so a probe that goes unanswered never cuts a terminal.
 // Data in flight (an answer, a greeting) stops the keepalive probes; its retransmissions take their place,
-// a second apart at most while the probing lasts instead of doubling up to minutes, so a connection left
-// with data unacknowledged by a flicker shows itself gone as soon as an idle one, through as many
+// about a second apart at most while the probing lasts instead of doubling up to minutes, so a connection
+// left with data unacknowledged by a flicker shows itself gone about as soon as an idle one, through as many
 // transmissions unanswered.
 void probeNow(int fd)
 {
