@@ -189,17 +189,18 @@ private:
     std::uniform_int_distribution<int> m_pause{250, 750};
 };
 
-// Quelvar looking the scans up, as its poll does: one every 100 ms, each answered NOTFOUND, while it runs.
+// Quelvar looking the scans up, one every `pollMs` (its poll's 100 ms by default), each answered NOTFOUND,
+// while it runs.
 class Quelvar
 {
 public:
-    explicit Quelvar(vp::TerminalServer &server) : m_server(server)
+    explicit Quelvar(vp::TerminalServer &server, int pollMs = 100) : m_server(server)
     {
-        m_thread = std::thread([this] {
+        m_thread = std::thread([this, pollMs] {
             while (!m_stop) {
                 if (const auto scan = m_server.receive())
                     m_server.sendNotFound(scan->ip);
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
             }
         });
     }
@@ -347,8 +348,8 @@ TEST(SharedTable, AHostFillingTheTableWithIdleConnectionsResetsNoTerminalInUse)
 
 // A full table: a host at 62 addresses with 16 idle connections each, and shops of 24 and 4 terminals in use.
 // One more address opens 200 connections, each sending one scan, which Quelvar looks up and answers as they
-// come: however many of them become terminals in use, that address holds at most its share, and no shop
-// terminal is reset.
+// come (at once: an ERP that answers fast, or a long run, makes them all terminals in use): however many of
+// them are in use, that address holds at most its share, and no shop terminal is reset.
 std::string oneAddressBesideAFullTable()
 {
     vp::TerminalServer server;
@@ -359,7 +360,7 @@ std::string oneAddressBesideAFullTable()
     if (!host.fill(server))
         return "o host não se conectou";
     IdleHost one(1, 200, true, "127.2.");
-    Quelvar quelvar(server);
+    Quelvar quelvar(server, 1);
     const bool settled = one.fill(server);
     quelvar.stop();
     const int held = connectionsAt(server, "127.2.0.1");
