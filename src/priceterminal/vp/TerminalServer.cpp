@@ -506,10 +506,10 @@ struct TerminalServer::State
     }
 
     // A newcomer from `ip` was told BUSY: its address's connections with no scan waiting are probed, a probe a
-    // second, for as long as newcomers keep coming from there. Those of terminals that have rebooted end
-    // within moments (the terminal answers with a reset), and those whose probes go unanswered behind a
-    // router that drops them are found silent through enough probes (placeFor); either way a newcomer's
-    // next try finds room.
+    // second (or their data in flight retransmitted), for as long as newcomers keep coming from there. Those
+    // of terminals that have rebooted end within moments (the terminal answers with a reset), and those whose
+    // transmissions go unanswered behind a router that drops them are found gone after enough of them
+    // (settleProbes, placeFor); either way a newcomer's next try finds room.
     void probeAddress(std::uint32_t ip)
     {
         const auto held = slotsAt.find(ip);
