@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
@@ -112,7 +113,8 @@ public:
     // The link is a router that boots again (a power flicker): it forgets every TCP connection through it and
     // from then on drops, without an answer, the packets of those it does not know, as most routers do with
     // connections their address translation has forgotten. It knows a connection again once the printer's
-    // side opens it (its SYN).
+    // side opens it (its SYN) and the other side accepts it (its SYN-ACK); in between, what the other side
+    // sends but a SYN-ACK does not fit the connection being opened and is dropped as invalid.
     void forgetConnections() { ++m_forgets; }
     // Packets to the printer's side that the router dropped as those of connections it had forgotten.
     int droppedToPrinter() const { return m_dropped; }
@@ -121,6 +123,9 @@ public:
     int bareAcksToPrinter() const { return m_bareAcks; }
     // Whether the ways lose their share of packets; they do from the start unless told otherwise.
     void setLosing(bool losing) { m_losing = losing; }
+    // The device whose TCP port on the printer's side is `port` goes out of range: every packet of that
+    // connection is lost, both ways, until it comes back (port 0). The other connections are not touched.
+    void outOfRange(std::uint16_t port) { m_outOfRange = port; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -178,13 +183,13 @@ private:
         std::deque<Held> held[2];
         std::vector<char> buf(65536);
         std::uniform_int_distribution<int> percent(0, 99);
-        // The printer-side TCP ports of the connections the router knows, once it has forgotten them all.
-        std::vector<bool> known;
+        // What the router knows of the connection of each printer-side TCP port, once it has forgotten them all.
+        std::vector<std::uint8_t> known;
         int forgets = 0;
         for (;;) {
             if (const int f = m_forgets; f != forgets) {
                 forgets = f;
-                known.assign(65536, false);
+                known.assign(65536, Unknown);
             }
             int waitMs = -1;
             const auto now = Clock::now();
@@ -222,9 +227,12 @@ private:
         }
     }
 
+    enum : std::uint8_t { Unknown, Opening, Known };
+
     // Whether a packet going way `way` passes a router that knows the connections in `known` (all of them
-    // while it has forgotten none), noting the connections the printer's side opens.
-    bool passesRouter(int way, const char *bytes, std::size_t size, std::vector<bool> &known)
+    // while it has forgotten none), noting the connections the printer's side opens and the other accepts.
+    // Nothing of a device out of range passes.
+    bool passesRouter(int way, const char *bytes, std::size_t size, std::vector<std::uint8_t> &known)
     {
         const auto *p = reinterpret_cast<const unsigned char *>(bytes);
         if (size < 20 || (p[0] >> 4) != 4 || p[9] != IPPROTO_TCP)
@@ -239,19 +247,25 @@ private:
         // The printer's port: the source of what it sends, the destination of what it receives.
         const std::size_t at = way == 1 ? tcp : tcp + 2;
         const std::size_t port = std::size_t(p[at]) << 8 | p[at + 1];
+        if (port == m_outOfRange)
+            return false;
         if (known.empty())
             return true;
         if (way == 1 && (flags & 0x12) == 0x02)
-            known[port] = true;
-        if (!known[port] && way == 0)
+            known[port] = Opening;
+        else if (way == 0 && known[port] == Opening && (flags & 0x12) == 0x12)
+            known[port] = Known;
+        const bool passes = known[port] == Known || (known[port] == Opening && way == 1);
+        if (!passes && way == 0)
             ++m_dropped;
-        return known[port];
+        return passes;
     }
 
     Way m_way[2];
     std::atomic<int> m_forgets{0};
     std::atomic<int> m_dropped{0};
     std::atomic<int> m_bareAcks{0};
+    std::atomic<std::uint16_t> m_outOfRange{0};
     std::mt19937 m_random;
     std::atomic<bool> m_cut{false};
     std::atomic<bool> m_losing{true};

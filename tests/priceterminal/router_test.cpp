@@ -13,9 +13,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <netinet/tcp.h>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -61,30 +65,194 @@ std::string connectAll(testsupport::RelayedLink &link, const vp::TerminalServer 
     return error;
 }
 
+// The server on the device's side of a router on a link that loses nothing, and `terminals` terminals
+// behind the router, all connected.
+struct ShopBehindARouter
+{
+    std::unique_ptr<testsupport::RelayedLink> link;
+    vp::TerminalServer server;
+    std::vector<std::unique_ptr<simterm::SimulatedTerminal>> shop;
+
+    // "" when every terminal was greeted, else why not.
+    std::string open(int terminals)
+    {
+        link = routerLink(2, 0);
+        if (!link)
+            return NoNetwork;
+        if (!server.start(ServerAddress, 0))
+            return "o servidor não iniciou";
+        return connectAll(*link, server, terminals, shop);
+    }
+};
+
+// A device in a boot loop comes back at once, every time: a steadier stream of newcomers than terminals that
+// spread their retries, so the probing never pauses.
+constexpr int BootLoopPauseMs = 250;
+
+// A device in a boot loop behind the router: it connects, closes at once what it is greeted on, and connects
+// again BootLoopPauseMs later, until `stop`; `onTry` hears whether each try was greeted.
+void bootLoop(testsupport::RelayedLink &link, const vp::TerminalServer &server, const std::atomic<bool> &stop,
+              const std::function<void(const simterm::SimulatedTerminal &, bool)> &onTry)
+{
+    link.inPrinterNetwork([&] {
+        simterm::SimulatedTerminal d;
+        while (!stop) {
+            const bool greeted = d.connect(ServerAddress, server.port(), testsupport::RelayedLink::kPrinterAddress, 2000);
+            onTry(d, greeted);
+            d.close();
+            std::this_thread::sleep_for(std::chrono::milliseconds(BootLoopPauseMs));
+        }
+    });
+}
+
 // The shop's power flickers: the router and every terminal behind it go down together and the terminals boot
-// a second later, each connecting as PROTOCOL.md says (told BUSY, it tries again after a pause). The router
-// has forgotten the old connections and drops the server's probes of them. Each boot must be greeted within
-// ServedWithinS seconds; then every terminal is priced. A second flicker comes FlickerGapS after the first.
+// a second later, each connecting as PROTOCOL.md says (told BUSY, it tries again after a pause, its own or a
+// steady 250 ms). The router has forgotten the old connections and drops the server's probes of them; a try
+// that happens to come from the port of an old connection meets that connection at the server, whose answer
+// the router drops too, until the server has found it gone and reset it, even when no newcomer needs its
+// place. Each boot must be greeted within ServedWithinS seconds; then every terminal is priced. The next
+// flicker comes FlickerGapS after the one before.
 struct FlickerCase
 {
     int terminals;
     int flickers;
+    // The pause a terminal makes after each BUSY: 0 for the terminal's own (random, widening), otherwise
+    // always this many milliseconds.
+    int pauseMs = 0;
+    // One of the terminals connects from the same port every time (see SamePortTerminal).
+    bool samePort = false;
+};
+
+// A terminal whose network stack opens every connection from one fixed port, as some embedded stacks do (or
+// as a router's address translation keeps it): after a flicker each of its tries has the very port pair of
+// its connection from before, and meets that connection at the server until the server has found it gone
+// and reset it; the router drops the server's answer to such a try. A try not answered within 3 s is given
+// up, as PROTOCOL.md says.
+class SamePortTerminal
+{
+public:
+    static constexpr std::uint16_t Port = 45000;
+
+    SamePortTerminal() = default;
+    ~SamePortTerminal() { close(); }
+    SamePortTerminal(const SamePortTerminal &) = delete;
+    SamePortTerminal &operator=(const SamePortTerminal &) = delete;
+
+    // One try, given up after `timeoutMs` (at most 3 s): true once greeted.
+    bool tryOnce(std::uint16_t serverPort, int timeoutMs = 3000)
+    {
+        close();
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        const sockaddr_in local = addressOf(testsupport::RelayedLink::kPrinterAddress, Port);
+        const sockaddr_in server = addressOf(ServerAddress, serverPort);
+        if (::bind(m_fd, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0 ||
+            (::connect(m_fd, reinterpret_cast<const sockaddr *>(&server), sizeof server) != 0 && errno != EINPROGRESS)) {
+            close();
+            return false;
+        }
+        const auto line = readLine(std::min(timeoutMs, 3000));
+        if (!line || line->rfind("HELLO\t", 0) != 0) {
+            close();
+            return false;
+        }
+        return true;
+    }
+    bool connected() const { return m_fd >= 0; }
+    // As SimulatedTerminal::vanish.
+    bool vanish()
+    {
+        const int on = 1;
+        ::setsockopt(m_fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+        if (::setsockopt(m_fd, IPPROTO_TCP, TCP_REPAIR, &on, sizeof on) != 0)
+            return false;
+        close();
+        return true;
+    }
+    // One scan priced: "" when its answer came.
+    std::string priced(vp::TerminalServer &server, const std::string &code)
+    {
+        const std::string scan = "SCAN\t" + code + "\n";
+        std::optional<vp::ScannedBarcode> got;
+        if (::send(m_fd, scan.data(), scan.size(), MSG_NOSIGNAL) != ssize_t(scan.size()) ||
+            !waitUntil([&] { return (got = server.receive()).has_value(); }))
+            return "terminal de porta fixa: a leitura não chegou";
+        server.sendPrice(got->ip, "CAFE", "R$ 21.90");
+        const auto line = readLine(3000);
+        return line == "PRICE\t" + code + "\tCAFE\tR$ 21.90" ? "" : "terminal de porta fixa: recebeu " + line.value_or("<nada>");
+    }
+
+private:
+    static sockaddr_in addressOf(const char *dotted, std::uint16_t port)
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        ::inet_pton(AF_INET, dotted, &a.sin_addr);
+        return a;
+    }
+    std::optional<std::string> readLine(int timeoutMs)
+    {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        std::string got;
+        while (got.find('\n') == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            pollfd p{m_fd, POLLIN, 0};
+            char buffer[512];
+            if (left <= 0 || ::poll(&p, 1, int(left)) != 1)
+                return std::nullopt;
+            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return std::nullopt;
+            got.append(buffer, std::size_t(n));
+        }
+        return got.substr(0, got.find('\n'));
+    }
+    void close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+    int m_fd = -1;
 };
 
 constexpr int ServedWithinS = 30;
 constexpr int FlickerGapS = 30;
 
+// A terminal that boots connects until it is greeted or `deadline` passes, pausing `pauseMs` after each
+// failed try (its own pauses when 0) and giving up a try that gets no answer within 3 s, as PROTOCOL.md says.
+bool bootConnect(simterm::SimulatedTerminal &t, std::uint16_t port, int pauseMs, Clock::time_point deadline)
+{
+    const auto left = [&] { return int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()); };
+    if (pauseMs == 0)
+        return t.connectRetryingBusy(ServerAddress, port, testsupport::RelayedLink::kPrinterAddress, std::max(left(), 1));
+    for (;;) {
+        if (t.connect(ServerAddress, port, testsupport::RelayedLink::kPrinterAddress, std::clamp(left(), 1, 3000)))
+            return true;
+        if (!t.mayTryAgain() || left() <= pauseMs)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    }
+}
+
 std::string flickersBehindADroppingRouter(const FlickerCase &c)
 {
-    const auto link = routerLink(2, 0);
-    if (!link)
-        return NoNetwork;
-    vp::TerminalServer server;
-    if (!server.start(ServerAddress, 0))
-        return "o servidor não iniciou";
-    std::vector<std::unique_ptr<simterm::SimulatedTerminal>> shop;
-    if (const std::string error = connectAll(*link, server, c.terminals, shop); !error.empty())
+    ShopBehindARouter behind;
+    if (const std::string error = behind.open(c.terminals - c.samePort); !error.empty())
         return error;
+    const auto &link = behind.link;
+    vp::TerminalServer &server = behind.server;
+    auto &shop = behind.shop;
+    SamePortTerminal samePort;
+    if (c.samePort) {
+        bool greeted = false;
+        link->inPrinterNetwork([&] { greeted = samePort.tryOnce(server.port()); });
+        if (!greeted)
+            return "o terminal de porta fixa não foi saudado";
+    }
     std::string out;
     Clock::time_point flickerAt = Clock::now();
     for (int flicker = 1; flicker <= c.flickers; ++flicker) {
@@ -94,23 +262,41 @@ std::string flickersBehindADroppingRouter(const FlickerCase &c)
         for (auto &t : shop)
             if (t->connected() && !t->vanish())
                 return NoRepairMode;
+        if (samePort.connected() && !samePort.vanish())
+            return NoRepairMode;
         link->forgetConnections();
         // The terminals take a second to boot.
         std::this_thread::sleep_for(std::chrono::seconds(1));
         const auto boot = Clock::now();
-        std::vector<long long> greetedMs(shop.size(), -1);
+        const auto deadline = boot + std::chrono::seconds(ServedWithinS);
+        // The last one is the terminal of the same port, when there is one.
+        std::vector<long long> greetedMs(std::size_t(c.terminals), -1);
         std::vector<std::thread> booting;
         for (std::size_t i = 0; i < shop.size(); ++i)
             booting.emplace_back([&, i] {
                 link->inPrinterNetwork([&] {
-                    if (shop[i]->connectRetryingBusy(ServerAddress, server.port(), testsupport::RelayedLink::kPrinterAddress,
-                                                     ServedWithinS * 1000))
+                    if (bootConnect(*shop[i], server.port(), c.pauseMs, deadline))
                         greetedMs[i] = msSince(boot);
+                });
+            });
+        if (c.samePort)
+            booting.emplace_back([&] {
+                link->inPrinterNetwork([&] {
+                    const int pauseMs = c.pauseMs > 0 ? c.pauseMs : 250;
+                    const auto left = [&] { return int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()); };
+                    while (!samePort.tryOnce(server.port(), std::max(left(), 1)) && left() > pauseMs)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+                    if (samePort.connected())
+                        greetedMs.back() = msSince(boot);
                 });
             });
         for (auto &t : booting)
             t.join();
         const int late = int(std::count(greetedMs.begin(), greetedMs.end(), -1));
+        for (std::size_t i = 0; i < greetedMs.size(); ++i)
+            if (greetedMs[i] < 0)
+                std::fprintf(stderr, "%d terminais, queda %d: terminal %zu sem saudação: %s\n", c.terminals, flicker, i,
+                             i < shop.size() ? shop[i]->error().c_str() : "o de porta fixa");
         const long long slowest = *std::max_element(greetedMs.begin(), greetedMs.end());
         std::fprintf(stderr,
                      "%d terminais atrás de um roteador que descarta, queda %d: %d saudados, o último %.1f s após o boot; "
@@ -121,7 +307,9 @@ std::string flickersBehindADroppingRouter(const FlickerCase &c)
             out += std::to_string(late) + " sem saudação em " + std::to_string(ServedWithinS) + " s; ";
             continue;
         }
-        const std::string priced = looptest::everyOnePriced(server, shop, 100000 * flicker);
+        std::string priced = looptest::everyOnePriced(server, shop, 100000 * flicker);
+        if (c.samePort)
+            priced += samePort.priced(server, std::to_string(900000 + flicker));
         out += priced.empty() ? "todos servidos; " : priced;
     }
     // What the router dropped never reached the terminals' side, so no reset answered it: the old connections
@@ -132,7 +320,7 @@ std::string flickersBehindADroppingRouter(const FlickerCase &c)
 
 TEST(BehindARouter, TerminalsBackFromAPowerFlickerAreServedWithinHalfAMinute)
 {
-    const FlickerCase cases[] = {{16, 1}, {16, 2}, {24, 1}, {24, 2}, {32, 1}, {32, 2}};
+    const FlickerCase cases[] = {{16, 3}, {24, 3}, {32, 3}, {16, 3, 250}, {24, 3, 250}, {32, 3, 250}, {24, 3, 250, true}};
     std::vector<std::function<std::string()>> bodies;
     for (const FlickerCase &c : cases)
         bodies.push_back([c] { return flickersBehindADroppingRouter(c); });
@@ -145,7 +333,8 @@ TEST(BehindARouter, TerminalsBackFromAPowerFlickerAreServedWithinHalfAMinute)
         std::string expected;
         for (int flicker = 1; flicker <= cases[i].flickers; ++flicker)
             expected += "queda " + std::to_string(flicker) + ": todos servidos; ";
-        EXPECT_EQ(*seen[i], expected) << cases[i].terminals << " terminais, " << cases[i].flickers << " queda(s)";
+        EXPECT_EQ(*seen[i], expected) << cases[i].terminals << " terminais, " << cases[i].flickers << " queda(s), pausa de "
+                                      << cases[i].pauseMs << " ms" << (cases[i].samePort ? ", um de porta fixa" : "");
     }
 }
 
@@ -164,9 +353,6 @@ struct BootLoopCase
 constexpr int BootLoopTerminals = 32;
 constexpr int BootLoopWindowS = 60;
 constexpr int BootLoopTries = 4;
-// A device in a boot loop comes back at once, every time: a steadier stream of newcomers than terminals that
-// spread their retries, so the probing never pauses.
-constexpr int BootLoopPauseMs = 250;
 
 std::string liveTerminalsBesideABootLoop(int unansweredProbes)
 {
@@ -195,18 +381,12 @@ std::string liveTerminalsBesideABootLoop(int unansweredProbes)
     std::vector<std::thread> device;
     for (int k = 0; k < BootLoopTries; ++k)
         device.emplace_back([&] {
-            link->inPrinterNetwork([&] {
-                simterm::SimulatedTerminal d;
-                while (!stop) {
-                    if (d.connect(ServerAddress, server.port(), testsupport::RelayedLink::kPrinterAddress, 2000)) {
-                        d.close();
-                    } else if (d.toldBusy()) {
-                        ++busy;
-                        const long long at = msSince(lossy);
-                        longestGapMs = std::max(longestGapMs.load(), at - lastBusyMs.exchange(at));
-                    }
-                    std::this_thread::sleep_for(std::chrono::milliseconds(BootLoopPauseMs));
-                }
+            bootLoop(*link, server, stop, [&](const simterm::SimulatedTerminal &d, bool) {
+                if (!d.toldBusy())
+                    return;
+                ++busy;
+                const long long at = msSince(lossy);
+                longestGapMs = std::max(longestGapMs.load(), at - lastBusyMs.exchange(at));
             });
         });
     auto taken = [&] {
@@ -246,6 +426,79 @@ TEST(BehindARouter, LiveTerminalsOnALossyLinkBesideABootLoopAreNotTaken)
     EXPECT_EQ(*seen[0], "tomados: 0") << cases[0].name;
     EXPECT_NE(*seen[1], "tomados: 0") << cases[1].name;
     EXPECT_EQ(seen[1]->rfind("tomados: ", 0), 0u) << cases[1].name << ": " << *seen[1];
+}
+
+} // namespace
+
+namespace {
+
+// 32 live terminals behind one address, beside a device in a boot loop there, so the server probes their
+// connections all along. One terminal scans and goes out of range for a while (its packets lost both ways)
+// just as its answer leaves: the answer goes unacknowledged, and TCP retransmits it with a back-off that
+// doubles each time (0.2, 0.6, 1.4, 3.0, 6.2, 12.6, then 25.4 s after it left), sending no keepalive probe
+// meanwhile. Some seven transmissions in 19 s: far from the twenty in a row that show a terminal gone, though
+// its silence lasts longer than twenty probes a second apart would. Back in range, it is not reset, its
+// price is shown and its connection keeps its place.
+constexpr int AnswerInFlightTerminals = 32;
+
+std::string answerUnacknowledgedFor(int outOfRangeS)
+{
+    ShopBehindARouter behind;
+    if (const std::string error = behind.open(AnswerInFlightTerminals); !error.empty())
+        return error;
+    const auto &link = behind.link;
+    vp::TerminalServer &server = behind.server;
+    const std::vector<int> live = numbersHeld(server);
+    std::atomic<bool> stop{false};
+    std::atomic<int> busy{0}, greeted{0};
+    std::thread device([&] {
+        bootLoop(*link, server, stop, [&](const simterm::SimulatedTerminal &d, bool wasGreeted) {
+            greeted += wasGreeted;
+            busy += d.toldBusy();
+        });
+    });
+    std::string out;
+    simterm::SimulatedTerminal &t = *behind.shop.back();
+    const std::string code = "7891000100103";
+    std::optional<vp::ScannedBarcode> scan;
+    if (!waitUntil([&] { return busy > 0; }) || !t.scan(code) || !waitUntil([&] { return (scan = server.receive()).has_value(); })) {
+        out = "a leitura não chegou";
+    } else {
+        link->outOfRange(scan->port);
+        server.sendPrice(scan->ip, "CAFE", "R$ 21.90");
+        const auto cut = Clock::now();
+        // Watched all along: the terminal's connection closed ends the wait.
+        const auto held = [&] { return std::binary_search(live.begin(), live.end(), int(t.connectionNumber())) &&
+                                       numbersHeld(server) == live; };
+        waitUntil([&] { return !held(); }, outOfRangeS * 1000);
+        link->outOfRange(0);
+        // The next retransmission reaches it: at most twice the time it went out of range, and then some.
+        const auto answer = t.awaitAnswer(code, (outOfRangeS * 2 + 15) * 1000);
+        std::fprintf(stderr, "fora de alcance por %d s: %s %.1f s após a resposta sair; %d BUSY ao aparelho\n", outOfRangeS,
+                     answer ? "preço mostrado" : "sem preço", double(msSince(cut)) / 1000, busy.load());
+        out = answer && *answer == std::vector<std::string>{"PRICE", code, "CAFE", "R$ 21.90"} ? "preço mostrado" : "sem preço";
+        out += numbersHeld(server) == live ? ", nenhum terminal tomado" : ", terminais tomados";
+    }
+    stop = true;
+    device.join();
+    if (greeted > 0)
+        out += ", aparelho saudado " + std::to_string(greeted.load()) + " vez(es)";
+    return out;
+}
+
+TEST(BehindARouter, ALiveTerminalWhoseAnswerGoesUnacknowledgedKeepsItsPlace)
+{
+    const int outOfRangeS[] = {16, 19};
+    std::vector<std::function<std::string()>> bodies;
+    for (const int s : outOfRangeS)
+        bodies.push_back([s] { return answerUnacknowledgedFor(s); });
+    const std::vector<std::optional<std::string>> seen = testsupport::inChildProcesses(
+        [] { return testsupport::unshareAsAllowed(CLONE_NEWNET) && testsupport::setLoopbackUp(true); }, bodies, 150);
+    if (unavailable(seen))
+        GTEST_SKIP() << "no private network namespace with tunnel devices can be made here; an answer left "
+                        "unacknowledged beside a boot loop is not tested";
+    for (std::size_t i = 0; i < std::size(outOfRangeS); ++i)
+        EXPECT_EQ(*seen[i], "preço mostrado, nenhum terminal tomado") << outOfRangeS[i] << " s fora de alcance";
 }
 
 } // namespace

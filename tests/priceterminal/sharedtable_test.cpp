@@ -1,7 +1,8 @@
 // A full table keeps the terminals in use: eight shops behind their own addresses scan, then one host with
-// many addresses fills the server's table with idle connections that never scan, connecting again as a
-// terminal does whenever it is told BUSY or its connection ends. Each case runs in a child process with a
-// network of its own and room for both ends of every connection.
+// many addresses fills the server's table with connections that stay idle or send one scan each, connecting
+// again as a terminal does whenever it is told BUSY or its connection ends. Whatever the table holds, one
+// address holds at most its share. Each case runs in a child process with a network of its own and room for
+// both ends of every connection.
 #include "loopback.h"
 #include "priceterminal/vp/Protocol.h"
 #include "priceterminal/vp/TerminalServer.h"
@@ -16,12 +17,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <random>
+#include <thread>
 #include <vector>
 
 using looptest::ipOf;
@@ -44,6 +47,13 @@ std::string shopAddress(std::size_t shop)
     return "127.0.3." + std::to_string(shop + 1);
 }
 
+int connectionsAt(const vp::TerminalServer &server, const std::string &dotted)
+{
+    TTABSOCK tab;
+    server.table(tab);
+    return int(std::count(tab.TabIP, tab.TabIP + TabSockSlots, ipOf(dotted)));
+}
+
 int connections(const vp::TerminalServer &server)
 {
     TTABSOCK tab;
@@ -51,18 +61,18 @@ int connections(const vp::TerminalServer &server)
     return int(std::count_if(tab.TabIP, tab.TabIP + TabSockSlots, [](std::uint32_t ip) { return ip != 0; }));
 }
 
-// A host with `addresses` x `perAddress` idle connections that never scan. Each connection, told BUSY or
-// ended, connects again after a pause of 250 to 750 ms. It stays until every connection of it that holds
-// no place has been told BUSY twice since the table filled (at most HostStaysAtMostS), then holds what it
-// has until it is destroyed.
+// A host with `addresses` x `perAddress` connections at addresses `net`0.1, `net`0.2, ... that stay idle or,
+// with `scans`, send one scan (`SCAN` TAB 0) each once greeted. Each connection, told BUSY or ended, connects
+// again after a pause of 250 to 750 ms. It stays until every connection of it has been greeted, or told BUSY
+// twice since the table filled (at most HostStaysAtMostS), then holds what it has until it is destroyed.
 class IdleHost
 {
 public:
-    IdleHost(int addresses, int perAddress)
+    IdleHost(int addresses, int perAddress, bool scans = false, const std::string &net = "127.1.") : m_scans(scans)
     {
         for (int a = 0; a < addresses; ++a)
             for (int k = 0; k < perAddress; ++k)
-                m_conns.push_back({ipOf("127.1." + std::to_string(a / 250) + "." + std::to_string(a % 250 + 1))});
+                m_conns.push_back({ipOf(net + std::to_string(a / 250) + "." + std::to_string(a % 250 + 1))});
     }
     ~IdleHost()
     {
@@ -102,6 +112,9 @@ public:
                     if (n > 0 && c.opening && std::string_view(buffer, std::size_t(n)).rfind("HELLO", 0) == 0) {
                         c.opening = false;
                         c.greeted = true;
+                        if (m_scans) {
+                            [[maybe_unused]] const ssize_t sent = ::send(c.fd, "SCAN\t0\n", 7, MSG_NOSIGNAL);
+                        }
                     } else if (n > 0 && c.opening) {
                         again(c, fullSince.has_value()); // BUSY
                     } else if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
@@ -114,7 +127,7 @@ public:
             }
             if (!fullSince && connections(server) == TabSockSlots)
                 fullSince = now;
-            if (fullSince && std::all_of(m_conns.begin(), m_conns.end(), [](const Conn &c) { return c.greeted || c.refusedSinceFull >= 2; }))
+            if (std::all_of(m_conns.begin(), m_conns.end(), [&](const Conn &c) { return c.greeted || (fullSince && c.refusedSinceFull >= 2); }))
                 return true;
         }
         return false;
@@ -170,35 +183,72 @@ private:
     }
 
     std::vector<Conn> m_conns;
+    bool m_scans = false;
     int m_resets = 0;
     std::mt19937 m_random{20261213};
     std::uniform_int_distribution<int> m_pause{250, 750};
 };
 
-struct HostCase
+// Quelvar looking the scans up, one every `pollMs` (its poll's 100 ms by default), each answered NOTFOUND,
+// while it runs.
+class Quelvar
 {
-    const char *name;
-    int addresses;
-    int perAddress;
+public:
+    explicit Quelvar(vp::TerminalServer &server, int pollMs = 100) : m_server(server)
+    {
+        m_thread = std::thread([this, pollMs] {
+            while (!m_stop) {
+                if (const auto scan = m_server.receive())
+                    m_server.sendNotFound(scan->ip);
+                std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
+            }
+        });
+    }
+    ~Quelvar() { stop(); }
+    Quelvar(const Quelvar &) = delete;
+    Quelvar &operator=(const Quelvar &) = delete;
+
+    // Stops polling and answers at once what is still queued.
+    void stop()
+    {
+        if (!m_thread.joinable())
+            return;
+        m_stop = true;
+        m_thread.join();
+        while (const auto scan = m_server.receive())
+            m_server.sendNotFound(scan->ip);
+    }
+
+private:
+    vp::TerminalServer &m_server;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
 };
 
-std::string hostBesideShops(const HostCase &c)
+// Room for both ends of every connection in the child, beside the server's reserve for the program.
+bool roomForEveryConnection()
 {
-    // Both ends of every connection live in the child, beside the server's reserve for the program.
     const rlim_t needed = 4096;
     rlimit lim{};
     ::getrlimit(RLIMIT_NOFILE, &lim);
     if (lim.rlim_max < needed)
-        return NoRoom;
+        return false;
     lim.rlim_cur = std::max(lim.rlim_cur, needed);
-    if (::setrlimit(RLIMIT_NOFILE, &lim) != 0)
+    return ::setrlimit(RLIMIT_NOFILE, &lim) == 0;
+}
+
+// The server started, with room for both ends of every connection, and shops of `sizes` terminals at their
+// own addresses, each terminal connected and priced; "" when all were (NoRoom without the room).
+std::string startWithShops(vp::TerminalServer &server, const std::vector<int> &sizes,
+                           std::vector<std::vector<std::unique_ptr<simterm::SimulatedTerminal>>> &shops)
+{
+    if (!roomForEveryConnection())
         return NoRoom;
-    vp::TerminalServer server;
     if (!server.start("127.0.0.1", 0))
         return "o servidor não iniciou";
-    std::vector<std::vector<std::unique_ptr<simterm::SimulatedTerminal>>> shops(std::size(ShopSizes));
+    shops.resize(sizes.size());
     for (std::size_t s = 0; s < shops.size(); ++s) {
-        for (int i = 0; i < ShopSizes[s]; ++i) {
+        for (int i = 0; i < sizes[s]; ++i) {
             shops[s].push_back(std::make_unique<simterm::SimulatedTerminal>());
             if (!shops[s].back()->connect("127.0.0.1", server.port(), shopAddress(s), 3000))
                 return "loja " + std::to_string(s) + ": " + shops[s].back()->error();
@@ -206,12 +256,15 @@ std::string hostBesideShops(const HostCase &c)
         if (const std::string priced = looptest::everyOnePriced(server, shops[s], 100000 + 1000 * int(s)); !priced.empty())
             return "loja " + std::to_string(s) + ": " + priced;
     }
-    IdleHost host(c.addresses, c.perAddress);
-    const bool settled = host.fill(server);
-    // Every shop terminal still on its own connection, seen from both ends.
+    return {};
+}
+
+// Shop terminals no longer on their own connection, seen from both ends, in all and per shop.
+int shopTerminalsReset(const vp::TerminalServer &server, std::vector<std::vector<std::unique_ptr<simterm::SimulatedTerminal>>> &shops,
+                       std::string &perShop)
+{
     const std::vector<int> held = numbersHeld(server);
     int reset = 0;
-    std::string perShop;
     for (auto &shop : shops) {
         int here = 0;
         for (auto &t : shop) {
@@ -221,6 +274,31 @@ std::string hostBesideShops(const HostCase &c)
         perShop += (perShop.empty() ? "" : ", ") + std::to_string(here) + " de " + std::to_string(shop.size());
         reset += here;
     }
+    return reset;
+}
+
+struct HostCase
+{
+    const char *name;
+    int addresses;
+    int perAddress;
+    // Each connection of the host sends one scan once greeted; Quelvar looks them up meanwhile.
+    bool scans = false;
+};
+
+std::string hostBesideShops(const HostCase &c)
+{
+    vp::TerminalServer server;
+    std::vector<std::vector<std::unique_ptr<simterm::SimulatedTerminal>>> shops;
+    if (const std::string error = startWithShops(server, std::vector<int>(std::begin(ShopSizes), std::end(ShopSizes)), shops);
+        !error.empty())
+        return error;
+    IdleHost host(c.addresses, c.perAddress, c.scans);
+    Quelvar quelvar(server);
+    const bool settled = host.fill(server);
+    quelvar.stop();
+    std::string perShop;
+    const int reset = shopTerminalsReset(server, shops, perShop);
     std::fprintf(stderr, "%s: terminais das lojas fechados: %d (%s); o host foi saudado em %d conexões, %d delas tomadas "
                  "por outras suas%s\n",
                  c.name, reset, perShop.c_str(), host.greeted(), host.resets(), settled ? "" : " (limite de tempo)");
@@ -230,21 +308,30 @@ std::string hostBesideShops(const HostCase &c)
     for (std::size_t s = 0; s < shops.size() && reset == 0; ++s)
         if (const std::string priced = looptest::everyOnePriced(server, shops[s], 200000 + 1000 * int(s)); !priced.empty())
             out += " | loja " + std::to_string(s) + ": " + priced;
-    // A terminal at a new address is greeted at once, host or not.
+    // A terminal at a new address is greeted at once beside an idle host. (A host whose scans were answered
+    // holds terminals in use as far as the server can tell, a few not in use scattered over its addresses:
+    // a new address gets a place beside it only as PROTOCOL.md says, not at once.)
     simterm::SimulatedTerminal fresh;
-    out += fresh.connect("127.0.0.1", server.port(), "127.0.9.9", 3000) ? " | novo endereço saudado" : " | novo endereço: " + fresh.error();
-    // The terminal of the smallest shop loses its power and boots: it is greeted at once, beside its old
-    // connection.
+    if (!c.scans)
+        out += fresh.connect("127.0.0.1", server.port(), "127.0.9.9", 3000) ? " | novo endereço saudado"
+                                                                            : " | novo endereço: " + fresh.error();
+    // The terminal of the smallest shop loses its power and boots: beside an idle host it is greeted at once,
+    // beside its old connection. A host whose scans were answered holds terminals in use as far as the server
+    // can tell, and none of their places is taken: the terminal is told BUSY once, which has its old
+    // connection probed and found dead, and its next try is greeted in that one's place.
     if (!shops[0][0]->vanish())
         return NoRepairMode;
-    out += shops[0][0]->connect("127.0.0.1", server.port(), shopAddress(0), 3000) ? " | terminal reiniciado saudado"
-                                                                                   : " | terminal reiniciado: " + shops[0][0]->error();
+    simterm::SimulatedTerminal &rebooted = *shops[0][0];
+    const bool greeted = c.scans ? rebooted.connectRetryingBusy("127.0.0.1", server.port(), shopAddress(0), 5000)
+                                 : rebooted.connect("127.0.0.1", server.port(), shopAddress(0), 3000);
+    out += greeted ? " | terminal reiniciado saudado" : " | terminal reiniciado: " + rebooted.error();
     return out;
 }
 
 TEST(SharedTable, AHostFillingTheTableWithIdleConnectionsResetsNoTerminalInUse)
 {
-    const HostCase cases[] = {{"40 x 32", 40, 32}, {"120 x 12", 120, 12}};
+    const HostCase cases[] = {{"40 x 32", 40, 32}, {"120 x 12", 120, 12}, {"40 x 32, uma leitura cada", 40, 32, true},
+                              {"120 x 12, uma leitura cada", 120, 12, true}};
     std::vector<std::function<std::string()>> bodies;
     for (const HostCase &c : cases)
         bodies.push_back([c] { return hostBesideShops(c); });
@@ -254,8 +341,49 @@ TEST(SharedTable, AHostFillingTheTableWithIdleConnectionsResetsNoTerminalInUse)
         GTEST_SKIP() << "no private network namespace with TCP repair mode, or not enough open files, can be had here; "
                         "a host filling the table beside shops in use is not tested";
     for (std::size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(*seen[i], "terminais das lojas fechados: 0 | novo endereço saudado | terminal reiniciado saudado")
+        EXPECT_EQ(*seen[i], cases[i].scans ? "terminais das lojas fechados: 0 | terminal reiniciado saudado"
+                                           : "terminais das lojas fechados: 0 | novo endereço saudado | terminal reiniciado saudado")
             << cases[i].name;
+}
+
+// A full table: a host at 62 addresses with 16 idle connections each, and shops of 24 and 4 terminals in use.
+// One more address opens 200 connections, each sending one scan, which Quelvar looks up and answers as they
+// come (at once: an ERP that answers fast, or a long run, makes them all terminals in use): however many of
+// them are in use, that address holds at most its share, and no shop terminal is reset.
+std::string oneAddressBesideAFullTable()
+{
+    vp::TerminalServer server;
+    std::vector<std::vector<std::unique_ptr<simterm::SimulatedTerminal>>> shops;
+    if (const std::string error = startWithShops(server, {24, 4}, shops); !error.empty())
+        return error;
+    IdleHost host(62, 16);
+    if (!host.fill(server))
+        return "o host não se conectou";
+    IdleHost one(1, 200, true, "127.2.");
+    Quelvar quelvar(server, 1);
+    const bool settled = one.fill(server);
+    quelvar.stop();
+    const int held = connectionsAt(server, "127.2.0.1");
+    std::string perShop;
+    const int reset = shopTerminalsReset(server, shops, perShop);
+    std::fprintf(stderr, "um endereço com 200 conexões numa tabela cheia: fica com %d (saudado %d vezes%s); terminais das "
+                 "lojas fechados: %d (%s)\n",
+                 held, one.greeted() + one.resets(), settled ? "" : ", limite de tempo", reset, perShop.c_str());
+    std::string out = held <= int(proto::MaxConnectionsPerAddress) ? "no máximo 32 conexões" : std::to_string(held) + " conexões";
+    out += " | terminais das lojas fechados: " + std::to_string(reset);
+    for (std::size_t s = 0; s < shops.size() && reset == 0; ++s)
+        if (const std::string priced = looptest::everyOnePriced(server, shops[s], 200000 + 1000 * int(s)); !priced.empty())
+            out += " | loja " + std::to_string(s) + ": " + priced;
+    return out;
+}
+
+TEST(SharedTable, OneAddressHoldsNoMoreThanItsShareOfAFullTable)
+{
+    const std::optional<std::string> seen = testsupport::inPrivateNetwork(oneAddressBesideAFullTable);
+    if (!seen || *seen == NoRoom)
+        GTEST_SKIP() << "no private network namespace, or not enough open files, can be had here; one address in a "
+                        "full table is not tested";
+    EXPECT_EQ(*seen, "no máximo 32 conexões | terminais das lojas fechados: 0");
 }
 
 } // namespace

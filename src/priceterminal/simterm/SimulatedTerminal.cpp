@@ -23,6 +23,12 @@ namespace {
 namespace proto = vp::protocol;
 using Clock = std::chrono::steady_clock;
 
+// How long one try waits for the greeting (or BUSY) before it is given up and a new one made. A try whose
+// answer the network lost, or whose port pair still names the terminal's connection from before a power cut
+// (the server's answer to it dropped by a router that booted again), would otherwise wait on its SYN's
+// retransmissions, whose pauses double up to half a minute and more.
+constexpr int TryMs = 3000;
+
 int remainingMs(Clock::time_point deadline)
 {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -151,7 +157,7 @@ bool SimulatedTerminal::connectRetryingBusy(const std::string &host, std::uint16
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        if (connect(host, port, localAddress, std::max(remainingMs(deadline), 1)))
+        if (connect(host, port, localAddress, std::clamp(remainingMs(deadline), 1, TryMs)))
             return true;
         if (!m_mayTryAgain)
             return false;

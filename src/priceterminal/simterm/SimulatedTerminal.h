@@ -25,7 +25,7 @@ public:
     // with no free slot answers BUSY and the connection fails).
     bool connect(const std::string &host, std::uint16_t port, const std::string &localAddress = {}, int timeoutMs = 2000);
     // Connects as a terminal does: told BUSY, finding nothing listening yet (the shop's PC boots slower than
-    // its terminals) or not greeted, it connects again after a random pause (ReconnectPause), until
+    // its terminals) or not greeted within 3 s, it connects again after a random pause (ReconnectPause), until
     // `timeoutMs` has passed; `onFailedTry` is called after each failed try (toldBusy() and error() say
     // why). An address it cannot use at all ends the attempt at once.
     bool connectRetryingBusy(const std::string &host, std::uint16_t port, const std::string &localAddress, int timeoutMs,

@@ -27,27 +27,37 @@ constexpr std::size_t MaxPendingPerAddress = 8;
 constexpr std::size_t MaxQueuedScans = 4096;
 // A terminal holds one connection, so what one address may have waiting is also what one terminal may.
 constexpr std::size_t MaxPendingPerTerminal = MaxPendingPerAddress;
-// Connections one IPv4 address may hold at once. A terminal needs one, but several terminals may share an
-// address (behind a NAT router or a Wi-Fi bridge): twice the 16 a shop may put behind one, so that all of
-// them rebooting at once still find room beside their old connections. An address at its limit that
-// connects again takes the place only of one of its connections found dead (a terminal back from a power
-// cut whose old connection never ended answers a probe with a reset) or silent through UnansweredProbes
-// probes; otherwise it is told BUSY and its connections are probed, so that a terminal back from a power
-// cut finds room at its next try.
+// Connections one IPv4 address may hold at once, whatever the rest of the table holds. A terminal needs one,
+// but several terminals may share an address (behind a NAT router or a Wi-Fi bridge): twice the 16 a shop
+// may put behind one, so that all of them rebooting at once still find room beside their old connections.
+// An address at its limit that connects again takes the place only of one of its connections found dead (a
+// terminal back from a power cut whose old connection never ended answers a probe with a reset) or that left
+// UnansweredProbes transmissions unanswered; otherwise it is told BUSY and its connections are probed, so
+// that a terminal back from a power cut finds room at its next try.
 constexpr std::size_t MaxConnectionsPerAddress = 32;
-// Probes in a row, a second apart, that an idle connection may leave unanswered while newcomers from its
-// address are being told BUSY before it is taken as gone and its place given to one of them: a router that
-// booted again (a power flicker takes it down with the terminals) drops, without an answer, the probes of
-// the connections it no longer knows, so the reset a rebooted terminal would send never comes. The silence
-// counted lasts a second longer than the probes, so each of them had a second to be answered.
-// A terminal that is on answers. On a Wi-Fi link that loses 30 % of its packets each way a probe's round
-// trip fails with p = 1 - 0.7 x 0.7 = 0.51, twenty in a row with p^20 = 1.4e-6, and such a run can start at
-// each answered probe, about one a second x (1 - p): a live terminal is taken about 2.5e-3 times in an hour
-// of probing (once in 400 hours), 32 of them together 0.08 times (once in 12 hours). Probing lasts only while
-// newcomers keep coming (a device in a boot loop); at 16 % loss each way p^20 = 2.4e-11. Ten probes would
-// take such a terminal twice an hour. A terminal taken connects again, no scan lost: a connection with a
-// scan waiting is never taken. Behind a router that drops, a rebooted terminal is greeted some 22 s after
-// its first BUSY.
+// Transmissions of ours in a row that a connection may leave unanswered, while newcomers from its address are
+// being told BUSY, before it is taken as gone: reset, and its place given to one of them. Keepalive probes, a
+// second apart while the probing lasts; and while data of ours is in flight (an answer, a greeting) TCP sends
+// no probe but retransmits the data, which the server then has sent again 1.2 s apart at most instead of
+// backing off to minutes (Linux 6.15 and later; on an older kernel such a connection goes only by the
+// keepalive time-out below). Counted in transmissions, never in seconds: a few lost round trips of an answer
+// make a long silence. A router that booted again (a power flicker takes it down with the terminals) drops,
+// without an answer, the packets of the connections it no longer knows, so the reset a rebooted terminal
+// would send never comes. The last transmission counts once the next has left: each had its second.
+// A terminal that is on answers. On a Wi-Fi link that loses 30 % of its packets each way a round trip fails
+// with p = 1 - 0.7 x 0.7 = 0.51, twenty in a row with p^20 = 1.4e-6, and such a run can start at each answered
+// transmission, about one a second x (1 - p): a live terminal is taken about 2.5e-3 times in an hour of
+// probing (once in 400 hours), 32 of them together 0.08 times (once in 12 hours). A terminal that scans is
+// no worse off: its answers and their retransmissions are transmissions like the probes and come no faster,
+// and its scans show it heard from. At 20 % each way p = 0.36 and p^20 = 1.3e-9: 32 terminals once in
+// 10,000 hours of probing. At 40 % each way p = 0.64 and p^20 = 1.3e-4: a terminal is taken 0.17 times an
+// hour of probing, 32 of them 5.5 times (once in 11 minutes); holding them as well as at 30 % would take 30
+// transmissions, and keep terminals behind a router that drops out some 31 s after a flicker. Probing lasts
+// only while newcomers keep coming (a device in a boot loop). Measured (bench/quelvar/soak_terminal_loss, 32
+// terminals scanning every 20 s beside a device in a boot loop, 100 ms each way, 10 minutes a rate): see
+// PROTOCOL.md. Ten probes would take a terminal on a 30 % link twice an hour. A terminal taken connects
+// again; a connection with a scan waiting is never taken. Behind a router that drops, a rebooted terminal is
+// greeted some 21 s after its first BUSY.
 constexpr int UnansweredProbes = 20;
 // How long a terminal that vanished (power cut, cable pulled: no FIN, no RST) keeps its connection: after
 // KeepaliveIdleSeconds without a word from it, TCP probes it every KeepaliveIntervalSeconds, and the

@@ -56,15 +56,23 @@ struct Connection
     bool dead = false;                      // closed at the next turn of the loop
     std::uint64_t admitted = 0;             // order of admission: lower is older
     DeadPeerTimings timings;                // its keepalive, as set when it was admitted
-    // Since when its keepalive has run fast, a probe a second without a break, to find out whether the
-    // terminal is still there; and until when it goes on doing so.
-    std::optional<std::chrono::steady_clock::time_point> probedSince;
+    int retransmitPauseMs = 0;              // its longest pause between retransmissions, as the system set it
+    // TCP's counts of probes and of retransmissions when the terminal's data last came: what was sent before
+    // that is not left unanswered, whatever TCP counts (see lifeOf).
+    unsigned probesWhenHeard = 0;
+    unsigned retransmitsWhenHeard = 0;
+    // Whether its keepalive runs fast, a probe a second without a break, to find out whether the terminal is
+    // still there; and until when it goes on doing so.
+    bool probing = false;
     std::chrono::steady_clock::time_point probedUntil{};
-    bool scanned = false;                   // it has carried a scan: a terminal in use
+    // A scan on it was looked up and answered: a terminal in use. Lines refused (BUSY, ERR) prove nothing: any
+    // host can send them.
+    bool answered = false;
 
     bool scanWaiting() const { return queued > 0 || !awaiting.empty(); }
-    // An idle connection that never carried a scan: the first to go when places are short.
-    bool unused() const { return !dead && !scanned && !scanWaiting(); }
+    // Not a terminal in use: the first to go when places are short (once no scan of it waits).
+    bool notInUse() const { return !dead && !answered; }
+    bool givesUpItsPlace() const { return notInUse() && !scanWaiting(); }
 };
 
 struct QueuedScan
@@ -109,43 +117,103 @@ struct PeerLife
 {
     bool gone = false;          // reset or ended: no longer established
     std::uint32_t silentMs = 0; // since the last data or acknowledgement from the terminal
+    // Transmissions of ours in a row since the terminal was last heard from that it left unanswered. Counted
+    // in transmissions, not in seconds: while data of ours is in flight, TCP sends no keepalive probe and
+    // retransmits the data with a back-off that doubles each time, so a few lost round trips make a long
+    // silence.
+    unsigned unanswered = 0;
 };
 
-PeerLife lifeOf(int fd)
+bool tcpInfo(int fd, tcp_info &info)
 {
-    tcp_info info{};
     socklen_t len = sizeof info;
-    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) != 0)
-        return {true, std::numeric_limits<std::uint32_t>::max()};
-    return {info.tcpi_state != TCP_ESTABLISHED, std::min(info.tcpi_last_data_recv, info.tcpi_last_ack_recv)};
+    return ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) == 0;
 }
 
-// The longest a terminal that is on can stay silent: its TCP answers every keepalive probe, and a link that
-// loses many packets may lose every probe and answer up to the time-out, at which TCP itself gives up. Any
-// shorter silence proves nothing: a live terminal on a bad Wi-Fi link goes many probes unanswered.
-std::uint32_t longestLiveSilenceMs(const DeadPeerTimings &t)
+// From TCP_INFO, as Linux keeps it: tcpi_probes counts the keepalive probes sent since an acknowledgement
+// last came, and TCP sends them only while nothing of ours is in flight (tcpi_unacked 0); with data in
+// flight, tcpi_retransmits counts its retransmissions on time-out (tail loss probes are not counted: fewer,
+// never more, than were sent), back to 0 once the terminal acknowledges new data. Both go back to 0 with an
+// acknowledgement TCP processes, but a data segment that acknowledges nothing new takes TCP's fast path and
+// leaves them as they were: a terminal that scans after probes it missed has been heard from all the same,
+// so what was counted when its data came (Connection::probesWhenHeard) is taken off. A count lower than that
+// has started again since, and is counted whole from then on. Probes stay counted while data follows them,
+// as nothing has come since. The last transmission is not counted: its answer may still be on its way.
+PeerLife lifeOf(Connection &c)
 {
-    const std::uint32_t probing = std::uint32_t(t.idleSeconds + t.probes * t.intervalSeconds) * 1000u;
-    return std::max<std::uint32_t>(t.unacknowledgedMs, probing);
+    tcp_info info{};
+    if (!tcpInfo(c.fd, info))
+        return {true, std::numeric_limits<std::uint32_t>::max(), std::numeric_limits<unsigned>::max()};
+    const auto since = [](unsigned count, unsigned &whenHeard) {
+        if (count < whenHeard)
+            whenHeard = 0;
+        return count - whenHeard;
+    };
+    const unsigned probes = since(info.tcpi_probes, c.probesWhenHeard);
+    const unsigned sent = probes + (info.tcpi_unacked > 0 ? since(info.tcpi_retransmits, c.retransmitsWhenHeard) + 1u : 0u);
+    return {info.tcpi_state != TCP_ESTABLISHED, std::min(info.tcpi_last_data_recv, info.tcpi_last_ack_recv),
+            sent > 0 ? sent - 1 : 0};
+}
+
+// The terminal's data has come: nothing sent before is left unanswered.
+void noteHeard(Connection &c)
+{
+    tcp_info info{};
+    if (tcpInfo(c.fd, info)) {
+        c.probesWhenHeard = info.tcpi_probes;
+        c.retransmitsWhenHeard = info.tcpi_retransmits;
+    }
+}
+
+// The longest pause between two retransmissions of one connection, in milliseconds (Linux 6.15 and later;
+// older kernels refuse it, and keep their own back-off up to two minutes). The system headers of older
+// distributions do not name it.
+constexpr int TcpRtoMaxMs = 44;
+// While probed, a little over the probes' second: the first retransmissions come sooner (0.2, 0.4 and 0.8 s
+// apart on a short link), so that data in flight goes through its twenty unanswered in about the time the
+// probes of an idle connection take (some 22 s, against 20), never sooner.
+constexpr int RetransmitAtLeastEveryMs = 1200;
+
+// The connection's longest pause between retransmissions as the system set it; 0 when the kernel has none to
+// set.
+int retransmitPauseOf(int fd)
+{
+    int ms = 0;
+    socklen_t len = sizeof ms;
+    return ::getsockopt(fd, IPPROTO_TCP, TcpRtoMaxMs, &ms, &len) == 0 ? ms : 0;
 }
 
 // A probe sent now is answered at once by a terminal that is on, and by a terminal that has rebooted (its old
 // connection unknown to it) with a reset, which ends the connection: setting the idle time to 1 s on a
 // connection idle for longer sends a keepalive probe at once. Linux still ends the connection only after the
 // full time-out without a word, so a probe that goes unanswered never cuts a terminal.
+// Data in flight (an answer, a greeting) stops the keepalive probes; its retransmissions take their place,
+// about a second apart at most while the probing lasts instead of doubling up to minutes, so a connection
+// left with data unacknowledged by a flicker shows itself gone about as soon as an idle one, through as many
+// transmissions unanswered.
 void probeNow(int fd)
 {
     const int soon = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &soon, sizeof soon);
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &soon, sizeof soon);
+    ::setsockopt(fd, IPPROTO_TCP, TcpRtoMaxMs, &RetransmitAtLeastEveryMs, sizeof RetransmitAtLeastEveryMs);
 }
 
-// Back to the normal keepalive. Setting the idle time again restarts its timer, which would cancel a probe
-// not sent yet: done only once the probing has ended.
-void probeAsUsual(int fd, const DeadPeerTimings &t)
+// Back to the normal keepalive and retransmissions. Setting the idle time again restarts its timer, which
+// would cancel a probe not sent yet: done only once the probing has ended.
+void probeAsUsual(int fd, const DeadPeerTimings &t, int retransmitPauseMs)
 {
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &t.intervalSeconds, sizeof t.intervalSeconds);
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &t.idleSeconds, sizeof t.idleSeconds);
+    if (retransmitPauseMs > 0)
+        ::setsockopt(fd, IPPROTO_TCP, TcpRtoMaxMs, &retransmitPauseMs, sizeof retransmitPauseMs);
+}
+
+// Closing the connection then resets it: no lingering for a peer that is gone or that has to make way.
+void resetOnClose(int fd)
+{
+    const linger reset{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
 }
 
 // Tells a connection the server will not keep that it is busy, then closes it.
@@ -203,6 +271,8 @@ struct TerminalServer::State
     std::chrono::steady_clock::time_point acceptPausedUntil{};
     // When each address that told a newcomer BUSY last had its connections probed.
     std::unordered_map<std::uint32_t, std::chrono::steady_clock::time_point> probedAt;
+    // When the probed connections were last looked at for one found gone.
+    std::chrono::steady_clock::time_point goneCheckedAt{};
 
     void wake() const
     {
@@ -257,7 +327,6 @@ struct TerminalServer::State
             append(c, proto::line(proto::Error, {proto::ErrBarcode}));
             return;
         }
-        c.scanned = true;
         // Counted per address, not per connection: one host opening more connections gets no larger share.
         if (pendingAt(c.ip) >= proto::MaxPendingPerAddress || queue.size() >= proto::MaxQueuedScans) {
             append(c, proto::line(proto::Busy));
@@ -323,44 +392,40 @@ struct TerminalServer::State
     // The connection whose place a newcomer from `ip` takes, or -1 (it is then told BUSY).
     //
     // A connection that shows life is never closed for a newcomer from its own address: only one found dead,
-    // silent longer than a terminal that is on can be, or silent through UnansweredProbes probes in a row
-    // while newcomers kept coming (a router that booted again drops the probes, and no reset ever comes),
-    // with no scan waiting.
+    // or one that has left UnansweredProbes transmissions of ours in a row unanswered (keepalive probes, a
+    // probe a second while newcomers keep coming from there, or data and its retransmissions: a router that
+    // booted again drops them, and no reset ever comes), with no scan waiting.
     //
-    // When the table is full or the program short of descriptors, the places are shared between addresses,
-    // and the terminals in use keep theirs: a newcomer takes the place of an idle connection that never
-    // carried a scan, the longest silent of the address holding the most of them, when that address holds
-    // at least two more of them than the newcomer's. If any such connection is held elsewhere but none
-    // qualifies, BUSY: a connection that carried a scan never goes while unused ones are held, so a host
-    // filling the table with idle connections, from however many addresses, resets no terminal in use.
-    // "Two more" never swaps connections back and forth: a take moves one unused connection from an address
-    // holding b of them to one holding a <= b - 2, which lowers the sum of the squares of the counts by
-    // 2(b - a) - 2 >= 2, so takes among a fixed set of connections come to an end.
-    // Only when no other address holds an unused connection, and the newcomer's own holds none either (a
-    // host with idle connections of its own takes nothing in use), the largest holder gives its
+    // When the table is full or the program short of descriptors, and the newcomer's address holds less than
+    // its share (an address at its share makes room only among its own, whatever the table holds), the places
+    // are shared between addresses, and the terminals in use keep theirs. In use means a scan on it was looked
+    // up and answered. A newcomer takes the place of a connection not in use with no scan waiting, the longest
+    // silent of the address holding the most connections not in use, when that address holds at least two
+    // more of them than the newcomer's. If any connection not in use is held elsewhere but none qualifies,
+    // BUSY: a terminal in use never goes while such connections are held, so a host filling the table with
+    // connections that never had a scan answered, from however many addresses and whatever lines they send,
+    // resets no terminal in use. "Two more" never swaps connections back and forth: a take moves one
+    // connection not in use from an address holding b of them to one holding a <= b - 2, which lowers the sum
+    // of the squares of the counts by 2(b - a) - 2 >= 2, and an answer only lowers it, so takes among a fixed
+    // set of connections come to an end.
+    // Only when no other address holds a connection not in use, and the newcomer's own holds none either (a
+    // host with connections of its own not in use takes nothing in use), the largest holder gives its
     // longest-silent connection with no scan waiting, even one in use, to a newcomer whose address holds at
     // least two fewer: a new address still gets its place, by the same "two fewer". That newcomer's connection
-    // is then the only unused one elsewhere for the address that gave it up, which holds none (b = 0 < a + 2):
-    // it does not take it back.
+    // is then the only one not in use elsewhere for the address that gave it up, which holds none
+    // (b = 0 < a + 2): it does not take it back.
     int placeFor(std::uint32_t ip, bool shortOfPlaces) const
     {
         const std::size_t held = heldAt(ip);
-        const auto now = std::chrono::steady_clock::now();
         if (held > 0)
             for (const int slot : slotsAt.at(ip)) {
-                const Connection &c = *slots[slot];
+                Connection &c = *slots[slot];
                 if (c.dead)
                     return slot;
-                const PeerLife life = lifeOf(c.fd);
+                const PeerLife life = lifeOf(c);
                 if (life.gone)
                     return slot;
-                if (c.scanWaiting())
-                    continue;
-                if (life.silentMs >= longestLiveSilenceMs(c.timings))
-                    return slot;
-                const auto bound = std::chrono::seconds(c.timings.unansweredProbes + 1);
-                if (c.probedSince && now - *c.probedSince >= bound &&
-                    life.silentMs >= std::chrono::duration_cast<std::chrono::milliseconds>(bound).count())
+                if (!c.scanWaiting() && life.unanswered >= unsigned(c.timings.unansweredProbes))
                     return slot;
             }
         if (!shortOfPlaces)
@@ -369,26 +434,30 @@ struct TerminalServer::State
         for (int slot = 0; slot < TabSockSlots; ++slot)
             if (slots[slot] && slots[slot]->dead)
                 return slot;
-        const auto unusedIn = [this](const std::vector<int> &slotList) {
-            return std::size_t(std::count_if(slotList.begin(), slotList.end(), [this](int slot) { return slots[slot]->unused(); }));
+        const auto notInUseIn = [this](const std::vector<int> &slotList) {
+            return std::size_t(std::count_if(slotList.begin(), slotList.end(), [this](int slot) { return slots[slot]->notInUse(); }));
         };
-        const std::size_t ownUnused = held > 0 ? unusedIn(slotsAt.at(ip)) : 0;
-        const std::vector<int> *mostUnused = nullptr;
-        std::size_t mostUnusedCount = 0;
+        const auto givesUp = [](const Connection &c) { return c.givesUpItsPlace(); };
+        const std::size_t ownNotInUse = held > 0 ? notInUseIn(slotsAt.at(ip)) : 0;
+        bool notInUseElsewhere = false;
+        const std::vector<int> *donor = nullptr;
+        std::size_t donorNotInUse = 0;
         for (const auto &[address, slotList] : slotsAt) {
             if (address == ip)
                 continue;
-            if (const std::size_t n = unusedIn(slotList); n > mostUnusedCount) {
-                mostUnused = &slotList;
-                mostUnusedCount = n;
+            const std::size_t n = notInUseIn(slotList);
+            notInUseElsewhere = notInUseElsewhere || n > 0;
+            if (n > donorNotInUse && std::any_of(slotList.begin(), slotList.end(), [&](int slot) { return givesUp(*slots[slot]); })) {
+                donor = &slotList;
+                donorNotInUse = n;
             }
         }
-        if (mostUnused) {
-            if (mostUnusedCount < ownUnused + 2)
+        if (notInUseElsewhere) {
+            if (!donor || donorNotInUse < ownNotInUse + 2)
                 return -1;
-            return longestSilent(*mostUnused, [](const Connection &c) { return c.unused(); });
+            return longestSilent(*donor, givesUp);
         }
-        if (ownUnused > 0)
+        if (ownNotInUse > 0)
             return -1;
         const std::vector<int> *most = nullptr;
         for (const auto &[address, slotList] : slotsAt) {
@@ -409,10 +478,10 @@ struct TerminalServer::State
         int longest = -1;
         std::uint32_t longestMs = 0;
         for (const int slot : slotList) {
-            const Connection &c = *slots[slot];
+            Connection &c = *slots[slot];
             if (!eligible(c))
                 continue;
-            const std::uint32_t silent = lifeOf(c.fd).silentMs;
+            const std::uint32_t silent = lifeOf(c).silentMs;
             if (longest < 0 || silent > longestMs) {
                 longest = slot;
                 longestMs = silent;
@@ -426,9 +495,7 @@ struct TerminalServer::State
     bool takePlace(int slot, int &fd)
     {
         Connection &old = *slots[slot];
-        // A reset: no lingering for a peer that is gone or that has to make way.
-        const linger reset{1, 0};
-        ::setsockopt(old.fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        resetOnClose(old.fd);
         if (::dup3(fd, old.fd, O_CLOEXEC) < 0)
             return false;
         ::close(fd);
@@ -439,10 +506,10 @@ struct TerminalServer::State
     }
 
     // A newcomer from `ip` was told BUSY: its address's connections with no scan waiting are probed, a probe a
-    // second, for as long as newcomers keep coming from there. Those of terminals that have rebooted end
-    // within moments (the terminal answers with a reset), and those whose probes go unanswered behind a
-    // router that drops them are found silent through enough probes (placeFor); either way a newcomer's
-    // next try finds room.
+    // second (or their data in flight retransmitted), for as long as newcomers keep coming from there. Those
+    // of terminals that have rebooted end within moments (the terminal answers with a reset), and those whose
+    // transmissions go unanswered behind a router that drops them are found gone after enough of them
+    // (settleProbes, placeFor); either way a newcomer's next try finds room.
     void probeAddress(std::uint32_t ip)
     {
         const auto held = slotsAt.find(ip);
@@ -458,9 +525,9 @@ struct TerminalServer::State
             if (c.dead || c.scanWaiting())
                 continue;
             // Set once: setting the idle time again would restart the keepalive timer.
-            if (!c.probedSince) {
+            if (!c.probing) {
                 probeNow(c.fd);
-                c.probedSince = now;
+                c.probing = true;
             }
             c.probedUntil = now + ProbingOutlastsBusy;
         }
@@ -471,14 +538,31 @@ struct TerminalServer::State
     // several milliseconds, so something heard just before a probe was due can look heard after it, and
     // going back then would cancel a probe that never left; and the probing goes on anyway, as it is the
     // silence through it that shows a terminal gone.
+    //
+    // A probed connection found gone (UnansweredProbes transmissions unanswered, no scan waiting) is reset at
+    // once, not only when a newcomer takes its place: it frees the place, and its pair of ports. A terminal
+    // back from a flicker may connect from the very port pair its old connection had (its network stack, or
+    // the router's address translation, starts again from the same port); its SYN then meets the old
+    // connection here, whose answer the router drops as not fitting the connection it now knows, and the
+    // terminal could wait on that old connection for minutes, its place not needed by any newcomer.
     void settleProbes()
     {
         const auto now = std::chrono::steady_clock::now();
+        const bool lookForGone = now - goneCheckedAt >= ProbeEvery;
+        if (lookForGone)
+            goneCheckedAt = now;
         for (auto &c : slots) {
-            if (!c || !c->probedSince || now < c->probedUntil)
+            if (!c || !c->probing || c->dead)
                 continue;
-            probeAsUsual(c->fd, c->timings);
-            c->probedSince.reset();
+            if (lookForGone && !c->scanWaiting() && lifeOf(*c).unanswered >= unsigned(c->timings.unansweredProbes)) {
+                resetOnClose(c->fd);
+                c->dead = true;
+                continue;
+            }
+            if (now < c->probedUntil)
+                continue;
+            probeAsUsual(c->fd, c->timings, c->retransmitPauseMs);
+            c->probing = false;
         }
     }
 
@@ -489,8 +573,10 @@ struct TerminalServer::State
         const std::uint32_t ip = peer.sin_addr.s_addr;
         auto free = std::find_if(slots.begin(), slots.end(), [](const auto &c) { return !c; });
         const bool shortOfPlaces = free == slots.end() || rlim_t(fd) >= ceiling;
-        if (shortOfPlaces || heldAt(ip) >= proto::MaxConnectionsPerAddress) {
-            const int slot = placeFor(ip, shortOfPlaces);
+        const bool atShare = heldAt(ip) >= proto::MaxConnectionsPerAddress;
+        if (shortOfPlaces || atShare) {
+            // An address at its share makes room only among its own connections, however full the table is.
+            const int slot = placeFor(ip, shortOfPlaces && !atShare);
             if (slot < 0 || !takePlace(slot, fd)) {
                 refuse(fd);
                 probeAddress(ip);
@@ -509,6 +595,7 @@ struct TerminalServer::State
         const int flag = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &flag, sizeof flag);
         watchForDeadPeer(fd, deadPeer);
+        c->retransmitPauseMs = retransmitPauseOf(fd);
         append(*c, proto::line(proto::Hello, {std::to_string(c->number)}));
         *free = std::move(c);
     }
@@ -616,8 +703,10 @@ struct TerminalServer::State
                 if (c.dead || !(fds[k].revents & (POLLIN | POLLHUP | POLLERR)))
                     continue;
                 const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, MSG_DONTWAIT);
-                if (n > 0)
+                if (n > 0) {
+                    noteHeard(c);
                     handleInput(slot, c, buffer, std::size_t(n));
+                }
                 else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
                     c.dead = true;
             }
@@ -652,6 +741,7 @@ struct TerminalServer::State
         if (c->dead)
             return nullptr;
         barcode = std::move(scan.barcode);
+        c->answered = true;
         return c;
     }
 

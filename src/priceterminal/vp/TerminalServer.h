@@ -29,7 +29,8 @@ struct DeadPeerTimings
     int intervalSeconds = protocol::KeepaliveIntervalSeconds;
     int probes = protocol::KeepaliveProbes;
     unsigned unacknowledgedMs = protocol::UnacknowledgedMs;
-    // Probes left unanswered, a second apart, before a connection is taken as gone for a newcomer.
+    // Transmissions (probes, or retransmissions of data in flight) left unanswered in a row, a second apart
+    // while newcomers keep coming, before a connection is taken as gone.
     int unansweredProbes = protocol::UnansweredProbes;
 };
 
