@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
@@ -59,7 +60,9 @@ public:
         auto *cancel = new QPushButton(QStringLiteral("Cancelar"));
         cancel->setObjectName(QStringLiteral("btnCancelar"));
         m_dialog.setCancelButton(cancel);
-        m_dialog.setWindowModality(Qt::WindowModal);
+        // The events a print lets through while it waits for the printer are for this dialog and for painting:
+        // a click in another window could start a second print on the printer this one holds.
+        m_dialog.setWindowModality(Qt::ApplicationModal);
         m_dialog.setMinimumDuration(500);
         m_dialog.setAutoClose(false);
         m_dialog.setAutoReset(false);
@@ -74,7 +77,9 @@ public:
         m_dialog.setLabelText(text);
         m_dialog.setMaximum(scaled ? 1000 : int(std::max<qint64>(maximum, 0)));
         m_dialog.setValue(scaled ? int(value * 1000 / maximum) : int(std::clamp<qint64>(value, 0, std::max<qint64>(maximum, 0))));
-        QCoreApplication::processEvents();
+        // Until the dialog shows (it waits half a second), nothing holds the other windows back: their clicks
+        // wait for the print's end.
+        QCoreApplication::processEvents(m_dialog.isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
         return !m_dialog.wasCanceled();
     }
 
