@@ -370,6 +370,8 @@ TEST(Services, TheProgressWindowShowsHowFarATaskIsAndItsCancelStopsIt)
         dialogo = janela.findChild<QProgressDialog *>(QStringLiteral("dlgProgresso"));
         ASSERT_TRUE(dialogo);
         EXPECT_EQ(dialogo->windowTitle(), QStringLiteral("Imprimindo etiquetas"));
+        // A click in another window while the task waits could start a second one on what this one holds.
+        EXPECT_EQ(dialogo->windowModality(), Qt::ApplicationModal);
         EXPECT_TRUE(progresso->update(QStringLiteral("<b>1</b> de 3"), 1, 3));
         EXPECT_EQ(dialogo->value(), 1);
         EXPECT_EQ(dialogo->maximum(), 3);
