@@ -85,7 +85,9 @@ TEST(VanishedTerminal, ATerminalBackFromAPowerCutIsServedEveryTime)
             const std::string name = "boot " + std::to_string(boot) + ": ";
             simterm::SimulatedTerminal terminal;
             const bool full = leftBehind.size() >= proto::MaxConnectionsPerAddress;
-            if (!terminal.connectRetryingBusy("127.0.0.1", server.port(), "127.0.0.2", 3000)) {
+            // Told BUSY while the probes find the old connections dead, it tries again after random pauses that
+            // widen (up to 4 s): a few tries, not one, so the bound leaves room for them.
+            if (!terminal.connectRetryingBusy("127.0.0.1", server.port(), "127.0.0.2", 10000)) {
                 out += name + terminal.error() + "\n";
                 continue;
             }
