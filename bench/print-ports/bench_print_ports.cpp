@@ -7,6 +7,7 @@
 #include "labels/ConfiguracaoETQ.h"
 #include "labels/UImpressao.h"
 #include "platform/dataset/MemDataset.h"
+#include "loopbacksocket.h"
 #include "privatecups.h"
 
 #include <QCoreApplication>
@@ -33,15 +34,9 @@ class Printer
 public:
     Printer()
     {
-        m_server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        ::bind(m_server, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-        ::listen(m_server, 64);
-        ::getsockname(m_server, reinterpret_cast<sockaddr *>(&addr), &len);
-        port = ntohs(addr.sin_port);
+        std::uint16_t bound = 0;
+        m_server = testsupport::boundOnLoopback(bound, 64);
+        port = bound;
         m_thread = std::thread([this] {
             static char buf[1 << 16];
             while (!m_end) {

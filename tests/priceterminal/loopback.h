@@ -2,6 +2,7 @@
 // Helpers for the loopback tests: bounded waits and simulated terminals from distinct loopback addresses.
 #include "priceterminal/simterm/SimulatedTerminal.h"
 #include "priceterminal/vp/TerminalServer.h"
+#include "loopbacksocket.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -33,24 +34,7 @@ inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 50
     return true;
 }
 
-// A TCP socket bound to a free port of 127.0.0.1 (in `port`), listening when `backlog` is above 0; -1 when
-// none can be had.
-inline int boundOnLoopback(std::uint16_t &port, int backlog)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || (backlog > 0 && ::listen(fd, backlog) != 0) ||
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) != 0) {
-        if (fd >= 0)
-            ::close(fd);
-        return -1;
-    }
-    port = ntohs(addr.sin_port);
-    return fd;
-}
+using testsupport::boundOnLoopback;
 
 // A loopback port nobody listens on (0 when none can be had): connects to it are refused.
 inline std::uint16_t portNobodyListensOn()

@@ -2,6 +2,8 @@
 // A network label printer on 127.0.0.1: it takes one connection on a port of the system's choice and keeps
 // what arrives until the sender closes, or until `esperado` bytes have come (the time of the last byte is
 // kept), or gives up after reading `desistir` bytes and closes with the rest unread. Every wait is bounded.
+#include "loopbacksocket.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -21,15 +23,9 @@ public:
 
     LoopbackPrinter()
     {
-        m_server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (m_server < 0 || ::bind(m_server, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
-            ::listen(m_server, 4) != 0 || ::getsockname(m_server, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
-            return;
-        m_port = ntohs(addr.sin_port);
+        std::uint16_t livre = 0;
+        m_server = testsupport::boundOnLoopback(livre, 4);
+        m_port = livre;
     }
     ~LoopbackPrinter()
     {

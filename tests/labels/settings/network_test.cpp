@@ -85,15 +85,11 @@ class ImpressoraDeFila
 public:
     ImpressoraDeFila()
     {
-        m_server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (m_server < 0 || ::bind(m_server, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
-            ::listen(m_server, 16) != 0 || ::getsockname(m_server, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
+        std::uint16_t livre = 0;
+        m_server = testsupport::boundOnLoopback(livre, 16);
+        if (m_server < 0)
             return;
-        m_port = ntohs(addr.sin_port);
+        m_port = livre;
         m_thread = std::thread([this] { servir(); });
     }
     ~ImpressoraDeFila()
@@ -159,28 +155,20 @@ private:
     std::vector<std::string> m_conexoes;
 };
 
-// Watches a print and stops it at its first report.
-class Cancelador : public platform::device::PrintMonitor
+// Watches a print, keeping every report; stops it at its first report unless `seguir`.
+class Vigia : public platform::device::PrintMonitor
 {
 public:
+    explicit Vigia(bool seguir) : m_seguir(seguir) {}
     bool keepGoing(const platform::device::PrintProgress &p) override
     {
         vistos.push_back(p);
-        return false;
+        return m_seguir;
     }
     std::vector<platform::device::PrintProgress> vistos;
-};
 
-// Watches a print to its end.
-class Observador : public platform::device::PrintMonitor
-{
-public:
-    bool keepGoing(const platform::device::PrintProgress &p) override
-    {
-        vistos.push_back(p);
-        return true;
-    }
-    std::vector<platform::device::PrintProgress> vistos;
+private:
+    bool m_seguir;
 };
 
 } // namespace
@@ -236,7 +224,7 @@ TEST_F(CupsQueueTest, APrintOfManyRowsIsOneJob)
 // is printed, and the message says so.
 TEST_F(CupsQueueTest, APrintStoppedHalfWayCancelsItsJob)
 {
-    Cancelador cancelador;
+    Vigia cancelador(false);
     TImpressao impressao(*fila_, &linhas);
     impressao.setMonitor(&cancelador);
     const QString mensagem = testsupport::messageOf([&] { impressao.Etiqueta(4); });
@@ -302,7 +290,7 @@ TEST_F(NetworkTest, APrintWaitsForASlowPrinterAndTellsHowFarItIs)
     rede.Parametros.Porta = QStringLiteral("TCP:127.0.0.1:%1").arg(ntohs(addr.sin_port));
     rede.Parametros.Modelo = etqZPLII;
     rede.Parametros.MargemEsquerda = QStringLiteral("0");
-    Observador observador;
+    Vigia observador(true);
     TImpressao impressao(rede, &linhas);
     impressao.setMonitor(&observador);
     EXPECT_EQ(testsupport::messageOf([&] { impressao.Etiqueta(4); }), kNoError);

@@ -724,31 +724,27 @@ TEST(DeviceTest, AFailedPrintSendsNothingMoreWhenTheLinkComesBack)
             const int c = acceptWithin(server);
             if (c < 0)
                 return std::string("<sem conexão>");
-            char buf[65536];
+            // Reads until `upTo` bytes came in all, the connection ends, or nothing comes for 10 s.
+            const auto readUntil = [&](size_t upTo) {
+                char buf[65536];
+                while (got < upTo) {
+                    pollfd p{c, POLLIN, 0};
+                    if (::poll(&p, 1, 10000) <= 0)
+                        return;
+                    const ssize_t n = ::read(c, buf, sizeof buf);
+                    if (n <= 0)
+                        return;
+                    got += size_t(n);
+                }
+            };
             // Reads while the print goes on; the link goes down under it.
-            while (got < first.size()) {
-                pollfd p{c, POLLIN, 0};
-                if (::poll(&p, 1, 10000) <= 0)
-                    break;
-                const ssize_t n = ::read(c, buf, sizeof buf);
-                if (n <= 0)
-                    break;
-                got += size_t(n);
-            }
+            readUntil(first.size());
             f.wait_for(std::chrono::seconds(30));
             const size_t atFailure = got;
             // The link is back: the printer says something, and reads whatever comes until the connection ends.
             const char ping = '?';
             [[maybe_unused]] const ssize_t sent = ::send(c, &ping, 1, MSG_NOSIGNAL);
-            for (;;) {
-                pollfd p{c, POLLIN, 0};
-                if (::poll(&p, 1, 10000) <= 0)
-                    break;
-                const ssize_t n = ::read(c, buf, sizeof buf);
-                if (n <= 0)
-                    break;
-                got += size_t(n);
-            }
+            readUntil(SIZE_MAX);
             ::close(c);
             return std::to_string(got - atFailure);
         });
