@@ -1,7 +1,10 @@
 // Ports whose other side stops or goes away: a path naming a device (a pipe, a pseudo-terminal) whose reader stops
-// or leaves, a file on a disk that fills up. Every wait is bounded.
+// or leaves, a file on a disk that fills up, a CUPS job cancelled in the queue or whose scheduler restarts while
+// its document is handed over. Every wait is bounded.
 #include "platform/device/TBrsDevice.h"
 #include "platform/format.h"
+#include "loopbacksocket.h"
+#include "privatecups.h"
 #include "testsupport.h"
 
 #include <QTemporaryDir>
@@ -263,3 +266,135 @@ TEST(DevicePathTest, AFailedPrintIsCutBackOutOfTheFile)
         EXPECT_EQ(readFile(path), before + "^XA^XZ\n");
     }
 }
+
+#ifdef BRISVANE_HAVE_CUPS
+namespace {
+
+// A private CUPS scheduler with the raw queue "Etiquetas" to a printer of the test's own that never accepts: a
+// job that reached it would wait there, seen as a connection pending.
+class CupsJobTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::uint16_t port = 0;
+        printer = testsupport::boundOnLoopback(port, 4);
+        ASSERT_GE(printer, 0);
+        cups = testsupport::PrivateCups::start(queue, port);
+        if (!cups)
+            GTEST_SKIP() << "cupsd (Debian's cups) is not installed or does not start here";
+        d.setPorta(QStringLiteral("RAW:") + queue);
+        d.Ativar();
+    }
+    void TearDown() override
+    {
+        d.abortPrint();
+        cups.reset();
+        if (printer >= 0)
+            ::close(printer);
+    }
+    bool printerWasCalled() const
+    {
+        pollfd p{printer, POLLIN, 0};
+        return ::poll(&p, 1, 0) == 1;
+    }
+    // A print of `pieces` sends of a few labels each, watched by `watcher`.
+    QString print(PrintMonitor &watcher, int pieces = 40)
+    {
+        std::string labels;
+        for (int i = 0; i < 100; ++i)
+            labels += "^XA^FO10,10^FDetiqueta " + std::to_string(i) + "^FS^XZ\n";
+        return messageOf([&] {
+            d.beginPrint(&watcher);
+            for (int i = 0; i < pieces; ++i)
+                d.EnviaString(labels);
+            d.endPrint();
+        });
+    }
+
+    const QString queue = QStringLiteral("Etiquetas");
+    int printer = -1;
+    std::unique_ptr<testsupport::PrivateCups> cups;
+    TBrsDevice d;
+};
+
+} // namespace
+
+// An administrator cancels the job while its document is handed over: the print fails, saying so.
+TEST_F(CupsJobTest, AJobCancelledInTheQueueWhileHandedOverFailsThePrint)
+{
+    int job = 0;
+    Watcher watcher([&](int call) {
+        if (call == 1) {
+            job = cups->activeJob(queue);
+            cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.toUtf8().constData(), job, 0);
+        }
+        return true;
+    });
+    const QString message = print(watcher);
+    ASSERT_GT(job, 0);
+    // The queue's reasons, when it gives any, follow in Portuguese.
+    EXPECT_TRUE(message.startsWith(QStringLiteral("O trabalho de impressão %1 foi cancelado na fila Etiquetas e não será "
+                                                  "impresso").arg(job)))
+        << message.toStdString();
+    EXPECT_TRUE(message.endsWith(QStringLiteral(" (porta RAW:Etiquetas)\nA impressão foi interrompida e o seu trabalho foi "
+                                                "cancelado na fila: nada dela será impresso.")))
+        << message.toStdString();
+    ASSERT_TRUE(cups->idle(queue));
+    const testsupport::PrivateCups::Jobs jobs = cups->jobs(queue);
+    EXPECT_EQ(jobs.all, 1);
+    EXPECT_EQ(jobs.cancelled, 1);
+    EXPECT_FALSE(printerWasCalled());
+}
+
+// The scheduler restarts while the document is handed over: the message names the lost connection, and the job is
+// cancelled once the scheduler answers again; when it does not answer within the bound, the message says the job
+// may have stayed in the queue.
+TEST_F(CupsJobTest, ASchedulerRestartedDuringTheHandOverIsNamedAndItsJobNotLeftUnsaid)
+{
+    for (bool answersAgain : {true, false}) {
+        SCOPED_TRACE(answersAgain ? "back within the bound" : "not back within the bound");
+        if (!answersAgain) {
+            d.Desativar();
+            d.setBusyTimeOut(1500);
+            d.Ativar();
+        }
+        int job = 0;
+        bool restarted = false;
+        Watcher watcher([&](int call) {
+            if (call == 1) {
+                job = cups->activeJob(queue);
+                cups->stop();
+            } else if (answersAgain && !restarted) {
+                // Asked again while the print waits for the scheduler: it answers from now on.
+                restarted = cups->restart();
+            }
+            return true;
+        });
+        const auto start = Clock::now();
+        const QString message = print(watcher);
+        ASSERT_GT(job, 0);
+        EXPECT_EQ(restarted, answersAgain);
+        const QString lost = QStringLiteral("Erro ao enviar o trabalho de impressão: a conexão com o serviço de "
+                                            "impressão (CUPS) foi perdida");
+        if (answersAgain) {
+            EXPECT_EQ(message, lost + QStringLiteral(" (porta RAW:Etiquetas)\nA impressão foi interrompida e o seu trabalho "
+                                                     "foi cancelado na fila: nada dela será impresso."));
+        } else {
+            EXPECT_TRUE(message.startsWith(lost + QStringLiteral("; o trabalho de impressão %1 pode ter ficado na fila "
+                                                                 "Etiquetas: o serviço de impressão não respondeu ao "
+                                                                 "pedido para cancelá-lo (porta RAW:Etiquetas)\n"
+                                                                 "A impressão foi interrompida: a impressora recebeu 0 de ")
+                                               .arg(job)))
+                << message.toStdString();
+            EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+            ASSERT_TRUE(cups->restart());
+        }
+        EXPECT_EQ(cups->activeJob(queue) != 0, !answersAgain) << cups->errorLog().toStdString();
+        if (!answersAgain)
+            cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.toUtf8().constData(), job, 0);
+        ASSERT_TRUE(cups->idle(queue));
+        EXPECT_FALSE(printerWasCalled());
+    }
+}
+#endif
