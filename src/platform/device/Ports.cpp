@@ -836,8 +836,10 @@ private:
     void startJob()
     {
         m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kQueueMs, nullptr);
-        if (!m_http)
-            fail(m_porta, QStringLiteral("Não foi possível conectar ao serviço de impressão (CUPS): ") + whyNot());
+        if (!m_http) {
+            const int err = errno;
+            fail(m_porta, QStringLiteral("Não foi possível conectar ao serviço de impressão (CUPS)"), err ? err : ECONNREFUSED);
+        }
         m_job = cupsCreateJob(m_http, m_queue.constData(), "Brisvane", 0, nullptr);
         if (m_job <= 0)
             failJob(QStringLiteral("Não foi possível criar o trabalho de impressão: "));

@@ -347,6 +347,20 @@ TEST_F(CupsJobTest, AJobCancelledInTheQueueWhileHandedOverFailsThePrint)
     EXPECT_FALSE(printerWasCalled());
 }
 
+// A scheduler that does not answer when the print starts is named as such: no job was made.
+TEST_F(CupsJobTest, ASchedulerThatDoesNotAnswerWhenThePrintStartsIsNamed)
+{
+    cups->stop();
+    Watcher watcher([](int) { return true; });
+    const QString message = print(watcher);
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Não foi possível conectar ao serviço de impressão (CUPS) (porta "
+                                                  "RAW:Etiquetas): ")))
+        << message.toStdString();
+    EXPECT_EQ(watcher.calls, 0);
+    ASSERT_TRUE(cups->restart());
+    EXPECT_EQ(cups->jobs(queue).all, 0);
+}
+
 // The scheduler restarts while the document is handed over: the message names the lost connection, and the job is
 // cancelled once the scheduler answers again; when it does not answer within the bound, the message says the job
 // may have stayed in the queue.
