@@ -59,20 +59,7 @@ public:
                              "Shared No\n</Printer>\n")
                   .arg(queue)
                   .arg(printerPort));
-        const QByteArray conf = QFile::encodeName(d + QStringLiteral("/cupsd.conf"));
-        const QByteArray files = QFile::encodeName(d + QStringLiteral("/cups-files.conf"));
-        const QByteArray out = QFile::encodeName(d + QStringLiteral("/log/out"));
-        cups->m_pid = ::fork();
-        if (cups->m_pid == 0) {
-            const int fd = ::open(out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd >= 0) {
-                ::dup2(fd, 1);
-                ::dup2(fd, 2);
-            }
-            ::execl(kDaemon, kDaemon, "-f", "-c", conf.constData(), "-s", files.constData(), static_cast<char *>(nullptr));
-            ::_exit(127);
-        }
-        if (cups->m_pid < 0 || !cups->answers())
+        if (!cups->launch())
             return nullptr;
         ::setenv("CUPS_SERVER", QFile::encodeName(cups->m_socket).constData(), 1);
         cupsSetServer(QFile::encodeName(cups->m_socket).constData());
@@ -83,15 +70,40 @@ public:
     {
         cupsSetServer(nullptr);
         ::unsetenv("CUPS_SERVER");
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            for (int i = 0; i < 500 && ::waitpid(m_pid, nullptr, WNOHANG) == 0; ++i)
-                ::poll(nullptr, 0, 10);
-            if (::waitpid(m_pid, nullptr, WNOHANG) == 0) {
-                ::kill(m_pid, SIGKILL);
-                ::waitpid(m_pid, nullptr, 0);
-            }
+        stop();
+    }
+
+    // Stops the scheduler, as the first half of a restart: its jobs stay in its spool. Waits at most 5 s for it
+    // to end, then kills it.
+    void stop()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGTERM);
+        for (int i = 0; i < 500 && ::waitpid(m_pid, nullptr, WNOHANG) == 0; ++i)
+            ::poll(nullptr, 0, 10);
+        if (::waitpid(m_pid, nullptr, WNOHANG) == 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
         }
+        m_pid = -1;
+    }
+
+    // Starts the scheduler again after stop(), with the jobs it kept; true once it answers.
+    bool restart()
+    {
+        stop();
+        return launch();
+    }
+
+    // The id of a job of the queue waiting or printing; 0 when there is none.
+    int activeJob(const QString &queue) const
+    {
+        cups_job_t *list = nullptr;
+        const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &list, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ACTIVE);
+        const int id = n > 0 ? list[0].id : 0;
+        cupsFreeJobs(n, list);
+        return id;
     }
     PrivateCups(const PrivateCups &) = delete;
     PrivateCups &operator=(const PrivateCups &) = delete;
@@ -139,6 +151,25 @@ public:
 
 private:
     PrivateCups() = default;
+
+    bool launch()
+    {
+        const QString d = m_dir.path();
+        const QByteArray conf = QFile::encodeName(d + QStringLiteral("/cupsd.conf"));
+        const QByteArray files = QFile::encodeName(d + QStringLiteral("/cups-files.conf"));
+        const QByteArray out = QFile::encodeName(d + QStringLiteral("/log/out"));
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            const int fd = ::open(out.constData(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            if (fd >= 0) {
+                ::dup2(fd, 1);
+                ::dup2(fd, 2);
+            }
+            ::execl(kDaemon, kDaemon, "-f", "-c", conf.constData(), "-s", files.constData(), static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        return m_pid > 0 && answers();
+    }
 
     static void write(const QString &path, const QString &text)
     {

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstddef>
 #include <cstring>
@@ -16,8 +17,11 @@
 #include <netinet/tcp.h>
 #include <optional>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -64,6 +68,7 @@ QString sysError(int err)
     case EBUSY: return QStringLiteral("dispositivo em uso");
     case EIO: return QStringLiteral("erro de entrada e saída no dispositivo");
     case ENOSPC: return QStringLiteral("sem espaço no disco");
+    case EFBIG: return QStringLiteral("o arquivo passou do tamanho permitido");
     case EISDIR: return QStringLiteral("é uma pasta");
     case ENOTTY: return QStringLiteral("não é um terminal");
     case ECONNREFUSED: return QStringLiteral("conexão recusada");
@@ -93,6 +98,37 @@ int pollRetrying(pollfd *p, nfds_t n, int ms)
     return r;
 }
 
+// While it lives, a write to a pipe whose reader went away fails with EPIPE instead of raising SIGPIPE, which
+// would end the program. A SIGPIPE it raised is taken back; one pending before is left as it was.
+class PipeSignalHeld
+{
+public:
+    PipeSignalHeld()
+    {
+        sigemptyset(&m_pipe);
+        sigaddset(&m_pipe, SIGPIPE);
+        sigset_t pending;
+        sigemptyset(&pending);
+        m_wasPending = ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+        ::pthread_sigmask(SIG_BLOCK, &m_pipe, &m_old);
+    }
+    ~PipeSignalHeld()
+    {
+        if (!m_wasPending) {
+            const timespec now{0, 0};
+            while (::sigtimedwait(&m_pipe, nullptr, &now) == SIGPIPE) {
+            }
+        }
+        ::pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
+    }
+    PipeSignalHeld(const PipeSignalHeld &) = delete;
+    PipeSignalHeld &operator=(const PipeSignalHeld &) = delete;
+
+private:
+    sigset_t m_pipe{}, m_old{};
+    bool m_wasPending = false;
+};
+
 // Writes everything; the port may stall for at most timeOutMs at a time: a device that takes bytes, however
 // slowly, is waited for. The deadline is kept by the clock, not by poll alone: the parallel port driver has no
 // poll of its own and always says "ready", so a printer that is off line would otherwise be retried for ever.
@@ -105,7 +141,14 @@ void writeAll(int fd, std::string_view bytes, int timeOutMs, const QString &port
     bool stalledAfterReady = false;
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        ssize_t n;
+        int err;
+        {
+            const PipeSignalHeld held;
+            n = ::write(fd, bytes.data() + done, bytes.size() - done);
+            err = errno;
+        }
+        errno = err;
         if (n > 0) {
             done += size_t(n);
             accepted += std::uint64_t(n);
@@ -174,7 +217,8 @@ protected:
     std::uint64_t m_accepted = 0; // bytes of the print the device took
 };
 
-// A plain file: created when missing, each send appended. A print is done when it is on the disk.
+// A plain file: created when missing, each send appended. A print is done when it is on the disk; a print that
+// fails or is stopped is cut back out of the file, so the next one does not follow half a label.
 class FilePort : public FdPort
 {
 public:
@@ -185,15 +229,35 @@ public:
         if (m_fd < 0)
             fail(m_porta, QStringLiteral("Não foi possível abrir o arquivo de saída"), errno);
     }
+    void beginPrint() override
+    {
+        FdPort::beginPrint();
+        struct stat st{};
+        m_printStart.reset();
+        if (m_fd >= 0 && ::fstat(m_fd, &st) == 0)
+            m_printStart = st.st_size;
+    }
     void endPrint() override
     {
         if (m_fd >= 0 && ::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS)
             fail(m_porta, QStringLiteral("Erro ao gravar o arquivo de saída"), errno);
+        m_printStart.reset();
     }
+    void abortPrint() noexcept override
+    {
+        if (m_fd >= 0 && m_printStart && ::ftruncate(m_fd, *m_printStart) == 0)
+            ::fsync(m_fd);
+        m_printStart.reset();
+        closeFd();
+    }
+
+private:
+    std::optional<off_t> m_printStart; // the file's size when the print began
 };
 
-// A character device (parallel or USB printer): never created, written without blocking forever. What the
-// driver took is what the printer took.
+// A character device (parallel or USB printer, a terminal line) or a pipe: never created, written without
+// blocking for ever. What the driver took is what the printer took, unless the driver holds bytes for it: a
+// pipe's or a line's bytes count once they left its queue, and a print is done when the queue is empty.
 class CharDevicePort : public FdPort
 {
 public:
@@ -206,10 +270,115 @@ public:
         m_fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (m_fd < 0)
             fail(m_porta, QStringLiteral("Não foi possível abrir o dispositivo ") + m_path, errno);
+        m_holds = holdsOf(m_fd);
+        termios tio{};
+        if (m_holds != Holds::Nothing && m_holds != Holds::Pipe && ::tcgetattr(m_fd, &tio) == 0 && (tio.c_oflag & OPOST)) {
+            // The line keeps the set-up it was given, but label bytes go out as they are: no output translation.
+            tio.c_oflag &= ~OPOST;
+            ::tcsetattr(m_fd, TCSANOW, &tio);
+        }
+    }
+    void beginPrint() override
+    {
+        FdPort::beginPrint();
+        m_left = 0;
+        m_ended = false;
+    }
+    std::uint64_t taken(std::uint64_t) const override
+    {
+        switch (m_holds) {
+        case Holds::Nothing: return m_accepted;
+        case Holds::Pty:
+            // The other end's reads are not seen from here: what is known is that the terminal holds at most
+            // its buffers.
+            return m_ended ? m_accepted : m_accepted - std::min<std::uint64_t>(m_accepted, kPtyHoldsAtMost);
+        case Holds::Pipe:
+        case Holds::Line:
+            if (const std::optional<int> q = queued())
+                m_left = m_accepted - std::min<std::uint64_t>(m_accepted, std::uint64_t(*q));
+            // A device gone away tells nothing more: what had left its queue when it last told.
+            return m_left;
+        }
+        return m_accepted;
+    }
+    // Waits while the queue shrinks; a queue that keeps every byte for the time-out fails the print.
+    void endPrint() override
+    {
+        using Clock = std::chrono::steady_clock;
+        if (m_fd < 0)
+            return;
+        std::optional<int> last = queued();
+        auto deadline = Clock::now() + std::chrono::milliseconds(m_timeOut);
+        while (last && *last > 0) {
+            if (Clock::now() >= deadline)
+                fail(m_porta, QStringLiteral("Tempo esgotado ao enviar dados para a impressora"));
+            if (onWait)
+                onWait();
+            pollRetrying(nullptr, 0, kLookMs);
+            const std::optional<int> now = queued();
+            if (!now)
+                fail(m_porta, QStringLiteral("Erro ao enviar dados para a impressora"), errno);
+            if (*now < *last)
+                deadline = Clock::now() + std::chrono::milliseconds(m_timeOut);
+            last = now;
+        }
+        m_ended = true;
+    }
+    // What a line or a pseudo-terminal still holds is dropped, so nothing of the print comes out later.
+    void abortPrint() noexcept override
+    {
+        if (m_fd >= 0 && (m_holds == Holds::Line || m_holds == Holds::Pty))
+            ::tcflush(m_fd, TCOFLUSH);
+        closeFd();
     }
 
 protected:
+    // What the driver holds for the printer, and how it is seen.
+    enum class Holds {
+        Nothing, // the driver takes what the printer takes (parallel, USB) or does not tell
+        Pipe,    // a pipe: its unread bytes
+        Line,    // a terminal line: its output queue
+        Pty,     // a pseudo-terminal: its queue is the other end's unread input, not seen from here
+    };
+    // Unix98 pseudo-terminal slaves (devices.txt: majors 136-143).
+    static constexpr unsigned kPtyMajorFirst = 136, kPtyMajorLast = 143;
+    // A pseudo-terminal holds at most the other end's input buffers: 64 KiB waiting for its line discipline,
+    // and 4 KiB in it.
+    static constexpr std::uint64_t kPtyHoldsAtMost = 65536 + 4096;
+
+    static Holds holdsOf(int fd)
+    {
+        struct stat st{};
+        if (::fstat(fd, &st) != 0)
+            return Holds::Nothing;
+        if (S_ISFIFO(st.st_mode))
+            return Holds::Pipe;
+        if (!S_ISCHR(st.st_mode) || !::isatty(fd))
+            return Holds::Nothing;
+        const unsigned maj = major(st.st_rdev);
+        return maj >= kPtyMajorFirst && maj <= kPtyMajorLast ? Holds::Pty : Holds::Line;
+    }
+
+    // Bytes the driver holds, not yet taken by the printer; 0 when it holds none or does not tell, nothing
+    // when it can no longer tell (the device went away).
+    std::optional<int> queued() const
+    {
+        int n = 0;
+        if (m_fd < 0)
+            return std::nullopt;
+        switch (m_holds) {
+        case Holds::Pipe: return ::ioctl(m_fd, FIONREAD, &n) == 0 ? std::optional<int>(n) : std::nullopt;
+        case Holds::Line: return ::ioctl(m_fd, TIOCOUTQ, &n) == 0 ? std::optional<int>(n) : std::nullopt;
+        case Holds::Nothing:
+        case Holds::Pty: return 0;
+        }
+        return 0;
+    }
+
     QString m_path;
+    Holds m_holds = Holds::Nothing;
+    mutable std::uint64_t m_left = 0; // bytes of the print known to have left the driver's queue
+    bool m_ended = false;             // the print ended with the driver's queue empty
 };
 
 // A serial line at 9600 baud, 8 data bits, no parity, 1 stop bit, no flow control. A print is done when the
@@ -240,43 +409,26 @@ public:
             closeFd();
             fail(m_porta, QStringLiteral("Não foi possível configurar a porta serial ") + m_path, err);
         }
-    }
-    std::uint64_t taken(std::uint64_t) const override
-    {
-        const int queued = outputQueued();
-        return m_accepted - std::min<std::uint64_t>(m_accepted, std::uint64_t(std::max(queued, 0)));
+        m_holds = Holds::Line;
     }
     void endPrint() override
     {
-        using Clock = std::chrono::steady_clock;
         if (m_fd < 0)
             return;
-        int last = outputQueued();
-        auto deadline = Clock::now() + std::chrono::milliseconds(m_timeOut);
-        while (last > 0) {
-            if (Clock::now() >= deadline)
-                fail(m_porta, QStringLiteral("Tempo esgotado ao enviar dados para a impressora"));
-            if (onWait)
-                onWait();
-            pollRetrying(nullptr, 0, kLookMs);
-            const int now = outputQueued();
-            if (now < last)
-                deadline = Clock::now() + std::chrono::milliseconds(m_timeOut);
-            last = now;
-        }
+        CharDevicePort::endPrint();
         // The queue is empty: what is left is the byte on the wire.
         if (::tcdrain(m_fd) != 0 && errno != EINTR)
             fail(m_porta, QStringLiteral("Erro ao enviar dados para a impressora"), errno);
     }
-
-private:
-    // Bytes the line has not sent yet; 0 when the driver does not tell.
-    int outputQueued() const
-    {
-        int n = 0;
-        return m_fd >= 0 && ::ioctl(m_fd, TIOCOUTQ, &n) == 0 ? n : 0;
-    }
 };
+
+// Whether a port text that names no other kind of port names a device (a character device or a pipe, maybe
+// through a link), to be written as one, rather than a file.
+bool namesADevice(const QString &path)
+{
+    struct stat st{};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
+}
 
 // A raw TCP connection (port 9100 unless the text names another), one per print.
 class TcpPort : public FdPort
@@ -614,11 +766,15 @@ private:
 #ifdef BRISVANE_HAVE_CUPS
 // A print is one raw job on the queue, whatever its size: created when the print starts, its document
 // streamed to the queue as it is written, and handed to the printer when the print ends. A print that fails or
-// is stopped cancels its job, so nothing of it is printed. The job has a connection to the queue of its own.
+// is stopped cancels its job, so nothing of it is printed; a job cancelled, aborted or stopped in the queue
+// while its document was handed over fails the print. The job has a connection to the queue of its own.
 class CupsPort : public Port
 {
 public:
-    CupsPort(QString porta, QString queue) : m_porta(std::move(porta)), m_queue(std::move(queue).toUtf8()) {}
+    CupsPort(QString porta, QString queue, int answerMs)
+        : m_porta(std::move(porta)), m_queue(std::move(queue).toUtf8()), m_answerMs(answerMs)
+    {
+    }
     ~CupsPort() override { abortPrint(); }
     void open() override
     {
@@ -629,7 +785,11 @@ public:
     }
     void close() override { abortPrint(); }
     // The job is created by the print's first bytes: a print that sends nothing makes no job.
-    void beginPrint() override { abortPrint(); }
+    void beginPrint() override
+    {
+        abortPrint();
+        m_leftJob = 0;
+    }
     void write(std::string_view bytes) override
     {
         if (!m_http)
@@ -643,6 +803,11 @@ public:
             return;
         if (cupsFinishDocument(m_http, m_queue.constData()) != IPP_STATUS_OK)
             failJob(QStringLiteral("Erro ao enviar o trabalho de impressão: "));
+        const QString fate = jobFate();
+        if (!fate.isEmpty()) {
+            dropJob(); // a stopped job would print once its printer starts again
+            fail(m_porta, fate);
+        }
         httpClose(m_http);
         m_http = nullptr;
         m_job = 0;
@@ -651,26 +816,30 @@ public:
     // which is cancelled.
     void abortPrint() noexcept override
     {
-        if (m_http) {
-            httpClose(m_http);
-            m_http = nullptr;
-        }
-        if (m_job > 0)
-            cupsCancelJob2(CUPS_HTTP_DEFAULT, m_queue.constData(), m_job, 0);
+        closeJobConnection();
+        if (m_job > 0 && !cancelOnce(m_job, kCancelMs))
+            m_leftJob = m_job;
         m_job = 0;
     }
-    bool cancelsWholeJobs() const override { return true; }
+    bool cancelsWholeJobs() const override { return m_leftJob == 0; }
+    // A job that could not be cancelled holds what the queue took of it; the printer has none of it yet.
+    std::uint64_t taken(std::uint64_t written) const override { return m_leftJob ? 0 : written; }
 
 private:
     // How long the queue may take to answer a request.
     static constexpr int kQueueMs = 30000;
+    // How long one request to cancel a job may wait for the scheduler to answer.
+    static constexpr int kCancelMs = 2000;
+    // How often a scheduler that did not answer is asked again.
+    static constexpr int kAskAgainMs = 100;
 
     void startJob()
     {
         m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kQueueMs, nullptr);
-        if (!m_http)
-            fail(m_porta, QStringLiteral("Não foi possível conectar ao serviço de impressão (CUPS): ") +
-                              QString::fromUtf8(cupsLastErrorString()));
+        if (!m_http) {
+            const int err = errno;
+            fail(m_porta, QStringLiteral("Não foi possível conectar ao serviço de impressão (CUPS)"), err ? err : ECONNREFUSED);
+        }
         m_job = cupsCreateJob(m_http, m_queue.constData(), "Brisvane", 0, nullptr);
         if (m_job <= 0)
             failJob(QStringLiteral("Não foi possível criar o trabalho de impressão: "));
@@ -678,26 +847,156 @@ private:
             failJob(QStringLiteral("Erro ao enviar o trabalho de impressão: "));
     }
 
+    void closeJobConnection() noexcept
+    {
+        if (m_http) {
+            httpClose(m_http);
+            m_http = nullptr;
+        }
+    }
+
+    // Why the last request to the scheduler failed: the scheduler's own answer, or, when none came (the library
+    // then still tells the status of an earlier answer, "successful-ok"), the lost connection.
+    QString whyNot() const
+    {
+        const int err = m_http ? httpError(m_http) : errno;
+        const ipp_status_t status = cupsLastError();
+        if (status > IPP_STATUS_OK_EVENTS_COMPLETE && status != IPP_STATUS_ERROR_SERVICE_UNAVAILABLE && err == 0)
+            return QString::fromUtf8(cupsLastErrorString());
+        QString why = QStringLiteral("a conexão com o serviço de impressão (CUPS) foi perdida");
+        if (err != 0 && err != EPIPE && err != ECONNRESET)
+            why += QStringLiteral(" (") + sysError(err) + QLatin1Char(')');
+        return why;
+    }
+
+    // The state the queue gives the job once its document was handed over: empty when the job goes on to
+    // the printer (pending, held, printing or printed) or when the queue does not say; else why it will not.
+    QString jobFate() const
+    {
+        ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+        char uri[HTTP_MAX_URI];
+        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d", m_job);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+        static const char *const wanted[] = {"job-state", "job-state-reasons"};
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
+        ipp_t *response = cupsDoRequest(m_http, request, "/");
+        if (!response)
+            return {};
+        ipp_attribute_t *state = ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
+        const int value = state ? ippGetInteger(state, 0) : 0;
+        QString fate;
+        if (value == IPP_JSTATE_CANCELED)
+            fate = QStringLiteral("foi cancelado na fila");
+        else if (value == IPP_JSTATE_ABORTED)
+            fate = QStringLiteral("foi abortado na fila");
+        else if (value == IPP_JSTATE_STOPPED)
+            fate = QStringLiteral("foi parado na fila");
+        if (!fate.isEmpty()) {
+            fate = QStringLiteral("O trabalho de impressão %1 ").arg(m_job) + fate + QLatin1Char(' ') +
+                   QString::fromUtf8(m_queue) + QStringLiteral(" e não será impresso");
+            QStringList reasons;
+            ipp_attribute_t *why = ippFindAttribute(response, "job-state-reasons", IPP_TAG_KEYWORD);
+            for (int i = 0; why && i < ippGetCount(why); ++i)
+                if (const char *r = ippGetString(why, i, nullptr);
+                    r && std::strcmp(r, "none") != 0 && std::strcmp(r, "processing-to-stop-point") != 0)
+                    reasons << reasonText(r);
+            if (!reasons.isEmpty())
+                fate += QStringLiteral(": ") + reasons.join(QStringLiteral(", "));
+        }
+        ippDelete(response);
+        return fate;
+    }
+
+    static QString reasonText(const char *keyword)
+    {
+        static const std::pair<const char *, const char *> known[] = {
+            {"job-canceled-by-user", "cancelado por um usuário"},
+            {"job-canceled-by-operator", "cancelado pelo administrador"},
+            {"job-canceled-at-device", "cancelado na impressora"},
+            {"aborted-by-system", "abortado pelo serviço de impressão"},
+            {"job-aborted-by-system", "abortado pelo serviço de impressão"},
+            {"printer-stopped", "a fila está parada"},
+            {"job-stopped", "o trabalho foi parado"},
+            {"job-hold-until-specified", "o trabalho foi retido"},
+            {"document-format-error", "formato de documento recusado"},
+            {"job-data-insufficient", "o trabalho chegou sem dados"},
+        };
+        for (const auto &[key, text] : known)
+            if (std::strcmp(keyword, key) == 0)
+                return QString::fromUtf8(text);
+        return QString::fromUtf8(keyword);
+    }
+
+    // Asks the scheduler once, on a connection of its own, to cancel the job; true once the job will not
+    // print (cancelled now, or already ended or gone).
+    bool cancelOnce(int job, int waitMs) const noexcept
+    {
+        http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, waitMs, nullptr);
+        if (!http)
+            return false;
+        const ipp_status_t status = cupsCancelJob2(http, m_queue.constData(), job, 0);
+        httpClose(http);
+        return status == IPP_STATUS_OK || status == IPP_STATUS_ERROR_NOT_POSSIBLE || status == IPP_STATUS_ERROR_NOT_FOUND;
+    }
+
+    // Cancels the job after a failure. A scheduler that does not answer (restarting) is asked again until it
+    // does, within the bound; the print's watcher is told meanwhile and may stop the waiting. False, and the
+    // job is left, when it could not be cancelled.
+    bool dropJob()
+    {
+        using Clock = std::chrono::steady_clock;
+        closeJobConnection();
+        const int job = m_job;
+        m_job = 0;
+        if (job <= 0)
+            return true;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(m_answerMs);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (cancelOnce(job, int(std::clamp<long long>(left, 1, kCancelMs))))
+                return true;
+            if (Clock::now() >= deadline)
+                break;
+            try {
+                if (onWait)
+                    onWait();
+            } catch (...) {
+                break; // the watcher stopped waiting
+            }
+            pollRetrying(nullptr, 0, kAskAgainMs);
+        }
+        m_leftJob = job;
+        return false;
+    }
+
     [[noreturn]] void failJob(const QString &what)
     {
-        const QString err = QString::fromUtf8(cupsLastErrorString());
-        abortPrint();
-        fail(m_porta, what + err);
+        QString message = what + whyNot();
+        if (!dropJob())
+            message += QStringLiteral("; o trabalho de impressão %1 pode ter ficado na fila %2: o serviço de impressão "
+                                      "não respondeu ao pedido para cancelá-lo")
+                           .arg(m_leftJob)
+                           .arg(QString::fromUtf8(m_queue));
+        fail(m_porta, message);
     }
 
     QString m_porta;
     QByteArray m_queue;
+    int m_answerMs;        // how long a scheduler that stopped answering is asked again to cancel a job
     http_t *m_http = nullptr;
     int m_job = 0;
+    int m_leftJob = 0;     // a job of the print that could not be cancelled
 };
 #endif
 
-std::unique_ptr<Port> cupsPort(const QString &porta, const QString &queue)
+std::unique_ptr<Port> cupsPort(const QString &porta, const QString &queue, int answerMs)
 {
 #ifdef BRISVANE_HAVE_CUPS
-    return std::make_unique<CupsPort>(porta, queue);
+    return std::make_unique<CupsPort>(porta, queue, answerMs);
 #else
     (void)queue;
+    (void)answerMs;
     fail(porta, QStringLiteral("Este programa foi compilado sem suporte a filas de impressão (CUPS)"));
 #endif
 }
@@ -798,16 +1097,19 @@ std::unique_ptr<Port> createPort(const QString &porta, const PortSettings &setti
     case Kind::Raw:
         if (p.a.isEmpty())
             fail(porta, QStringLiteral("Fila de impressão não informada"));
-        return cupsPort(porta, p.a);
+        return cupsPort(porta, p.a, busyTimeOut(settings));
     case Kind::Share:
         if (!isThisMachine(p.a))
             fail(porta, QStringLiteral("Impressoras compartilhadas de outro computador não são suportadas; "
                                        "instale a impressora como fila local e use RAW:fila"));
-        return cupsPort(porta, p.b);
+        return cupsPort(porta, p.b, busyTimeOut(settings));
     case Kind::Parallel:
         return std::make_unique<CharDevicePort>(porta, p.a, busyTimeOut(settings));
     case Kind::Serial: return std::make_unique<SerialPort>(porta, p.a, settings.timeOutMs);
-    case Kind::File: return std::make_unique<FilePort>(porta, settings.timeOutMs);
+    case Kind::File:
+        if (namesADevice(p.a))
+            return std::make_unique<CharDevicePort>(porta, p.a, busyTimeOut(settings));
+        return std::make_unique<FilePort>(porta, settings.timeOutMs);
     }
     return nullptr;
 }
@@ -824,7 +1126,7 @@ QString describePort(const QString &porta, const PortSettings &settings)
     case Kind::Share: return QStringLiteral("Compartilhamento: ") + p.a + QStringLiteral(" fila ") + p.b;
     case Kind::Parallel: return QStringLiteral("Paralela: ") + p.a;
     case Kind::Serial: return QStringLiteral("Serial: ") + p.a + QStringLiteral(" 9600,8,N,1") + timeOut;
-    case Kind::File: return QStringLiteral("Arquivo: ") + p.a;
+    case Kind::File: return (namesADevice(p.a) ? QStringLiteral("Dispositivo: ") : QStringLiteral("Arquivo: ")) + p.a;
     }
     return {};
 }

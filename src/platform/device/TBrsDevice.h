@@ -7,7 +7,9 @@
 //   "\\host\share"     a raw job on the CUPS queue "share" when host is this machine
 //   "LPTn"             /dev/lp(n-1)
 //   "COMn", "/dev/tty*" serial port, 9600 8N1 (COMn is /dev/ttyS(n-1))
-//   anything else      a plain file, created at activation and appended to on each send
+//   anything else      a plain file, created at activation and appended to on each send; a path that names a
+//                      character device or a pipe when the port is activated is written as a device (USB's
+//                      write time-out, cancel and count)
 // Ports are behind the Port interface, so tests can capture every job with a fake.
 //
 // A print is what the printer gets between beginPrint and endPrint, however many sends it takes: one job on a

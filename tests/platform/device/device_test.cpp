@@ -991,7 +991,8 @@ TEST(DeviceTest, ParallelPortMapsLptToDevice)
 }
 
 // A parallel printer that stops taking bytes (here a pipe nobody reads) fails the send once the busy
-// time-out has passed, naming the port; the send never waits for ever.
+// time-out has passed, naming the port; the send never waits for ever. The bytes the pipe holds were never
+// read: the printer took none of them.
 TEST(DeviceTest, StalledPrinterTimesOut)
 {
     QTemporaryDir dev;
@@ -1006,11 +1007,8 @@ TEST(DeviceTest, StalledPrinterTimesOut)
     d.setPorta("LPT1");
     d.Ativar();
     const QString message = messageOf([&] { d.EnviaString(std::string(1 << 20, 'x')); });
-    // What the printer took is what the device took: the pipe's buffer.
-    const int took = ::fcntl(reader, F_GETPIPE_SZ);
     EXPECT_EQ(message, QStringLiteral("Tempo esgotado ao enviar dados para a impressora (porta LPT1)\n"
-                                      "A impressão foi interrompida: a impressora recebeu %1 de 1.048.576 bytes.")
-                           .arg(platform::formatFloat(QStringLiteral("#,##0"), took)));
+                                      "A impressão foi interrompida: a impressora recebeu 0 de 1.048.576 bytes."));
     d.Desativar();
     ::close(reader);
 }
