@@ -123,9 +123,9 @@ public:
     // Made once the component is configured for the print: the ZPL II column applies when the printer speaks
     // ZPL II. The language stays for the whole print, and so does the column: a model written to the settings
     // file during the print is the next print's (its preparation reads the file again), never half of this one.
-    Desenhista(TBrsETQ &etq, const TImpressao &impressao)
-        : m_etq(etq), m_impressao(impressao), m_conexao(platform::appPath(ConexaoIni::Arquivo)),
-          m_zpl(etq.Modelo() == etqZPLII)
+    // `conexao` is the options file, looked at by the caller before the printer was set up.
+    Desenhista(TBrsETQ &etq, const TImpressao &impressao, labels::IniVigiado &conexao)
+        : m_etq(etq), m_impressao(impressao), m_conexao(conexao), m_zpl(etq.Modelo() == etqZPLII)
     {
     }
 
@@ -266,7 +266,7 @@ private:
 
     TBrsETQ &m_etq;
     const TImpressao &m_impressao;
-    labels::IniVigiado m_conexao;
+    labels::IniVigiado &m_conexao;
     mutable std::optional<std::pair<double, QString>> m_ultimoPreco;
     mutable std::deque<std::pair<const char *, QString>> m_textos; // kept in place: callers hold references
     const bool m_zpl;
@@ -456,9 +456,13 @@ void TImpressao::ImprimirModelo(int Modelo)
         etiquetas = contarEtiquetas(*layout, *linhas, *colunas);
         linhas->first();
     }
+    // The options file is read before the printer is set up: one that cannot be read stops the print before
+    // a port is opened or a file port created.
+    labels::IniVigiado conexao(platform::appPath(ConexaoIni::Arquivo));
+    (void)conexao.ler(ConexaoIni::SecaoGerais, ConexaoIni::ChaveImprimirPreco);
     m_configuracao.ConfigurarBrsETQ();
     TBrsETQ &etq = m_configuracao.BrsETQ();
-    Desenhista desenhista(etq, *this);
+    Desenhista desenhista(etq, *this, conexao);
     try {
         verificarLinguagem(Modelo, *layout, desenhista.lerConfiguracao(), etq);
         if (linhas && layout->execucao == Execucao::PorLinha) {
