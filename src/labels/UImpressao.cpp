@@ -9,6 +9,7 @@
 #include "platform/error.h"
 #include "platform/format.h"
 #include "platform/paths.h"
+#include "platform/report/Barcode.h"
 #include "platform/text.h"
 #include "session/ConexaoIni.h"
 #include "session/VariaveisSessao.h"
@@ -39,6 +40,23 @@ int posicaoDoTexto(const Celula &c, int base, const QString &texto)
 QString textoPreco(double valor)
 {
     return platform::formatMoney(valor);
+}
+
+// The barcode a row's GTIN prints as.
+enum class BarrasDoGtin { Nenhuma, Ean8, Ean13, Code128 };
+
+// Code 128 of the internal code when there is no GTIN; EAN-8 or EAN-13 for a GTIN of 8 or 13 digits whose
+// check digit is right; no bars for anything else. The printers compute the check digit themselves, so a
+// wrong one sent as EAN would print the bars and digits of another product: such a GTIN gets no bars, as one
+// of 12 or 14 digits gets none, and the same rule as the report templates' barcodes.
+BarrasDoGtin barrasDoGtin(const QString &gtin)
+{
+    const qsizetype n = gtin.size();
+    if (n == 0)
+        return BarrasDoGtin::Code128;
+    if ((n != 8 && n != 13) || !platform::report::gtinCheckDigitOk(gtin))
+        return BarrasDoGtin::Nenhuma;
+    return n == 8 ? BarrasDoGtin::Ean8 : BarrasDoGtin::Ean13;
 }
 
 } // namespace
@@ -162,15 +180,15 @@ private:
 
     bool vale(Quando quando, const Ramo &ramo, const DadosLinha &d) const
     {
-        const qsizetype n = d.gtin.size();
+        const BarrasDoGtin barras = barrasDoGtin(d.gtin);
         switch (quando) {
         case Quando::Sempre: return true;
         case Quando::NomeLongo: return d.nome.size() > ramo.nome.limite;
-        case Quando::Gtin8ou13: return n == 8 || n == 13;
-        case Quando::Gtin8: return n == 8;
-        case Quando::Gtin13: return n == 13;
-        case Quando::GtinVazio: return n == 0;
-        case Quando::ComBarras: return n == 0 || n == 8 || n == 13;
+        case Quando::Gtin8ou13: return barras == BarrasDoGtin::Ean8 || barras == BarrasDoGtin::Ean13;
+        case Quando::Gtin8: return barras == BarrasDoGtin::Ean8;
+        case Quando::Gtin13: return barras == BarrasDoGtin::Ean13;
+        case Quando::GtinVazio: return barras == BarrasDoGtin::Code128;
+        case Quando::ComBarras: return barras != BarrasDoGtin::Nenhuma;
         case Quando::Preco: return m_preco;
         case Quando::PrecoAtacado: return m_precoAtacado;
         case Quando::NomeFantasia: return m_nomeFantasia;
@@ -256,8 +274,11 @@ private:
             m_etq.ImprimirTexto(orNormal, c.numero, c.a, c.b, c.v, h, texto, 0, false);
             break;
         case Celula::Tipo::Barras: {
-            const qsizetype n = d.gtin.size();
-            const TBrsTipoCodBarra tipo = n == 0 ? barCODE128 : n == 8 ? barEAN8 : barEAN13;
+            // Only lines whose condition held get here, so the GTIN has bars of one of the three kinds.
+            const BarrasDoGtin barras = barrasDoGtin(d.gtin);
+            const TBrsTipoCodBarra tipo = barras == BarrasDoGtin::Code128 ? barCODE128
+                                          : barras == BarrasDoGtin::Ean8  ? barEAN8
+                                                                          : barEAN13;
             m_etq.ImprimirBarras(orNormal, tipo, c.a, c.b, c.v, h, texto, c.altura, becSIM);
             break;
         }
