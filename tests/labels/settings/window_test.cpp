@@ -563,3 +563,27 @@ TEST_F(WindowTest, AValueOutOfItsSetIsKeptUntilAModelIsChosen)
     EXPECT_TRUE(servicos.messages.empty()) << servicos.texts().join(' ').toStdString();
     EXPECT_FALSE(sink.writes.empty());
 }
+
+// A settings file that cannot be read: the window opens with its own defaults and no message; "Salvar" and a
+// test print are refused naming the file, "Ler" says so, nothing is sent and the file stays as it was.
+TEST_F(WindowTest, AFileThatCannotBeReadIsNeverWritten)
+{
+    const std::string utf32("\xFF\xFE\0\0[\0\0\0E\0\0\0T\0\0\0Q\0\0\0]\0\0\0", 24);
+    testsupport::writeFile(labels::brisvaneIniPath(), utf32);
+    janela = std::make_unique<TFConfiguracao>();
+    janela->BrsETQ().Device().setPortFactory(sink.factory());
+    EXPECT_EQ(combo("cbModelo")->currentText(), "etqPpla");
+    EXPECT_TRUE(servicos.messages.empty());
+
+    const QString mensagem = QString::fromUtf8("O arquivo \"%1\" não pôde ser lido (está em UTF-32, codificação que o "
+                                               "programa não lê) e não foi alterado. Salve-o como texto UTF-8, ANSI ou "
+                                               "Unicode (UTF-16) e tente de novo.")
+                                 .arg(labels::brisvaneIniPath());
+    combo("cbPorta")->setCurrentText(QStringLiteral("captura"));
+    clicar("bConfSalvar");
+    clicar("bEtqSimples");
+    clicar("bConfLer");
+    EXPECT_EQ(servicos.texts(), (QStringList{mensagem, mensagem + QString::fromUtf8(" Nada foi enviado à impressora."), mensagem}));
+    EXPECT_TRUE(sink.writes.empty());
+    EXPECT_EQ(testsupport::readFile(labels::brisvaneIniPath()), utf32);
+}
