@@ -63,6 +63,20 @@ inline void writeFile(const QString &path, const std::string &bytes)
     f.write(bytes.data(), qint64(bytes.size()));
 }
 
+// UTF-8 text as a file that a Windows editor saves as "Unicode": UTF-16 with its byte-order mark, little
+// endian, or big endian ("Unicode big endian").
+inline std::string utf16File(const std::string &utf8, bool bigEndian = false)
+{
+    const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    std::string out(bigEndian ? "\xFE\xFF" : "\xFF\xFE");
+    for (const QChar c : text) {
+        const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+        out.push_back(bigEndian ? hi : lo);
+        out.push_back(bigEndian ? lo : hi);
+    }
+    return out;
+}
+
 // Golden files live under tests/data.
 inline QString dataPath(const QString &relative)
 {

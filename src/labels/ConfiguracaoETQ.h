@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 class IniFile;
@@ -68,6 +70,11 @@ int textoParaInteiro(const QString &texto, int padrao);
 // again, so the edit is what prints and what is stored, never overwritten by settings read before it. The
 // content decides, not the file's times or size: an edit made within the clock's granularity of the last write,
 // or given back the old time by the tool that made it, keeps them.
+//
+// It also keeps what stops the file from being printed with: a file that could not be read at all (an encoding
+// the reader does not know), or a list key ("Modelo", "DPI", "BackFeed", "PaginaDeCodigo", "Origem") holding
+// something other than one of its list's indexes, or -1 where a list may stand without a selection. Such a
+// value is read as a list without a selection, and stays in the file as written until the user chooses one.
 class ArquivoETQ
 {
 public:
@@ -76,24 +83,36 @@ public:
     bool mudou() const;
     void registrar(const platform::IniFile &ini);
 
+    // Why settings `p`, taken from the file as recorded, cannot print: the file could not be read, or a key of
+    // it held a value out of its set that `p` still holds as a list without a selection. "" when they can.
+    QString recusa(const ParametrosETQ &p) const;
+    // Whether key `chave` held a value out of its set as recorded and `p` still holds that list without a
+    // selection: the key is then left in the file as written.
+    bool mantido(const QString &chave, const ParametrosETQ &p) const;
+
 private:
     bool m_registrado = false;
     bool m_existia = false;
     std::string m_bytes;
+    QString m_ilegivel;                                  // the read error of a file that could not be read
+    std::vector<std::pair<QString, QString>> m_invalidos; // list keys out of their set, with their text
 };
 
-// Reads the settings file into `p`, each missing key taking the component's current value. Returns false
-// and leaves `p` as it was when the file does not exist. `lido`, when given, records what was read.
+// Reads the settings file into `p`, each missing key taking the component's current value, each list key out
+// of its set leaving its list without a selection (-1). Returns false and leaves `p` as it was when the file
+// does not exist or cannot be read. `lido`, when given, records what was read (and what stops a print).
 bool lerParametrosETQ(const TBrsETQ &etq, ParametrosETQ &p, ArquivoETQ *lido = nullptr);
-// Writes all eleven keys, in their order, in one replacement of the file. `gravado`, when given, records the
-// file as it then is.
+// Writes all eleven keys, in their order, in one replacement of the file; a key that `gravado` holds out of its
+// set while `p` shows no choice for it keeps its line as written. A file that cannot be read is never written
+// (FileError). `gravado`, when given, records the file as it then is.
 void gravarParametrosETQ(const ParametrosETQ &p, ArquivoETQ *gravado = nullptr);
 
-// The preparation of every print: drops whatever job a failed print left, deactivates the component, copies
-// the settings into it (unit always millimetres), activates it, takes back the port text and model that the
-// activation settled into `p`, then writes the settings file (recorded in `arquivo`, when given). When
-// activation fails the file is not written. The caller first reads into `p` a file changed since it last read
-// or wrote it (ArquivoETQ::mudou).
+// The preparation of every print: refuses, before the component is touched (nothing sent, no port opened or
+// file port created, the settings file left as it is), settings that `arquivo` says cannot print; drops
+// whatever job a failed print left, deactivates the component, copies the settings into it (unit always
+// millimetres), activates it, takes back the port text and model that the activation settled into `p`, then
+// writes the settings file (recorded in `arquivo`, when given). When activation fails the file is not written.
+// The caller first reads into `p` a file changed since it last read or wrote it (ArquivoETQ::mudou).
 void configurarBrsETQ(TBrsETQ &etq, ParametrosETQ &p, ArquivoETQ *arquivo = nullptr);
 
 // The ports offered in the settings window, in order: every USB label printer ("USB:" + name), every CUPS

@@ -9,6 +9,7 @@
 #include "platform/error.h"
 #include "platform/format.h"
 #include "platform/paths.h"
+#include "platform/report/Barcode.h"
 #include "platform/text.h"
 #include "session/ConexaoIni.h"
 #include "session/VariaveisSessao.h"
@@ -39,6 +40,23 @@ int posicaoDoTexto(const Celula &c, int base, const QString &texto)
 QString textoPreco(double valor)
 {
     return platform::formatMoney(valor);
+}
+
+// The barcode a row's GTIN prints as.
+enum class BarrasDoGtin { Nenhuma, Ean8, Ean13, Code128 };
+
+// Code 128 of the internal code when there is no GTIN; EAN-8 or EAN-13 for a GTIN of 8 or 13 digits whose
+// check digit is right; no bars for anything else. The printers compute the check digit themselves, so a
+// wrong one sent as EAN would print the bars and digits of another product: such a GTIN gets no bars, as one
+// of 12 or 14 digits gets none, and the same rule as the report templates' barcodes.
+BarrasDoGtin barrasDoGtin(const QString &gtin)
+{
+    const qsizetype n = gtin.size();
+    if (n == 0)
+        return BarrasDoGtin::Code128;
+    if ((n != 8 && n != 13) || !platform::report::gtinCheckDigitOk(gtin))
+        return BarrasDoGtin::Nenhuma;
+    return n == 8 ? BarrasDoGtin::Ean8 : BarrasDoGtin::Ean13;
 }
 
 } // namespace
@@ -123,9 +141,9 @@ public:
     // Made once the component is configured for the print: the ZPL II column applies when the printer speaks
     // ZPL II. The language stays for the whole print, and so does the column: a model written to the settings
     // file during the print is the next print's (its preparation reads the file again), never half of this one.
-    Desenhista(TBrsETQ &etq, const TImpressao &impressao)
-        : m_etq(etq), m_impressao(impressao), m_conexao(platform::appPath(ConexaoIni::Arquivo)),
-          m_zpl(etq.Modelo() == etqZPLII)
+    // `conexao` is the options file, looked at by the caller before the printer was set up.
+    Desenhista(TBrsETQ &etq, const TImpressao &impressao, labels::IniVigiado &conexao)
+        : m_etq(etq), m_impressao(impressao), m_conexao(conexao), m_zpl(etq.Modelo() == etqZPLII)
     {
     }
 
@@ -162,15 +180,15 @@ private:
 
     bool vale(Quando quando, const Ramo &ramo, const DadosLinha &d) const
     {
-        const qsizetype n = d.gtin.size();
+        const BarrasDoGtin barras = barrasDoGtin(d.gtin);
         switch (quando) {
         case Quando::Sempre: return true;
         case Quando::NomeLongo: return d.nome.size() > ramo.nome.limite;
-        case Quando::Gtin8ou13: return n == 8 || n == 13;
-        case Quando::Gtin8: return n == 8;
-        case Quando::Gtin13: return n == 13;
-        case Quando::GtinVazio: return n == 0;
-        case Quando::ComBarras: return n == 0 || n == 8 || n == 13;
+        case Quando::Gtin8ou13: return barras == BarrasDoGtin::Ean8 || barras == BarrasDoGtin::Ean13;
+        case Quando::Gtin8: return barras == BarrasDoGtin::Ean8;
+        case Quando::Gtin13: return barras == BarrasDoGtin::Ean13;
+        case Quando::GtinVazio: return barras == BarrasDoGtin::Code128;
+        case Quando::ComBarras: return barras != BarrasDoGtin::Nenhuma;
         case Quando::Preco: return m_preco;
         case Quando::PrecoAtacado: return m_precoAtacado;
         case Quando::NomeFantasia: return m_nomeFantasia;
@@ -256,8 +274,11 @@ private:
             m_etq.ImprimirTexto(orNormal, c.numero, c.a, c.b, c.v, h, texto, 0, false);
             break;
         case Celula::Tipo::Barras: {
-            const qsizetype n = d.gtin.size();
-            const TBrsTipoCodBarra tipo = n == 0 ? barCODE128 : n == 8 ? barEAN8 : barEAN13;
+            // Only lines whose condition held get here, so the GTIN has bars of one of the three kinds.
+            const BarrasDoGtin barras = barrasDoGtin(d.gtin);
+            const TBrsTipoCodBarra tipo = barras == BarrasDoGtin::Code128 ? barCODE128
+                                          : barras == BarrasDoGtin::Ean8  ? barEAN8
+                                                                          : barEAN13;
             m_etq.ImprimirBarras(orNormal, tipo, c.a, c.b, c.v, h, texto, c.altura, becSIM);
             break;
         }
@@ -266,7 +287,7 @@ private:
 
     TBrsETQ &m_etq;
     const TImpressao &m_impressao;
-    labels::IniVigiado m_conexao;
+    labels::IniVigiado &m_conexao;
     mutable std::optional<std::pair<double, QString>> m_ultimoPreco;
     mutable std::deque<std::pair<const char *, QString>> m_textos; // kept in place: callers hold references
     const bool m_zpl;
@@ -456,9 +477,13 @@ void TImpressao::ImprimirModelo(int Modelo)
         etiquetas = contarEtiquetas(*layout, *linhas, *colunas);
         linhas->first();
     }
+    // The options file is read before the printer is set up: one that cannot be read stops the print before
+    // a port is opened or a file port created.
+    labels::IniVigiado conexao(platform::appPath(ConexaoIni::Arquivo));
+    (void)conexao.ler(ConexaoIni::SecaoGerais, ConexaoIni::ChaveImprimirPreco);
     m_configuracao.ConfigurarBrsETQ();
     TBrsETQ &etq = m_configuracao.BrsETQ();
-    Desenhista desenhista(etq, *this);
+    Desenhista desenhista(etq, *this, conexao);
     try {
         verificarLinguagem(Modelo, *layout, desenhista.lerConfiguracao(), etq);
         if (linhas && layout->execucao == Execucao::PorLinha) {

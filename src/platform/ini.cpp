@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <optional>
+#include <string_view>
 #include <cerrno>
 #include <cstdio>
 #include <csignal>
@@ -171,10 +173,85 @@ void IniFile::load()
     parse(m_bytes);
 }
 
-void IniFile::parse(const std::string &bytes)
+namespace {
+
+// The text of UTF-16 code units after the byte-order mark as UTF-8, or nothing when the units do not make
+// text (an odd byte left over, a surrogate without its pair): such a file could not be written back as read.
+std::optional<std::string> utf16ToUtf8(std::string_view bytes, bool bigEndian)
+{
+    if (bytes.size() % 2 != 0)
+        return std::nullopt;
+    std::u16string units(bytes.size() / 2, u'\0');
+    for (size_t i = 0; i < units.size(); ++i) {
+        const auto hi = static_cast<unsigned char>(bytes[2 * i + (bigEndian ? 0 : 1)]);
+        const auto lo = static_cast<unsigned char>(bytes[2 * i + (bigEndian ? 1 : 0)]);
+        units[i] = char16_t(hi << 8 | lo);
+    }
+    for (size_t i = 0; i < units.size(); ++i) {
+        if (QChar::isHighSurrogate(units[i]) && i + 1 < units.size() && QChar::isLowSurrogate(units[i + 1]))
+            ++i;
+        else if (QChar::isSurrogate(units[i]))
+            return std::nullopt;
+    }
+    return QString::fromUtf16(units.data(), qsizetype(units.size())).toStdString();
+}
+
+std::string utf8ToUtf16(const std::string &text, bool bigEndian)
+{
+    const QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    std::string out(bigEndian ? "\xFE\xFF" : "\xFF\xFE");
+    out.reserve(2 + 2 * size_t(s.size()));
+    for (const QChar c : s) {
+        const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+        out.push_back(bigEndian ? hi : lo);
+        out.push_back(bigEndian ? lo : hi);
+    }
+    return out;
+}
+
+bool startsWith(std::string_view bytes, std::string_view prefix) { return bytes.substr(0, prefix.size()) == prefix; }
+
+} // namespace
+
+void IniFile::requireReadable() const
+{
+    if (!m_readError.isEmpty())
+        throw FileError(m_readError);
+}
+
+void IniFile::parse(const std::string &fileBytes)
 {
     m_lines.clear();
-    m_encoding = validUtf8(bytes) ? Encoding::Utf8 : Encoding::Windows1252;
+    m_readError.clear();
+    m_encoding = Encoding::Utf8;
+    auto refuse = [this](const QString &why) {
+        m_readError = QStringLiteral("O arquivo \"%1\" não pôde ser lido (%2) e não foi alterado. Salve-o como "
+                                     "texto UTF-8, ANSI ou Unicode (UTF-16) e tente de novo.")
+                          .arg(m_path, why);
+    };
+    std::optional<std::string> utf16;
+    const std::string_view all(fileBytes);
+    // A UTF-32 mark starts with a UTF-16 one: it is looked for first.
+    if (startsWith(all, std::string_view("\xFF\xFE\0\0", 4)) || startsWith(all, std::string_view("\0\0\xFE\xFF", 4))) {
+        refuse(QStringLiteral("está em UTF-32, codificação que o programa não lê"));
+        return;
+    }
+    if (startsWith(all, "\xFF\xFE") || startsWith(all, "\xFE\xFF")) {
+        const bool bigEndian = all[0] == '\xFE';
+        utf16 = utf16ToUtf8(all.substr(2), bigEndian);
+        if (!utf16) {
+            refuse(QStringLiteral("o texto UTF-16 está incompleto ou danificado"));
+            return;
+        }
+        m_encoding = bigEndian ? Encoding::Utf16Be : Encoding::Utf16Le;
+    } else if (all.find('\0') != std::string_view::npos) {
+        // Text in a wider encoding without its mark: read as 8-bit text, every key would be lost.
+        refuse(QStringLiteral("tem bytes nulos e nenhuma marca de codificação"));
+        return;
+    } else {
+        m_encoding = validUtf8(fileBytes) ? Encoding::Utf8 : Encoding::Windows1252;
+    }
+    const std::string &bytes = utf16 ? *utf16 : fileBytes;
     // CR LF, LF and a lone CR all end a line: files edited on old Macs, or cut short after a CR, still have
     // every key on a line of its own.
     size_t pos = 0;
@@ -285,6 +362,7 @@ int IniFile::findKey(int sectionLine, const QString &key) const
 
 QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const
 {
+    requireReadable();
     const int s = findSection(section);
     if (s < 0)
         return defaultValue;
@@ -297,17 +375,20 @@ QString IniFile::readString(const QString &section, const QString &key, const QS
 
 bool IniFile::sectionExists(const QString &section) const
 {
+    requireReadable();
     return findSection(section) >= 0;
 }
 
 bool IniFile::valueExists(const QString &section, const QString &key) const
 {
+    requireReadable();
     const int s = findSection(section);
     return s >= 0 && findKey(s, key) >= 0;
 }
 
 QStringList IniFile::readSection(const QString &section) const
 {
+    requireReadable();
     QStringList keys;
     const int s = findSection(section);
     if (s < 0)
@@ -324,6 +405,7 @@ QStringList IniFile::readSection(const QString &section) const
 
 QStringList IniFile::sections() const
 {
+    requireReadable();
     QStringList names;
     for (size_t i = 0; i < m_lines.size(); ++i) {
         const QString name = headerName(text(i));
@@ -372,6 +454,8 @@ std::string IniFile::serialize() const
     std::string out;
     for (const Line &l : m_lines)
         out.append(l.raw).append(l.ending);
+    if (m_encoding == Encoding::Utf16Le || m_encoding == Encoding::Utf16Be)
+        return utf8ToUtf16(out, m_encoding == Encoding::Utf16Be);
     if (m_encoding == Encoding::Utf8 || !hasNonAscii(out) || !validUtf8(out))
         return out;
     // A Windows-1252 file whose other non-ASCII bytes happen to form valid UTF-8 would be read as UTF-8 once
@@ -404,6 +488,9 @@ void IniFile::writeStrings(const QString &section, const std::vector<std::pair<Q
     const long pidLimit = processNumberLimit();
     AtomicFile::removeStale(dir, [&](std::string_view entry) { return isOldTemporaryOf(entry, name, pidLimit); });
     load(); // what another program wrote since this object read the file is kept
+    // A file that could not be read is left exactly as it is: anything written into it would be in an
+    // encoding other than its own, or would drop the keys it holds.
+    requireReadable();
     for (const auto &[key, value] : values)
         setValue(section, key, value);
     std::string bytes = serialize();

@@ -4,7 +4,11 @@
 // "Key=" as ""; values trimmed, one pair of enclosing quotes removed. A write changes the one line in place
 // and keeps every other byte; a new key goes after the last key of its section, a new section at the end;
 // written lines end in CR LF; CR LF, LF and a lone CR all end a line when reading. Files are read as UTF-8,
-// or as Windows-1252 when they are not valid UTF-8, and a write keeps what every other line reads as. Every write re-reads the file under a lock on its folder and replaces
+// or as Windows-1252 when they are not valid UTF-8, or as UTF-16 (little or big endian) when they start with
+// its byte-order mark, as Windows editors save "Unicode" text; a write keeps the file's encoding (and its mark)
+// and what every other line reads as. A file in an encoding this reader does not know (UTF-32, NUL bytes
+// without a mark, broken UTF-16) is never guessed at: every read of it and every write to it raises
+// FileError naming the file, and the file is never written. Every write re-reads the file under a lock on its folder and replaces
 // it through a temporary file (platform/atomicfile.h), so no writer loses another's keys, no reader sees a torn
 // file, and a full disk leaves the file as it was.
 #include <QString>
@@ -27,6 +31,9 @@ public:
     bool valueExists(const QString &section, const QString &key) const;
     QStringList readSection(const QString &section) const; // key names, in file order
     QStringList sections() const;
+    // Whether the file could be read; when not, why, as the message the reads and writes raise.
+    bool readable() const { return m_readError.isEmpty(); }
+    const QString &readError() const { return m_readError; }
     // Whether the file was there, and its bytes, as this object last read or wrote it: a caller that keeps them
     // can tell later whether anyone changed the file since.
     bool existed() const { return m_exists; }
@@ -43,10 +50,13 @@ private:
         std::string raw;    // bytes of the line as read, without its line end
         std::string ending; // "\r\n", "\n", a lone "\r", or "" for a last line without one
     };
-    enum class Encoding { Utf8, Windows1252 };
+    // UTF-16 files are held as UTF-8 lines and turned back into UTF-16, mark included, when written.
+    enum class Encoding { Utf8, Windows1252, Utf16Le, Utf16Be };
 
     void load();
     void parse(const std::string &bytes);
+    // Throws the read error of a file that could not be read.
+    void requireReadable() const;
     // The text of a line, decoded in the file's encoding, without a byte-order mark at its start.
     QString text(size_t index) const;
     std::string encode(const QString &text) const;
@@ -63,6 +73,7 @@ private:
     std::string m_bytes;
     std::vector<Line> m_lines;
     Encoding m_encoding = Encoding::Utf8;
+    QString m_readError;
 };
 
 } // namespace platform

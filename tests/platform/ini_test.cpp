@@ -18,6 +18,7 @@ using platform::IniFile;
 using testsupport::messageOf;
 using testsupport::readFile;
 using testsupport::TempAppDir;
+using testsupport::utf16File;
 using testsupport::writeFile;
 
 namespace {
@@ -168,6 +169,22 @@ TEST(IniFile, Behaviour)
              second.writeString("S", "B", "2");
          },
          {{"S", "A", "", "1"}, {"S", "B", "", "2"}}, "[S]\r\nA=1\r\nB=2\r\n"},
+        {"arquivo UTF-16 com marca (little endian) lido e gravado em UTF-16, as outras linhas como estavam",
+         utf16File("; Bloco de notas\r\n[ETQ]\r\nPorta=TCP:impressora\r\nModelo=3\nNome=Pão 😀\r\n[Gerais]\r\nX=1"),
+         [](const QString &p) {
+             IniFile ini(p);
+             EXPECT_EQ(ini.readString("etq", "porta"), "TCP:impressora");
+             ini.writeStrings("ETQ", {{"Modelo", "4"}, {"Temperatura", "12"}});
+         },
+         {{"ETQ", "Modelo", "", "4"}, {"ETQ", "Nome", "", QString::fromUtf8("Pão 😀")}, {"ETQ", "Temperatura", "", "12"},
+          {"Gerais", "X", "", "1"}},
+         utf16File("; Bloco de notas\r\n[ETQ]\r\nPorta=TCP:impressora\r\nModelo=4\nNome=Pão 😀\r\nTemperatura=12\r\n"
+                   "[Gerais]\r\nX=1")},
+        {"arquivo UTF-16 com marca (big endian) lido e gravado em UTF-16 big endian",
+         utf16File("[VELMOR]\r\nCNPJ=12.345.678/0001-95\r\nSenha=ç\r\n", true),
+         [](const QString &p) { IniFile(p).writeString("Gerais", "ImprimirPreco", "T"); },
+         {{"VELMOR", "CNPJ", "", "12.345.678/0001-95"}, {"Gerais", "ImprimirPreco", "", "T"}},
+         utf16File("[VELMOR]\r\nCNPJ=12.345.678/0001-95\r\nSenha=ç\r\n[Gerais]\r\nImprimirPreco=T\r\n", true)},
         {"dois gravadores ao mesmo tempo não perdem nada", "[VELMOR]\r\nCNPJ=1\r\n",
          [](const QString &p) { twoWritersAtOnce(p, WritesPerWriter); }, everyKeyOfBothWriters(WritesPerWriter),
          std::nullopt},
@@ -230,6 +247,51 @@ TEST(IniFile, FilesThatCannotBeWrittenRaiseAndStayAsTheyWere)
     }
     EXPECT_EQ(readFile(path), "[S]\r\nA=1\r\n");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"a.ini"});
+}
+
+// A file in an encoding the reader does not know is neither guessed at nor written into: each read and each
+// write raises an error naming the file, and the file stays as it was, byte for byte, with nothing beside it.
+TEST(IniFile, AFileThatCannotBeReadIsRefusedAndNeverWritten)
+{
+    const std::string utf32Le("\xFF\xFE\0\0[\0\0\0E\0\0\0]\0\0\0", 16);
+    const std::string utf32Be("\0\0\xFE\xFF\0\0\0[\0\0\0E\0\0\0]", 16);
+    const std::string utf16SemMarca("[\0E\0T\0Q\0]\0\r\0\n\0M\0=\0\x33\0", 20);
+    const std::string utf16Impar = utf16File("[ETQ]\r\nModelo=3") + std::string(1, '\0');
+    const std::string surrogateSozinho = utf16File("[ETQ]\r\nNome=") + std::string("\x00\xD8", 2);
+    const struct
+    {
+        const char *name;
+        std::string bytes;
+        const char *why;
+    } cases[] = {
+        {"UTF-32 little endian", utf32Le, "está em UTF-32, codificação que o programa não lê"},
+        {"UTF-32 big endian", utf32Be, "está em UTF-32, codificação que o programa não lê"},
+        {"UTF-16 sem marca", utf16SemMarca, "tem bytes nulos e nenhuma marca de codificação"},
+        {"UTF-16 com um byte a mais", utf16Impar, "o texto UTF-16 está incompleto ou danificado"},
+        {"UTF-16 com metade de um par", surrogateSozinho, "o texto UTF-16 está incompleto ou danificado"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempAppDir dir;
+        const QString path = dir.file("Brisvane.ini");
+        writeFile(path, c.bytes);
+        const QString expected = QString::fromUtf8("O arquivo \"%1\" não pôde ser lido (%2) e não foi alterado. Salve-o "
+                                                   "como texto UTF-8, ANSI ou Unicode (UTF-16) e tente de novo.")
+                                     .arg(path, QString::fromUtf8(c.why));
+        IniFile ini(path);
+        EXPECT_TRUE(ini.existed());
+        EXPECT_FALSE(ini.readable());
+        EXPECT_EQ(ini.readError(), expected);
+        EXPECT_EQ(messageOf([&] { (void)ini.readString("ETQ", "Modelo", "3"); }), expected);
+        EXPECT_EQ(messageOf([&] { (void)ini.valueExists("ETQ", "Modelo"); }), expected);
+        EXPECT_EQ(messageOf([&] { (void)ini.sectionExists("ETQ"); }), expected);
+        EXPECT_EQ(messageOf([&] { (void)ini.readSection("ETQ"); }), expected);
+        EXPECT_EQ(messageOf([&] { (void)ini.sections(); }), expected);
+        EXPECT_EQ(messageOf([&] { ini.writeString("ETQ", "Modelo", "3"); }), expected);
+        EXPECT_EQ(messageOf([&] { IniFile(path).writeStrings("Gerais", {{"A", "1"}}); }), expected);
+        EXPECT_EQ(readFile(path), c.bytes);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"Brisvane.ini"});
+    }
 }
 
 TEST(IniFile, RewriteKeepsPermissionsAndLinks)

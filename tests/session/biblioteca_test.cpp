@@ -225,6 +225,41 @@ TEST(ConexaoIni, OpcoesSoLigamComTMaiusculo)
     EXPECT_EQ(ConexaoIni::Le("GERAIS", "alturaetq"), "linhaquebrada");
 }
 
+// Conexao.ini saved as "Unicode" by a Windows editor is read, and each key written keeps the file in UTF-16 with
+// its mark, every other line as it was. One in an encoding the programs do not read is refused by every read and
+// every write, naming the file, and stays as it was.
+TEST(ConexaoIni, ArquivoUnicodeLidoEGravadoNaSuaCodificacao)
+{
+    for (const bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian);
+        TempAppDir dir;
+        const QString path = dir.file("Conexao.ini");
+        testsupport::writeFile(path, testsupport::utf16File("[VELMOR]\r\nCNPJ=12.345.678/0001-95\r\n; padaria São João\r\n"
+                                                            "[Gerais]\r\nImprimirPreco=T\r\n",
+                                                            bigEndian));
+        EXPECT_EQ(ConexaoIni::Le("VELMOR", "CNPJ"), "12.345.678/0001-95");
+        EXPECT_TRUE(ConexaoIni::LeOpcao(ConexaoIni::ChaveImprimirPreco));
+        ConexaoIni::GravaOpcao(ConexaoIni::ChaveImprimirPreco, false);
+        GravaIni("AlturaEtq", "30", "Gerais", "Conexao.ini");
+        EXPECT_EQ(readFile(path), testsupport::utf16File("[VELMOR]\r\nCNPJ=12.345.678/0001-95\r\n; padaria São João\r\n"
+                                                         "[Gerais]\r\nImprimirPreco=F\r\nAlturaEtq=30\r\n",
+                                                         bigEndian));
+    }
+
+    TempAppDir dir;
+    const QString path = dir.file("Conexao.ini");
+    const std::string utf32("\xFF\xFE\0\0[\0\0\0V\0\0\0]\0\0\0", 16);
+    testsupport::writeFile(path, utf32);
+    const QString mensagem = QString::fromUtf8("O arquivo \"%1\" não pôde ser lido (está em UTF-32, codificação que o "
+                                               "programa não lê) e não foi alterado. Salve-o como texto UTF-8, ANSI ou "
+                                               "Unicode (UTF-16) e tente de novo.")
+                                 .arg(path);
+    EXPECT_EQ(testsupport::messageOf([] { (void)ConexaoIni::Le("VELMOR", "CNPJ"); }), mensagem);
+    EXPECT_EQ(testsupport::messageOf([] { ConexaoIni::GravaOpcao(ConexaoIni::ChaveImprimirPreco, true); }), mensagem);
+    EXPECT_EQ(testsupport::messageOf([] { GravaIni("CNPJ", "1", "VELMOR", "Conexao.ini"); }), mensagem);
+    EXPECT_EQ(readFile(path), utf32);
+}
+
 TEST(Biblioteca, ConfiguraRest)
 {
     platform::http::RestClient client;

@@ -90,6 +90,32 @@ TEST_F(ErpTest, CnpjMascaradoOuSoDigitosDaoOMesmoLogin)
     }
 }
 
+// A Conexao.ini saved as "Unicode" by a Windows editor logs in as its UTF-8 twin; one in an encoding the
+// programs do not read stops the login with a message naming the file, and nothing is sent.
+TEST_F(ErpTest, ConexaoIniEmUnicodeFazOLoginEIlegivelODiz)
+{
+    const QString arquivo = app.file(QStringLiteral("Conexao.ini"));
+    const std::string texto = "[VELMOR]\r\nCNPJ=12.345.678/0001-95\r\nUrlApiVelmor=" + erp.baseUrl() + "\r\n";
+    for (const bool bigEndian : {false, true}) {
+        VariaveisSessao = TVariaveisSessao{};
+        erp.clearRequests();
+        testsupport::writeFile(arquivo, testsupport::utf16File(texto, bigEndian));
+        TCarregaDadosToken::VerificaToken();
+        ASSERT_EQ(erp.requests().size(), 1u) << bigEndian;
+        EXPECT_EQ(erp.requests()[0].queryValue("Cnpj"), "12345678000195");
+    }
+    VariaveisSessao = TVariaveisSessao{};
+    erp.clearRequests();
+    const std::string utf32("\0\0\xFE\xFF\0\0\0[", 8);
+    testsupport::writeFile(arquivo, utf32);
+    EXPECT_EQ(mensagem([] { TCarregaDadosToken::VerificaToken(); }),
+              QString::fromUtf8("O arquivo \"%1\" não pôde ser lido (está em UTF-32, codificação que o programa não lê) "
+                                "e não foi alterado. Salve-o como texto UTF-8, ANSI ou Unicode (UTF-16) e tente de novo.")
+                  .arg(arquivo));
+    EXPECT_TRUE(erp.requests().empty());
+    EXPECT_EQ(testsupport::readFile(arquivo), utf32);
+}
+
 TEST_F(ErpTest, SemCnpjNaoEnviaNada)
 {
     setConexao(QStringLiteral("sem dígitos"));

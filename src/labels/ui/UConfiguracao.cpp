@@ -2,6 +2,7 @@
 
 #include "labels/ImpressoesTeste.h"
 #include "labels/ui/PrintProgressWindow.h"
+#include "platform/error.h"
 #include "platform/paths.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/PlainLabel.h"
@@ -404,6 +405,9 @@ void TFConfiguracao::imprimirTeste(const QString &nome, const std::function<void
 void TFConfiguracao::bConfLerClick()
 {
     LerParametros();
+    // Asked for by the user: what keeps the file from printing is said now, not at the next print.
+    if (const QString recusa = m_arquivo.recusa(parametros()); !recusa.isEmpty())
+        throw platform::FileError(recusa);
 }
 
 void TFConfiguracao::bConfSalvarClick()

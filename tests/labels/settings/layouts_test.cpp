@@ -494,8 +494,8 @@ TEST_F(LayoutsTest, Layout0OtherColumnWithOptionsOff)
 // 31 is cut after its 20th; each position shows the row's retail and wholesale prices ("0,00" without).
 TEST_F(LayoutsTest, Layout1NamesAndPricesOnZpl)
 {
-    adicionar(linhas, {"1", "12345678", 2.5, 1, "NOME COM VINTE E CINCO CH", "UN"});
-    adicionar(linhas, {"2", "1234567890123", 3.0, 1, "NOME COM TRINTA E UM CARACTERES", "UN"});
+    adicionar(linhas, {"1", "12345670", 2.5, 1, "NOME COM VINTE E CINCO CH", "UN"});
+    adicionar(linhas, {"2", "1234567890128", 3.0, 1, "NOME COM TRINTA E UM CARACTERES", "UN"});
     opcoes(true, true, false, false);
     ASSERT_EQ(imprimir(1, etqZPLII), QString());
     const QStringList d = desenhados();
@@ -510,7 +510,7 @@ TEST_F(LayoutsTest, Layout1NamesAndPricesOnZpl)
     EXPECT_EQ(d[18], "T 0 15x20 at 2,1: NOME COM TRINTA E UM");
     EXPECT_EQ(d[19], "T 0 15x20 at 5,1:  CARACTERES");
     EXPECT_TRUE(d[20].startsWith("B ")) << d[20].toStdString();
-    EXPECT_TRUE(d[20].endsWith(" h6 at 8,1: 1234567890123")) << d[20].toStdString();
+    EXPECT_TRUE(d[20].endsWith(" h6 at 8,1: 1234567890128")) << d[20].toStdString();
 }
 
 // Layout 6 with "ImprimirPreco" off ("t" and "S" count as off) draws only the name and the barcode; layouts
@@ -548,6 +548,68 @@ TEST_F(LayoutsTest, GtinOfOtherLengthsPrintsNoBarcode)
             EXPECT_FALSE(desenhos().isEmpty());
             for (const QString &d : desenhados())
                 EXPECT_FALSE(d.startsWith("B ")) << layout << " " << d.toStdString();
+        }
+    }
+}
+
+// A GTIN of 8 or 13 digits whose check digit is wrong gets no bars in any layout and any language: the printers
+// compute the check digit themselves and would print the bars and digits of another product. It prints as a
+// GTIN of another length does, byte for byte; the same GTIN with its right check digit keeps its EAN.
+TEST_F(LayoutsTest, AGtinWithAWrongCheckDigitPrintsNoBarsInAnyLanguage)
+{
+    const struct
+    {
+        const char *errado, *outroTamanho, *certo;
+    } gtins[] = {
+        {"0789100000128", "078910000012", "0789100000126"},
+        {"96385075", "9638507", "96385074"},
+        {"9638507A", "9638507", "96385074"},
+    };
+    opcoes(true, true, true, false);
+    for (const int layout : {0, 1, 2, 3, 4, 6, 7, 8}) {
+        for (const auto &l : kLinguagens) {
+            if ((layout == 0 || layout == 2 || layout == 3) &&
+                (l.modelo == etqPpla || l.modelo == etqEpl2 || l.modelo == etqTSPL))
+                continue; // refused for their multipliers (below)
+            for (const auto &g : gtins) {
+                SCOPED_TRACE(testing::Message() << "layout " << layout << " " << l.nome << " " << g.errado);
+                auto imprimirGtin = [&](const char *gtin) {
+                    linhas.emptyDataSet();
+                    adicionar(linhas, {"9", gtin, 4.5, 2, "OLEO DE SOJA 900ML", "UN"});
+                    EXPECT_EQ(imprimir(layout, l.modelo), QString());
+                    return std::make_pair(sink.all(), desenhados());
+                };
+                const auto [bytes, desenhos] = imprimirGtin(g.errado);
+                for (const QString &d : desenhos)
+                    EXPECT_FALSE(d.startsWith("B ")) << d.toStdString();
+                EXPECT_EQ(bytes, imprimirGtin(g.outroTamanho).first);
+                const QStringList certos = imprimirGtin(g.certo).second;
+                EXPECT_FALSE(certos.filter(QRegularExpression(QStringLiteral("^B .*: %1$").arg(QLatin1String(g.certo)))).isEmpty())
+                    << certos.join('\n').toStdString();
+            }
+        }
+    }
+}
+
+// The streams of wrong and right check digits side by side, per language, against golden files: the strip of
+// layout 4 (one job per row) and the tags of layout 7 (one job, every GTIN on the same label sheet).
+TEST_F(LayoutsTest, WrongCheckDigitsAgainstGoldenFiles)
+{
+    opcoes(true, true, false, false);
+    for (const int layout : {4, 7}) {
+        for (const auto &l : kLinguagens) {
+            SCOPED_TRACE(testing::Message() << "layout " << layout << " " << l.nome);
+            linhas.emptyDataSet();
+            adicionar(linhas, {"11", "0789100000128", 4.5, 1, "OLEO DE SOJA 900ML", "UN"});
+            adicionar(linhas, {"12", "0789100000126", 4.5, 1, "OLEO DE SOJA 900ML", "UN"});
+            adicionar(linhas, {"13", "96385075", 2.25, 1, "SAL REFINADO 1KG", "PCT"});
+            adicionar(linhas, {"14", "96385074", 2.25, 1, "SAL REFINADO 1KG", "PCT"});
+            ASSERT_EQ(imprimir(layout, l.modelo), QString());
+            QStringList barras = desenhados().filter(QRegularExpression(QStringLiteral("^B ")));
+            barras.replaceInStrings(QRegularExpression(QStringLiteral("^B .*: ")), QString());
+            EXPECT_EQ(barras, (QStringList{"0789100000126", "96385074"}));
+            expectGolden(QStringLiteral("labels/layouts/layout%1_%2_digito_errado.prn").arg(layout).arg(QLatin1String(l.nome)),
+                         sink.all());
         }
     }
 }

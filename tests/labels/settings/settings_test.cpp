@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -341,5 +342,172 @@ TEST_F(SettingsTest, TheDemosSettingsPrintAccents)
             EXPECT_NE(fluxo.find(caso.comando), std::string::npos) << fluxo;
         else
             EXPECT_EQ(fluxo.find("^CI"), std::string::npos) << fluxo;
+    }
+}
+
+namespace {
+
+// A whole [ETQ] section on ZPL II into the file port `porta`, as the settings window writes it.
+std::string secaoEtq(const QString &porta, const std::string &resto = "Memoria=1\r\n")
+{
+    return "[ETQ]\r\nPorta=" + porta.toStdString() +
+           "\r\nModelo=3\r\nTemperatura=10\r\nMargemEsquerda=0\r\nVelocidade=-1\r\nAvanco=\r\nDPI=0\r\nBackFeed=-1\r\n"
+           "PaginaDeCodigo=2\r\nOrigem=-1\r\n" + resto;
+}
+
+std::string trocar(std::string texto, const std::string &de, const std::string &para)
+{
+    const size_t onde = texto.find(de + "\r\n");
+    EXPECT_NE(onde, std::string::npos) << de;
+    if (onde != std::string::npos)
+        texto.replace(onde, de.size(), para);
+    return texto;
+}
+
+} // namespace
+
+// A list key holding a value out of its set, written by hand while the program runs or before it starts, stops
+// the print before the port is opened: nothing sent, no file port created, the message naming the file, the key
+// and the value, and the file kept as written. The values the lists take, -1 (no selection) included where a
+// list may have none, print as before.
+TEST_F(SettingsTest, AValueOutOfItsSetStopsThePrintAndStaysInTheFile)
+{
+    adicionar(linhas, {"1", "7891000315507", 1.0, 1, "ARROZ", "UN"});
+    opcoes(true, false, false, false);
+    const struct
+    {
+        const char *de, *para, *chave, *valor, *aceitos;
+    } casos[] = {
+        {"Modelo=3", "Modelo=9", "Modelo", "9", "0 a 6"},
+        {"Modelo=3", "Modelo=-1", "Modelo", "-1", "0 a 6"},
+        {"DPI=0", "DPI=3", "DPI", "3", "-1 a 2"},
+        {"BackFeed=-1", "BackFeed=um", "BackFeed", "um", "-1 a 2"},
+        {"PaginaDeCodigo=2", "PaginaDeCodigo=7", "PaginaDeCodigo", "7", "-1 a 6"},
+        {"Origem=-1", "Origem=-2", "Origem", "-2", "-1 a 2"},
+    };
+    const QString primeira = dir.file("etiquetas.prn");
+    const QString segunda = dir.file("outra.prn");
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.para);
+        QFile::remove(primeira);
+        testsupport::writeFile(labels::brisvaneIniPath(), secaoEtq(primeira));
+        labels::TConfiguracaoETQ enquantoRoda;
+        TImpressao impressao(enquantoRoda, &linhas);
+        ASSERT_EQ(testsupport::messageOf([&] { impressao.Etiqueta(4); }), kNoError);
+        const std::string impresso = testsupport::readFile(primeira);
+        ASSERT_FALSE(impresso.empty());
+
+        const std::string editado = trocar(secaoEtq(segunda), c.de, c.para);
+        testsupport::writeFile(labels::brisvaneIniPath(), editado);
+        const QString mensagem =
+            QString::fromUtf8("Na seção [ETQ] do arquivo \"%1\", a chave \"%2\" tem o valor \"%3\", que não é um dos "
+                              "aceitos (%4). Corrija o arquivo ou escolha o valor na janela de configuração da "
+                              "impressora; o arquivo não foi alterado. Nada foi enviado à impressora.")
+                .arg(labels::brisvaneIniPath(), c.chave, c.valor, c.aceitos);
+        EXPECT_EQ(testsupport::messageOf([&] { impressao.Etiqueta(4); }), mensagem);
+        // Started on the edited file, the same.
+        labels::TConfiguracaoETQ aoIniciar;
+        TImpressao daNova(aoIniciar, &linhas);
+        EXPECT_EQ(testsupport::messageOf([&] { daNova.Etiqueta(4); }), mensagem);
+        EXPECT_FALSE(QFile::exists(segunda));
+        EXPECT_EQ(testsupport::readFile(primeira), impresso);
+        EXPECT_EQ(arquivo(), editado);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"Brisvane.ini", "Conexao.ini", "etiquetas.prn"}));
+    }
+
+    // No selection where a list may have none prints, and nothing is written.
+    std::string semEscolha = trocar(trocar(secaoEtq(segunda), "DPI=0", "DPI=-1"), "PaginaDeCodigo=2", "PaginaDeCodigo=-1");
+    testsupport::writeFile(labels::brisvaneIniPath(), semEscolha);
+    labels::TConfiguracaoETQ semSelecao;
+    TImpressao impressao(semSelecao, &linhas);
+    EXPECT_EQ(testsupport::messageOf([&] { impressao.Etiqueta(4); }), kNoError);
+    EXPECT_FALSE(testsupport::readFile(segunda).empty());
+    EXPECT_EQ(arquivo(), semEscolha);
+}
+
+// Brisvane.ini and Conexao.ini saved as "Unicode" (UTF-16 with its mark, either byte order) print exactly as
+// their UTF-8 twins; a key the print stores keeps Brisvane.ini in UTF-16, every other line as it was.
+TEST_F(SettingsTest, UnicodeSettingsFilesPrintAsTheirUtf8Twins)
+{
+    adicionar(linhas, {"1", "7891000315507", 4.5, 1, QStringLiteral("PÃO DE QUEIJO"), "UN"});
+    const std::string conexao = "[Gerais]\r\nImprimirPreco=T\r\n";
+    auto imprimir = [&](const QString &porta, std::optional<bool> utf16) {
+        // Without "Memoria": the print adds it.
+        const std::string etq = "; balcão da padaria\r\n" + secaoEtq(porta, "");
+        auto codificar = [&](const std::string &texto) { return utf16 ? testsupport::utf16File(texto, *utf16) : texto; };
+        testsupport::writeFile(labels::brisvaneIniPath(), codificar(etq));
+        testsupport::writeFile(dir.file("Conexao.ini"), codificar(conexao));
+        labels::TConfiguracaoETQ c;
+        TImpressao impressao(c, &linhas);
+        EXPECT_EQ(testsupport::messageOf([&] { impressao.Etiqueta(4); }), kNoError);
+        EXPECT_EQ(arquivo(), codificar(etq + "Memoria=1\r\n"));
+        EXPECT_EQ(testsupport::readFile(dir.file("Conexao.ini")), codificar(conexao));
+        return testsupport::readFile(porta);
+    };
+    const std::string utf8 = imprimir(dir.file("utf8.prn"), std::nullopt);
+    EXPECT_NE(utf8.find("VAREJO"), std::string::npos) << utf8;
+    EXPECT_EQ(imprimir(dir.file("utf16le.prn"), false), utf8);
+    EXPECT_EQ(imprimir(dir.file("utf16be.prn"), true), utf8);
+}
+
+// A settings file that cannot be read (an encoding the program does not know) stops the print before the port
+// is opened, naming the file: nothing sent, no file port created, the file left as it was. For Brisvane.ini
+// written so while the program runs or before it starts, and for the options file Conexao.ini.
+TEST_F(SettingsTest, ASettingsFileThatCannotBeReadStopsThePrint)
+{
+    adicionar(linhas, {"1", "7891000315507", 1.0, 1, "ARROZ", "UN"});
+    const QString primeira = dir.file("etiquetas.prn");
+    const QString segunda = dir.file("outra.prn");
+    auto utf32 = [](const std::string &texto) {
+        std::string out("\xFF\xFE\0\0", 4);
+        for (const char ch : texto)
+            out += std::string(1, ch) + std::string(3, '\0');
+        return out;
+    };
+    auto semMarca = [](const std::string &texto) { return testsupport::utf16File(texto).substr(2); };
+    const struct
+    {
+        const char *nome, *porque;
+        std::string (*codificar)(const std::string &);
+    } casos[] = {
+        {"UTF-32", "está em UTF-32, codificação que o programa não lê", +utf32},
+        {"UTF-16 sem marca", "tem bytes nulos e nenhuma marca de codificação", +semMarca},
+    };
+    for (const auto &c : casos) {
+        for (const char *qual : {"Brisvane.ini", "Conexao.ini"}) {
+            SCOPED_TRACE(testing::Message() << c.nome << " " << qual);
+            QFile::remove(primeira);
+            QFile::remove(dir.file("Conexao.ini"));
+            opcoes(true, false, false, false);
+            testsupport::writeFile(labels::brisvaneIniPath(), secaoEtq(primeira));
+            labels::TConfiguracaoETQ enquantoRoda;
+            TImpressao impressao(enquantoRoda, &linhas);
+            ASSERT_EQ(testsupport::messageOf([&] { impressao.Etiqueta(4); }), kNoError);
+            const std::string impresso = testsupport::readFile(primeira);
+
+            const bool brisvane = QLatin1String(qual) == QLatin1String("Brisvane.ini");
+            const std::string ilegivel = c.codificar(brisvane ? secaoEtq(segunda) : "[Gerais]\r\nImprimirPreco=T\r\n");
+            if (!brisvane)
+                testsupport::writeFile(labels::brisvaneIniPath(), secaoEtq(segunda));
+            testsupport::writeFile(dir.file(qual), ilegivel);
+            const QString mensagem =
+                QString::fromUtf8("O arquivo \"%1\" não pôde ser lido (%2) e não foi alterado. Salve-o como texto "
+                                  "UTF-8, ANSI ou Unicode (UTF-16) e tente de novo.%3")
+                    .arg(dir.file(qual), QString::fromUtf8(c.porque),
+                         brisvane ? QString::fromUtf8(" Nada foi enviado à impressora.") : QString());
+            EXPECT_EQ(testsupport::messageOf([&] { impressao.Etiqueta(4); }), mensagem);
+            labels::TConfiguracaoETQ aoIniciar;
+            TImpressao daNova(aoIniciar, &linhas);
+            EXPECT_EQ(testsupport::messageOf([&] { daNova.Etiqueta(4); }), mensagem);
+            if (brisvane) {
+                // The shelf-label window's choice between printer and report templates says so too.
+                EXPECT_EQ(testsupport::messageOf([] { (void)labels::lerModeloETQ(); }) + QString::fromUtf8(" Nada foi enviado à impressora."),
+                          mensagem);
+            }
+            EXPECT_FALSE(QFile::exists(segunda));
+            EXPECT_EQ(testsupport::readFile(primeira), impresso);
+            EXPECT_EQ(testsupport::readFile(dir.file(qual)), ilegivel);
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"Brisvane.ini", "Conexao.ini", "etiquetas.prn"}));
+        }
     }
 }

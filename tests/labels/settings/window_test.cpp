@@ -524,3 +524,66 @@ TEST_F(WindowTest, ReplacingTheGlobalWindow)
     delete FConfiguracao;
     EXPECT_EQ(FConfiguracao, nullptr);
 }
+
+// A settings file holding a model out of the list, as edited by hand: the window shows no model and keeps the
+// value in the file (its "Salvar" leaves that line as written), a test print is refused naming the file, the key
+// and the value with nothing sent, and "Ler" says the same; a model chosen in the window is then what is stored
+// and printed.
+TEST_F(WindowTest, AValueOutOfItsSetIsKeptUntilAModelIsChosen)
+{
+    const std::string comNove = "[ETQ]\r\nPorta=captura\r\nModelo=9\r\nTemperatura=10\r\nMargemEsquerda=0\r\n"
+                                "Velocidade=-1\r\nAvanco=\r\nDPI=0\r\nBackFeed=-1\r\nPaginaDeCodigo=2\r\nOrigem=-1\r\nMemoria=1\r\n";
+    testsupport::writeFile(labels::brisvaneIniPath(), comNove);
+    janela = std::make_unique<TFConfiguracao>();
+    janela->BrsETQ().Device().setPortFactory(sink.factory());
+    EXPECT_EQ(combo("cbModelo")->currentIndex(), -1);
+    EXPECT_TRUE(servicos.messages.empty());
+
+    clicar("bConfSalvar");
+    EXPECT_EQ(testsupport::readFile(labels::brisvaneIniPath()), comNove);
+    EXPECT_TRUE(servicos.messages.empty());
+
+    const QString mensagem = QString::fromUtf8("Na seção [ETQ] do arquivo \"%1\", a chave \"Modelo\" tem o valor \"9\", que "
+                                               "não é um dos aceitos (0 a 6). Corrija o arquivo ou escolha o valor na "
+                                               "janela de configuração da impressora; o arquivo não foi alterado.")
+                                 .arg(labels::brisvaneIniPath());
+    clicar("bEtqSimples");
+    clicar("bConfLer");
+    EXPECT_EQ(servicos.texts(), (QStringList{mensagem + QString::fromUtf8(" Nada foi enviado à impressora."), mensagem}));
+    EXPECT_TRUE(sink.writes.empty());
+    EXPECT_EQ(testsupport::readFile(labels::brisvaneIniPath()), comNove);
+
+    servicos.messages.clear();
+    combo("cbModelo")->setCurrentIndex(etqZPLII);
+    clicar("bConfSalvar");
+    std::string comTres = comNove;
+    comTres.replace(comTres.find("Modelo=9"), 8, "Modelo=3");
+    EXPECT_EQ(testsupport::readFile(labels::brisvaneIniPath()), comTres);
+    clicar("bEtqSimples");
+    EXPECT_TRUE(servicos.messages.empty()) << servicos.texts().join(' ').toStdString();
+    EXPECT_FALSE(sink.writes.empty());
+}
+
+// A settings file that cannot be read: the window opens with its own defaults and no message; "Salvar" and a
+// test print are refused naming the file, "Ler" says so, nothing is sent and the file stays as it was.
+TEST_F(WindowTest, AFileThatCannotBeReadIsNeverWritten)
+{
+    const std::string utf32("\xFF\xFE\0\0[\0\0\0E\0\0\0T\0\0\0Q\0\0\0]\0\0\0", 24);
+    testsupport::writeFile(labels::brisvaneIniPath(), utf32);
+    janela = std::make_unique<TFConfiguracao>();
+    janela->BrsETQ().Device().setPortFactory(sink.factory());
+    EXPECT_EQ(combo("cbModelo")->currentText(), "etqPpla");
+    EXPECT_TRUE(servicos.messages.empty());
+
+    const QString mensagem = QString::fromUtf8("O arquivo \"%1\" não pôde ser lido (está em UTF-32, codificação que o "
+                                               "programa não lê) e não foi alterado. Salve-o como texto UTF-8, ANSI ou "
+                                               "Unicode (UTF-16) e tente de novo.")
+                                 .arg(labels::brisvaneIniPath());
+    combo("cbPorta")->setCurrentText(QStringLiteral("captura"));
+    clicar("bConfSalvar");
+    clicar("bEtqSimples");
+    clicar("bConfLer");
+    EXPECT_EQ(servicos.texts(), (QStringList{mensagem, mensagem + QString::fromUtf8(" Nada foi enviado à impressora."), mensagem}));
+    EXPECT_TRUE(sink.writes.empty());
+    EXPECT_EQ(testsupport::readFile(labels::brisvaneIniPath()), utf32);
+}
