@@ -16,6 +16,7 @@
 //   bench_print_links [PRINTS [CONDITION ...]]      (PRINTS default 50; every condition when none is named)
 // Needs network namespaces (as root, or unprivileged user namespaces).
 #include "platform/device/TBrsDevice.h"
+#include "ownnamespaces.h"
 #include "relayedlink.h"
 
 #include <QCoreApplication>
@@ -54,26 +55,7 @@ const Condition kConditions[] = {
     {"gone", {20, 0}, 0, 0, true},
 };
 
-bool ownNetwork()
-{
-    const uid_t uid = ::geteuid();
-    const gid_t gid = ::getegid();
-    if (::unshare(CLONE_NEWNET) == 0)
-        return true;
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
-        return false;
-    auto put = [](const char *file, const std::string &text) {
-        const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            [[maybe_unused]] const ssize_t n = ::write(fd, text.data(), text.size());
-            ::close(fd);
-        }
-    };
-    put("/proc/self/setgroups", "deny");
-    put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
-    put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
-    return true;
-}
+bool ownNetwork() { return testsupport::unshareAsAllowed(CLONE_NEWNET); }
 
 // One print; returns "ok <ms>", or "stopped <ms> <ms after the cut> <count held> <first line>".
 std::string onePrint(const Condition &c, unsigned seed)

@@ -521,11 +521,20 @@ void TBrsETQ::naPorta(Call &&call)
 
 void TBrsETQ::beginPrint(platform::device::PrintMonitor *monitor, long long labels)
 {
-    AtivarSeNecessario();
     m_marcas.clear();
     m_etiquetasDaImpressao = labels;
     m_etiquetasDoProximo = 0;
     m_device->describeProgress = [this](platform::device::PrintProgress &p) { contarEtiquetasRecebidas(p); };
+    // Connecting may wait for a printer that does not answer: the watcher sees it and may stop it.
+    m_device->watchActivation(monitor);
+    try {
+        AtivarSeNecessario();
+    } catch (...) {
+        m_device->watchActivation(nullptr);
+        m_etiquetasDaImpressao = -1;
+        throw;
+    }
+    m_device->watchActivation(nullptr);
     m_device->beginPrint(monitor);
 }
 

@@ -47,8 +47,22 @@ void TBrsDevice::Ativar()
     if (m_ativo)
         return;
     std::unique_ptr<Port> port = m_factory(m_porta, m_settings);
-    if (port)
+    if (port) {
+        if (m_activationMonitor)
+            port->onWait = [this, last = std::chrono::steady_clock::time_point{}]() mutable {
+                const auto now = std::chrono::steady_clock::now();
+                if (now - last < std::chrono::milliseconds(50))
+                    return;
+                last = now;
+                PrintProgress p;
+                if (describeProgress)
+                    describeProgress(p);
+                if (!m_activationMonitor->keepGoing(p))
+                    throw DeviceError(QStringLiteral("Impressão cancelada pelo usuário (porta ") + m_porta + QLatin1Char(')'));
+            };
         port->open();
+        port->onWait = nullptr;
+    }
     m_port = std::move(port);
     m_ativo = true;
 }

@@ -151,7 +151,11 @@ public:
     THardwareType TipoHardwareUSB = htLabelPrinter;
 
     bool Ativo() const { return m_ativo; }
+    // Opens the port. Connecting to a network printer that does not answer takes a while (see the port): a
+    // monitor given by watchActivation is told meanwhile, with the print's progress still empty, and may stop it
+    // ("Impressão cancelada pelo usuário").
     void Ativar();
+    void watchActivation(platform::device::PrintMonitor *monitor) { m_activationMonitor = monitor; }
     // Ends a print still open (waiting for the printer to take it), then closes the port.
     void Desativar();
     // Writes the bytes to the open port; with an empty port the bytes are discarded. Outside a print, the
@@ -199,6 +203,7 @@ private:
     std::uint64_t m_printWritten = 0;
     std::chrono::steady_clock::time_point m_lastReport{};
     platform::device::PrintMonitor *m_monitor = nullptr;
+    platform::device::PrintMonitor *m_activationMonitor = nullptr;
     platform::device::PortSettings m_settings;
     platform::device::PortFactory m_factory;
     std::unique_ptr<platform::device::Port> m_port;

@@ -885,10 +885,25 @@ TEST(DeviceTest, AFailedPrintSendsNothingMoreWhenTheLinkComesBack)
 
 // Connecting to a network printer counts its SYNs left unanswered, not seconds: SYNs lost for 5 s, or held by a
 // 5 s delay spike, only delay the print, which then goes whole; a printer switched off is reported once fifteen
-// went unanswered, within the write time-out. Over a relayed link, each case in a child of its own, all at once.
+// went unanswered, within the write time-out. Meanwhile the print's watcher is told, and may stop it at once.
+// Over a relayed link, each case in a child of its own, all at once.
 TEST(DeviceTest, ConnectingCountsTheSynsLeftUnanswered)
 {
-    enum Link { LosesFor5s, SpikeOf5s, Cut };
+    enum Link { LosesFor5s, SpikeOf5s, Cut, CutAndStopped };
+    // Stops what it watches once told of it for a second.
+    class StopsAfterASecond : public PrintMonitor
+    {
+    public:
+        bool keepGoing(const PrintProgress &) override
+        {
+            if (!m_first)
+                m_first = std::chrono::steady_clock::now();
+            return std::chrono::steady_clock::now() - *m_first < std::chrono::seconds(1);
+        }
+
+    private:
+        std::optional<std::chrono::steady_clock::time_point> m_first;
+    };
     const auto connectThrough = [](Link what) {
         const LinkedPrinter linked = linkedPrinter({}, {});
         if (!linked.missing.empty())
@@ -898,7 +913,7 @@ TEST(DeviceTest, ConnectingCountsTheSynsLeftUnanswered)
         // The printer waits for the connection as long as the device may try.
         auto printer = std::async(std::launch::async, [server, what] {
             pollfd p{server, POLLIN, 0};
-            if (what == Cut || ::poll(&p, 1, 20000) != 1)
+            if (what >= Cut || ::poll(&p, 1, 20000) != 1)
                 return size_t(0);
             const int c = ::accept(server, nullptr, nullptr);
             const size_t got = c < 0 ? 0 : readFrom(c).size();
@@ -914,6 +929,9 @@ TEST(DeviceTest, ConnectingCountsTheSynsLeftUnanswered)
             link->cut();
         TBrsDevice d;
         d.setPorta(QStringLiteral("TCP:%1:9100").arg(QLatin1String(testsupport::RelayedLink::kPrinterAddress)));
+        StopsAfterASecond clerk;
+        if (what == CutAndStopped)
+            d.watchActivation(&clerk);
         const auto start = std::chrono::steady_clock::now();
         const QString message = messageOf([&] {
             d.Ativar();
@@ -925,11 +943,12 @@ TEST(DeviceTest, ConnectingCountsTheSynsLeftUnanswered)
         const size_t got = printer.wait_for(std::chrono::seconds(20)) == std::future_status::ready ? printer.get() : 0;
         ::close(server);
         return reasonOf(message) + " | " + std::to_string(got) +
-               (ms < (what == Cut ? kWriteTimeOutMs : 12000) ? " | a tempo" : " | " + std::to_string(ms) + " ms");
+               (ms < (what == Cut ? kWriteTimeOutMs : what == CutAndStopped ? 5000 : 12000) ? " | a tempo"
+                                                                                            : " | " + std::to_string(ms) + " ms");
     };
     const std::vector<std::optional<std::string>> seen = testsupport::inChildProcesses(
         ownNetwork, {[&] { return connectThrough(LosesFor5s); }, [&] { return connectThrough(SpikeOf5s); },
-                     [&] { return connectThrough(Cut); }},
+                     [&] { return connectThrough(Cut); }, [&] { return connectThrough(CutAndStopped); }},
         90);
     for (const std::optional<std::string> &one : seen)
         if (!one || *one == "<sem rede>")
@@ -938,6 +957,7 @@ TEST(DeviceTest, ConnectingCountsTheSynsLeftUnanswered)
     EXPECT_EQ(*seen[1], "<nenhum erro> | 266 | a tempo");
     EXPECT_EQ(*seen[2], "Não foi possível conectar à impressora (porta TCP:10.77.0.2:9100): 15+ envios seguidos sem "
                         "resposta | 0 | a tempo");
+    EXPECT_EQ(*seen[3], "Impressão cancelada pelo usuário (porta TCP:10.77.0.2:9100) | 0 | a tempo");
 }
 
 namespace {
