@@ -10,11 +10,28 @@
 //   pauses   5 % lost each way, 20 ms each way; the printer pauses 20 s every 100 labels (cutting, the clerk
 //            taking the labels)
 //   gone     a clean link cut for good as the printer reaches label 150 (switched off, unplugged)
+//   slow10   10 % lost each way, 300 ms each way
+//   window1k 10 % lost each way, 20 ms each way, the printer's input buffer 1 KB
 // Prints, per condition: prints, prints stopped ("A impressora não respondeu" or any other message), the
 // slowest print, and for "gone" how long after the cut the print was stopped (minimum, median, maximum) and
 // whether every message's count held what the printer read (acknowledged + on its way >= read).
 //   bench_print_links [PRINTS [CONDITION ...]]      (PRINTS default 50; every condition when none is named)
-// Needs network namespaces (as root, or unprivileged user namespaces).
+// Needs network namespaces (as root, or unprivileged user namespaces). Build it in a release tree:
+//   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRISVANE_TESTS=OFF -DBRISVANE_BENCH=ON
+//   cmake --build build/release --target bench_print_links && build/release/bench/print-ports/bench_print_links
+// Measured (50 prints per condition, all of a condition at once, kernel 6.18, 8 cores), this tree and, with the
+// same source built on f9ac852 (two or three transmissions unanswered and a second of silence), the old rule:
+//   case     stopped now   stopped before   now: slowest print, or after the cut (s): min median max
+//   loss20     0 of 50        7 of 50        15.9
+//   loss30     0 of 50       28 of 50        31.8
+//   spikes     0 of 50       50 of 50        17.0
+//   pauses     0 of 50        5 of 50        50.2
+//   slow10     0 of 50        0 of 50        15.5
+//   window1k   0 of 50        9 of 50        22.4
+//   gone      50 of 50       50 of 50        17.4 17.5 17.6 after the cut (before: 0.8 0.9 0.9), each count
+//                                            holding what the printer read (50 of 50)
+// A printer is taken as vanished after 15 transmissions in a row unanswered (kUnanswered in
+// src/platform/device/Ports.cpp, with its odds): at 20 % loss each way p^15 = 2.2e-7 a chance, at 30 % 4.1e-5.
 #include "platform/device/TBrsDevice.h"
 #include "ownnamespaces.h"
 #include "relayedlink.h"
@@ -45,6 +62,7 @@ struct Condition
     int spikeMs = 0;   // a spike at labels 50, 150, 250
     int pauseMs = 0;   // a pause every 100 labels
     bool gone = false; // cut for good at label 150
+    int buffer = 8192; // the printer's input buffer
 };
 
 const Condition kConditions[] = {
@@ -53,6 +71,8 @@ const Condition kConditions[] = {
     {"spikes", {20, 0}, 5000},
     {"pauses", {20, 5}, 0, 20000},
     {"gone", {20, 0}, 0, 0, true},
+    {"slow10", {300, 10}},
+    {"window1k", {20, 10}, 0, 0, false, 1024},
 };
 
 bool ownNetwork() { return testsupport::unshareAsAllowed(CLONE_NEWNET); }
@@ -63,7 +83,7 @@ std::string onePrint(const Condition &c, unsigned seed)
     const std::unique_ptr<testsupport::RelayedLink> link = testsupport::RelayedLink::make(c.way, c.way, seed);
     if (!link)
         return "nonet";
-    const int server = link->listen(9100, 8192);
+    const int server = link->listen(9100, c.buffer);
     if (server < 0)
         return "nonet";
     link->setLosing(false);

@@ -16,14 +16,14 @@ QString textoDoProgresso(const platform::device::PrintProgress &p)
 {
     // The print's size is known only at its end: the bytes are counted against those sent so far.
     const QString aCaminho = p.onTheWay > 0 ? QStringLiteral(", %1 a caminho").arg(numero(double(p.onTheWay))) : QString();
-    const QString bytes = QStringLiteral("%1 bytes recebidos%2, de %3 enviados até agora")
-                              .arg(numero(double(p.taken)), aCaminho, numero(double(p.written)));
     if (!contaEtiquetas(p))
-        return QStringLiteral("Recebidos pela impressora: ") + bytes;
+        return QStringLiteral("Bytes recebidos pela impressora: %1%2, de %3 enviados até agora")
+            .arg(numero(double(p.taken)), aCaminho, numero(double(p.written)));
     const QString etiquetasACaminho =
         p.labelsOnTheWay > 0 ? QStringLiteral(", mais %1 a caminho").arg(numero(double(p.labelsOnTheWay))) : QString();
-    return QStringLiteral("Etiquetas recebidas pela impressora: %1 de %2%3 (%4)")
-        .arg(numero(double(p.labelsTaken)), numero(double(p.labelsTotal)), etiquetasACaminho, bytes);
+    return QStringLiteral("Etiquetas recebidas pela impressora: %1 de %2%3 (%4 bytes recebidos%5, de %6 enviados até agora)")
+        .arg(numero(double(p.labelsTaken)), numero(double(p.labelsTotal)), etiquetasACaminho, numero(double(p.taken)),
+             aCaminho, numero(double(p.written)));
 }
 
 PosicaoDoProgresso posicaoDoProgresso(const platform::device::PrintProgress &p)

@@ -3,6 +3,7 @@
 // abandoned and says how many labels the printer took.
 #include "LabelsFixture.h"
 #include "LoopbackPrinter.h"
+#include "labels/ProgressoImpressao.h"
 #include "platform/format.h"
 #include "privatecups.h"
 
@@ -379,4 +380,26 @@ TEST_F(NetworkTest, AStoppedPrintSaysWhichLabelsWereOnTheirWay)
         const QString mensagem = reimprimir(4);
         EXPECT_EQ(mensagem, QStringLiteral("A impressora fechou a conexão (porta captura)\nA impressão foi interrompida: ") + c.esperado);
     }
+}
+
+// The progress window says the same as a stopped print's message: what the printer acknowledged, what is on its
+// way (and may print if the print stops now), of what was sent so far.
+TEST(ProgressoImpressao, SaysWhatIsOnItsWay)
+{
+    platform::device::PrintProgress p;
+    p.written = 85000;
+    p.taken = 17408;
+    p.onTheWay = 1448;
+    EXPECT_EQ(labels::textoDoProgresso(p),
+              QStringLiteral("Bytes recebidos pela impressora: 17.408, 1.448 a caminho, de 85.000 enviados até agora"));
+    p.labelsTaken = 61;
+    p.labelsOnTheWay = 4;
+    p.labelsTotal = 300;
+    EXPECT_EQ(labels::textoDoProgresso(p),
+              QStringLiteral("Etiquetas recebidas pela impressora: 61 de 300, mais 4 a caminho (17.408 bytes recebidos, "
+                             "1.448 a caminho, de 85.000 enviados até agora)"));
+    p.onTheWay = 0;
+    p.labelsOnTheWay = 0;
+    EXPECT_EQ(labels::textoDoProgresso(p),
+              QStringLiteral("Etiquetas recebidas pela impressora: 61 de 300 (17.408 bytes recebidos, de 85.000 enviados até agora)"));
 }
