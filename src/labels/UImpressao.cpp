@@ -456,8 +456,17 @@ void TImpressao::ImprimirModelo(int Modelo)
         etiquetas = contarEtiquetas(*layout, *linhas, *colunas);
         linhas->first();
     }
-    m_configuracao.ConfigurarBrsETQ();
     TBrsETQ &etq = m_configuracao.BrsETQ();
+    // Configuring connects to a network printer, which takes a while when it does not answer: the print's
+    // watcher sees that wait and may stop it.
+    etq.Device().watchActivation(m_monitor);
+    try {
+        m_configuracao.ConfigurarBrsETQ();
+    } catch (...) {
+        etq.Device().watchActivation(nullptr);
+        throw;
+    }
+    etq.Device().watchActivation(nullptr);
     Desenhista desenhista(etq, *this);
     try {
         verificarLinguagem(Modelo, *layout, desenhista.lerConfiguracao(), etq);

@@ -403,3 +403,35 @@ TEST(ProgressoImpressao, SaysWhatIsOnItsWay)
     EXPECT_EQ(labels::textoDoProgresso(p),
               QStringLiteral("Etiquetas recebidas pela impressora: 61 de 300 (17.408 bytes recebidos, de 85.000 enviados até agora)"));
 }
+
+namespace {
+
+// A port whose opening waits for the printer, as a connection to a network printer that does not answer.
+class PortaQueEsperaAoAbrir : public platform::device::Port
+{
+public:
+    void open() override
+    {
+        if (onWait)
+            onWait();
+    }
+    void close() override {}
+    void write(std::string_view) override {}
+};
+
+} // namespace
+
+// While a print waits to connect to its printer, the clerk watching it sees the wait and may stop it: nothing is
+// sent and the message says the print was cancelled.
+TEST_F(NetworkTest, TheClerkMayStopAPrintWhileItConnects)
+{
+    adicionar(linhas, {"1001", "7891000315507", 23.9, 1, "ARROZ TIPO 1 CAMIL 5KG", "PCT"});
+    opcoes(true, true, true, true);
+    configuracao(etqZPLII).BrsETQ().Device().setPortFactory(
+        [](const QString &, const platform::device::PortSettings &) { return std::make_unique<PortaQueEsperaAoAbrir>(); });
+    Vigia parar(false);
+    TImpressao impressao(*cfg, &linhas);
+    impressao.setMonitor(&parar);
+    EXPECT_EQ(testsupport::messageOf([&] { impressao.Etiqueta(4); }), QStringLiteral("Impressão cancelada pelo usuário (porta captura)"));
+    EXPECT_EQ(parar.vistos.size(), 1u);
+}
