@@ -5,6 +5,7 @@
 // (see testsupport::inChildProcess): that namespace is the device's side, 10.77.0.1; a second one, made here,
 // is the printer's side, 10.77.0.2. The kernel's own delay and loss queue is not needed, so the link works
 // where it is missing.
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -108,6 +109,11 @@ public:
 
     // From now on every packet is lost, both ways: the printer has vanished.
     void cut() { m_cut = true; }
+    // A delay spike: every packet that comes, either way, in the next `ms` milliseconds is held until they have
+    // passed (then it goes on with the way's own delay), in its order.
+    void holdFor(int ms) { m_holdUntil = (Clock::now() + std::chrono::milliseconds(ms)).time_since_epoch().count(); }
+    // A burst of loss: every packet that comes, either way, in the next `ms` milliseconds is lost.
+    void loseFor(int ms) { m_loseUntil = (Clock::now() + std::chrono::milliseconds(ms)).time_since_epoch().count(); }
     // The link carries packets again (the cable is back, the printer switched on with its connection alive).
     void restore() { m_cut = false; }
     // The link is a router that boots again (a power flicker): it forgets every TCP connection through it and
@@ -210,9 +216,12 @@ private:
                 while ((n = ::read(m_tun[i], buf.data(), buf.size())) > 0) {
                     if (!passesRouter(i, buf.data(), std::size_t(n), known))
                         continue;
-                    if (m_cut || (m_losing && percent(m_random) < m_way[i].lossPercent))
+                    const auto at = Clock::now();
+                    if (m_cut || at.time_since_epoch().count() < m_loseUntil ||
+                        (m_losing && percent(m_random) < m_way[i].lossPercent))
                         continue;
-                    held[i].push_back({Clock::now() + std::chrono::milliseconds(m_way[i].delayMs),
+                    const auto heldUntil = Clock::time_point(Clock::duration(m_holdUntil.load()));
+                    held[i].push_back({std::max(at, heldUntil) + std::chrono::milliseconds(m_way[i].delayMs),
                                        std::vector<char>(buf.begin(), buf.begin() + n)});
                 }
             }
@@ -268,6 +277,8 @@ private:
     std::atomic<std::uint16_t> m_outOfRange{0};
     std::mt19937 m_random;
     std::atomic<bool> m_cut{false};
+    std::atomic<Clock::rep> m_holdUntil{0};
+    std::atomic<Clock::rep> m_loseUntil{0};
     std::atomic<bool> m_losing{true};
     int m_tun[2] = {-1, -1};
     int m_stop = -1;

@@ -1,5 +1,6 @@
 #pragma once
 // Shared test helpers: a temporary folder standing in for the executable's folder, and file helpers.
+#include "ownnamespaces.h"
 #include "platform/error.h"
 #include "platform/paths.h"
 
@@ -124,29 +125,6 @@ private:
 inline QStringList entriesOf(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-// Gives this process namespaces of its own (`flags`, e.g. CLONE_NEWNS or CLONE_NEWNET): as the superuser, or
-// else inside a user namespace of its own where the system allows one. False when neither can be made.
-inline bool unshareAsAllowed(int flags)
-{
-    const uid_t uid = ::geteuid();
-    const gid_t gid = ::getegid();
-    if (::unshare(flags) == 0)
-        return true;
-    if (::unshare(CLONE_NEWUSER | flags) != 0)
-        return false;
-    auto writeProc = [](const char *file, const std::string &text) {
-        const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
-        const bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-        if (fd >= 0)
-            ::close(fd);
-        return ok;
-    };
-    writeProc("/proc/self/setgroups", "deny");
-    writeProc("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
-    writeProc("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
-    return true;
 }
 
 // Runs each of `bodies` in a child process of its own, all at once, once `enter` has made each child what the

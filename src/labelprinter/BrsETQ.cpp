@@ -494,26 +494,47 @@ void TBrsETQ::naPorta(Call &&call)
     } catch (const platform::device::PrintError &e) {
         platform::device::PrintProgress p;
         p.taken = e.taken();
+        p.onTheWay = e.onTheWay();
         contarEtiquetasRecebidas(p);
         m_marcas.clear();
         const long long total = std::exchange(m_etiquetasDaImpressao, -1);
         if (e.jobCancelled() || total < 0)
             throw;
+        // The labels the printer acknowledged, and those whose last byte had left for it: segments in flight
+        // reach a printer after the reset that ends the connection, so they may have printed.
+        const QString aCaminho =
+            p.labelsOnTheWay > 0
+                ? (p.labelsOnTheWay == 1 ? QStringLiteral(", e mais 1 já estava a caminho e pode ter sido impressa")
+                                         : QStringLiteral(", e mais %1 já estavam a caminho e podem ter sido impressas")
+                                               .arg(contagem(double(p.labelsOnTheWay))))
+                : QString();
+        const QString bytesACaminho =
+            e.onTheWay() > 0 ? QStringLiteral(", %1 a caminho").arg(contagem(double(e.onTheWay()))) : QString();
         throw platform::device::PrintError(
-            e.reason() + QStringLiteral("\nA impressão foi interrompida: a impressora recebeu %1 de %2 etiquetas (%3 de %4 bytes).")
-                             .arg(contagem(double(std::max(p.labelsTaken, 0LL))), contagem(double(total)),
-                                  contagem(double(e.taken())), contagem(double(e.written()))),
-            e.reason(), e.taken(), e.written(), false);
+            e.reason() + QStringLiteral("\nA impressão foi interrompida: a impressora recebeu %1 de %2 etiquetas%3 "
+                                        "(%4 bytes recebidos%5, de %6 enviados até a interrupção).")
+                             .arg(contagem(double(std::max(p.labelsTaken, 0LL))), contagem(double(total)), aCaminho,
+                                  contagem(double(e.taken())), bytesACaminho, contagem(double(e.written()))),
+            e.reason(), e.taken(), e.onTheWay(), e.written(), false);
     }
 }
 
 void TBrsETQ::beginPrint(platform::device::PrintMonitor *monitor, long long labels)
 {
-    AtivarSeNecessario();
     m_marcas.clear();
     m_etiquetasDaImpressao = labels;
     m_etiquetasDoProximo = 0;
     m_device->describeProgress = [this](platform::device::PrintProgress &p) { contarEtiquetasRecebidas(p); };
+    // Connecting may wait for a printer that does not answer: the watcher sees it and may stop it.
+    m_device->watchActivation(monitor);
+    try {
+        AtivarSeNecessario();
+    } catch (...) {
+        m_device->watchActivation(nullptr);
+        m_etiquetasDaImpressao = -1;
+        throw;
+    }
+    m_device->watchActivation(nullptr);
     m_device->beginPrint(monitor);
 }
 
@@ -536,10 +557,14 @@ void TBrsETQ::contarEtiquetasRecebidas(platform::device::PrintProgress &p) const
     if (m_etiquetasDaImpressao < 0)
         return;
     p.labelsTotal = m_etiquetasDaImpressao;
-    // The labels of every job whose last byte the printer took.
-    const auto fim = std::upper_bound(m_marcas.begin(), m_marcas.end(), p.taken,
-                                      [](std::uint64_t taken, const MarcaEtiquetas &m) { return taken < m.bytes; });
-    p.labelsTaken = fim == m_marcas.begin() ? 0 : std::prev(fim)->etiquetas;
+    // The labels of every job whose last byte the printer took, or had on its way.
+    const auto ate = [this](std::uint64_t bytes) {
+        const auto fim = std::upper_bound(m_marcas.begin(), m_marcas.end(), bytes,
+                                          [](std::uint64_t b, const MarcaEtiquetas &m) { return b < m.bytes; });
+        return fim == m_marcas.begin() ? 0LL : std::prev(fim)->etiquetas;
+    };
+    p.labelsTaken = ate(p.taken);
+    p.labelsOnTheWay = ate(p.taken + p.onTheWay) - p.labelsTaken;
 }
 
 std::string TBrsETQ::GerarStreamBase64(int Copias, int AvancoEtq)

@@ -14,11 +14,16 @@ bool contaEtiquetas(const platform::device::PrintProgress &p) { return p.labelsT
 
 QString textoDoProgresso(const platform::device::PrintProgress &p)
 {
-    const QString bytes = QStringLiteral("%1 de %2 bytes enviados").arg(numero(double(p.taken)), numero(double(p.written)));
+    // The print's size is known only at its end: the bytes are counted against those sent so far.
+    const QString aCaminho = p.onTheWay > 0 ? QStringLiteral(", %1 a caminho").arg(numero(double(p.onTheWay))) : QString();
     if (!contaEtiquetas(p))
-        return QStringLiteral("Recebidos pela impressora: ") + bytes;
-    return QStringLiteral("Etiquetas recebidas pela impressora: %1 de %2 (%3)")
-        .arg(numero(double(p.labelsTaken)), numero(double(p.labelsTotal)), bytes);
+        return QStringLiteral("Bytes recebidos pela impressora: %1%2, de %3 enviados até agora")
+            .arg(numero(double(p.taken)), aCaminho, numero(double(p.written)));
+    const QString etiquetasACaminho =
+        p.labelsOnTheWay > 0 ? QStringLiteral(", mais %1 a caminho").arg(numero(double(p.labelsOnTheWay))) : QString();
+    return QStringLiteral("Etiquetas recebidas pela impressora: %1 de %2%3 (%4 bytes recebidos%5, de %6 enviados até agora)")
+        .arg(numero(double(p.labelsTaken)), numero(double(p.labelsTotal)), etiquetasACaminho, numero(double(p.taken)),
+             aCaminho, numero(double(p.written)));
 }
 
 PosicaoDoProgresso posicaoDoProgresso(const platform::device::PrintProgress &p)

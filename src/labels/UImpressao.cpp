@@ -481,8 +481,17 @@ void TImpressao::ImprimirModelo(int Modelo)
     // a port is opened or a file port created.
     labels::IniVigiado conexao(platform::appPath(ConexaoIni::Arquivo));
     (void)conexao.ler(ConexaoIni::SecaoGerais, ConexaoIni::ChaveImprimirPreco);
-    m_configuracao.ConfigurarBrsETQ();
     TBrsETQ &etq = m_configuracao.BrsETQ();
+    // Configuring connects to a network printer, which takes a while when it does not answer: the print's
+    // watcher sees that wait and may stop it.
+    etq.Device().watchActivation(m_monitor);
+    try {
+        m_configuracao.ConfigurarBrsETQ();
+    } catch (...) {
+        etq.Device().watchActivation(nullptr);
+        throw;
+    }
+    etq.Device().watchActivation(nullptr);
     Desenhista desenhista(etq, *this, conexao);
     try {
         verificarLinguagem(Modelo, *layout, desenhista.lerConfiguracao(), etq);

@@ -47,8 +47,22 @@ void TBrsDevice::Ativar()
     if (m_ativo)
         return;
     std::unique_ptr<Port> port = m_factory(m_porta, m_settings);
-    if (port)
+    if (port) {
+        if (m_activationMonitor)
+            port->onWait = [this, last = std::chrono::steady_clock::time_point{}]() mutable {
+                const auto now = std::chrono::steady_clock::now();
+                if (now - last < std::chrono::milliseconds(50))
+                    return;
+                last = now;
+                PrintProgress p;
+                if (describeProgress)
+                    describeProgress(p);
+                if (!m_activationMonitor->keepGoing(p))
+                    throw DeviceError(QStringLiteral("Impressão cancelada pelo usuário (porta ") + m_porta + QLatin1Char(')'));
+            };
         port->open();
+        port->onWait = nullptr;
+    }
     m_port = std::move(port);
     m_ativo = true;
 }
@@ -159,6 +173,15 @@ std::uint64_t TBrsDevice::printTaken() const
     return m_port ? std::min(m_port->taken(m_printWritten), m_printWritten) : 0;
 }
 
+std::uint64_t TBrsDevice::printOnTheWay() const
+{
+    if (!m_port)
+        return 0;
+    const std::uint64_t left = std::min(m_port->leftFor(m_printWritten), m_printWritten);
+    const std::uint64_t taken = printTaken();
+    return left > taken ? left - taken : 0;
+}
+
 void TBrsDevice::report()
 {
     if (!m_monitor || !m_port)
@@ -171,6 +194,7 @@ void TBrsDevice::report()
     PrintProgress p;
     p.written = m_printWritten;
     p.taken = printTaken();
+    p.onTheWay = printOnTheWay();
     if (describeProgress)
         describeProgress(p);
     if (!m_monitor->keepGoing(p) && m_printing)
@@ -183,13 +207,20 @@ void TBrsDevice::failPrint(const QString &reason)
     const std::uint64_t taken = m_port ? printTaken() : 0;
     const bool cancelsJob = m_port && m_port->cancelsWholeJobs();
     abortPrint();
+    // What had left for the printer is read once the connection is dropped: nothing more leaves after it, and
+    // what was on its way may still arrive and print.
+    const std::uint64_t left = m_port ? std::min(m_port->leftFor(written), written) : 0;
+    const std::uint64_t onTheWay = cancelsJob || left <= taken ? 0 : left - taken;
     QString message = reason + QLatin1Char('\n');
     if (cancelsJob)
         message += QStringLiteral("A impressão foi interrompida e o seu trabalho foi cancelado na fila: nada dela será impresso.");
     else
-        message += QStringLiteral("A impressão foi interrompida: a impressora recebeu %1 de %2 bytes.")
-                       .arg(bytesText(taken), bytesText(written));
-    throw PrintError(message, reason, cancelsJob ? 0 : taken, written, cancelsJob);
+        message += QStringLiteral("A impressão foi interrompida: a impressora recebeu %1 bytes%2, de %3 enviados até a interrupção.")
+                       .arg(bytesText(taken),
+                            onTheWay ? QStringLiteral(", e outros %1 já estavam a caminho e podem ter chegado a ela").arg(bytesText(onTheWay))
+                                     : QString(),
+                            bytesText(written));
+    throw PrintError(message, reason, cancelsJob ? 0 : taken, onTheWay, written, cancelsJob);
 }
 
 void TBrsDevice::DetectarTipoEProtocoloDispositivoUSB(THardwareType &Tipo, int &Protocolo) const

@@ -38,34 +38,46 @@ public:
 };
 
 // A print that was stopped half way: by a failure of the port (`reason`, naming the port) or by the person
-// watching it. The message says so and how much of it the printer took.
+// watching it. The message says so, how much of it the printer took, and how much more was on its way to the
+// printer and may have reached it all the same.
 class PrintError : public DeviceError
 {
 public:
+    PrintError(QString message, QString reason, std::uint64_t taken, std::uint64_t onTheWay, std::uint64_t written,
+               bool jobCancelled)
+        : DeviceError(std::move(message)), m_reason(std::move(reason)), m_taken(taken), m_onTheWay(onTheWay),
+          m_written(written), m_jobCancelled(jobCancelled)
+    {
+    }
+    // A port that knows of nothing on its way (a queue, a file, a driver that took the bytes).
     PrintError(QString message, QString reason, std::uint64_t taken, std::uint64_t written, bool jobCancelled)
-        : DeviceError(std::move(message)), m_reason(std::move(reason)), m_taken(taken), m_written(written),
-          m_jobCancelled(jobCancelled)
+        : PrintError(std::move(message), std::move(reason), taken, 0, written, jobCancelled)
     {
     }
     const QString &reason() const { return m_reason; }
-    // Bytes of the print the printer took, of those written to the port.
+    // Bytes of the print the printer took (acknowledged), of those written to the port.
     std::uint64_t taken() const { return m_taken; }
+    // Bytes past those that had left for the printer when the print was stopped: the printer never said it
+    // got them, and may have (segments in flight arrive after the reset that ends the connection).
+    std::uint64_t onTheWay() const { return m_onTheWay; }
     std::uint64_t written() const { return m_written; }
     // The print was a queue's job, cancelled whole: nothing of it is printed.
     bool jobCancelled() const { return m_jobCancelled; }
 
 private:
     QString m_reason;
-    std::uint64_t m_taken, m_written;
+    std::uint64_t m_taken, m_onTheWay, m_written;
     bool m_jobCancelled;
 };
 
 // How far a print has gone.
 struct PrintProgress
 {
-    std::uint64_t written = 0; // bytes written to the port so far
-    std::uint64_t taken = 0;   // of those, bytes the printer (or the queue) has taken
+    std::uint64_t written = 0;  // bytes written to the port so far: the print's size is known only at its end
+    std::uint64_t taken = 0;    // of those, bytes the printer (or the queue) has taken
+    std::uint64_t onTheWay = 0; // past those, bytes that have left for the printer, not acknowledged yet
     long long labelsTaken = -1; // labels whose every byte the printer took; -1 when nobody counts labels
+    long long labelsOnTheWay = 0; // labels past those whose last byte is on its way: they may print
     long long labelsTotal = -1; // labels of the whole print; -1 when not known
 };
 
@@ -104,6 +116,9 @@ public:
     // Of the `written` bytes written since beginPrint, those the printer has taken: all that the port
     // accepted, unless it knows better.
     virtual std::uint64_t taken(std::uint64_t written) const { return written; }
+    // Of the `written` bytes, those that have left the computer for the printer, taken or not; after
+    // abortPrint, those that had left when the print was dropped. Unless the port knows better, what it took.
+    virtual std::uint64_t leftFor(std::uint64_t written) const { return taken(written); }
     // Whether an abandoned print is a queue's job that was cancelled whole.
     virtual bool cancelsWholeJobs() const { return false; }
 
@@ -138,7 +153,11 @@ public:
     THardwareType TipoHardwareUSB = htLabelPrinter;
 
     bool Ativo() const { return m_ativo; }
+    // Opens the port. Connecting to a network printer that does not answer takes a while (see the port): a
+    // monitor given by watchActivation is told meanwhile, with the print's progress still empty, and may stop it
+    // ("Impressão cancelada pelo usuário").
     void Ativar();
+    void watchActivation(platform::device::PrintMonitor *monitor) { m_activationMonitor = monitor; }
     // Ends a print still open (waiting for the printer to take it), then closes the port.
     void Desativar();
     // Writes the bytes to the open port; with an empty port the bytes are discarded. Outside a print, the
@@ -154,6 +173,8 @@ public:
     // Bytes of the print written, and taken by the printer.
     std::uint64_t printWritten() const { return m_port ? m_printWritten : 0; }
     std::uint64_t printTaken() const;
+    // Bytes of the print that have left for the printer and that it has not acknowledged: they may reach it.
+    std::uint64_t printOnTheWay() const;
     // Lets the component count labels in what the monitor is told.
     std::function<void(platform::device::PrintProgress &)> describeProgress;
 
@@ -184,6 +205,7 @@ private:
     std::uint64_t m_printWritten = 0;
     std::chrono::steady_clock::time_point m_lastReport{};
     platform::device::PrintMonitor *m_monitor = nullptr;
+    platform::device::PrintMonitor *m_activationMonitor = nullptr;
     platform::device::PortSettings m_settings;
     platform::device::PortFactory m_factory;
     std::unique_ptr<platform::device::Port> m_port;

@@ -3,6 +3,8 @@
 // abandoned and says how many labels the printer took.
 #include "LabelsFixture.h"
 #include "LoopbackPrinter.h"
+#include "labels/ProgressoImpressao.h"
+#include "platform/format.h"
 #include "privatecups.h"
 
 #include <QRegularExpression>
@@ -69,7 +71,9 @@ TEST_F(NetworkTest, APrinterThatDropsThePrintHalfWayFailsIt)
         const QString mensagem = testsupport::messageOf([&] { impressao.Etiqueta(0); });
         EXPECT_EQ(mensagem.section(u'\n', 0, 0), QStringLiteral("A impressora fechou a conexão (porta %1)").arg(impressora.porta()));
         EXPECT_TRUE(mensagem.section(u'\n', 1).contains(QRegularExpression(
-            QStringLiteral("^A impressão foi interrompida: a impressora recebeu [0-2] de 2 etiquetas \\([0-9.]+ de [0-9.]+ bytes\\)\\.$"))))
+            QStringLiteral("^A impressão foi interrompida: a impressora recebeu [0-2] de 2 etiquetas"
+                           "(, e mais 1 já estava a caminho e pode ter sido impressa)? \\([0-9.]+ bytes recebidos(, [0-9.]+ a caminho)?, "
+                           "de [0-9.]+ enviados até a interrupção\\)\\.$"))))
             << mensagem.toStdString();
         impressora.aguardar();
         EXPECT_EQ(impressora.total(), lidos);
@@ -309,4 +313,125 @@ TEST_F(NetworkTest, APrintWaitsForASlowPrinterAndTellsHowFarItIs)
     EXPECT_EQ(observador.vistos.back().labelsTaken, 120);
     EXPECT_EQ(observador.vistos.back().taken, capturado.size());
     EXPECT_LT(observador.vistos[observador.vistos.size() / 2].labelsTaken, 120);
+}
+
+namespace {
+
+// A port that has sent every byte on its way and heard back from the printer for only the first `recebidos`,
+// and whose job number `falhaNo` fails: a network printer whose connection ends with segments in flight.
+class PortaComBytesACaminho : public platform::device::Port
+{
+public:
+    PortaComBytesACaminho(std::uint64_t recebidos, std::uint64_t partidos, size_t falhaNo)
+        : m_recebidos(recebidos), m_partidos(partidos), m_falhaNo(falhaNo)
+    {
+    }
+    void open() override {}
+    void close() override {}
+    void write(std::string_view) override
+    {
+        if (++m_jobs == m_falhaNo)
+            throw platform::device::DeviceError(QStringLiteral("A impressora fechou a conexão (porta captura)"));
+    }
+    std::uint64_t taken(std::uint64_t written) const override { return std::min(written, m_recebidos); }
+    std::uint64_t leftFor(std::uint64_t written) const override { return std::min(written, m_partidos); }
+
+private:
+    std::uint64_t m_recebidos, m_partidos;
+    size_t m_falhaNo, m_jobs = 0;
+};
+
+} // namespace
+
+// A print stopped with labels on their way to the printer (sent, not acknowledged: they reach it after the
+// reset and may print) says so beside the labels the printer acknowledged, and names the bytes total for what
+// it is: those sent until the stop, not the print's size, which is known only at its end.
+TEST_F(NetworkTest, AStoppedPrintSaysWhichLabelsWereOnTheirWay)
+{
+    for (int i = 0; i < 120; ++i)
+        adicionar(linhas, {QString::number(1000 + i), "7891000315507", 10.0 + i, 1, QStringLiteral("PRODUTO %1").arg(i), "UN"});
+    opcoes(true, true, true, true);
+    ASSERT_EQ(imprimir(4, etqZPLII), QString());
+    ASSERT_EQ(sink.writes.size(), 120u); // a job a label
+    std::vector<std::uint64_t> fim;
+    for (const std::string &job : sink.writes)
+        fim.push_back((fim.empty() ? 0 : fim.back()) + job.size());
+    const auto numero = [](std::uint64_t n) { return platform::formatFloat(QStringLiteral("#,##0"), double(n)); };
+    struct Caso
+    {
+        std::uint64_t recebidos, partidos;
+        QString esperado;
+    };
+    const Caso casos[] = {
+        {fim[39], fim[44] + 10,
+         QStringLiteral("a impressora recebeu 40 de 120 etiquetas, e mais 5 já estavam a caminho e podem ter sido impressas "
+                        "(%1 bytes recebidos, %2 a caminho, de %3 enviados até a interrupção).")
+             .arg(numero(fim[39]), numero(fim[44] + 10 - fim[39]), numero(fim[49]))},
+        {fim[39] + 10, fim[40], QStringLiteral("a impressora recebeu 40 de 120 etiquetas, e mais 1 já estava a caminho e pode ter sido impressa "
+                                               "(%1 bytes recebidos, %2 a caminho, de %3 enviados até a interrupção).")
+                                    .arg(numero(fim[39] + 10), numero(fim[40] - fim[39] - 10), numero(fim[49]))},
+        {fim[39], fim[39], QStringLiteral("a impressora recebeu 40 de 120 etiquetas (%1 bytes recebidos, de %2 enviados até a interrupção).")
+                               .arg(numero(fim[39]), numero(fim[49]))},
+    };
+    for (const Caso &c : casos) {
+        configuracao(etqZPLII).BrsETQ().Device().setPortFactory([&c](const QString &, const platform::device::PortSettings &) {
+            return std::make_unique<PortaComBytesACaminho>(c.recebidos, c.partidos, 50);
+        });
+        const QString mensagem = reimprimir(4);
+        EXPECT_EQ(mensagem, QStringLiteral("A impressora fechou a conexão (porta captura)\nA impressão foi interrompida: ") + c.esperado);
+    }
+}
+
+// The progress window says the same as a stopped print's message: what the printer acknowledged, what is on its
+// way (and may print if the print stops now), of what was sent so far.
+TEST(ProgressoImpressao, SaysWhatIsOnItsWay)
+{
+    platform::device::PrintProgress p;
+    p.written = 85000;
+    p.taken = 17408;
+    p.onTheWay = 1448;
+    EXPECT_EQ(labels::textoDoProgresso(p),
+              QStringLiteral("Bytes recebidos pela impressora: 17.408, 1.448 a caminho, de 85.000 enviados até agora"));
+    p.labelsTaken = 61;
+    p.labelsOnTheWay = 4;
+    p.labelsTotal = 300;
+    EXPECT_EQ(labels::textoDoProgresso(p),
+              QStringLiteral("Etiquetas recebidas pela impressora: 61 de 300, mais 4 a caminho (17.408 bytes recebidos, "
+                             "1.448 a caminho, de 85.000 enviados até agora)"));
+    p.onTheWay = 0;
+    p.labelsOnTheWay = 0;
+    EXPECT_EQ(labels::textoDoProgresso(p),
+              QStringLiteral("Etiquetas recebidas pela impressora: 61 de 300 (17.408 bytes recebidos, de 85.000 enviados até agora)"));
+}
+
+namespace {
+
+// A port whose opening waits for the printer, as a connection to a network printer that does not answer.
+class PortaQueEsperaAoAbrir : public platform::device::Port
+{
+public:
+    void open() override
+    {
+        if (onWait)
+            onWait();
+    }
+    void close() override {}
+    void write(std::string_view) override {}
+};
+
+} // namespace
+
+// While a print waits to connect to its printer, the clerk watching it sees the wait and may stop it: nothing is
+// sent and the message says the print was cancelled.
+TEST_F(NetworkTest, TheClerkMayStopAPrintWhileItConnects)
+{
+    adicionar(linhas, {"1001", "7891000315507", 23.9, 1, "ARROZ TIPO 1 CAMIL 5KG", "PCT"});
+    opcoes(true, true, true, true);
+    configuracao(etqZPLII).BrsETQ().Device().setPortFactory(
+        [](const QString &, const platform::device::PortSettings &) { return std::make_unique<PortaQueEsperaAoAbrir>(); });
+    Vigia parar(false);
+    TImpressao impressao(*cfg, &linhas);
+    impressao.setMonitor(&parar);
+    EXPECT_EQ(testsupport::messageOf([&] { impressao.Etiqueta(4); }), QStringLiteral("Impressão cancelada pelo usuário (porta captura)"));
+    EXPECT_EQ(parar.vistos.size(), 1u);
 }

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <atomic>
@@ -178,6 +179,39 @@ void acceptAndClose(int server)
 using testsupport::inPrivateNetwork;
 using testsupport::setLoopbackUp;
 
+// The write time-out of the prints over a relayed link where a printer pauses for good: what a printer that
+// takes nothing at all meets.
+constexpr int kLinkWriteTimeOutMs = 4000;
+// The write time-out of the other prints over a relayed link: the program's own.
+constexpr int kWriteTimeOutMs = 30000;
+
+// A stopped print's count, as its message says it: the bytes the printer acknowledged and those on their way.
+struct StopCount
+{
+    long long taken = -1, onTheWay = 0;
+};
+StopCount countOf(const QString &message)
+{
+    static const QRegularExpression said(QStringLiteral("a impressora recebeu ([0-9.]+) bytes(?:, e outros ([0-9.]+) já estavam a caminho)?"));
+    const QRegularExpressionMatch m = said.match(message);
+    if (!m.hasMatch())
+        return {};
+    const auto number = [](QString text) { return text.remove(QLatin1Char('.')).toLongLong(); };
+    return {number(m.captured(1)), m.captured(2).isEmpty() ? 0 : number(m.captured(2))};
+}
+
+// The first line of a message, with a count of fifteen transmissions or more unanswered as "15+": a busy
+// machine may look a little after the fifteenth.
+std::string reasonOf(const QString &message)
+{
+    static const QRegularExpression count(QStringLiteral(": ([0-9]+) envios seguidos sem resposta$"));
+    QString first = firstLine(message);
+    const QRegularExpressionMatch m = count.match(first);
+    if (m.hasMatch() && m.captured(1).toInt() >= 15)
+        first.replace(m.capturedStart(1), m.capturedLength(1), QStringLiteral("15+"));
+    return first.toStdString();
+}
+
 // What a network printer does once it has taken the first row of a print.
 enum class AfterFirstRow { LinkGoesDown, DropsEveryPacket, Pauses };
 
@@ -213,7 +247,7 @@ std::string printToAPrinterThat(AfterFirstRow after, int port)
             ::poll(nullptr, 0, 3000);
             got += readFrom(c);
         } else {
-            ended.wait_for(std::chrono::seconds(20));
+            ended.wait_for(std::chrono::seconds(60));
         }
         if (c >= 0)
             ::close(c);
@@ -239,19 +273,44 @@ std::string printToAPrinterThat(AfterFirstRow after, int port)
         });
     const auto waited = std::chrono::steady_clock::now() - start;
     printEnded.set_value();
-    const size_t atPrinter = printer.wait_for(std::chrono::seconds(30)) == std::future_status::ready ? printer.get() : 0;
+    const size_t atPrinter = printer.wait_for(std::chrono::seconds(60)) == std::future_status::ready ? printer.get() : 0;
     ::close(server);
-    const bool inTime = waited < std::chrono::milliseconds(6000);
-    return firstLine(message).toStdString() + (saysStopped(message) ? " | interrompida" : "") + " | " +
+    const bool inTime = waited < std::chrono::milliseconds(kWriteTimeOutMs);
+    return reasonOf(message) + (saysStopped(message) ? " | interrompida" : "") + " | " +
            (inTime ? std::string("a tempo")
                    : std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()) + " ms") +
            " | " + std::to_string(atPrinter) + " de " + std::to_string(first.size() + 2 * row.size()) + " bytes";
+}
+
+// A relayed link (see testsupport::RelayedLink) in the caller's network, and a printer's socket listening at
+// its far end on port 9100 with input buffer `receiveBuffer` (the system's when 0); `missing` says what could
+// not be made ("<sem rede>", "<sem impressora>"), empty when both are there.
+struct LinkedPrinter
+{
+    std::unique_ptr<testsupport::RelayedLink> link;
+    int server = -1;
+    std::string missing;
+};
+LinkedPrinter linkedPrinter(testsupport::RelayedLink::Way toPrinter, testsupport::RelayedLink::Way fromPrinter,
+                            int receiveBuffer = 0, unsigned seed = 1)
+{
+    LinkedPrinter out;
+    out.link = testsupport::RelayedLink::make(toPrinter, fromPrinter, seed);
+    if (!out.link)
+        out.missing = "<sem rede>";
+    else if ((out.server = out.link->listen(9100, receiveBuffer)) < 0)
+        out.missing = "<sem impressora>";
+    return out;
 }
 
 // How a network printer behaves at the far end of a relayed link, and what the link does.
 struct LinkCase
 {
     enum End { Printed, Vanished, TookNothing };
+    // What happens once the printer has read `eventAt` bytes (and again at each further `eventAt`, `times`
+    // in all): a delay spike, a burst of loss, or a pause of the printer with its link losing every packet for
+    // the first half of it.
+    enum Event { NoEvent, Spike, LossBurst, PauseWithLoss };
     const char *name;
     testsupport::RelayedLink::Way toPrinter, fromPrinter;
     int receiveBuffer;  // the printer's input buffer; 0: the system's
@@ -261,6 +320,11 @@ struct LinkCase
     long long readsInTheEnd;      // bytes the printer has read in the end; -1: not compared (it stops at the end)
     End end;                      // how the print ends
     long long withinMs;           // the end of the print returns within this
+    int writeTimeOutMs = kLinkWriteTimeOutMs;
+    Event event = NoEvent;
+    size_t eventAt = 0;
+    int eventMs = 0;
+    int times = 1;
 };
 
 struct LinkPrint
@@ -269,9 +333,6 @@ struct LinkPrint
     long long waitedMs = 0; // from the call that ends the print to its return
     size_t atPrinter = 0;   // bytes the printer read
 };
-
-// The write time-out of the prints over a relayed link: what a printer that takes nothing at all meets.
-constexpr int kLinkWriteTimeOutMs = 4000;
 
 // A print of a short first row and two rows of 20,000 bytes, as layouts send rows, to a printer that behaves as
 // `c` says, over a relayed link of the caller's own network (see testsupport::RelayedLink); `seed` chooses the
@@ -283,13 +344,12 @@ LinkPrint printOverALink(const LinkCase &c, unsigned seed, bool lossFromTheStart
     const std::string first = "^XA^FDA^FS^XZ";
     const std::string row(20000, 'L');
     const size_t total = first.size() + 2 * row.size();
-    const std::unique_ptr<testsupport::RelayedLink> link = testsupport::RelayedLink::make(c.toPrinter, c.fromPrinter, seed);
-    if (!link)
-        return {"<sem rede>"};
+    const LinkedPrinter linked = linkedPrinter(c.toPrinter, c.fromPrinter, c.receiveBuffer, seed);
+    if (!linked.missing.empty())
+        return {linked.missing};
+    testsupport::RelayedLink *const link = linked.link.get();
+    const int server = linked.server;
     link->setLosing(lossFromTheStart);
-    const int server = link->listen(9100, c.receiveBuffer);
-    if (server < 0)
-        return {"<sem impressora>"};
     std::promise<void> vanished;
     std::atomic<bool> printEnded{false};
     auto printer = std::async(std::launch::async, [&] {
@@ -297,9 +357,21 @@ LinkPrint printOverALink(const LinkCase &c, unsigned seed, bool lossFromTheStart
         if (conn < 0)
             return size_t(0);
         size_t got = 0;
+        int events = 0;
         const auto start = std::chrono::steady_clock::now();
         char buf[1000];
         for (;;) {
+            if (c.event != LinkCase::NoEvent && events < c.times && got >= c.eventAt * size_t(events + 1)) {
+                ++events;
+                if (c.event == LinkCase::Spike)
+                    link->holdFor(c.eventMs);
+                else if (c.event == LinkCase::LossBurst)
+                    link->loseFor(c.eventMs);
+                else {
+                    link->loseFor(c.eventMs / 2);
+                    ::poll(nullptr, 0, c.eventMs);
+                }
+            }
             if (c.vanishesWithTheJobTaken && got >= first.size()) {
                 int queued = 0;
                 const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -347,7 +419,7 @@ LinkPrint printOverALink(const LinkCase &c, unsigned seed, bool lossFromTheStart
         return got;
     });
     TBrsDevice d;
-    d.setBusyTimeOut(kLinkWriteTimeOutMs);
+    d.setBusyTimeOut(c.writeTimeOutMs);
     d.setPorta(QStringLiteral("TCP:%1:9100").arg(QLatin1String(testsupport::RelayedLink::kPrinterAddress)));
     LinkPrint out;
     out.message = messageOf([&] {
@@ -369,39 +441,56 @@ LinkPrint printOverALink(const LinkCase &c, unsigned seed, bool lossFromTheStart
     return out;
 }
 
-// The cases a printer at the end of a relayed link meets: the first four have the print, however slowly they
-// take it; a paused one takes nothing for the write time-out; the last three vanish.
+// The cases a printer at the end of a relayed link meets: the first eight have the print, however slowly they
+// take it and whatever the link does meanwhile; a paused one takes nothing for the write time-out; the last
+// three vanish, and are found so by their unanswered transmissions within the write time-out.
 const LinkCase kLinkCases[] = {
     {"rede boa", {}, {}, 4096, 0, 0, false, 40013, LinkCase::Printed, 5500},
     {"impressora lenta, 3 KB/s", {}, {}, 4096, 3000, 0, false, 40013, LinkCase::Printed, 30000},
     {"confirmações atrasadas 800 ms", {}, {800, 0}, 0, 0, 0, false, 40013, LinkCase::Printed, 5500},
     {"10 % de perda, 300 ms cada sentido", {300, 10}, {300, 10}, 0, 0, 0, false, 40013, LinkCase::Printed, 30000},
+    {"20 % de perda, 100 ms cada sentido", {100, 20}, {100, 20}, 4096, 0, 0, false, 40013, LinkCase::Printed, 60000,
+     kWriteTimeOutMs},
+    {"pico de atraso de 5 s", {}, {}, 4096, 10000, 0, false, 40013, LinkCase::Printed, 30000, kWriteTimeOutMs,
+     LinkCase::Spike, 10000, 5000},
+    {"duas rajadas de perda de 4 s", {}, {}, 4096, 10000, 0, false, 40013, LinkCase::Printed, 30000, kWriteTimeOutMs,
+     LinkCase::LossBurst, 10000, 4000, 2},
+    {"pausa de 8 s, 4 s sem pacotes", {5, 5}, {5, 5}, 4096, 10000, 0, false, 40013, LinkCase::Printed, 30000,
+     kWriteTimeOutMs, LinkCase::PauseWithLoss, 10000, 8000},
     {"pausada", {}, {}, 4096, -1, 0, false, -1, LinkCase::TookNothing, kLinkWriteTimeOutMs + 3000},
-    {"some aos 10 KB", {}, {}, 4096, 20000, 10000, false, 10000, LinkCase::Vanished, 5500},
-    {"some aos 30 KB", {}, {}, 4096, 20000, 30000, false, 30000, LinkCase::Vanished, 5500},
-    {"some com o trabalho tomado", {}, {}, 0, 0, 0, true, 13, LinkCase::Vanished, 5500 + 3000},
+    {"some aos 10 KB", {}, {}, 4096, 20000, 10000, false, 10000, LinkCase::Vanished, kWriteTimeOutMs, kWriteTimeOutMs},
+    {"some aos 30 KB", {}, {}, 4096, 20000, 30000, false, 30000, LinkCase::Vanished, kWriteTimeOutMs, kWriteTimeOutMs},
+    {"some com o trabalho tomado", {}, {}, 0, 0, 0, true, 13, LinkCase::Vanished, kWriteTimeOutMs, kWriteTimeOutMs},
 };
 
 // A print's end as a test compares it: the first line of its message and whether it says the print was
-// stopped, the bytes the printer read in the end when the case says how many, and whether it came in time: a
+// stopped, the bytes the printer read in the end when the case says how many, whether they are no more than
+// the message says the printer acknowledged plus what was on its way (a printer that vanished may have
+// acknowledged bytes it never read: they were in its input buffer), and whether it came in time: a
 // paused printer fails no sooner than the write time-out; otherwise the time it took.
 std::string outcome(const LinkCase &c, const LinkPrint &p)
 {
     const QString message = QString::fromStdString(p.message);
     const bool inTime = p.waitedMs <= c.withinMs && (c.end != LinkCase::TookNothing || p.waitedMs >= kLinkWriteTimeOutMs);
-    return std::string(c.name) + ": " + firstLine(message).toStdString() + (saysStopped(message) ? " | interrompida" : "") +
-           " | " + (c.readsInTheEnd < 0 ? std::string("-") : std::to_string(p.atPrinter)) + " | " +
-           (inTime ? std::string("a tempo") : std::to_string(p.waitedMs) + " ms");
+    const StopCount said = countOf(message);
+    const bool countRight = said.taken < 0 || (long long)p.atPrinter <= said.taken + said.onTheWay;
+    return std::string(c.name) + ": " + reasonOf(message) + (saysStopped(message) ? " | interrompida" : "") + " | " +
+           (c.readsInTheEnd < 0 ? std::string("-") : std::to_string(p.atPrinter)) + " | " +
+           (countRight ? std::string("conta certa")
+                       : "disse " + std::to_string(said.taken) + " + " + std::to_string(said.onTheWay)) +
+           " | " + (inTime ? std::string("a tempo") : std::to_string(p.waitedMs) + " ms");
 }
 
 std::string expectedOutcome(const LinkCase &c)
 {
-    const std::string port = " (porta TCP:10.77.0.2:9100) | interrompida";
-    const std::string message = c.end == LinkCase::Vanished      ? "A impressora não respondeu" + port
-                                : c.end == LinkCase::TookNothing ? "Tempo esgotado ao enviar dados para a impressora" + port
-                                                                 : kNoErrorText.toStdString();
+    const std::string port = " (porta TCP:10.77.0.2:9100)";
+    const std::string message = c.end == LinkCase::Vanished ? "A impressora não respondeu" + port +
+                                                                  ": 15+ envios seguidos sem resposta | interrompida"
+                                : c.end == LinkCase::TookNothing
+                                    ? "Tempo esgotado ao enviar dados para a impressora" + port + " | interrompida"
+                                    : kNoErrorText.toStdString();
     return std::string(c.name) + ": " + message + " | " +
-           (c.readsInTheEnd < 0 ? std::string("-") : std::to_string(c.readsInTheEnd)) + " | a tempo";
+           (c.readsInTheEnd < 0 ? std::string("-") : std::to_string(c.readsInTheEnd)) + " | conta certa | a tempo";
 }
 
 // A network namespace of the child's own, for a relayed link.
@@ -520,15 +609,19 @@ TEST(DeviceTest, TcpPeerThatClosesFailsTheSend)
 }
 
 // A printer that reads part of a short job and closes the connection has lost the rest: the job fails
-// instead of counting as printed, whether the close comes before or after the sender is done writing.
+// instead of counting as printed, whether the close comes before or after the sender is done writing, and
+// whether the job is sent with EnviaString and ended by Desativar or is a print that ends (endPrint, as every
+// label print ends) once the printer has already reset the connection, its stack having acknowledged every
+// byte.
 TEST(DeviceTest, PrinterThatClosesDuringAShortJobFailsIt)
 {
     struct Case
     {
         size_t read, job;
+        bool printEndsAfterTheReset;
     };
-    for (const Case c : {Case{130, 266}, Case{400, 532}}) {
-        SCOPED_TRACE(c.job);
+    for (const Case c : {Case{130, 266, false}, Case{400, 532, false}, Case{130, 266, true}, Case{400, 532, true}}) {
+        SCOPED_TRACE(std::to_string(c.job) + (c.printEndsAfterTheReset ? ", endPrint" : ", Desativar"));
         int port = 0;
         const int server = listenOnLoopback(port);
         ASSERT_GE(server, 0);
@@ -538,8 +631,16 @@ TEST(DeviceTest, PrinterThatClosesDuringAShortJobFailsIt)
         d.Ativar();
         const std::string job(c.job, 'L');
         const QString message = messageOf([&] {
+            if (!c.printEndsAfterTheReset) {
+                d.EnviaString(job);
+                d.Desativar();
+                return;
+            }
+            d.beginPrint();
             d.EnviaString(job);
-            d.Desativar();
+            // On loopback the printer's reset is in before its close returns.
+            ASSERT_EQ(printer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+            d.endPrint();
         });
         EXPECT_EQ(firstLine(message), QStringLiteral("A impressora fechou a conexão (porta TCP:127.0.0.1:%1)").arg(port));
         EXPECT_TRUE(saysStopped(message)) << message.toStdString();
@@ -642,31 +743,34 @@ TEST(DeviceTest, ARowPerJobPrintToAPausedPrinterWaitsForItOnceAtTheEnd)
 }
 
 // A network printer that vanishes during a print (switched off, cable pulled, its packets lost) acknowledges
-// nothing more: the print fails as soon as its silence shows (unanswered retransmissions), long before the
-// write time-out, saying how much the printer took. A printer that is only paused answers the window probes:
-// the print waits for it and ends when it has read every byte. In a network of the test's own, whose loopback
-// link the test can take down.
+// nothing more: the print fails once fifteen transmissions in a row went unanswered, within the write time-out,
+// saying how much the printer took. A printer that is only paused answers the window probes: the print waits
+// for it and ends when it has read every byte. Each in a network of its own, whose loopback link the test can
+// take down, all at once.
 TEST(DeviceTest, APrinterThatVanishesDuringAPrintFailsIt)
 {
-    const std::optional<std::string> seen = inPrivateNetwork([] {
-        return "cai o link: " + printToAPrinterThat(AfterFirstRow::LinkGoesDown, 9100) + "\n" +
-               "perde os pacotes: " + printToAPrinterThat(AfterFirstRow::DropsEveryPacket, 9101) + "\n" +
-               "pausada: " + printToAPrinterThat(AfterFirstRow::Pauses, 9102) + "\n";
-    });
-    if (!seen)
+    const std::vector<std::optional<std::string>> seen = testsupport::inChildProcesses(
+        [] { return testsupport::unshareAsAllowed(CLONE_NEWNET) && setLoopbackUp(true); },
+        {[] { return "cai o link: " + printToAPrinterThat(AfterFirstRow::LinkGoesDown, 9100); },
+         [] { return "perde os pacotes: " + printToAPrinterThat(AfterFirstRow::DropsEveryPacket, 9101); },
+         [] { return "pausada: " + printToAPrinterThat(AfterFirstRow::Pauses, 9102); }},
+        90);
+    if (!seen[0] || !seen[1] || !seen[2])
         GTEST_SKIP() << "no private network namespace can be made here (unshare of the network refused); "
                         "a printer that vanishes is not tested";
-    EXPECT_EQ(*seen, "cai o link: A impressora não respondeu (porta TCP:127.0.0.1:9100) | interrompida | a tempo | 13 de 40013 bytes\n"
-                     "perde os pacotes: A impressora não respondeu (porta TCP:127.0.0.1:9101) | interrompida | a tempo | 13 de 40013 bytes\n"
-                     "pausada: <nenhum erro> | a tempo | 40013 de 40013 bytes\n");
+    EXPECT_EQ(*seen[0], "cai o link: A impressora não respondeu (porta TCP:127.0.0.1:9100): 15+ envios seguidos sem resposta | interrompida | a tempo | 13 de 40013 bytes");
+    EXPECT_EQ(*seen[1], "perde os pacotes: A impressora não respondeu (porta TCP:127.0.0.1:9101): 15+ envios seguidos sem resposta | interrompida | a tempo | 13 de 40013 bytes");
+    EXPECT_EQ(*seen[2], "pausada: <nenhum erro> | a tempo | 40013 de 40013 bytes");
 }
 
-// Over a link between two networks of the test's own, a printer that vanished fails the print soon after,
-// however the print went before it vanished: one that read at 20 KB/s through a 4 KiB buffer and vanished at
-// 10 or 30 KB, and one whose stack took the whole job, so that only our end of the connection goes
-// unanswered. A healthy, slow, late-answering or lossy printer has the print, however long it takes; a paused
-// one, which answers but takes nothing, fails it at the write time-out. Each case in a child of its own, all
-// at once.
+// Over a link between two networks of the test's own, a printer that vanished fails the print within the write
+// time-out, once fifteen transmissions in a row went unanswered, however the print went before it vanished: one
+// that read at 20 KB/s through a 4 KiB buffer and vanished at 10 or 30 KB, and one whose stack took the whole
+// job, so that only our end of the connection goes unanswered; its message says what the printer acknowledged
+// and what was on its way, and what it read lies between. A healthy, slow, late-answering or lossy printer has
+// the print, however long it takes, through a 5 s delay spike, bursts of 4 s of loss, 20 % loss each way, or a
+// pause of 8 s on a lossy link; a paused one, which answers but takes nothing, fails it at the write time-out.
+// Each case in a child of its own, all at once.
 TEST(DeviceTest, OverALinkOnlyAPrinterThatVanishedFailsThePrint)
 {
     std::vector<std::function<std::string()>> runs;
@@ -675,7 +779,7 @@ TEST(DeviceTest, OverALinkOnlyAPrinterThatVanishedFailsThePrint)
         runs.push_back([&c] { return outcome(c, printOverALink(c, 1)); });
         expected.push_back(expectedOutcome(c));
     }
-    const std::vector<std::optional<std::string>> seen = testsupport::inChildProcesses(ownNetwork, runs);
+    const std::vector<std::optional<std::string>> seen = testsupport::inChildProcesses(ownNetwork, runs, 120);
     for (size_t i = 0; i < seen.size(); ++i) {
         if (!seen[i] || seen[i]->find(": <sem rede> |") != std::string::npos)
             GTEST_SKIP() << "no pair of private network namespaces joined by tunnel devices can be made here; "
@@ -711,12 +815,11 @@ static long long heldFor(const char *address, int port)
 TEST(DeviceTest, AFailedPrintSendsNothingMoreWhenTheLinkComesBack)
 {
     const std::optional<std::string> seen = testsupport::inChildProcess(ownNetwork, [] {
-        const std::unique_ptr<testsupport::RelayedLink> link = testsupport::RelayedLink::make({}, {}, 1);
-        if (!link)
-            return std::string("<sem rede>");
-        const int server = link->listen(9100);
-        if (server < 0)
-            return std::string("<sem impressora>");
+        const LinkedPrinter linked = linkedPrinter({}, {});
+        if (!linked.missing.empty())
+            return linked.missing;
+        testsupport::RelayedLink *const link = linked.link.get();
+        const int server = linked.server;
         const std::string first(20000, 'A');
         std::atomic<size_t> got{0};
         std::promise<void> failed;
@@ -770,13 +873,147 @@ TEST(DeviceTest, AFailedPrintSendsNothingMoreWhenTheLinkComesBack)
         failed.set_value();
         const std::string after = printer.wait_for(std::chrono::seconds(40)) == std::future_status::ready ? printer.get() : "?";
         ::close(server);
-        return firstLine(message).toStdString() + (saysStopped(message) ? " | interrompida" : "") +
-               (ms < 10000 ? " | a tempo" : " | " + std::to_string(ms) + " ms") + " | retidos: " + std::to_string(held) +
+        return reasonOf(message) + (saysStopped(message) ? " | interrompida" : "") +
+               (ms < kWriteTimeOutMs ? " | a tempo" : " | " + std::to_string(ms) + " ms") + " | retidos: " + std::to_string(held) +
                " | depois: " + after;
     });
     if (!seen || *seen == "<sem rede>")
         GTEST_SKIP() << "no pair of private network namespaces joined by tunnel devices can be made here";
-    EXPECT_EQ(*seen, "A impressora não respondeu (porta TCP:10.77.0.2:9100) | interrompida | a tempo | retidos: 0 | depois: 0");
+    EXPECT_EQ(*seen, "A impressora não respondeu (porta TCP:10.77.0.2:9100): 15+ envios seguidos sem resposta | interrompida | "
+                     "a tempo | retidos: 0 | depois: 0");
+}
+
+// Connecting to a network printer counts its SYNs left unanswered, not seconds: SYNs lost for 5 s, or held by a
+// 5 s delay spike, only delay the print, which then goes whole; a printer switched off is reported once fifteen
+// went unanswered, within the write time-out. Meanwhile the print's watcher is told, and may stop it at once.
+// Over a relayed link, each case in a child of its own, all at once.
+TEST(DeviceTest, ConnectingCountsTheSynsLeftUnanswered)
+{
+    enum Link { LosesFor5s, SpikeOf5s, Cut, CutAndStopped };
+    // Stops what it watches once told of it for a second.
+    class StopsAfterASecond : public PrintMonitor
+    {
+    public:
+        bool keepGoing(const PrintProgress &) override
+        {
+            if (!m_first)
+                m_first = std::chrono::steady_clock::now();
+            return std::chrono::steady_clock::now() - *m_first < std::chrono::seconds(1);
+        }
+
+    private:
+        std::optional<std::chrono::steady_clock::time_point> m_first;
+    };
+    const auto connectThrough = [](Link what) {
+        const LinkedPrinter linked = linkedPrinter({}, {});
+        if (!linked.missing.empty())
+            return linked.missing;
+        testsupport::RelayedLink *const link = linked.link.get();
+        const int server = linked.server;
+        // The printer waits for the connection as long as the device may try.
+        auto printer = std::async(std::launch::async, [server, what] {
+            pollfd p{server, POLLIN, 0};
+            if (what >= Cut || ::poll(&p, 1, 20000) != 1)
+                return size_t(0);
+            const int c = ::accept(server, nullptr, nullptr);
+            const size_t got = c < 0 ? 0 : readFrom(c).size();
+            if (c >= 0)
+                ::close(c);
+            return got;
+        });
+        if (what == LosesFor5s)
+            link->loseFor(5000);
+        else if (what == SpikeOf5s)
+            link->holdFor(5000);
+        else
+            link->cut();
+        TBrsDevice d;
+        d.setPorta(QStringLiteral("TCP:%1:9100").arg(QLatin1String(testsupport::RelayedLink::kPrinterAddress)));
+        StopsAfterASecond clerk;
+        if (what == CutAndStopped)
+            d.watchActivation(&clerk);
+        const auto start = std::chrono::steady_clock::now();
+        const QString message = messageOf([&] {
+            d.Ativar();
+            d.EnviaString(std::string(266, 'L'));
+            d.Desativar();
+        });
+        const long long ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        const size_t got = printer.wait_for(std::chrono::seconds(20)) == std::future_status::ready ? printer.get() : 0;
+        ::close(server);
+        return reasonOf(message) + " | " + std::to_string(got) +
+               (ms < (what == Cut ? kWriteTimeOutMs : what == CutAndStopped ? 5000 : 12000) ? " | a tempo"
+                                                                                            : " | " + std::to_string(ms) + " ms");
+    };
+    const std::vector<std::optional<std::string>> seen = testsupport::inChildProcesses(
+        ownNetwork, {[&] { return connectThrough(LosesFor5s); }, [&] { return connectThrough(SpikeOf5s); },
+                     [&] { return connectThrough(Cut); }, [&] { return connectThrough(CutAndStopped); }},
+        90);
+    for (const std::optional<std::string> &one : seen)
+        if (!one || *one == "<sem rede>")
+            GTEST_SKIP() << "no pair of private network namespaces joined by tunnel devices can be made here";
+    EXPECT_EQ(*seen[0], "<nenhum erro> | 266 | a tempo");
+    EXPECT_EQ(*seen[1], "<nenhum erro> | 266 | a tempo");
+    EXPECT_EQ(*seen[2], "Não foi possível conectar à impressora (porta TCP:10.77.0.2:9100): 15+ envios seguidos sem "
+                        "resposta | 0 | a tempo");
+    EXPECT_EQ(*seen[3], "Impressão cancelada pelo usuário (porta TCP:10.77.0.2:9100) | 0 | a tempo");
+}
+
+namespace {
+
+// Stops the print once the printer has acknowledged `atLeast` bytes, as a clerk's Cancelar.
+class StopAt : public PrintMonitor
+{
+public:
+    explicit StopAt(std::uint64_t atLeast) : m_atLeast(atLeast) {}
+    bool keepGoing(const PrintProgress &p) override { return p.taken < m_atLeast; }
+
+private:
+    std::uint64_t m_atLeast;
+};
+
+} // namespace
+
+// A print stopped with segments on their way (sent, not acknowledged): they reach the printer after the reset
+// that ends the connection. The message says what the printer acknowledged and how much more was on its way,
+// and what the printer read in the end lies between the two. A printer reading some 25 KB/s through an 8 KiB
+// buffer 100 ms away each way; stopped at 20 KB, and at 30 KB once more.
+TEST(DeviceTest, AStoppedPrintSaysWhatWasOnItsWay)
+{
+    const auto stopAt = [](std::uint64_t bytes) {
+        const LinkedPrinter linked = linkedPrinter({100, 0}, {100, 0}, 8192);
+        if (!linked.missing.empty())
+            return linked.missing;
+        const int server = linked.server;
+        auto printer = std::async(std::launch::async, [server] { return readConnection(server, 0, 1000, 40).size(); });
+        TBrsDevice d;
+        d.setPorta(QStringLiteral("TCP:%1:9100").arg(QLatin1String(testsupport::RelayedLink::kPrinterAddress)));
+        StopAt clerk(bytes);
+        const QString message = messageOf([&] {
+            d.Ativar();
+            d.beginPrint(&clerk);
+            for (int label = 0; label < 300; ++label)
+                d.EnviaString(std::string(163, 'L'));
+            d.endPrint();
+        });
+        const size_t got = printer.wait_for(std::chrono::seconds(20)) == std::future_status::ready ? printer.get() : 0;
+        ::close(server);
+        const StopCount said = countOf(message);
+        return firstLine(message).toStdString() + " | " +
+               (said.taken >= (long long)bytes && said.taken <= (long long)got && (long long)got <= said.taken + said.onTheWay
+                    ? std::string("conta certa")
+                    : "disse " + std::to_string(said.taken) + " + " + std::to_string(said.onTheWay) + ", leu " +
+                          std::to_string(got)) +
+               (said.onTheWay > 0 && (long long)got > said.taken ? " | chegaram depois" : "");
+    };
+    const std::vector<std::optional<std::string>> seen =
+        testsupport::inChildProcesses(ownNetwork, {[&] { return stopAt(20000); }, [&] { return stopAt(30000); }}, 60);
+    for (const std::optional<std::string> &one : seen) {
+        if (!one || *one == "<sem rede>")
+            GTEST_SKIP() << "no pair of private network namespaces joined by tunnel devices can be made here";
+        EXPECT_EQ(*one, "Impressão cancelada pelo usuário (porta TCP:10.77.0.2:9100) | conta certa | chegaram depois");
+    }
 }
 
 // Not a test: how often each link case ends as it should over ten prints each, and how often a printer
@@ -785,7 +1022,8 @@ TEST(DeviceTest, AFailedPrintSendsNothingMoreWhenTheLinkComesBack)
 TEST(DeviceTest, DISABLED_LinkCasesTenTimesEach)
 {
     std::vector<LinkCase> cases(std::begin(kLinkCases), std::end(kLinkCases));
-    cases.push_back({"30 % de perda, 800 ms cada sentido", {800, 30}, {800, 30}, 0, 0, 0, false, -1});
+    cases.push_back({"30 % de perda, 800 ms cada sentido", {800, 30}, {800, 30}, 0, 0, 0, false, -1, LinkCase::Printed, 120000,
+                     kWriteTimeOutMs});
     std::vector<std::function<std::string()>> runs;
     for (const LinkCase &c : cases)
         for (unsigned seed = 1; seed <= 10; ++seed)
@@ -853,7 +1091,7 @@ TEST(DeviceTest, AKeptConnectionEndedAfterAJob)
         written.set_value();
         ASSERT_EQ(ended.get_future().wait_for(std::chrono::seconds(15)), std::future_status::ready);
         // Idle well past the moment a printer that throws a job away does so.
-        ::poll(nullptr, 0, 1000);
+        ::poll(nullptr, 0, 2500);
         const std::string next = "^XA^FDCAFE^FS^XZ";
         EXPECT_EQ(firstLine(messageOf([&] {
                       if (c.sendsNext)
@@ -1008,7 +1246,7 @@ TEST(DeviceTest, StalledPrinterTimesOut)
     d.Ativar();
     const QString message = messageOf([&] { d.EnviaString(std::string(1 << 20, 'x')); });
     EXPECT_EQ(message, QStringLiteral("Tempo esgotado ao enviar dados para a impressora (porta LPT1)\n"
-                                      "A impressão foi interrompida: a impressora recebeu 0 de 1.048.576 bytes."));
+                                      "A impressão foi interrompida: a impressora recebeu 0 bytes, de 1.048.576 enviados até a interrupção."));
     d.Desativar();
     ::close(reader);
 }
