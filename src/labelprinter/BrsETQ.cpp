@@ -498,7 +498,7 @@ void TBrsETQ::naPorta(Call &&call)
         contarEtiquetasRecebidas(p);
         m_marcas.clear();
         const long long total = std::exchange(m_etiquetasDaImpressao, -1);
-        if (e.jobCancelled() || total < 0)
+        if (e.droppedWhole() || total < 0)
             throw;
         // The labels the printer acknowledged, and those whose last byte had left for it: segments in flight
         // reach a printer after the reset that ends the connection, so they may have printed.

@@ -259,6 +259,7 @@ public:
         FdPort::beginPrint();
         struct stat st{};
         m_printStart.reset();
+        m_cutBack = false;
         if (m_fd >= 0 && ::fstat(m_fd, &st) == 0)
             m_printStart = st.st_size;
     }
@@ -270,14 +271,21 @@ public:
     }
     void abortPrint() noexcept override
     {
-        if (m_fd >= 0 && m_printStart && ::ftruncate(m_fd, *m_printStart) == 0)
+        m_cutBack = m_fd >= 0 && m_printStart && ::ftruncate(m_fd, *m_printStart) == 0;
+        if (m_cutBack)
             ::fsync(m_fd);
         m_printStart.reset();
         closeFd();
     }
+    QString droppedWhole() const override
+    {
+        return m_cutBack ? QStringLiteral("A impressão foi interrompida e retirada do arquivo: nada dela ficou nele.")
+                         : QString();
+    }
 
 private:
     std::optional<off_t> m_printStart; // the file's size when the print began
+    bool m_cutBack = false;            // the last print abandoned was cut back out of the file
 };
 
 // A character device (parallel or USB printer, a terminal line) or a pipe: never created, written without
@@ -906,7 +914,11 @@ public:
             m_leftJob = m_job;
         m_job = 0;
     }
-    bool cancelsWholeJobs() const override { return m_leftJob == 0; }
+    QString droppedWhole() const override
+    {
+        return m_leftJob ? QString()
+                         : QStringLiteral("A impressão foi interrompida e o seu trabalho foi cancelado na fila: nada dela será impresso.");
+    }
     // A job that could not be cancelled holds what the queue took of it; the printer has none of it yet.
     std::uint64_t taken(std::uint64_t written) const override { return m_leftJob ? 0 : written; }
 

@@ -205,15 +205,17 @@ void TBrsDevice::failPrint(const QString &reason)
 {
     const std::uint64_t written = m_printWritten;
     const std::uint64_t taken = m_port ? printTaken() : 0;
-    const bool cancelsJob = m_port && m_port->cancelsWholeJobs();
     abortPrint();
+    // Asked once the print is dropped: whether it could be taken back is known only then.
+    const QString dropped = m_port ? m_port->droppedWhole() : QString();
+    const bool cancelsJob = !dropped.isEmpty();
     // What had left for the printer is read once the connection is dropped: nothing more leaves after it, and
     // what was on its way may still arrive and print.
     const std::uint64_t left = m_port ? std::min(m_port->leftFor(written), written) : 0;
     const std::uint64_t onTheWay = cancelsJob || left <= taken ? 0 : left - taken;
     QString message = reason + QLatin1Char('\n');
     if (cancelsJob)
-        message += QStringLiteral("A impressão foi interrompida e o seu trabalho foi cancelado na fila: nada dela será impresso.");
+        message += dropped;
     else
         message += QStringLiteral("A impressão foi interrompida: a impressora recebeu %1 bytes%2, de %3 enviados até a interrupção.")
                        .arg(bytesText(taken),

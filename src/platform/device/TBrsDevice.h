@@ -44,14 +44,14 @@ class PrintError : public DeviceError
 {
 public:
     PrintError(QString message, QString reason, std::uint64_t taken, std::uint64_t onTheWay, std::uint64_t written,
-               bool jobCancelled)
+               bool droppedWhole)
         : DeviceError(std::move(message)), m_reason(std::move(reason)), m_taken(taken), m_onTheWay(onTheWay),
-          m_written(written), m_jobCancelled(jobCancelled)
+          m_written(written), m_droppedWhole(droppedWhole)
     {
     }
     // A port that knows of nothing on its way (a queue, a file, a driver that took the bytes).
-    PrintError(QString message, QString reason, std::uint64_t taken, std::uint64_t written, bool jobCancelled)
-        : PrintError(std::move(message), std::move(reason), taken, 0, written, jobCancelled)
+    PrintError(QString message, QString reason, std::uint64_t taken, std::uint64_t written, bool droppedWhole)
+        : PrintError(std::move(message), std::move(reason), taken, 0, written, droppedWhole)
     {
     }
     const QString &reason() const { return m_reason; }
@@ -61,13 +61,14 @@ public:
     // got them, and may have (segments in flight arrive after the reset that ends the connection).
     std::uint64_t onTheWay() const { return m_onTheWay; }
     std::uint64_t written() const { return m_written; }
-    // The print was a queue's job, cancelled whole: nothing of it is printed.
-    bool jobCancelled() const { return m_jobCancelled; }
+    // The print was taken back whole (a queue's job cancelled, a file cut back to where the print began):
+    // nothing of it is printed.
+    bool droppedWhole() const { return m_droppedWhole; }
 
 private:
     QString m_reason;
     std::uint64_t m_taken, m_onTheWay, m_written;
-    bool m_jobCancelled;
+    bool m_droppedWhole;
 };
 
 // How far a print has gone.
@@ -119,8 +120,9 @@ public:
     // Of the `written` bytes, those that have left the computer for the printer, taken or not; after
     // abortPrint, those that had left when the print was dropped. Unless the port knows better, what it took.
     virtual std::uint64_t leftFor(std::uint64_t written) const { return taken(written); }
-    // Whether an abandoned print is a queue's job that was cancelled whole.
-    virtual bool cancelsWholeJobs() const { return false; }
+    // When an abandoned print was taken back whole (a queue's job cancelled, a file cut back to where the print
+    // began), what the person printing is told of it; empty when what the printer took stays taken.
+    virtual QString droppedWhole() const { return {}; }
 
     // Called by a port while it waits for the printer, several times a second; it may raise to stop the print.
     std::function<void()> onWait;

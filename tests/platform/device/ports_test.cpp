@@ -145,7 +145,7 @@ TEST(DevicePathTest, APrinterThatStopsReadingTimesOutOrIsStopped)
                                               : QStringLiteral("Tempo esgotado ao enviar dados para a impressora (porta %1)");
         // The printer read nothing: the bytes its device held are not counted as printed.
         EXPECT_EQ(message, reason.arg(device.path) +
-                               QStringLiteral("\nA impressão foi interrompida: a impressora recebeu 0 de 262.144 bytes."));
+                               QStringLiteral("\nA impressão foi interrompida: a impressora recebeu 0 bytes, de 262.144 enviados até a interrupção."));
         EXPECT_LT(took, std::chrono::seconds(c.watcherStops ? 10 : 15));
         if (!c.watcherStops) {
             EXPECT_GE(took, std::chrono::milliseconds(timeOutMs));
@@ -221,7 +221,7 @@ TEST(DevicePathTest, ADeviceThatGoesAwayTellsWhatThePrinterRead)
             d.endPrint();
         }, took);
         EXPECT_EQ(message, c.reason.arg(device.path) +
-                               QStringLiteral("\nA impressão foi interrompida: a impressora recebeu %1 de %2 bytes.")
+                               QStringLiteral("\nA impressão foi interrompida: a impressora recebeu %1 bytes, de %2 enviados até a interrupção.")
                                    .arg(bytesText(c.read), bytesText(31 * label.size())));
         d.Desativar();
     }
@@ -257,6 +257,9 @@ TEST(DevicePathTest, AFailedPrintIsCutBackOutOfTheFile)
         }
         EXPECT_TRUE(message.startsWith(stopped ? QStringLiteral("Impressão cancelada pelo usuário (porta ")
                                                : QStringLiteral("Erro ao enviar dados para a impressora (porta ")))
+            << message.toStdString();
+        EXPECT_TRUE(message.endsWith(QStringLiteral(
+            "\nA impressão foi interrompida e retirada do arquivo: nada dela ficou nele.")))
             << message.toStdString();
         EXPECT_EQ(readFile(path), before);
         d.Desativar();
@@ -398,7 +401,7 @@ TEST_F(CupsJobTest, ASchedulerRestartedDuringTheHandOverIsNamedAndItsJobNotLeftU
             EXPECT_TRUE(message.startsWith(lost + QStringLiteral("; o trabalho de impressão %1 pode ter ficado na fila "
                                                                  "Etiquetas: o serviço de impressão não respondeu ao "
                                                                  "pedido para cancelá-lo (porta RAW:Etiquetas)\n"
-                                                                 "A impressão foi interrompida: a impressora recebeu 0 de ")
+                                                                 "A impressão foi interrompida: a impressora recebeu 0 bytes, de ")
                                                .arg(job)))
                 << message.toStdString();
             EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
