@@ -23,11 +23,16 @@ namespace {
 namespace proto = vp::protocol;
 using Clock = std::chrono::steady_clock;
 
-// How long one try waits for the greeting (or BUSY) before it is given up and a new one made. A try whose
-// answer the network lost, or whose port pair still names the terminal's connection from before a power cut
-// (the server's answer to it dropped by a router that booted again), would otherwise wait on its SYN's
-// retransmissions, whose pauses double up to half a minute and more.
-constexpr int TryMs = 3000;
+// How long one try waits for its connection request to be answered (the server's SYN-ACK) before it is given
+// up and a new one made: at first TryMs. A request whose answer the network lost, or whose port pair still
+// names the terminal's connection from before a power cut (the server's answer to it dropped by a router that
+// booted again), would otherwise wait on its SYN's retransmissions, whose pauses double up to half a minute and
+// more. Only the request: once the connection is made, the greeting is waited for as long as the caller's
+// time-out allows, since on a slow link it comes a whole round trip later. A request given up unanswered
+// doubles the next one's bound, up to LongestTryMs, so a link slower than TryMs each round trip is still let
+// in; a greeting sets it from the handshake the terminal has just measured (twice that, at least TryMs).
+constexpr int TryMs = SimulatedTerminal::FirstRequestBoundMs;
+constexpr int LongestTryMs = SimulatedTerminal::LongestRequestBoundMs;
 
 int remainingMs(Clock::time_point deadline)
 {
@@ -93,6 +98,17 @@ bool SimulatedTerminal::vanish()
 
 bool SimulatedTerminal::connect(const std::string &host, std::uint16_t port, const std::string &localAddress, int timeoutMs)
 {
+    return connect(host, port, localAddress, timeoutMs, timeoutMs);
+}
+
+bool SimulatedTerminal::tryConnect(const std::string &host, std::uint16_t port, const std::string &localAddress, int timeoutMs)
+{
+    return connect(host, port, localAddress, timeoutMs, std::min(timeoutMs, m_requestMs));
+}
+
+bool SimulatedTerminal::connect(const std::string &host, std::uint16_t port, const std::string &localAddress, int timeoutMs,
+                                int requestMs)
+{
     close();
     m_busy = false;
     m_mayTryAgain = false;
@@ -129,14 +145,21 @@ bool SimulatedTerminal::connect(const std::string &host, std::uint16_t port, con
         close();
         return false;
     }
+    const auto requested = Clock::now();
     pollfd p{m_fd, POLLOUT, 0};
     int soError = 0;
     socklen_t len = sizeof soError;
-    if (::poll(&p, 1, remainingMs(deadline)) != 1 || ::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &soError, &len) != 0 || soError) {
+    const int made = ::poll(&p, 1, std::min(requestMs, remainingMs(deadline)));
+    if (made != 1 || ::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &soError, &len) != 0 || soError) {
         m_error = soError ? std::strerror(soError) : "tempo esgotado ao conectar";
+        // Nothing answered the request within its bound: the next one waits longer, in case the link is that
+        // slow. A refusal or a reset is an answer.
+        if (made == 0 && requestMs >= m_requestMs)
+            m_requestMs = std::min(m_requestMs * 2, LongestTryMs);
         close();
         return false;
     }
+    const int handshakeMs = int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - requested).count());
     const int one = 1;
     ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     const auto hello = readReply(remainingMs(deadline));
@@ -149,6 +172,7 @@ bool SimulatedTerminal::connect(const std::string &host, std::uint16_t port, con
     }
     m_number = number;
     m_pause.reset();
+    m_requestMs = std::clamp(2 * handshakeMs, TryMs, LongestTryMs);
     return true;
 }
 
@@ -157,7 +181,7 @@ bool SimulatedTerminal::connectRetryingBusy(const std::string &host, std::uint16
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        if (connect(host, port, localAddress, std::clamp(remainingMs(deadline), 1, TryMs)))
+        if (tryConnect(host, port, localAddress, std::max(remainingMs(deadline), 1)))
             return true;
         if (!m_mayTryAgain)
             return false;
