@@ -223,14 +223,15 @@ constexpr int ServedWithinS = 30;
 constexpr int FlickerGapS = 30;
 
 // A terminal that boots connects until it is greeted or `deadline` passes, pausing `pauseMs` after each
-// failed try (its own pauses when 0) and giving up a try that gets no answer within 3 s, as PROTOCOL.md says.
+// failed try (its own pauses when 0) and giving up a connection request that gets no answer within its bound,
+// as PROTOCOL.md says.
 bool bootConnect(simterm::SimulatedTerminal &t, std::uint16_t port, int pauseMs, Clock::time_point deadline)
 {
     const auto left = [&] { return int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()); };
     if (pauseMs == 0)
         return t.connectRetryingBusy(ServerAddress, port, testsupport::RelayedLink::kPrinterAddress, std::max(left(), 1));
     for (;;) {
-        if (t.connect(ServerAddress, port, testsupport::RelayedLink::kPrinterAddress, std::clamp(left(), 1, 3000)))
+        if (t.tryConnect(ServerAddress, port, testsupport::RelayedLink::kPrinterAddress, std::max(left(), 1)))
             return true;
         if (!t.mayTryAgain() || left() <= pauseMs)
             return false;
@@ -320,7 +321,11 @@ std::string flickersBehindADroppingRouter(const FlickerCase &c)
 
 TEST(BehindARouter, TerminalsBackFromAPowerFlickerAreServedWithinHalfAMinute)
 {
-    const FlickerCase cases[] = {{16, 3}, {24, 3}, {32, 3}, {16, 3, 250}, {24, 3, 250}, {32, 3, 250}, {24, 3, 250, true}};
+    // With one of the same port: alone at its address (no newcomer ever comes from there, the address has
+    // room), among 16 (room for all the newcomers beside the old connections), among 24 and 32 (the address
+    // fills and newcomers are told BUSY).
+    const FlickerCase cases[] = {{16, 3},          {24, 3},          {32, 3},          {16, 3, 250},     {24, 3, 250},
+                                 {32, 3, 250},     {1, 3, 0, true},  {16, 3, 0, true}, {24, 3, 250, true}, {32, 3, 0, true}};
     std::vector<std::function<std::string()>> bodies;
     for (const FlickerCase &c : cases)
         bodies.push_back([c] { return flickersBehindADroppingRouter(c); });
@@ -499,6 +504,64 @@ TEST(BehindARouter, ALiveTerminalWhoseAnswerGoesUnacknowledgedKeepsItsPlace)
                         "unacknowledged beside a boot loop is not tested";
     for (std::size_t i = 0; i < std::size(outOfRangeS); ++i)
         EXPECT_EQ(*seen[i], "preço mostrado, nenhum terminal tomado") << outOfRangeS[i] << " s fora de alcance";
+}
+
+} // namespace
+
+namespace {
+
+// A terminal on a slow link (a long Wi-Fi bridge, a radio hop): every packet takes `delayMs` each way. Its
+// connection request is answered after one round trip and its greeting comes a round trip later, so a bound
+// on the whole try shorter than two round trips would drop every try the server greeted. The terminal tries
+// as PROTOCOL.md says and gets in, then scans and is priced, with the link carrying the scan well within the
+// scan's time-out.
+constexpr int SlowLinkConnectWithinMs = 30000;
+constexpr int SlowLinkScanWithinMs = 10000;
+
+std::string slowLink(int delayMs)
+{
+    const auto link = routerLink(delayMs, 0);
+    if (!link)
+        return NoNetwork;
+    vp::TerminalServer server;
+    if (!server.start(ServerAddress, 0))
+        return "o servidor não iniciou";
+    simterm::SimulatedTerminal t;
+    int failedTries = 0;
+    bool in = false;
+    const auto start = Clock::now();
+    link->inPrinterNetwork([&] {
+        in = t.connectRetryingBusy(ServerAddress, server.port(), testsupport::RelayedLink::kPrinterAddress,
+                                   SlowLinkConnectWithinMs, [&] { ++failedTries; });
+    });
+    const long long inMs = msSince(start);
+    std::fprintf(stderr, "enlace de %d ms em cada sentido: %s em %.1f s, %d tentativa(s) falha(s)%s%s\n", delayMs,
+                 in ? "saudado" : "não saudado", double(inMs) / 1000, failedTries, in ? "" : ": ", in ? "" : t.error().c_str());
+    if (!in)
+        return "não saudado: " + t.error();
+    const std::string code = "7891000100103";
+    std::thread quelvar([&] {
+        std::optional<vp::ScannedBarcode> scan;
+        if (waitUntil([&] { return (scan = server.receive()).has_value(); }, SlowLinkScanWithinMs))
+            server.sendPrice(scan->ip, "CAFE", "R$ 21.90");
+    });
+    const auto outcome = t.scanAndAwait(code, SlowLinkScanWithinMs);
+    quelvar.join();
+    return outcome.answer == std::vector<std::string>{"PRICE", code, "CAFE", "R$ 21.90"} ? "preço mostrado" : "sem preço";
+}
+
+TEST(SlowLink, ATerminalOnASlowLinkGetsInAndIsPriced)
+{
+    const int delaysMs[] = {1000, 2000};
+    std::vector<std::function<std::string()>> bodies;
+    for (const int ms : delaysMs)
+        bodies.push_back([ms] { return slowLink(ms); });
+    const std::vector<std::optional<std::string>> seen = testsupport::inChildProcesses(
+        [] { return testsupport::unshareAsAllowed(CLONE_NEWNET) && testsupport::setLoopbackUp(true); }, bodies, 90);
+    if (unavailable(seen))
+        GTEST_SKIP() << "no private network namespace with tunnel devices can be made here; a slow link is not tested";
+    for (std::size_t i = 0; i < std::size(delaysMs); ++i)
+        EXPECT_EQ(*seen[i], "preço mostrado") << delaysMs[i] << " ms em cada sentido";
 }
 
 } // namespace
