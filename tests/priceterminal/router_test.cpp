@@ -126,8 +126,8 @@ struct FlickerCase
 // A terminal whose network stack opens every connection from one fixed port, as some embedded stacks do (or
 // as a router's address translation keeps it): after a flicker each of its tries has the very port pair of
 // its connection from before, and meets that connection at the server until the server has found it gone
-// and reset it; the router drops the server's answer to such a try. A try not answered within 3 s is given
-// up, as PROTOCOL.md says.
+// and reset it; the router drops the server's answer to such a try. A try whose connection request is not
+// answered within its bound is given up, the bound doubling each time, as PROTOCOL.md says.
 class SamePortTerminal
 {
 public:
@@ -138,9 +138,11 @@ public:
     SamePortTerminal(const SamePortTerminal &) = delete;
     SamePortTerminal &operator=(const SamePortTerminal &) = delete;
 
-    // One try, given up after `timeoutMs` (at most 3 s): true once greeted.
+    // One try, its connection request given up after the terminal's bound and the whole after `timeoutMs`:
+    // true once greeted.
     bool tryOnce(std::uint16_t serverPort, int timeoutMs = 3000)
     {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
         close();
         m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         const int on = 1;
@@ -152,11 +154,21 @@ public:
             close();
             return false;
         }
-        const auto line = readLine(std::min(timeoutMs, 3000));
+        pollfd p{m_fd, POLLOUT, 0};
+        const int requestMs = std::min(m_requestMs, timeoutMs);
+        if (::poll(&p, 1, requestMs) != 1) {
+            if (requestMs == m_requestMs)
+                m_requestMs = std::min(2 * m_requestMs, simterm::SimulatedTerminal::LongestRequestBoundMs);
+            close();
+            return false;
+        }
+        const auto line = readLine(int(std::max<long long>(
+            1, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count())));
         if (!line || line->rfind("HELLO\t", 0) != 0) {
             close();
             return false;
         }
+        m_requestMs = simterm::SimulatedTerminal::FirstRequestBoundMs;
         return true;
     }
     bool connected() const { return m_fd >= 0; }
@@ -217,6 +229,7 @@ private:
     }
 
     int m_fd = -1;
+    int m_requestMs = simterm::SimulatedTerminal::FirstRequestBoundMs;
 };
 
 constexpr int ServedWithinS = 30;
@@ -324,8 +337,9 @@ TEST(BehindARouter, TerminalsBackFromAPowerFlickerAreServedWithinHalfAMinute)
     // With one of the same port: alone at its address (no newcomer ever comes from there, the address has
     // room), among 16 (room for all the newcomers beside the old connections), among 24 and 32 (the address
     // fills and newcomers are told BUSY).
-    const FlickerCase cases[] = {{16, 3},          {24, 3},          {32, 3},          {16, 3, 250},     {24, 3, 250},
-                                 {32, 3, 250},     {1, 3, 0, true},  {16, 3, 0, true}, {24, 3, 250, true}, {32, 3, 0, true}};
+    const FlickerCase cases[] = {{1, 3},       {16, 3},         {24, 3},          {32, 3},
+                                 {16, 3, 250}, {24, 3, 250},    {32, 3, 250},     {1, 3, 0, true},
+                                 {16, 3, 0, true}, {24, 3, 250, true}, {32, 3, 0, true}};
     std::vector<std::function<std::string()>> bodies;
     for (const FlickerCase &c : cases)
         bodies.push_back([c] { return flickersBehindADroppingRouter(c); });
