@@ -236,8 +236,8 @@ constexpr int ServedWithinS = 30;
 constexpr int FlickerGapS = 30;
 
 // A terminal that boots connects until it is greeted or `deadline` passes, pausing `pauseMs` after each
-// failed try (its own pauses when 0) and giving up a connection request that gets no answer within its bound,
-// as PROTOCOL.md says.
+// failed try (its own pauses when 0) and keeping a connection request that gets no answer within its bound
+// open beside the next one, as PROTOCOL.md says.
 bool bootConnect(simterm::SimulatedTerminal &t, std::uint16_t port, int pauseMs, Clock::time_point deadline)
 {
     const auto left = [&] { return int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()); };
@@ -526,11 +526,12 @@ namespace {
 
 // A terminal on a slow link (a long Wi-Fi bridge, a radio hop): every packet takes `delayMs` each way. Its
 // connection request is answered after one round trip and its greeting comes a round trip later, so a bound
-// on the whole try shorter than two round trips would drop every try the server greeted. The terminal tries
-// as PROTOCOL.md says and gets in, then scans and is priced, with the link carrying the scan well within the
-// scan's time-out.
-constexpr int SlowLinkConnectWithinMs = 30000;
-constexpr int SlowLinkScanWithinMs = 10000;
+// on the whole try shorter than two round trips would drop every try the server greeted; and a request given
+// up just before its answer comes would cost a round trip more: the terminal keeps it open beside the next.
+// It connects and scans as the simulated terminal's scanning mode does, within its default time-out of 10 s
+// each: on a link that carries its scan well within that, it gets in and is priced, and the server holds its
+// one connection only (a request beside it that came too late takes no place).
+constexpr int SlowLinkTimeoutMs = 10000;
 
 std::string slowLink(int delayMs)
 {
@@ -545,8 +546,8 @@ std::string slowLink(int delayMs)
     bool in = false;
     const auto start = Clock::now();
     link->inPrinterNetwork([&] {
-        in = t.connectRetryingBusy(ServerAddress, server.port(), testsupport::RelayedLink::kPrinterAddress,
-                                   SlowLinkConnectWithinMs, [&] { ++failedTries; });
+        in = t.connectRetryingBusy(ServerAddress, server.port(), testsupport::RelayedLink::kPrinterAddress, SlowLinkTimeoutMs,
+                                   [&] { ++failedTries; });
     });
     const long long inMs = msSince(start);
     std::fprintf(stderr, "enlace de %d ms em cada sentido: %s em %.1f s, %d tentativa(s) falha(s)%s%s\n", delayMs,
@@ -556,12 +557,15 @@ std::string slowLink(int delayMs)
     const std::string code = "7891000100103";
     std::thread quelvar([&] {
         std::optional<vp::ScannedBarcode> scan;
-        if (waitUntil([&] { return (scan = server.receive()).has_value(); }, SlowLinkScanWithinMs))
+        if (waitUntil([&] { return (scan = server.receive()).has_value(); }, SlowLinkTimeoutMs))
             server.sendPrice(scan->ip, "CAFE", "R$ 21.90");
     });
-    const auto outcome = t.scanAndAwait(code, SlowLinkScanWithinMs);
+    const auto outcome = t.scanAndAwait(code, SlowLinkTimeoutMs);
     quelvar.join();
-    return outcome.answer == std::vector<std::string>{"PRICE", code, "CAFE", "R$ 21.90"} ? "preço mostrado" : "sem preço";
+    if (outcome.answer != std::vector<std::string>{"PRICE", code, "CAFE", "R$ 21.90"})
+        return "sem preço";
+    return numbersHeld(server) == std::vector<int>{t.connectionNumber()} ? "preço mostrado"
+                                                                         : "preço mostrado, mas o servidor guarda outras conexões";
 }
 
 TEST(SlowLink, ATerminalOnASlowLinkGetsInAndIsPriced)
