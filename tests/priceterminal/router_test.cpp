@@ -126,8 +126,8 @@ struct FlickerCase
 // A terminal whose network stack opens every connection from one fixed port, as some embedded stacks do (or
 // as a router's address translation keeps it): after a flicker each of its tries has the very port pair of
 // its connection from before, and meets that connection at the server until the server has found it gone
-// and reset it; the router drops the server's answer to such a try. A try not answered within 3 s is given
-// up, as PROTOCOL.md says.
+// and reset it; the router drops the server's answer to such a try. A try whose connection request is not
+// answered within its bound is given up, the bound doubling each time, as PROTOCOL.md says.
 class SamePortTerminal
 {
 public:
@@ -138,9 +138,11 @@ public:
     SamePortTerminal(const SamePortTerminal &) = delete;
     SamePortTerminal &operator=(const SamePortTerminal &) = delete;
 
-    // One try, given up after `timeoutMs` (at most 3 s): true once greeted.
+    // One try, its connection request given up after the terminal's bound and the whole after `timeoutMs`:
+    // true once greeted.
     bool tryOnce(std::uint16_t serverPort, int timeoutMs = 3000)
     {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
         close();
         m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         const int on = 1;
@@ -152,11 +154,21 @@ public:
             close();
             return false;
         }
-        const auto line = readLine(std::min(timeoutMs, 3000));
+        pollfd p{m_fd, POLLOUT, 0};
+        const int requestMs = std::min(m_requestMs, timeoutMs);
+        if (::poll(&p, 1, requestMs) != 1) {
+            if (requestMs == m_requestMs)
+                m_requestMs = std::min(2 * m_requestMs, simterm::SimulatedTerminal::LongestRequestBoundMs);
+            close();
+            return false;
+        }
+        const auto line = readLine(int(std::max<long long>(
+            1, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count())));
         if (!line || line->rfind("HELLO\t", 0) != 0) {
             close();
             return false;
         }
+        m_requestMs = simterm::SimulatedTerminal::FirstRequestBoundMs;
         return true;
     }
     bool connected() const { return m_fd >= 0; }
@@ -217,20 +229,22 @@ private:
     }
 
     int m_fd = -1;
+    int m_requestMs = simterm::SimulatedTerminal::FirstRequestBoundMs;
 };
 
 constexpr int ServedWithinS = 30;
 constexpr int FlickerGapS = 30;
 
 // A terminal that boots connects until it is greeted or `deadline` passes, pausing `pauseMs` after each
-// failed try (its own pauses when 0) and giving up a try that gets no answer within 3 s, as PROTOCOL.md says.
+// failed try (its own pauses when 0) and keeping a connection request that gets no answer within its bound
+// open beside the next one, as PROTOCOL.md says.
 bool bootConnect(simterm::SimulatedTerminal &t, std::uint16_t port, int pauseMs, Clock::time_point deadline)
 {
     const auto left = [&] { return int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()); };
     if (pauseMs == 0)
         return t.connectRetryingBusy(ServerAddress, port, testsupport::RelayedLink::kPrinterAddress, std::max(left(), 1));
     for (;;) {
-        if (t.connect(ServerAddress, port, testsupport::RelayedLink::kPrinterAddress, std::clamp(left(), 1, 3000)))
+        if (t.tryConnect(ServerAddress, port, testsupport::RelayedLink::kPrinterAddress, std::max(left(), 1)))
             return true;
         if (!t.mayTryAgain() || left() <= pauseMs)
             return false;
@@ -320,7 +334,12 @@ std::string flickersBehindADroppingRouter(const FlickerCase &c)
 
 TEST(BehindARouter, TerminalsBackFromAPowerFlickerAreServedWithinHalfAMinute)
 {
-    const FlickerCase cases[] = {{16, 3}, {24, 3}, {32, 3}, {16, 3, 250}, {24, 3, 250}, {32, 3, 250}, {24, 3, 250, true}};
+    // With one of the same port: alone at its address (no newcomer ever comes from there, the address has
+    // room), among 16 (room for all the newcomers beside the old connections), among 24 and 32 (the address
+    // fills and newcomers are told BUSY).
+    const FlickerCase cases[] = {{1, 3},       {16, 3},         {24, 3},          {32, 3},
+                                 {16, 3, 250}, {24, 3, 250},    {32, 3, 250},     {1, 3, 0, true},
+                                 {16, 3, 0, true}, {24, 3, 250, true}, {32, 3, 0, true}};
     std::vector<std::function<std::string()>> bodies;
     for (const FlickerCase &c : cases)
         bodies.push_back([c] { return flickersBehindADroppingRouter(c); });
@@ -499,6 +518,68 @@ TEST(BehindARouter, ALiveTerminalWhoseAnswerGoesUnacknowledgedKeepsItsPlace)
                         "unacknowledged beside a boot loop is not tested";
     for (std::size_t i = 0; i < std::size(outOfRangeS); ++i)
         EXPECT_EQ(*seen[i], "preço mostrado, nenhum terminal tomado") << outOfRangeS[i] << " s fora de alcance";
+}
+
+} // namespace
+
+namespace {
+
+// A terminal on a slow link (a long Wi-Fi bridge, a radio hop): every packet takes `delayMs` each way. Its
+// connection request is answered after one round trip and its greeting comes a round trip later, so a bound
+// on the whole try shorter than two round trips would drop every try the server greeted; and a request given
+// up just before its answer comes would cost a round trip more: the terminal keeps it open beside the next.
+// It connects and scans as the simulated terminal's scanning mode does, within its default time-out of 10 s
+// each: on a link that carries its scan well within that, it gets in and is priced, and the server holds its
+// one connection only (a request beside it that came too late takes no place).
+constexpr int SlowLinkTimeoutMs = 10000;
+
+std::string slowLink(int delayMs)
+{
+    const auto link = routerLink(delayMs, 0);
+    if (!link)
+        return NoNetwork;
+    vp::TerminalServer server;
+    if (!server.start(ServerAddress, 0))
+        return "o servidor não iniciou";
+    simterm::SimulatedTerminal t;
+    int failedTries = 0;
+    bool in = false;
+    const auto start = Clock::now();
+    link->inPrinterNetwork([&] {
+        in = t.connectRetryingBusy(ServerAddress, server.port(), testsupport::RelayedLink::kPrinterAddress, SlowLinkTimeoutMs,
+                                   [&] { ++failedTries; });
+    });
+    const long long inMs = msSince(start);
+    std::fprintf(stderr, "enlace de %d ms em cada sentido: %s em %.1f s, %d tentativa(s) falha(s)%s%s\n", delayMs,
+                 in ? "saudado" : "não saudado", double(inMs) / 1000, failedTries, in ? "" : ": ", in ? "" : t.error().c_str());
+    if (!in)
+        return "não saudado: " + t.error();
+    const std::string code = "7891000100103";
+    std::thread quelvar([&] {
+        std::optional<vp::ScannedBarcode> scan;
+        if (waitUntil([&] { return (scan = server.receive()).has_value(); }, SlowLinkTimeoutMs))
+            server.sendPrice(scan->ip, "CAFE", "R$ 21.90");
+    });
+    const auto outcome = t.scanAndAwait(code, SlowLinkTimeoutMs);
+    quelvar.join();
+    if (outcome.answer != std::vector<std::string>{"PRICE", code, "CAFE", "R$ 21.90"})
+        return "sem preço";
+    return numbersHeld(server) == std::vector<int>{t.connectionNumber()} ? "preço mostrado"
+                                                                         : "preço mostrado, mas o servidor guarda outras conexões";
+}
+
+TEST(SlowLink, ATerminalOnASlowLinkGetsInAndIsPriced)
+{
+    const int delaysMs[] = {1000, 2000};
+    std::vector<std::function<std::string()>> bodies;
+    for (const int ms : delaysMs)
+        bodies.push_back([ms] { return slowLink(ms); });
+    const std::vector<std::optional<std::string>> seen = testsupport::inChildProcesses(
+        [] { return testsupport::unshareAsAllowed(CLONE_NEWNET) && testsupport::setLoopbackUp(true); }, bodies, 90);
+    if (unavailable(seen))
+        GTEST_SKIP() << "no private network namespace with tunnel devices can be made here; a slow link is not tested";
+    for (std::size_t i = 0; i < std::size(delaysMs); ++i)
+        EXPECT_EQ(*seen[i], "preço mostrado") << delaysMs[i] << " ms em cada sentido";
 }
 
 } // namespace

@@ -21,7 +21,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <random>
 #include <thread>
@@ -62,13 +64,15 @@ int connections(const vp::TerminalServer &server)
 }
 
 // A host with `addresses` x `perAddress` connections at addresses `net`0.1, `net`0.2, ... that stay idle or,
-// with `scans`, send one scan (`SCAN` TAB 0) each once greeted. Each connection, told BUSY or ended, connects
-// again after a pause of 250 to 750 ms. It stays until every connection of it has been greeted, or told BUSY
+// with `scans`, send one scan (`SCAN` TAB 0) each once greeted (and, with `scansAgainWhenBusy`, again after a
+// pause of 250 to 750 ms while it is told BUSY, as a clerk scans again). Each connection, told BUSY at connect
+// or ended, connects again after such a pause. It stays until every connection of it has been greeted, or told BUSY
 // twice since the table filled (at most HostStaysAtMostS), then holds what it has until it is destroyed.
 class IdleHost
 {
 public:
-    IdleHost(int addresses, int perAddress, bool scans = false, const std::string &net = "127.1.") : m_scans(scans)
+    IdleHost(int addresses, int perAddress, bool scans = false, const std::string &net = "127.1.", bool scansAgainWhenBusy = false)
+        : m_scans(scans), m_scansAgainWhenBusy(scansAgainWhenBusy)
     {
         for (int a = 0; a < addresses; ++a)
             for (int k = 0; k < perAddress; ++k)
@@ -83,10 +87,11 @@ public:
     IdleHost(const IdleHost &) = delete;
     IdleHost &operator=(const IdleHost &) = delete;
 
-    // False when the host left at its time limit, before its connections had all had their tries.
-    bool fill(const vp::TerminalServer &server)
+    // False when the host left at its time limit, before its connections had all had their tries. With
+    // `until`, it goes on trying until that turns true (false when the time limit `staysS` came first).
+    bool fill(const vp::TerminalServer &server, const std::function<bool()> &until = {}, int staysS = HostStaysAtMostS)
     {
-        const auto deadline = Clock::now() + std::chrono::seconds(HostStaysAtMostS);
+        const auto deadline = Clock::now() + std::chrono::seconds(staysS);
         std::optional<Clock::time_point> fullSince;
         std::vector<pollfd> fds;
         std::vector<std::size_t> of;
@@ -96,6 +101,11 @@ public:
             for (Conn &c : m_conns)
                 if (c.fd < 0 && now >= c.retryAt && opening < HostOpeningAtOnce && open(c, server.port()))
                     ++opening;
+            for (Conn &c : m_conns)
+                if (c.fd >= 0 && c.scanAgainAt && now >= *c.scanAgainAt) {
+                    c.scanAgainAt.reset();
+                    [[maybe_unused]] const ssize_t sent = ::send(c.fd, "SCAN\t0\n", 7, MSG_NOSIGNAL);
+                }
             fds.clear();
             of.clear();
             for (std::size_t i = 0; i < m_conns.size(); ++i)
@@ -114,7 +124,14 @@ public:
                         c.greeted = true;
                         if (m_scans) {
                             [[maybe_unused]] const ssize_t sent = ::send(c.fd, "SCAN\t0\n", 7, MSG_NOSIGNAL);
+                            ++m_awaiting;
+                            c.awaiting = true;
                         }
+                    } else if (n > 0 && c.awaiting && std::string_view(buffer, std::size_t(n)).find("NOTFOUND") != std::string_view::npos) {
+                        c.awaiting = false;
+                        --m_awaiting;
+                    } else if (n > 0 && c.awaiting && m_scansAgainWhenBusy) {
+                        c.scanAgainAt = now + std::chrono::milliseconds(m_pause(m_random)); // BUSY
                     } else if (n > 0 && c.opening) {
                         again(c, fullSince.has_value()); // BUSY
                     } else if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
@@ -127,6 +144,11 @@ public:
             }
             if (!fullSince && connections(server) == TabSockSlots)
                 fullSince = now;
+            if (until) {
+                if (until())
+                    return true;
+                continue;
+            }
             if (std::all_of(m_conns.begin(), m_conns.end(), [&](const Conn &c) { return c.greeted || (fullSince && c.refusedSinceFull >= 2); }))
                 return true;
         }
@@ -139,6 +161,8 @@ public:
     }
     // Its connections that were greeted and later ended: taken for a newcomer of another of its addresses.
     int resets() const { return m_resets; }
+    // Its connections greeted and open whose scan has not been answered yet.
+    int awaiting() const { return m_awaiting; }
 
 private:
     struct Conn
@@ -147,6 +171,8 @@ private:
         int fd = -1;
         bool opening = false;
         bool greeted = false;
+        bool awaiting = false;
+        std::optional<Clock::time_point> scanAgainAt;
         Clock::time_point openedAt{};
         Clock::time_point retryAt{};
         int refusedSinceFull = 0;
@@ -178,13 +204,18 @@ private:
             ::close(c.fd);
         c.fd = -1;
         c.opening = c.greeted = false;
+        m_awaiting -= c.awaiting;
+        c.awaiting = false;
+        c.scanAgainAt.reset();
         c.refusedSinceFull += refused;
         c.retryAt = Clock::now() + std::chrono::milliseconds(m_pause(m_random));
     }
 
     std::vector<Conn> m_conns;
     bool m_scans = false;
-    int m_resets = 0;
+    bool m_scansAgainWhenBusy = false;
+    std::atomic<int> m_resets{0};
+    std::atomic<int> m_awaiting{0};
     std::mt19937 m_random{20261213};
     std::uniform_int_distribution<int> m_pause{250, 750};
 };
@@ -384,6 +415,100 @@ TEST(SharedTable, OneAddressHoldsNoMoreThanItsShareOfAFullTable)
         GTEST_SKIP() << "no private network namespace, or not enough open files, can be had here; one address in a "
                         "full table is not tested";
     EXPECT_EQ(*seen, "no máximo 32 conexões | terminais das lojas fechados: 0");
+}
+
+// Shops of 1, 1, 2, 4, 8, 16, 24 and 32 terminals whose terminals keep scanning, each every few seconds, beside
+// a host whose connections each send one scan once greeted and connect again whenever told BUSY or ended, as
+// terminals do. Quelvar answers every scan as it comes, so the host's connections are all in use as far as
+// the server can tell, and the table, past its places, must refuse someone. Once every scan of the host has
+// been answered, for SteadyWatchS: no shop terminal loses its connection, none of their scans goes
+// unanswered. The connections idle since their one scan are those that give way.
+constexpr int ShopScansEveryMs[] = {2000, 4000};
+constexpr int ShopScanWithinMs = 10000;
+constexpr int SteadyWatchS = 30;
+
+struct ShopTally
+{
+    std::atomic<int> scans{0};
+    std::atomic<int> lost{0};
+    std::atomic<int> reconnected{0};
+};
+
+std::string scanningShopsBesideAnsweredHost(const HostCase &c)
+{
+    vp::TerminalServer server;
+    std::vector<std::vector<std::unique_ptr<simterm::SimulatedTerminal>>> shops;
+    if (const std::string error = startWithShops(server, std::vector<int>(std::begin(ShopSizes), std::end(ShopSizes)), shops);
+        !error.empty())
+        return error;
+    Quelvar quelvar(server, 1);
+    std::atomic<bool> stop{false}, watching{false};
+    std::atomic<int> scannedAgain{0};
+    ShopTally before, steady;
+    std::vector<std::thread> scanning;
+    for (std::size_t s = 0; s < shops.size(); ++s)
+        for (std::size_t i = 0; i < shops[s].size(); ++i)
+            scanning.emplace_back([&, s, i] {
+                simterm::SimulatedTerminal &t = *shops[s][i];
+                std::mt19937 random(std::uint32_t(s * 100 + i));
+                std::uniform_int_distribution<int> pause(ShopScansEveryMs[0], ShopScansEveryMs[1]);
+                for (int k = 1; !stop; ++k) {
+                    const auto next = Clock::now() + std::chrono::milliseconds(pause(random));
+                    while (!stop && Clock::now() < next)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    if (stop)
+                        return;
+                    ShopTally &tally = watching ? steady : before;
+                    simterm::SimulatedTerminal::ScanEvents events;
+                    events.greeted = [&] { ++tally.reconnected; };
+                    const std::string code = "78" + std::to_string(s * 100 + i) + "0" + std::to_string(k);
+                    const auto outcome = t.scanAndAwait(code, ShopScanWithinMs, events);
+                    ++tally.scans;
+                    tally.lost += !outcome.answer || simterm::SimulatedTerminal::refuses(*outcome.answer);
+                    scannedAgain += k == 1;
+                }
+            });
+    // The shops' terminals have each scanned again before the host comes: they keep scanning.
+    const int terminals = int(std::accumulate(std::begin(ShopSizes), std::end(ShopSizes), 0));
+    looptest::waitUntil([&] { return scannedAgain == terminals; }, 2 * ShopScansEveryMs[1] + ShopScanWithinMs);
+    IdleHost host(c.addresses, c.perAddress, true, "127.1.", true);
+    std::thread hostThread([&] { host.fill(server, [&] { return stop.load(); }, 180); });
+    // Every scan of the host answered, with the table full.
+    const bool settled = looptest::waitUntil([&] { return connections(server) == TabSockSlots && host.awaiting() == 0; }, 60000);
+    watching = true;
+    const auto watchStart = Clock::now();
+    looptest::waitUntil([&] { return steady.lost > 0 || steady.reconnected > 0; }, SteadyWatchS * 1000);
+    const double watchedS = std::chrono::duration<double>(Clock::now() - watchStart).count();
+    stop = true;
+    for (auto &t : scanning)
+        t.join();
+    hostThread.join();
+    quelvar.stop();
+    std::fprintf(stderr,
+                 "%s, lojas lendo a cada 2 a 4 s: %s; antes, %d leituras, %d perdidas, %d reconexões; em %.1f s de regime, %d "
+                 "leituras, %d perdidas, %d reconexões; o host teve %d conexões tomadas\n",
+                 c.name, settled ? "todas as leituras do host respondidas" : "o host não assentou", before.scans.load(),
+                 before.lost.load(), before.reconnected.load(), watchedS, steady.scans.load(), steady.lost.load(),
+                 steady.reconnected.load(), host.resets());
+    if (!settled)
+        return "o host não assentou";
+    return "terminais das lojas reconectados: " + std::to_string(steady.reconnected.load()) +
+           ", leituras perdidas: " + std::to_string(steady.lost.load());
+}
+
+TEST(SharedTable, ShopTerminalsThatKeepScanningKeepTheirPlacesBesideAHostWhoseScansWereAnswered)
+{
+    const HostCase cases[] = {{"40 x 32, uma leitura cada", 40, 32, true}, {"120 x 12, uma leitura cada", 120, 12, true}};
+    std::vector<std::function<std::string()>> bodies;
+    for (const HostCase &c : cases)
+        bodies.push_back([c] { return scanningShopsBesideAnsweredHost(c); });
+    const std::vector<std::optional<std::string>> seen = testsupport::inChildProcesses(
+        [] { return testsupport::unshareAsAllowed(CLONE_NEWNET) && testsupport::setLoopbackUp(true); }, bodies, 150);
+    if (std::any_of(seen.begin(), seen.end(), [](const auto &s) { return !s || *s == NoRoom; }))
+        GTEST_SKIP() << "no private network namespace, or not enough open files, can be had here; shops scanning beside "
+                        "a host whose scans were answered are not tested";
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(*seen[i], "terminais das lojas reconectados: 0, leituras perdidas: 0") << cases[i].name;
 }
 
 } // namespace

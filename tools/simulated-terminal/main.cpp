@@ -115,7 +115,7 @@ int main(int argc, char **argv)
         for (bool pause = wasIn;; pause = true) {
             if (pause)
                 terminal.pauseBeforeConnectingAgain();
-            if (terminal.connect(host, std::uint16_t(port), from, timeoutMs)) {
+            if (terminal.tryConnect(host, std::uint16_t(port), from, timeoutMs)) {
                 lastError.clear();
                 return true;
             }

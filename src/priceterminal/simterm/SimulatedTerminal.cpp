@@ -23,11 +23,22 @@ namespace {
 namespace proto = vp::protocol;
 using Clock = std::chrono::steady_clock;
 
-// How long one try waits for the greeting (or BUSY) before it is given up and a new one made. A try whose
-// answer the network lost, or whose port pair still names the terminal's connection from before a power cut
-// (the server's answer to it dropped by a router that booted again), would otherwise wait on its SYN's
-// retransmissions, whose pauses double up to half a minute and more.
-constexpr int TryMs = 3000;
+// How long one try waits for its connection request to be answered (the server's SYN-ACK) before it makes
+// another: at first TryMs. A request whose answer the network lost, or whose port pair still names the
+// terminal's connection from before a power cut (the server's answer to it dropped by a router that booted
+// again), would otherwise wait on its SYN's retransmissions, whose pauses double up to half a minute and more.
+// Only the request: once the connection is made, the greeting is waited for as long as the caller's time-out
+// allows, since on a slow link it comes a whole round trip later. A request unanswered within its bound is
+// not given up: its answer may be on its way on a link slower than the bound, and a new request would cost a
+// whole round trip more. So it stays open and the next request is made beside it; whichever is answered first
+// is the connection, and the others are closed. Each bound passing doubles the next one's, up to
+// LongestTryMs, and a greeting sets it from the handshake the terminal has just measured (twice that, at
+// least TryMs). The terminal's requests come from ports the system picks, so several can be in flight; at
+// most MostRequestsInFlight, the oldest closed to make room for a new one. (A terminal that opens every
+// connection from one fixed port cannot do so: it gives its request up at the bound and makes it again.)
+constexpr int TryMs = SimulatedTerminal::FirstRequestBoundMs;
+constexpr int LongestTryMs = SimulatedTerminal::LongestRequestBoundMs;
+constexpr std::size_t MostRequestsInFlight = 3;
 
 int remainingMs(Clock::time_point deadline)
 {
@@ -58,6 +69,45 @@ bool parseNumber(const std::string &text, std::uint16_t &out)
         return false;
     out = static_cast<std::uint16_t>(value);
     return true;
+}
+
+// A connection request to `server` from `localAddress` (any address when empty, a port the system picks):
+// its socket, with the request on its way; -1 when none could be made, with the reason in `error` and
+// `addressUnusable` set when the local address is at fault.
+int requestConnection(const sockaddr_in &server, const std::string &localAddress, std::string &error, bool &addressUnusable)
+{
+    addressUnusable = false;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return -1;
+    }
+    if (!localAddress.empty()) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        if (::inet_pton(AF_INET, localAddress.c_str(), &local.sin_addr) != 1 ||
+            ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0) {
+            error = "não foi possível usar o endereço local " + localAddress;
+            addressUnusable = true;
+            ::close(fd);
+            return -1;
+        }
+    }
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&server), sizeof server) != 0 && errno != EINPROGRESS) {
+        error = std::strerror(errno);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Closes a request that another beat: with a reset, so that a server that took it already frees its place at
+// once (one still unanswered is just forgotten).
+void dropRequest(int fd)
+{
+    const linger reset{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    ::close(fd);
 }
 
 } // namespace
@@ -93,6 +143,17 @@ bool SimulatedTerminal::vanish()
 
 bool SimulatedTerminal::connect(const std::string &host, std::uint16_t port, const std::string &localAddress, int timeoutMs)
 {
+    return connect(host, port, localAddress, timeoutMs, timeoutMs);
+}
+
+bool SimulatedTerminal::tryConnect(const std::string &host, std::uint16_t port, const std::string &localAddress, int timeoutMs)
+{
+    return connect(host, port, localAddress, timeoutMs, std::min(timeoutMs, m_requestMs));
+}
+
+bool SimulatedTerminal::connect(const std::string &host, std::uint16_t port, const std::string &localAddress, int timeoutMs,
+                                int requestMs)
+{
     close();
     m_busy = false;
     m_mayTryAgain = false;
@@ -105,38 +166,85 @@ bool SimulatedTerminal::connect(const std::string &host, std::uint16_t port, con
         m_error = "endereço desconhecido: " + host;
         return false;
     }
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (m_fd < 0) {
-        m_error = std::strerror(errno);
-        m_mayTryAgain = true;
-        return false;
-    }
-    if (!localAddress.empty()) {
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        if (::inet_pton(AF_INET, localAddress.c_str(), &local.sin_addr) != 1 ||
-            ::bind(m_fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0) {
-            m_error = "não foi possível usar o endereço local " + localAddress;
-            close();
-            return false;
-        }
-    }
+    struct Request
+    {
+        int fd;
+        Clock::time_point sent;
+    };
+    std::vector<Request> requests;
+    const auto dropAllBut = [&](int kept) {
+        for (const Request &r : requests)
+            if (r.fd != kept)
+                dropRequest(r.fd);
+        requests.clear();
+    };
+    bool addressUnusable = false;
+    if (const int fd = requestConnection(server, localAddress, m_error, addressUnusable); fd >= 0)
+        requests.push_back({fd, Clock::now()});
     // From here on a failure is the server's or the network's (nothing listens yet, no room, no greeting),
     // and may pass.
-    m_mayTryAgain = true;
-    if (::connect(m_fd, reinterpret_cast<sockaddr *>(&server), sizeof server) != 0 && errno != EINPROGRESS) {
-        m_error = std::strerror(errno);
-        close();
+    m_mayTryAgain = !addressUnusable;
+    if (requests.empty())
         return false;
+    // The bound of the newest request, and when it passes.
+    int boundMs = requestMs;
+    auto boundEnds = requests.back().sent + std::chrono::milliseconds(boundMs);
+    std::optional<Request> made;
+    while (!made) {
+        std::vector<pollfd> polls;
+        for (const Request &r : requests)
+            polls.push_back({r.fd, POLLOUT, 0});
+        const int ready = ::poll(polls.data(), polls.size(), std::min(remainingMs(boundEnds), remainingMs(deadline)));
+        if (ready < 0 && errno != EINTR) {
+            m_error = std::strerror(errno);
+            dropAllBut(-1);
+            return false;
+        }
+        if (ready > 0) {
+            for (std::size_t i = 0; i < polls.size() && !made; ++i) {
+                if (!polls[i].revents)
+                    continue;
+                int soError = 0;
+                socklen_t len = sizeof soError;
+                // A refusal or a reset is an answer too: nothing listens there now, whatever the other
+                // requests meet.
+                if (::getsockopt(polls[i].fd, SOL_SOCKET, SO_ERROR, &soError, &len) != 0 || soError) {
+                    m_error = std::strerror(soError ? soError : errno);
+                    dropAllBut(-1);
+                    return false;
+                }
+                made = requests[i];
+            }
+            continue;
+        }
+        if (ready < 0)
+            continue;
+        const bool boundPassed = remainingMs(boundEnds) == 0;
+        // Nothing answered the newest request within its whole bound: the next one waits longer, in case the
+        // link is that slow.
+        if (boundPassed && boundMs >= m_requestMs)
+            m_requestMs = std::min(m_requestMs * 2, LongestTryMs);
+        if (remainingMs(deadline) == 0) {
+            m_error = "tempo esgotado ao conectar";
+            dropAllBut(-1);
+            return false;
+        }
+        if (!boundPassed)
+            continue;
+        if (requests.size() >= MostRequestsInFlight) {
+            dropRequest(requests.front().fd);
+            requests.erase(requests.begin());
+        }
+        // One that cannot be made now leaves those in flight to be answered.
+        std::string notMade;
+        if (const int fd = requestConnection(server, localAddress, notMade, addressUnusable); fd >= 0)
+            requests.push_back({fd, Clock::now()});
+        boundMs = std::min(m_requestMs, remainingMs(deadline));
+        boundEnds = Clock::now() + std::chrono::milliseconds(boundMs);
     }
-    pollfd p{m_fd, POLLOUT, 0};
-    int soError = 0;
-    socklen_t len = sizeof soError;
-    if (::poll(&p, 1, remainingMs(deadline)) != 1 || ::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &soError, &len) != 0 || soError) {
-        m_error = soError ? std::strerror(soError) : "tempo esgotado ao conectar";
-        close();
-        return false;
-    }
+    dropAllBut(made->fd);
+    m_fd = made->fd;
+    const int handshakeMs = int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - made->sent).count());
     const int one = 1;
     ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     const auto hello = readReply(remainingMs(deadline));
@@ -149,6 +257,7 @@ bool SimulatedTerminal::connect(const std::string &host, std::uint16_t port, con
     }
     m_number = number;
     m_pause.reset();
+    m_requestMs = std::clamp(2 * handshakeMs, TryMs, LongestTryMs);
     return true;
 }
 
@@ -157,7 +266,7 @@ bool SimulatedTerminal::connectRetryingBusy(const std::string &host, std::uint16
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        if (connect(host, port, localAddress, std::clamp(remainingMs(deadline), 1, TryMs)))
+        if (tryConnect(host, port, localAddress, std::max(remainingMs(deadline), 1)))
             return true;
         if (!m_mayTryAgain)
             return false;

@@ -16,16 +16,29 @@ namespace simterm {
 class SimulatedTerminal
 {
 public:
+    // The bounds of a connection request (see tryConnect()).
+    static constexpr int FirstRequestBoundMs = 3000;
+    static constexpr int LongestRequestBoundMs = 12000;
+
     SimulatedTerminal() = default;
     ~SimulatedTerminal();
     SimulatedTerminal(const SimulatedTerminal &) = delete;
     SimulatedTerminal &operator=(const SimulatedTerminal &) = delete;
 
-    // Connects and reads the server's greeting. False on failure, with the reason in error() (a server
-    // with no free slot answers BUSY and the connection fails).
+    // Connects and reads the server's greeting, all within `timeoutMs`. False on failure, with the reason in
+    // error() (a server with no free slot answers BUSY and the connection fails).
     bool connect(const std::string &host, std::uint16_t port, const std::string &localAddress = {}, int timeoutMs = 2000);
+    // One try as a terminal makes it: a connection request not answered within the terminal's request bound
+    // (3 s at first, doubled each time a bound passes so, up to 12 s, and twice the handshake last measured
+    // once greeted) is kept open and another made beside it, a few at most in flight; the first answered is the
+    // connection and the others are closed. Once the connection is made, the greeting is waited for until
+    // `timeoutMs` has passed, however slow the link.
+    bool tryConnect(const std::string &host, std::uint16_t port, const std::string &localAddress, int timeoutMs);
+    // The bound tryConnect() gives its next connection request.
+    int requestBoundMs() const { return m_requestMs; }
     // Connects as a terminal does: told BUSY, finding nothing listening yet (the shop's PC boots slower than
-    // its terminals) or not greeted within 3 s, it connects again after a random pause (ReconnectPause), until
+    // its terminals) or with no answer to its connection requests (see tryConnect()), it connects again after
+    // a random pause (ReconnectPause), until
     // `timeoutMs` has passed; `onFailedTry` is called after each failed try (toldBusy() and error() say
     // why). An address it cannot use at all ends the attempt at once.
     bool connectRetryingBusy(const std::string &host, std::uint16_t port, const std::string &localAddress, int timeoutMs,
@@ -97,7 +110,10 @@ public:
     ScanOutcome scanAndAwait(std::string_view barcode, int timeoutMs, const ScanEvents &events = {});
 
 private:
+    bool connect(const std::string &host, std::uint16_t port, const std::string &localAddress, int timeoutMs, int requestMs);
+
     int m_fd = -1;
+    int m_requestMs = FirstRequestBoundMs;
     std::uint16_t m_number = 0;
     std::string m_buffer;
     std::string m_error;

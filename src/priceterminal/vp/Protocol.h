@@ -34,9 +34,22 @@ constexpr std::size_t MaxPendingPerTerminal = MaxPendingPerAddress;
 // terminal back from a power cut whose old connection never ended answers a probe with a reset) or that left
 // UnansweredProbes transmissions unanswered; otherwise it is told BUSY and its connections are probed, so
 // that a terminal back from a power cut finds room at its next try.
+// When the whole table is full, places are shared between addresses below their 32: a connection not in use
+// (no scan answered on it) gives way first, from an address holding at least two more of them than the
+// newcomer's; only when none is held does a connection in use give way, the least in use (used least
+// recently, judged by its last two answered scans, the earlier first) among addresses holding at least two
+// more connections than the newcomer's, and only if it is less in use than every connection of the
+// newcomer's address. A terminal that keeps scanning never goes before a connection idle since its one scan;
+// each such take leaves one connection not in use and lowers the sum of the squares of the connections per
+// address, so takes come to an end (TerminalServer.cpp, placeFor).
 constexpr std::size_t MaxConnectionsPerAddress = 32;
-// Transmissions of ours in a row that a connection may leave unanswered, while newcomers from its address are
-// being told BUSY, before it is taken as gone: reset, and its place given to one of them. Keepalive probes, a
+// Transmissions of ours in a row that a connection may leave unanswered, while it is probed, before it is
+// taken as gone: reset, and its place given to a newcomer. It is probed while newcomers from its address are
+// told BUSY, or greeted beside it (a terminal of that address connecting again), and when it receives a
+// segment its TCP takes neither as data nor as an acknowledgement: a connection request from its very port
+// pair, which a terminal back from a power flicker that connects from its old port sends, and whose answer a
+// router that booted again drops; nothing else of that terminal reaches the server, and its address may have
+// room. What sets the probing off proves nothing: only the transmissions left unanswered do. Keepalive probes, a
 // second apart while the probing lasts; and while data of ours is in flight (an answer, a greeting) TCP sends
 // no probe but retransmits the data, which the server then has sent again 1.2 s apart at most instead of
 // backing off to minutes (Linux 6.15 and later; on an older kernel such a connection goes only by the
@@ -57,7 +70,10 @@ constexpr std::size_t MaxConnectionsPerAddress = 32;
 // terminals scanning every 20 s beside a device in a boot loop, 100 ms each way, 10 minutes a rate): see
 // PROTOCOL.md. Ten probes would take a terminal on a 30 % link twice an hour. A terminal taken connects
 // again; a connection with a scan waiting is never taken. Behind a router that drops, a rebooted terminal is
-// greeted some 21 s after its first BUSY.
+// greeted some 21 s after its first try, one that connects from its old port too (some 25 s at most, its
+// next request after the reset included), alone at its address or not; without the system's count of
+// segments received (Linux before 4.2), one alone at its address that connects from its old port only after
+// the keepalive time-out, 180 s.
 constexpr int UnansweredProbes = 20;
 // How long a terminal that vanished (power cut, cable pulled: no FIN, no RST) keeps its connection: after
 // KeepaliveIdleSeconds without a word from it, TCP probes it every KeepaliveIntervalSeconds, and the

@@ -1,6 +1,7 @@
 #include "priceterminal/vp/TerminalServer.h"
 
 #include "priceterminal/vp/Protocol.h"
+#include "priceterminal/vp/TcpSegments.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -20,6 +21,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -36,11 +38,17 @@ constexpr int AcceptsPerTurn = 64;
 // An address whose newcomer was told BUSY has its idle connections probed at most this often, so a host
 // that keeps connecting costs the server little.
 constexpr auto ProbeEvery = std::chrono::seconds(1);
-// How long an address's connections go on being probed, a probe a second, after its last newcomer was told
-// BUSY: for as long as newcomers keep coming from there, so that silence through many probes in a row can
-// show a terminal gone behind a router that drops what it no longer knows. Longer than the longest pause a
-// terminal makes between two tries, or the probing would start again from nothing at each try.
+// How long an address's connections go on being probed, a probe a second, after its last newcomer (told BUSY
+// or greeted) came, or after a connection last received a segment TCP did not take (a terminal's connection
+// request meeting its own old connection): for as long as the terminals there keep trying, so that silence
+// through many probes in a row can show a terminal gone behind a router that drops what it no longer knows.
+// Longer than the longest pause a terminal makes between two tries, or the probing would start again from
+// nothing at each try.
 constexpr auto ProbingOutlastsBusy = std::chrono::seconds(10);
+// How often every connection is looked at for segments TCP received but did not take.
+constexpr auto StrayCheckEvery = std::chrono::seconds(1);
+// TCP keeps its times of the last data and acknowledgement in ticks of a few milliseconds.
+constexpr std::uint32_t TcpTickSlackMs = 20;
 
 struct Connection
 {
@@ -65,15 +73,30 @@ struct Connection
     // still there; and until when it goes on doing so.
     bool probing = false;
     std::chrono::steady_clock::time_point probedUntil{};
-    // A scan on it was looked up and answered: a terminal in use. Lines refused (BUSY, ERR) prove nothing: any
+    // When its last two scans were looked up and answered (the epoch for none): a scan answered marks a
+    // terminal in use, and these say how much in use (lessInUse). Lines refused (BUSY, ERR) prove nothing: any
     // host can send them.
-    bool answered = false;
+    std::chrono::steady_clock::time_point answeredBefore{};
+    std::chrono::steady_clock::time_point answeredLast{};
+    // What TCP had received on it, in segments, at the last look for segments it did not take, and when.
+    std::optional<unsigned> segmentsSeen;
+    std::chrono::steady_clock::time_point segmentsSeenAt{};
 
     bool scanWaiting() const { return queued > 0 || !awaiting.empty(); }
     // Not a terminal in use: the first to go when places are short (once no scan of it waits).
-    bool notInUse() const { return !dead && !answered; }
+    bool notInUse() const { return !dead && answeredLast == std::chrono::steady_clock::time_point{}; }
     bool givesUpItsPlace() const { return notInUse() && !scanWaiting(); }
 };
+
+// Whether `a` is less in use than `b`: used less recently, judged by its last two answered scans, the earlier
+// of the two first. A connection with one scan answered is so less in use than any with two, however recent
+// that one scan, and among those with one the one answered longer ago is the less in use; among those with
+// two or more, the one whose last two answers are older. A terminal that keeps scanning thus always counts as
+// more in use than a connection idle since its one scan, even in the moments right after that scan.
+bool lessInUse(const Connection &a, const Connection &b)
+{
+    return std::tie(a.answeredBefore, a.answeredLast) < std::tie(b.answeredBefore, b.answeredLast);
+}
 
 struct QueuedScan
 {
@@ -271,8 +294,10 @@ struct TerminalServer::State
     std::chrono::steady_clock::time_point acceptPausedUntil{};
     // When each address that told a newcomer BUSY last had its connections probed.
     std::unordered_map<std::uint32_t, std::chrono::steady_clock::time_point> probedAt;
-    // When the probed connections were last looked at for one found gone.
+    // When the probed connections were last looked at for one found gone, and every connection for segments
+    // TCP did not take.
     std::chrono::steady_clock::time_point goneCheckedAt{};
+    std::chrono::steady_clock::time_point strayCheckedAt{};
 
     void wake() const
     {
@@ -409,11 +434,20 @@ struct TerminalServer::State
     // of the squares of the counts by 2(b - a) - 2 >= 2, and an answer only lowers it, so takes among a fixed
     // set of connections come to an end.
     // Only when no other address holds a connection not in use, and the newcomer's own holds none either (a
-    // host with connections of its own not in use takes nothing in use), the largest holder gives its
-    // longest-silent connection with no scan waiting, even one in use, to a newcomer whose address holds at
-    // least two fewer: a new address still gets its place, by the same "two fewer". That newcomer's connection
-    // is then the only one not in use elsewhere for the address that gave it up, which holds none
-    // (b = 0 < a + 2): it does not take it back.
+    // host with connections of its own not in use takes nothing in use), a connection in use gives way: the
+    // least in use (lessInUse: by recency of its last two answered scans) with no scan waiting, among the
+    // addresses holding at least two more connections than the newcomer's, and only when it is less in use
+    // than every connection of the newcomer's own address. So a terminal that keeps scanning never goes
+    // before a connection idle since its one scan: a host whose connections each had one scan answered gives
+    // up its own before it takes a shop's, and a newcomer from it is told BUSY when only terminals more in use
+    // than its own are left to take (it would be taking a terminal in use to keep connections of its own that
+    // are less). A new address, or a terminal back at a shop, still gets the place of the host's least used.
+    // No back-and-forth: such a take leaves the newcomer's connection the only one not in use in the table,
+    // so no other take of either kind can follow until a scan on it is answered (a take among connections not
+    // in use needs an address with two of them); and each such take moves one place from an address holding
+    // b to one holding a <= b - 2, lowering the sum of the squares of the connections held per address by
+    // 2(b - a) - 2 >= 2. Once the table is full of connections in use, takes come to an end, whatever the
+    // newcomers scan, and those that go are the least in use.
     int placeFor(std::uint32_t ip, bool shortOfPlaces) const
     {
         const std::size_t held = heldAt(ip);
@@ -459,16 +493,21 @@ struct TerminalServer::State
         }
         if (ownNotInUse > 0)
             return -1;
-        const std::vector<int> *most = nullptr;
+        int leastInUse = -1;
         for (const auto &[address, slotList] : slotsAt) {
-            if (address == ip || (most && slotList.size() <= most->size()))
+            if (address == ip || slotList.size() < held + 2)
                 continue;
-            if (std::any_of(slotList.begin(), slotList.end(), [this](int slot) { return !slots[slot]->scanWaiting(); }))
-                most = &slotList;
+            for (const int slot : slotList)
+                if (!slots[slot]->scanWaiting() && (leastInUse < 0 || lessInUse(*slots[slot], *slots[leastInUse])))
+                    leastInUse = slot;
         }
-        if (!most || most->size() < held + 2)
+        if (leastInUse < 0)
             return -1;
-        return longestSilent(*most, [](const Connection &c) { return !c.scanWaiting(); });
+        if (held > 0)
+            for (const int slot : slotsAt.at(ip))
+                if (!lessInUse(*slots[leastInUse], *slots[slot]))
+                    return -1;
+        return leastInUse;
     }
 
     // Of the connections in `slotList` that `eligible` accepts, the one silent the longest; -1 when none.
@@ -505,8 +544,9 @@ struct TerminalServer::State
         return true;
     }
 
-    // A newcomer from `ip` was told BUSY: its address's connections with no scan waiting are probed, a probe a
-    // second (or their data in flight retransmitted), for as long as newcomers keep coming from there. Those
+    // A newcomer from `ip` was told BUSY, or greeted beside connections its address already held: the
+    // address's connections with no scan waiting are probed, a probe a second (or their data in flight
+    // retransmitted), for as long as newcomers keep coming from there. Those
     // of terminals that have rebooted end within moments (the terminal answers with a reset), and those whose
     // transmissions go unanswered behind a router that drops them are found gone after enough of them
     // (settleProbes, placeFor); either way a newcomer's next try finds room.
@@ -520,16 +560,48 @@ struct TerminalServer::State
         if (last != std::chrono::steady_clock::time_point{} && now - last < ProbeEvery)
             return;
         last = now;
-        for (const int slot : held->second) {
-            Connection &c = *slots[slot];
-            if (c.dead || c.scanWaiting())
+        for (const int slot : held->second)
+            probe(*slots[slot], now);
+    }
+
+    // Probes `c`, a probe a second from now on, until ProbingOutlastsBusy after `now`; not one with a scan
+    // waiting, whose terminal has been heard from.
+    static void probe(Connection &c, std::chrono::steady_clock::time_point now)
+    {
+        if (c.dead || c.scanWaiting())
+            return;
+        // Set once: setting the idle time again would restart the keepalive timer.
+        if (!c.probing) {
+            probeNow(c.fd);
+            c.probing = true;
+        }
+        c.probedUntil = now + ProbingOutlastsBusy;
+    }
+
+    // A segment that TCP received on a connection and took neither as data nor as an acknowledgement is most
+    // likely a connection request from the very port pair of this connection: its terminal, back from a power
+    // flicker, connects from the port it had (some network stacks, or a router's address translation, start
+    // again from the same port), and TCP answers such a request with an acknowledgement of the old connection,
+    // which a router that booted again drops. Nothing else comes from that terminal: its tries never get past
+    // the old connection, and its address may have all the room it needs, so no newcomer is ever told BUSY
+    // there. So such a connection is probed, as an address whose newcomers are told BUSY is, and found gone (and
+    // reset, freeing the port pair) once it has left UnansweredProbes transmissions unanswered; a terminal that
+    // is on answers the probes, whatever sent the segment. Looked at once a second: a segment counted since the
+    // last look while TCP took no data and no acknowledgement since then.
+    void lookForStraySegments(std::chrono::steady_clock::time_point now)
+    {
+        for (auto &c : slots) {
+            if (!c || c->dead)
                 continue;
-            // Set once: setting the idle time again would restart the keepalive timer.
-            if (!c.probing) {
-                probeNow(c.fd);
-                c.probing = true;
-            }
-            c.probedUntil = now + ProbingOutlastsBusy;
+            const auto at = std::chrono::steady_clock::now();
+            const std::optional<SegmentsIn> in = segmentsIn(c->fd);
+            if (!in)
+                continue;
+            const auto sinceLook = std::uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(at - c->segmentsSeenAt).count());
+            if (c->segmentsSeen && in->segments != *c->segmentsSeen && std::min(in->sinceDataMs, in->sinceAckMs) > sinceLook + TcpTickSlackMs)
+                probe(*c, now);
+            c->segmentsSeen = in->segments;
+            c->segmentsSeenAt = at;
         }
     }
 
@@ -548,6 +620,10 @@ struct TerminalServer::State
     void settleProbes()
     {
         const auto now = std::chrono::steady_clock::now();
+        if (now - strayCheckedAt >= StrayCheckEvery) {
+            strayCheckedAt = now;
+            lookForStraySegments(now);
+        }
         const bool lookForGone = now - goneCheckedAt >= ProbeEvery;
         if (lookForGone)
             goneCheckedAt = now;
@@ -584,6 +660,13 @@ struct TerminalServer::State
             }
             free = slots.begin() + slot;
         }
+        // A terminal of this address connects again: those whose connections it held before a power flicker,
+        // or their neighbours behind the same router, may be gone. The address's other connections are probed
+        // as when a newcomer is told BUSY, so that those gone behind a router that drops what it no longer
+        // knows are found and reset even while the address has room (one of them may hold the port pair a
+        // terminal is trying to connect from).
+        if (heldAt(ip) > 0)
+            probeAddress(ip);
         slotsAt[ip].push_back(int(free - slots.begin()));
         auto c = std::make_unique<Connection>();
         c->fd = fd;
@@ -741,7 +824,8 @@ struct TerminalServer::State
         if (c->dead)
             return nullptr;
         barcode = std::move(scan.barcode);
-        c->answered = true;
+        c->answeredBefore = c->answeredLast;
+        c->answeredLast = std::chrono::steady_clock::now();
         return c;
     }
 
