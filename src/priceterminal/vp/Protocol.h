@@ -45,7 +45,7 @@ constexpr std::size_t MaxPendingPerTerminal = MaxPendingPerAddress;
 constexpr std::size_t MaxConnectionsPerAddress = 32;
 // Transmissions of ours in a row that a connection may leave unanswered, while it is probed, before it is
 // taken as gone: reset, and its place given to a newcomer. It is probed while newcomers from its address are
-// told BUSY, or greeted beside it (a terminal of that address connecting again), and when it receives a
+// told BUSY, and when it receives a
 // segment its TCP takes neither as data nor as an acknowledgement: a connection request from its very port
 // pair, which a terminal back from a power flicker that connects from its old port sends, and whose answer a
 // router that booted again drops; nothing else of that terminal reaches the server, and its address may have

@@ -38,8 +38,8 @@ constexpr int AcceptsPerTurn = 64;
 // An address whose newcomer was told BUSY has its idle connections probed at most this often, so a host
 // that keeps connecting costs the server little.
 constexpr auto ProbeEvery = std::chrono::seconds(1);
-// How long an address's connections go on being probed, a probe a second, after its last newcomer (told BUSY
-// or greeted) came, or after a connection last received a segment TCP did not take (a terminal's connection
+// How long an address's connections go on being probed, a probe a second, after its last newcomer told BUSY
+// came, or after a connection last received a segment TCP did not take (a terminal's connection
 // request meeting its own old connection): for as long as the terminals there keep trying, so that silence
 // through many probes in a row can show a terminal gone behind a router that drops what it no longer knows.
 // Longer than the longest pause a terminal makes between two tries, or the probing would start again from
@@ -544,8 +544,7 @@ struct TerminalServer::State
         return true;
     }
 
-    // A newcomer from `ip` was told BUSY, or greeted beside connections its address already held: the
-    // address's connections with no scan waiting are probed, a probe a second (or their data in flight
+    // A newcomer from `ip` was told BUSY: the address's connections with no scan waiting are probed, a probe a second (or their data in flight
     // retransmitted), for as long as newcomers keep coming from there. Those
     // of terminals that have rebooted end within moments (the terminal answers with a reset), and those whose
     // transmissions go unanswered behind a router that drops them are found gone after enough of them
@@ -660,13 +659,6 @@ struct TerminalServer::State
             }
             free = slots.begin() + slot;
         }
-        // A terminal of this address connects again: those whose connections it held before a power flicker,
-        // or their neighbours behind the same router, may be gone. The address's other connections are probed
-        // as when a newcomer is told BUSY, so that those gone behind a router that drops what it no longer
-        // knows are found and reset even while the address has room (one of them may hold the port pair a
-        // terminal is trying to connect from).
-        if (heldAt(ip) > 0)
-            probeAddress(ip);
         slotsAt[ip].push_back(int(free - slots.begin()));
         auto c = std::make_unique<Connection>();
         c->fd = fd;
