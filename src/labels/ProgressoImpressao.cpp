@@ -21,7 +21,8 @@ QString textoDoProgresso(const platform::device::PrintProgress &p)
             .arg(numero(double(p.taken)), aCaminho, numero(double(p.written)));
     const QString etiquetasACaminho =
         p.labelsOnTheWay > 0 ? QStringLiteral(", mais %1 a caminho").arg(numero(double(p.labelsOnTheWay))) : QString();
-    return QStringLiteral("Etiquetas recebidas pela impressora: %1 de %2%3 (%4 bytes recebidos%5, de %6 enviados até agora)")
+    // The bytes on a line of their own: the dialog is as wide as its longest line, which must fit a small screen.
+    return QStringLiteral("Etiquetas recebidas pela impressora: %1 de %2%3\n(%4 bytes recebidos%5, de %6 enviados até agora)")
         .arg(numero(double(p.labelsTaken)), numero(double(p.labelsTotal)), etiquetasACaminho, numero(double(p.taken)),
              aCaminho, numero(double(p.written)));
 }

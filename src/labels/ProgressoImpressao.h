@@ -6,8 +6,8 @@
 
 namespace labels {
 
-// "Etiquetas recebidas pela impressora: 61 de 300, mais 4 a caminho (17.408 bytes recebidos, 1.448 a caminho,
-// de 85.000 enviados até agora)" when the print counts labels, otherwise the bytes alone. What is on its way has
+// "Etiquetas recebidas pela impressora: 61 de 300, mais 4 a caminho", then on a line of its own "(17.408 bytes
+// recebidos, 1.448 a caminho, de 85.000 enviados até agora)" when the print counts labels, otherwise the bytes alone. What is on its way has
 // left for the printer without its acknowledgement yet: if the print stops now, it may print all the same.
 QString textoDoProgresso(const platform::device::PrintProgress &p);
 

@@ -559,7 +559,7 @@ TEST_F(ImpressaoJanelaTest, APrintShowsHowFarItIsAndCanBeCancelled)
     ASSERT_FALSE(services.progressTexts.isEmpty());
     const QString bytes = platform::formatFloat(QStringLiteral("#,##0"), double(sink.all().size()));
     EXPECT_EQ(services.progressTexts.last(),
-              QStringLiteral("Etiquetas recebidas pela impressora: 2 de 2 (%1 bytes recebidos, de %1 enviados até agora)").arg(bytes));
+              QStringLiteral("Etiquetas recebidas pela impressora: 2 de 2\n(%1 bytes recebidos, de %1 enviados até agora)").arg(bytes));
 
     services.answerProgress = [](const QString &, qint64, qint64) { return false; };
     sink.writes.clear();

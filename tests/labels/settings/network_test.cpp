@@ -396,12 +396,12 @@ TEST(ProgressoImpressao, SaysWhatIsOnItsWay)
     p.labelsOnTheWay = 4;
     p.labelsTotal = 300;
     EXPECT_EQ(labels::textoDoProgresso(p),
-              QStringLiteral("Etiquetas recebidas pela impressora: 61 de 300, mais 4 a caminho (17.408 bytes recebidos, "
+              QStringLiteral("Etiquetas recebidas pela impressora: 61 de 300, mais 4 a caminho\n(17.408 bytes recebidos, "
                              "1.448 a caminho, de 85.000 enviados até agora)"));
     p.onTheWay = 0;
     p.labelsOnTheWay = 0;
     EXPECT_EQ(labels::textoDoProgresso(p),
-              QStringLiteral("Etiquetas recebidas pela impressora: 61 de 300 (17.408 bytes recebidos, de 85.000 enviados até agora)"));
+              QStringLiteral("Etiquetas recebidas pela impressora: 61 de 300\n(17.408 bytes recebidos, de 85.000 enviados até agora)"));
 }
 
 namespace {
