@@ -1,6 +1,7 @@
 // The kinds of port a port text can name, and the text-to-port mapping.
 #include "platform/device/TBrsDevice.h"
 #include "platform/device/UsbPrinters.h"
+#include "platform/net/TcpLink.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -32,6 +33,8 @@
 namespace platform::device {
 namespace {
 
+namespace net = platform::net;
+
 // A network printer is taken as vanished (switched off, unplugged, its link down) only once this many
 // transmissions of ours in a row have gone unanswered, each given its time: retransmissions of the print's
 // bytes, window probes while the printer's input is full, retransmissions of our end of the connection, and
@@ -62,11 +65,6 @@ constexpr int kUnanswered = 15;
 // unanswered, and a connection to a printer switched off fails at the write time-out after the five SYNs
 // sent by then.
 constexpr int kRetransmitAtMostEveryMs = 1200;
-#ifdef TCP_RTO_MAX_MS
-constexpr int kTcpRtoMaxMs = TCP_RTO_MAX_MS;
-#else
-constexpr int kTcpRtoMaxMs = 44; // the system headers of older distributions do not name it
-#endif
 // Once a network printer has acknowledged every byte of a print and our end of the connection, how long it is
 // given to end the connection in turn. A printer that threw bytes away resets it instead; a printer that
 // keeps the connection open has acknowledged everything: only the reset is an error. Not evidence of a
@@ -595,8 +593,7 @@ public:
     void abortPrint() noexcept override
     {
         if (m_fd >= 0) {
-            linger reset{1, 0};
-            ::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            net::resetOnClose(m_fd);
             m_unsentAtAbort = std::uint64_t(std::max(notSent(), 0));
         }
         closeFd();
@@ -692,10 +689,10 @@ private:
     // (the printer still full) too. A SYN unanswered has its time too.
     int unanswered() const
     {
-        const tcp_info info = connectionInfo();
-        if (info.tcpi_state == 0)
+        const net::TcpReading info = connectionInfo();
+        if (info.state == 0)
             return 0;
-        return std::max<int>(info.tcpi_retransmits, info.tcpi_probes - 1);
+        return std::max<int>(info.retransmits, info.probes - 1);
     }
 
     // The printer vanished: by this port's count, or by the system's own, which gives the connection up after
@@ -703,8 +700,8 @@ private:
     // by then every one of them had its time) before the count above reaches its bound.
     [[noreturn]] void failUnanswered()
     {
-        const tcp_info info = connectionInfo();
-        const int n = info.tcpi_state == TCP_CLOSE ? std::max<int>(info.tcpi_retransmits, info.tcpi_probes) : unanswered();
+        const net::TcpReading info = connectionInfo();
+        const int n = info.is(net::TcpState::Close) ? std::max<int>(info.retransmits, info.probes) : unanswered();
         throw DeviceError(QStringLiteral("A impressora não respondeu (porta %1)").arg(m_porta) +
                           (n > 0 ? QStringLiteral(": ") + noAnswer(n) : QString()));
     }
@@ -778,28 +775,20 @@ private:
         if (state != PeerState::Reset)
             return false;
         auto quietMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_lastWrite).count();
-        const tcp_info info = connectionInfo();
-        if (info.tcpi_state != 0)
-            quietMs = std::min<long long>(quietMs, info.tcpi_last_ack_recv);
+        const net::TcpReading info = connectionInfo();
+        if (info.state != 0)
+            quietMs = std::min<long long>(quietMs, info.lastAckRecvMs);
         return quietMs < kGiveUpMs;
     }
 
-    tcp_info connectionInfo() const
-    {
-        tcp_info info{};
-        socklen_t len = sizeof info;
-        if (m_fd < 0 || ::getsockopt(m_fd, IPPROTO_TCP, TCP_INFO, &info, &len) != 0 ||
-            len < offsetof(tcp_info, tcpi_last_ack_recv) + sizeof info.tcpi_last_ack_recv)
-            return {};
-        return info;
-    }
+    net::TcpReading connectionInfo() const { return net::readTcp(m_fd).value_or(net::TcpReading{}); }
 
     // Retransmissions come at most kRetransmitAtMostEveryMs apart, SYNs too, and the system gives the
     // connection up no sooner than this port's own count would (the SYNs by their number; the rest by time,
     // which the write time-out and the count always reach first), so that the count decides.
     void countTransmissions()
     {
-        ::setsockopt(m_fd, IPPROTO_TCP, kTcpRtoMaxMs, &kRetransmitAtMostEveryMs, sizeof kRetransmitAtMostEveryMs);
+        net::capRetransmissions(m_fd, kRetransmitAtMostEveryMs);
         const int syns = kUnanswered;
         ::setsockopt(m_fd, IPPROTO_TCP, TCP_SYNCNT, &syns, sizeof syns);
         const unsigned userTimeOut = unsigned(m_timeOut) + unsigned(kUnanswered + 2) * kRetransmitAtMostEveryMs;
@@ -827,9 +816,9 @@ private:
                 return false;
             }
             // Read before the outcome: once the system gives up, the connection tells nothing more.
-            const tcp_info info = connectionInfo();
-            if (info.tcpi_state != 0)
-                unanswered = std::max<int>(unanswered, info.tcpi_retransmits);
+            const net::TcpReading info = connectionInfo();
+            if (info.state != 0)
+                unanswered = std::max<int>(unanswered, info.retransmits);
             if (r > 0) {
                 int soErr = 0;
                 socklen_t len = sizeof soErr;

@@ -1,5 +1,6 @@
 #include "priceterminal/simterm/SimulatedTerminal.h"
 
+#include "platform/net/TcpLink.h"
 #include "priceterminal/vp/Protocol.h"
 
 #include <algorithm>
@@ -105,8 +106,7 @@ int requestConnection(const sockaddr_in &server, const std::string &localAddress
 // once (one still unanswered is just forgotten).
 void dropRequest(int fd)
 {
-    const linger reset{1, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    platform::net::resetOnClose(fd);
     ::close(fd);
 }
 

@@ -1,7 +1,7 @@
 #include "priceterminal/vp/TerminalServer.h"
 
 #include "priceterminal/vp/Protocol.h"
-#include "priceterminal/vp/TcpSegments.h"
+#include "platform/net/TcpLink.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -147,12 +147,6 @@ struct PeerLife
     unsigned unanswered = 0;
 };
 
-bool tcpInfo(int fd, tcp_info &info)
-{
-    socklen_t len = sizeof info;
-    return ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) == 0;
-}
-
 // From TCP_INFO, as Linux keeps it: tcpi_probes counts the keepalive probes sent since an acknowledgement
 // last came, and TCP sends them only while nothing of ours is in flight (tcpi_unacked 0); with data in
 // flight, tcpi_retransmits counts its retransmissions on time-out (tail loss probes are not counted: fewer,
@@ -164,47 +158,33 @@ bool tcpInfo(int fd, tcp_info &info)
 // as nothing has come since. The last transmission is not counted: its answer may still be on its way.
 PeerLife lifeOf(Connection &c)
 {
-    tcp_info info{};
-    if (!tcpInfo(c.fd, info))
+    const std::optional<platform::net::TcpReading> info = platform::net::readTcp(c.fd);
+    if (!info)
         return {true, std::numeric_limits<std::uint32_t>::max(), std::numeric_limits<unsigned>::max()};
     const auto since = [](unsigned count, unsigned &whenHeard) {
         if (count < whenHeard)
             whenHeard = 0;
         return count - whenHeard;
     };
-    const unsigned probes = since(info.tcpi_probes, c.probesWhenHeard);
-    const unsigned sent = probes + (info.tcpi_unacked > 0 ? since(info.tcpi_retransmits, c.retransmitsWhenHeard) + 1u : 0u);
-    return {info.tcpi_state != TCP_ESTABLISHED, std::min(info.tcpi_last_data_recv, info.tcpi_last_ack_recv),
+    const unsigned probes = since(info->probes, c.probesWhenHeard);
+    const unsigned sent = probes + (info->unacked > 0 ? since(info->retransmits, c.retransmitsWhenHeard) + 1u : 0u);
+    return {!info->is(platform::net::TcpState::Established), std::min(info->lastDataRecvMs, info->lastAckRecvMs),
             sent > 0 ? sent - 1 : 0};
 }
 
 // The terminal's data has come: nothing sent before is left unanswered.
 void noteHeard(Connection &c)
 {
-    tcp_info info{};
-    if (tcpInfo(c.fd, info)) {
-        c.probesWhenHeard = info.tcpi_probes;
-        c.retransmitsWhenHeard = info.tcpi_retransmits;
+    if (const auto info = platform::net::readTcp(c.fd)) {
+        c.probesWhenHeard = info->probes;
+        c.retransmitsWhenHeard = info->retransmits;
     }
 }
 
-// The longest pause between two retransmissions of one connection, in milliseconds (Linux 6.15 and later;
-// older kernels refuse it, and keep their own back-off up to two minutes). The system headers of older
-// distributions do not name it.
-constexpr int TcpRtoMaxMs = 44;
 // While probed, a little over the probes' second: the first retransmissions come sooner (0.2, 0.4 and 0.8 s
 // apart on a short link), so that data in flight goes through its twenty unanswered in about the time the
 // probes of an idle connection take (some 22 s, against 20), never sooner.
 constexpr int RetransmitAtLeastEveryMs = 1200;
-
-// The connection's longest pause between retransmissions as the system set it; 0 when the kernel has none to
-// set.
-int retransmitPauseOf(int fd)
-{
-    int ms = 0;
-    socklen_t len = sizeof ms;
-    return ::getsockopt(fd, IPPROTO_TCP, TcpRtoMaxMs, &ms, &len) == 0 ? ms : 0;
-}
 
 // A probe sent now is answered at once by a terminal that is on, and by a terminal that has rebooted (its old
 // connection unknown to it) with a reset, which ends the connection: setting the idle time to 1 s on a
@@ -219,7 +199,7 @@ void probeNow(int fd)
     const int soon = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &soon, sizeof soon);
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &soon, sizeof soon);
-    ::setsockopt(fd, IPPROTO_TCP, TcpRtoMaxMs, &RetransmitAtLeastEveryMs, sizeof RetransmitAtLeastEveryMs);
+    platform::net::capRetransmissions(fd, RetransmitAtLeastEveryMs);
 }
 
 // Back to the normal keepalive and retransmissions. Setting the idle time again restarts its timer, which
@@ -229,14 +209,7 @@ void probeAsUsual(int fd, const DeadPeerTimings &t, int retransmitPauseMs)
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &t.intervalSeconds, sizeof t.intervalSeconds);
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &t.idleSeconds, sizeof t.idleSeconds);
     if (retransmitPauseMs > 0)
-        ::setsockopt(fd, IPPROTO_TCP, TcpRtoMaxMs, &retransmitPauseMs, sizeof retransmitPauseMs);
-}
-
-// Closing the connection then resets it: no lingering for a peer that is gone or that has to make way.
-void resetOnClose(int fd)
-{
-    const linger reset{1, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        platform::net::capRetransmissions(fd, retransmitPauseMs);
 }
 
 // Tells a connection the server will not keep that it is busy, then closes it.
@@ -534,7 +507,7 @@ struct TerminalServer::State
     bool takePlace(int slot, int &fd)
     {
         Connection &old = *slots[slot];
-        resetOnClose(old.fd);
+        platform::net::resetOnClose(old.fd);
         if (::dup3(fd, old.fd, O_CLOEXEC) < 0)
             return false;
         ::close(fd);
@@ -593,13 +566,13 @@ struct TerminalServer::State
             if (!c || c->dead)
                 continue;
             const auto at = std::chrono::steady_clock::now();
-            const std::optional<SegmentsIn> in = segmentsIn(c->fd);
-            if (!in)
+            const std::optional<platform::net::TcpReading> in = platform::net::readTcp(c->fd);
+            if (!in || !in->segmentsIn)
                 continue;
             const auto sinceLook = std::uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(at - c->segmentsSeenAt).count());
-            if (c->segmentsSeen && in->segments != *c->segmentsSeen && std::min(in->sinceDataMs, in->sinceAckMs) > sinceLook + TcpTickSlackMs)
+            if (c->segmentsSeen && *in->segmentsIn != *c->segmentsSeen && std::min(in->lastDataRecvMs, in->lastAckRecvMs) > sinceLook + TcpTickSlackMs)
                 probe(*c, now);
-            c->segmentsSeen = in->segments;
+            c->segmentsSeen = *in->segmentsIn;
             c->segmentsSeenAt = at;
         }
     }
@@ -630,7 +603,7 @@ struct TerminalServer::State
             if (!c || !c->probing || c->dead)
                 continue;
             if (lookForGone && !c->scanWaiting() && lifeOf(*c).unanswered >= unsigned(c->timings.unansweredProbes)) {
-                resetOnClose(c->fd);
+                platform::net::resetOnClose(c->fd);
                 c->dead = true;
                 continue;
             }
@@ -670,7 +643,7 @@ struct TerminalServer::State
         const int flag = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &flag, sizeof flag);
         watchForDeadPeer(fd, deadPeer);
-        c->retransmitPauseMs = retransmitPauseOf(fd);
+        c->retransmitPauseMs = platform::net::retransmissionCap(fd);
         append(*c, proto::line(proto::Hello, {std::to_string(c->number)}));
         *free = std::move(c);
     }
