@@ -2,8 +2,10 @@
 // streams against golden files, the drawing calls of each table, copies, options, the model column, the
 // position-filled tags and the shipping-volume labels.
 #include "LabelsFixture.h"
+#include "labels/DesenhoEtiqueta.h"
 #include "labels/PortasCapturadas.h"
 #include "labels/LayoutsEtiqueta.h"
+#include "labels/SuperficieGravada.h"
 #include "platform/codepage.h"
 #include "platform/ini.h"
 
@@ -939,7 +941,8 @@ const std::vector<Desenho> &desenhosDasTabelas()
 } // namespace
 
 // Every line of every layout table, on ZPL II and on the other languages' column, for every barcode case,
-// long and short names, and the options all off, each alone and all on: the drawing calls in order.
+// long and short names, and the options all off, each alone and all on: the drawing calls in order, through the
+// component and from the renderer alone.
 TEST_F(LayoutsTest, DrawingCallsFollowTheLayoutTables)
 {
     // Names of 100 characters: the second lines end where the tables end them.
@@ -983,8 +986,6 @@ TEST_F(LayoutsTest, DrawingCallsFollowTheLayoutTables)
                         {"{D15}", dominio.left(15)},
                         {"{C}", gtin.isEmpty() ? QStringLiteral("123") : gtin},
                     };
-                    if (tipos.count(g))
-                        valores["{K}"] = QString::fromStdString(cfg->BrsETQ().ETQ().ConverterTipoBarras(tipos.at(g)));
                     const auto vale = [&](const QString &c) {
                         if (c.isEmpty())
                             return true;
@@ -998,23 +999,44 @@ TEST_F(LayoutsTest, DrawingCallsFollowTheLayoutTables)
                             return g == "8" || g == "13" || g == "0";
                         return c == g;
                     };
-                    QStringList esperado;
-                    const std::vector<int> bases = t.bases.empty() ? std::vector<int>{0} : t.bases;
-                    for (const int h : bases) {
-                        for (QString linha : t.linhas) {
-                            const qsizetype fim = linha.indexOf(u']');
-                            if (!vale(linha.mid(1, fim - 1)))
-                                continue;
-                            linha = linha.mid(fim + 2);
-                            linha.replace("{h}", QString::number(h))
-                                .replace("{h6}", QString::number(h + 6))
-                                .replace("{h8}", QString::number(h + 8));
-                            for (const auto &[chave, valor] : valores)
-                                linha.replace(chave, valor);
-                            esperado << linha;
+                    // The barcode kind as `nome` names it.
+                    const auto esperado = [&](const std::function<QString(TBrsTipoCodBarra)> &nome) {
+                        if (tipos.count(g))
+                            valores["{K}"] = nome(tipos.at(g));
+                        QStringList out;
+                        const std::vector<int> bases = t.bases.empty() ? std::vector<int>{0} : t.bases;
+                        for (const int h : bases) {
+                            for (QString linha : t.linhas) {
+                                const qsizetype fim = linha.indexOf(u']');
+                                if (!vale(linha.mid(1, fim - 1)))
+                                    continue;
+                                linha = linha.mid(fim + 2);
+                                linha.replace("{h}", QString::number(h))
+                                    .replace("{h6}", QString::number(h + 6))
+                                    .replace("{h8}", QString::number(h + 8));
+                                for (const auto &[chave, valor] : valores)
+                                    linha.replace(chave, valor);
+                                out << linha;
+                            }
                         }
-                    }
-                    EXPECT_EQ(desenhados(), esperado);
+                        return out;
+                    };
+                    // Through the component, as the writer names the kind in its log...
+                    EXPECT_EQ(desenhados(), esperado([&](TBrsTipoCodBarra k) {
+                                  return QString::fromStdString(cfg->BrsETQ().ETQ().ConverterTipoBarras(k));
+                              }));
+
+                    // ... and the renderer alone on a surface that records it, with the options and the shop's
+                    // name given as values.
+                    labels::DesenhistaEtiqueta desenhista(*labels::layouts::layoutEtiqueta(t.layout), t.zpl);
+                    const labels::OpcoesEtiqueta opcoes{ligadas.contains('P'), ligadas.contains('A'), ligadas.contains('F'),
+                                                        ligadas.contains('L'), dominio, QString()};
+                    const labels::DadosLinha linha{nome, gtin, QStringLiteral("123"), 1234.5, 1100.0, QStringLiteral("UN"),
+                                                   QStringLiteral("12,5"), QString::number(posicoes), posicoes};
+                    labelstest::SuperficieGravada superficie;
+                    for (int p = 0; p < desenhista.posicoes(); ++p)
+                        desenhista.desenhar(superficie, p, linha, opcoes);
+                    EXPECT_EQ(superficie.desenhos, esperado(&labelstest::SuperficieGravada::nomeDoTipo));
                 }
             }
         }
