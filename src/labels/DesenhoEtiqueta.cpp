@@ -9,8 +9,10 @@ using namespace labels::layouts;
 
 namespace labels {
 
-BarrasDoGtin barrasDoGtin(const QString &gtin)
+BarrasDoGtin barrasDoGtin(const QString &gtin, bool inteiro)
 {
+    if (!inteiro)
+        return BarrasDoGtin::Nenhuma;
     const qsizetype n = gtin.size();
     if (n == 0)
         return BarrasDoGtin::Code128;
@@ -63,7 +65,7 @@ const Celula &DesenhistaEtiqueta::celula(const Linha &linha, int posicao) const
 void DesenhistaEtiqueta::desenhar(SuperficieEtiqueta &superficie, int posicao, const DadosLinha &d,
                                   const OpcoesEtiqueta &opcoes, const NotaVolumes *nota, int volume) const
 {
-    const BarrasDoGtin barras = barrasDoGtin(d.gtin);
+    const BarrasDoGtin barras = barrasDoGtin(d.gtin, d.gtinInteiro);
     const auto vale = [&](Quando quando) {
         switch (quando) {
         case Quando::Sempre: return true;
@@ -91,7 +93,8 @@ std::optional<Recusa> DesenhistaEtiqueta::provar(SuperficieEtiqueta &prova) cons
     {
         BarrasDoGtin barras;
         const char *codigo;
-    } codigos[] = {{BarrasDoGtin::Ean8, "96385074"}, {BarrasDoGtin::Ean13, "7891000315507"}, {BarrasDoGtin::Code128, "123"}};
+    } codigos[] = {
+        {BarrasDoGtin::Ean8, "96385074"}, {BarrasDoGtin::Ean13, "7891000315507"}, {BarrasDoGtin::Code128, "123"}};
     for (int p = 0; p < posicoes(); ++p) {
         for (const Linha &linha : m_layout.linhas) {
             if ((m_zpl ? linha.zpl : linha.outros).empty())
@@ -146,7 +149,8 @@ QString DesenhistaEtiqueta::conteudo(Conteudo conteudo, const Celula &c, const D
     case Conteudo::Texto: return textoDaTabela(c.texto, true);
     case Conteudo::NomeLinha1:
         return d.nome.size() <= linhasNome.limite ? d.nome : d.nome.left(corteDoNome(d.nome, linhasNome));
-    case Conteudo::NomeLinha2: return platform::cutText(d.nome.mid(corteDoNome(d.nome, linhasNome)), linhasNome.segunda);
+    case Conteudo::NomeLinha2:
+        return platform::cutText(d.nome.mid(corteDoNome(d.nome, linhasNome)), linhasNome.segunda);
     case Conteudo::Preco: return preco(d.preco);
     case Conteudo::PrecoAtacado: return preco(d.precoAtacado);
     case Conteudo::Dominio: return opcoes.dominio;

@@ -38,8 +38,9 @@ enum class BarrasDoGtin { Nenhuma, Ean8, Ean13, Code128 };
 // Code 128 of the internal code when there is no GTIN; EAN-8 or EAN-13 for a GTIN of 8 or 13 digits whose check
 // digit is right; no bars for anything else. The printers compute the check digit themselves, so a wrong one
 // sent as EAN would print the bars and digits of another product: such a GTIN gets no bars, as one of 12 or 14
-// digits gets none, and the same rule as the report templates' barcodes.
-BarrasDoGtin barrasDoGtin(const QString &gtin);
+// digits gets none, and the same rule as the report templates' barcodes. `gtin` is without the blanks around
+// it; one that is not `inteiro` (a blank inside, or cut by its column) gets no bars either.
+BarrasDoGtin barrasDoGtin(const QString &gtin, bool inteiro = true);
 
 // Whether a barcode line drawn under condition `quando` (one GTIN length, either, no GTIN, any bars) draws for a
 // row whose GTIN makes `barras`: the one table of the barcode kinds each condition allows, for the print and for

@@ -3,6 +3,7 @@
 #include "labels/ConfiguracaoETQ.h"
 #include "platform/codepage.h"
 #include "platform/dataset/MemDataset.h"
+#include "platform/report/Barcode.h"
 
 #include <algorithm>
 
@@ -73,7 +74,10 @@ DadosLinha ColunasEtiqueta::ler() const
     // Composed before the layouts cut and centre it in characters: a name the ERP sent decomposed prints as the
     // same name typed with accented letters.
     d.nome = platform::composed(texto(m_nome));
-    d.gtin = texto(m_gtin);
+    const platform::report::ColumnCode gtin =
+        platform::report::codeInColumn(texto(m_gtin), m_gtin ? m_gtin->size() : 0);
+    d.gtin = gtin.code;
+    d.gtinInteiro = gtin.whole;
     d.codigoInterno = texto(m_codigo);
     d.preco = m_preco ? m_preco->asFloat() : 0.0;
     d.precoAtacado = m_precoAtacado ? m_precoAtacado->asFloat() : 0.0;

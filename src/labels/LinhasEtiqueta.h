@@ -16,7 +16,8 @@ namespace labels {
 struct DadosLinha
 {
     QString nome;
-    QString gtin;
+    QString gtin;            // without the blanks around it
+    bool gtinInteiro = true; // false: no whole code (a blank inside, or cut by its column), which gets no bars
     QString codigoInterno;
     double preco = 0;
     double precoAtacado = 0;

@@ -208,7 +208,9 @@ void TImpressao::ImprimirModelo(int Modelo)
             linhas->first();
         }
     };
-    etapas.enviar = [&](TBrsETQ &etq) { imprimirLinhas(etq, *desenhista, opcoes, linhas, colunas ? &*colunas : nullptr); };
+    etapas.enviar = [&](TBrsETQ &etq) {
+        imprimirLinhas(etq, *desenhista, opcoes, linhas, colunas ? &*colunas : nullptr);
+    };
     labels::imprimirVigiado(m_configuracao, m_monitor, etapas);
 }
 
