@@ -1,5 +1,6 @@
 #include "labels/EtiquetaAtacarejo.h"
 
+#include "labels/EtiquetaGondula.h"
 #include "labels/LimiteEtiquetas.h"
 #include "labels/TextoAnsi.h"
 #include "platform/text.h"
@@ -29,7 +30,7 @@ void defineLabelRows(MemDataset &CDSEtiqueta)
     CDSEtiqueta.clearFields();
     CDSEtiqueta.addField(QStringLiteral("ID_PRODUTO"), FieldType::Integer);
     CDSEtiqueta.addField(QStringLiteral("NOME"), FieldType::String, 60);
-    CDSEtiqueta.addField(QStringLiteral("GTIN"), FieldType::String, 15);
+    CDSEtiqueta.addField(QStringLiteral("GTIN"), FieldType::String, LarguraGtin);
     CDSEtiqueta.addField(QStringLiteral("CodigoInterno"), FieldType::String, 30);
     CDSEtiqueta.addField(QStringLiteral("QTD"), FieldType::Integer);
     CDSEtiqueta.addField(QStringLiteral("PRECO"), FieldType::Float).setDisplayFormat(Moeda);
@@ -45,7 +46,7 @@ void definePrintRows(MemDataset &CDSEtiquetaImp)
     CDSEtiquetaImp.clearFields();
     CDSEtiquetaImp.addField(QStringLiteral("ID_PRODUTO"), FieldType::Integer);
     CDSEtiquetaImp.addField(QStringLiteral("CodigoInterno"), FieldType::String, 20);
-    CDSEtiquetaImp.addField(QStringLiteral("GTIN"), FieldType::String, 14);
+    CDSEtiquetaImp.addField(QStringLiteral("GTIN"), FieldType::String, LarguraGtin);
     CDSEtiquetaImp.addField(QStringLiteral("NOME"), FieldType::String, 60);
     CDSEtiquetaImp.addField(QStringLiteral("QTD"), FieldType::Integer);
     CDSEtiquetaImp.addField(QStringLiteral("PRECO"), FieldType::Float);
@@ -112,7 +113,8 @@ void appendLabelRow(MemDataset &CDSEtiqueta, const TViewProdutoEssencialVO &prod
     CDSEtiqueta.append();
     CDSEtiqueta.fieldByName(QStringLiteral("ID_PRODUTO")).setAsInteger(produto.Id);
     CDSEtiqueta.fieldByName(QStringLiteral("CodigoInterno")).setAsString(texto(produto.Codigo));
-    CDSEtiqueta.fieldByName(QStringLiteral("GTIN")).setAsString(texto(produto.Gtin));
+    // Blanks around a GTIN are not part of it.
+    CDSEtiqueta.fieldByName(QStringLiteral("GTIN")).setAsString(texto(produto.Gtin).trimmed());
     CDSEtiqueta.fieldByName(QStringLiteral("NOME")).setAsString(platform::cutText(textoAnsi(produto.Nome), nomeMax));
     CDSEtiqueta.fieldByName(QStringLiteral("QTD")).setAsInteger(qtd);
     CDSEtiqueta.fieldByName(QStringLiteral("Qtd Atacado")).setAsFloat(produto.QtdAtacado);
@@ -133,7 +135,8 @@ void buildPrintRows(MemDataset &CDSEtiqueta, MemDataset &CDSEtiquetaImp)
     CDSEtiqueta.first();
     while (!CDSEtiqueta.eof()) {
         const QString codigo = CDSEtiqueta.fieldByName(QStringLiteral("CodigoInterno")).asString();
-        QString gtin = CDSEtiqueta.fieldByName(QStringLiteral("GTIN")).asString();
+        const platform::dataset::Field &campoGtin = CDSEtiqueta.fieldByName(QStringLiteral("GTIN"));
+        QString gtin = gtinParaImpressao(campoGtin.asString(), campoGtin.size());
         if (gtin.isEmpty() || gtin == QLatin1String("null"))
             gtin = codigo;
         if (!ValidaNumero(gtin) && !ValidaNumero(codigo))

@@ -3,6 +3,7 @@
 #include "labels/LimiteEtiquetas.h"
 #include "platform/codepage.h"
 #include "platform/error.h"
+#include "platform/report/Barcode.h"
 #include "platform/text.h"
 #include "session/Biblioteca.h"
 
@@ -39,7 +40,8 @@ void defineLabelRows(MemDataset &CDSEtiqueta)
 {
     redefine(CDSEtiqueta);
     CDSEtiqueta.addField(QStringLiteral("CodigoInterno"), FieldType::String, 20).setDisplayLabel(QStringLiteral("Cod. Interno"));
-    CDSEtiqueta.addField(QStringLiteral("GTIN"), FieldType::String, 14).setDisplayLabel(QStringLiteral("GTIN"));
+    CDSEtiqueta.addField(QStringLiteral("GTIN"), FieldType::String, LarguraGtin)
+        .setDisplayLabel(QStringLiteral("GTIN"));
     auto &preco = CDSEtiqueta.addField(QStringLiteral("PRECO"), FieldType::Float);
     preco.setDisplayLabel(QStringLiteral("Preço"));
     preco.setDisplayFormat(QStringLiteral("#,##0.00"));
@@ -57,7 +59,7 @@ void definePrintRows(MemDataset &CDSEtiquetaImp)
     redefine(CDSEtiquetaImp);
     CDSEtiquetaImp.addField(QStringLiteral("ID_PRODUTO"), FieldType::String, 10);
     CDSEtiquetaImp.addField(QStringLiteral("CodigoInterno"), FieldType::String, 20);
-    CDSEtiquetaImp.addField(QStringLiteral("GTIN"), FieldType::String, 14);
+    CDSEtiquetaImp.addField(QStringLiteral("GTIN"), FieldType::String, LarguraGtin);
     CDSEtiquetaImp.addField(QStringLiteral("NOME"), FieldType::String, 60);
     CDSEtiquetaImp.addField(QStringLiteral("QTD"), FieldType::Integer);
     CDSEtiquetaImp.addField(QStringLiteral("PRECO"), FieldType::Float).setDisplayFormat(QStringLiteral("#,##0.00"));
@@ -111,7 +113,7 @@ public:
         // The block of the previous row's values serves the next one.
         m_values.fill(QVariant(), m_rows.fieldCount());
         m_values[m_codigo] = produto.Codigo.ValueOrDefault();
-        m_values[m_gtin] = produto.Gtin.ValueOrDefault();
+        m_values[m_gtin] = produto.Gtin.ValueOrDefault().trimmed(); // blanks around a GTIN are not part of it
         m_values[m_preco] = produto.ValorVenda;
         m_values[m_qtd] = quantity;
         m_values[m_nome] = platform::cutText(nome, 30);
@@ -166,6 +168,12 @@ void replaceLabelRows(MemDataset &CDSEtiqueta, const std::vector<TViewProdutoEss
     appendLabelRows(CDSEtiqueta, produtos, labelType, typed);
 }
 
+QString gtinParaImpressao(const QString &gtin, int largura)
+{
+    const platform::report::ColumnCode code = platform::report::codeInColumn(gtin, largura);
+    return code.whole ? code.code : gtin;
+}
+
 void expandPrintRows(MemDataset &CDSEtiqueta, MemDataset &CDSEtiquetaImp)
 {
     platform::dataset::DisabledControls quietImp(CDSEtiquetaImp);
@@ -177,6 +185,7 @@ void expandPrintRows(MemDataset &CDSEtiqueta, MemDataset &CDSEtiquetaImp)
     const int fNome = CDSEtiqueta.fieldByName(QStringLiteral("NOME")).index();
     const int fUnidade = CDSEtiqueta.fieldByName(QStringLiteral("UNIDADE")).index();
     const int fId = CDSEtiqueta.fieldByName(QStringLiteral("ID_PRODUTO")).index();
+    const int larguraGtin = CDSEtiqueta.field(fGtin).size();
     if (CDSEtiqueta.state() == platform::dataset::DataSetState::Insert
         || CDSEtiqueta.state() == platform::dataset::DataSetState::Edit)
         CDSEtiqueta.post(); // a cell being typed in the grid is part of what is printed
@@ -192,7 +201,7 @@ void expandPrintRows(MemDataset &CDSEtiqueta, MemDataset &CDSEtiquetaImp)
             continue;
         const QString codigo = CDSEtiqueta.valueAt(row, fCodigo).toString();
         const QString unidade = CDSEtiqueta.valueAt(row, fUnidade).toString();
-        QString gtin = CDSEtiqueta.valueAt(row, fGtin).toString();
+        QString gtin = gtinParaImpressao(CDSEtiqueta.valueAt(row, fGtin).toString(), larguraGtin);
         if (gtin.isEmpty() || gtin == QLatin1String("null"))
             gtin = codigo;
         if (!ValidaNumero(gtin) && !ValidaNumero(codigo))

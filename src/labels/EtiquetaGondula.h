@@ -37,10 +37,20 @@ void appendLabelRows(MemDataset &CDSEtiqueta, const std::vector<TViewProdutoEsse
 void replaceLabelRows(MemDataset &CDSEtiqueta, const std::vector<TViewProdutoEssencialVO> &produtos, int labelType,
                       int typed);
 
+// The width of the GTIN columns of the label rows and of the print rows, one more than the longest GTIN: a GTIN
+// that fills its column is longer than any, or was cut by it, and is no code (Barcode.h's codeInColumn).
+inline constexpr int LarguraGtin = 15;
+
+// What a print row's GTIN gets from a label row's GTIN column of `largura` characters: the code without the
+// blanks around it; a text that is no whole code (a blank inside, or filling its column) as it is, which stays
+// no code in the print row (it keeps its blank inside, or fills the print row's column as well).
+QString gtinParaImpressao(const QString &gtin, int largura);
+
 // Empties CDSEtiquetaImp and fills it with QTD copies of each row of CDSEtiqueta, in order (none for a QTD of
-// 0, negative or empty). A copy's ID_PRODUTO is the row's internal code; its GTIN is the row's GTIN, or the
-// internal code when the GTIN is empty or "null", or the product id when neither GTIN nor internal code is
-// all digits; its NOME is the row's name, " - " and its unit. The cursor of CDSEtiqueta is left where it was.
+// 0, negative or empty). A copy's ID_PRODUTO is the row's internal code; its GTIN is the row's GTIN (as
+// gtinParaImpressao gives it), or the internal code when the GTIN is empty or "null", or the product id when
+// neither GTIN nor internal code is all digits; its NOME is the row's name, " - " and its unit. The cursor of
+// CDSEtiqueta is left where it was.
 // A row or a whole that asks for more labels than one print allows (LimiteEtiquetas.h) is refused first.
 void expandPrintRows(MemDataset &CDSEtiqueta, MemDataset &CDSEtiquetaImp);
 

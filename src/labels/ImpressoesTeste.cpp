@@ -1,6 +1,7 @@
 #include "labels/ImpressoesTeste.h"
 
 #include "labelprinter/BrsETQZplII.h"
+#include "labels/ImpressaoVigiada.h"
 #include "labels/MargemEsquerda.h"
 
 namespace labels {
@@ -140,32 +141,24 @@ void imprimirBlocoDeEtiquetas(TBrsETQ &etq, int copias, int avanco)
     etq.Imprimir(1, avanco);
 }
 
-void imprimirTeste(TBrsETQ &etq, const QString &nome, const std::function<void(TBrsETQ &, int, int)> &imprimir,
-                   int copias, int avanco, platform::device::PrintMonitor *monitor)
+void imprimirTeste(ConfiguradorETQ &configuracao, const QString &nome,
+                   const std::function<void(TBrsETQ &, int, int)> &imprimir, int copias,
+                   platform::device::PrintMonitor *monitor)
 {
-    const auto prova = [&](int margem) {
-        return provarDesenho(etq, margem, [&](TBrsETQ &copia) { imprimir(copia, copias, avanco); });
-    };
-    // A print that fails without any margin is not the margin's fault: it fails below with its own message.
-    if (etq.MargemEsquerda() != 0 && !prova(0)) {
-        try {
+    int avanco = 0;
+    EtapasImpressao etapas;
+    etapas.verificar = [&](TBrsETQ &etq) {
+        // Read once the settings are in: a hand edit of the settings file reaches the advance box there.
+        avanco = textoParaInteiro(configuracao.textoAvanco(), 0);
+        const auto prova = [&](int margem) {
+            return provarDesenho(etq, margem, [&](TBrsETQ &copia) { imprimir(copia, copias, avanco); });
+        };
+        // A print that fails without any margin is not the margin's fault: it fails below with its own message.
+        if (etq.MargemEsquerda() != 0 && !prova(0))
             verificarMargemEsquerda(etq, QStringLiteral("a impressão de teste \"%1\"").arg(nome), prova);
-        } catch (...) {
-            try {
-                etq.Desativar();
-            } catch (...) {
-            }
-            throw;
-        }
-    }
-    etq.beginPrint(monitor);
-    try {
-        imprimir(etq, copias, avanco);
-        etq.endPrint();
-    } catch (...) {
-        etq.abortPrint();
-        throw;
-    }
+    };
+    etapas.enviar = [&](TBrsETQ &etq) { imprimir(etq, copias, avanco); };
+    imprimirVigiado(configuracao, monitor, etapas);
 }
 
 QString textoQRCodeTeste()

@@ -1,7 +1,7 @@
 #pragma once
 // The label layouts as data: one table per layout, whose lines are the elements of the label in drawing
 // order and whose cells say where and how each element is drawn on ZPL II and on the other languages. One
-// interpreter (UImpressao.cpp) draws them.
+// renderer (DesenhoEtiqueta.h) draws them.
 //
 // Cells read like the layout tables of the label designs: a text is its font, its two multipliers and its
 // position (vertical first, then horizontal, in millimetres); a barcode its wide and narrow bar widths, its

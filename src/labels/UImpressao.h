@@ -16,13 +16,11 @@
 namespace platform::dataset {
 class MemDataset;
 }
-namespace labels::layouts {
-struct LayoutEtiqueta;
-}
-namespace labels::impressao {
+namespace labels {
 class ColunasEtiqueta;
-class Desenhista;
-}
+class DesenhistaEtiqueta;
+class LeitorOpcoes;
+} // namespace labels
 
 class TImpressao
 {
@@ -56,9 +54,9 @@ public:
 
 private:
     void ImprimirModelo(int Modelo);
-    // Draws and sends the rows of `layout`, job after job, within the print.
-    void imprimirLinhas(const labels::layouts::LayoutEtiqueta &layout, TBrsETQ &etq, labels::impressao::Desenhista &desenhista,
-                        platform::dataset::MemDataset *linhas, const labels::impressao::ColunasEtiqueta *colunas);
+    // Draws and sends the rows, job after job, within the print.
+    void imprimirLinhas(TBrsETQ &etq, const labels::DesenhistaEtiqueta &desenhista, labels::LeitorOpcoes &opcoes,
+                        platform::dataset::MemDataset *linhas, const labels::ColunasEtiqueta *colunas);
 
     labels::ConfiguradorETQ &m_configuracao;
     platform::dataset::MemDataset *m_linhas;

@@ -9,12 +9,45 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QDir>
 #include <functional>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 
 namespace labelstest {
+
+// Whether the tools that print a report to pictures and read their barcodes are here (poppler-utils, zbar-tools).
+inline bool leitorDeCodigos()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty() &&
+           !QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty();
+}
+
+// What a barcode reader decodes from `report` printed to a PDF in folder `pasta` and rendered at 300 dpi, sorted
+// ("EAN-13:7891234567895", ...). A step that fails gives a line that says so.
+inline QStringList codigosImpressos(const platform::report::PreparedReport &report, const QString &pasta)
+{
+    const QString pdf = QDir(pasta).filePath(QStringLiteral("etiquetas.pdf"));
+    platform::report::writePdf(report, pdf);
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-gray"),
+                                              QStringLiteral("-png"), pdf, QDir(pasta).filePath(QStringLiteral("folha"))});
+    if (!render.waitForFinished(60000) || render.exitCode() != 0)
+        return {QStringLiteral("pdftoppm falhou: ") + QString::fromUtf8(render.readAllStandardError())};
+    QStringList lidos;
+    for (const QString &pagina : QDir(pasta).entryList({QStringLiteral("folha*.png")}, QDir::Files, QDir::Name)) {
+        QProcess zbar;
+        zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QDir(pasta).filePath(pagina)});
+        if (!zbar.waitForFinished(60000))
+            return {QStringLiteral("zbarimg não terminou")};
+        lidos << QString::fromUtf8(zbar.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    }
+    lidos.sort();
+    return lidos;
+}
 
 // The session tests' catalogue with the members of `json` ("produtos", "promocoes", ...) put in place of its own.
 inline sampleerp::Catalogue catalogoCom(const char *json)

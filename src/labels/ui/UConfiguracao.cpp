@@ -1,5 +1,6 @@
 #include "labels/ui/UConfiguracao.h"
 
+#include "labels/ImpressaoVigiada.h"
 #include "labels/ImpressoesTeste.h"
 #include "labels/ui/PrintProgressWindow.h"
 #include "platform/error.h"
@@ -396,10 +397,10 @@ void TFConfiguracao::ImprimirEtiquetaComCopiasEAvanco()
 
 void TFConfiguracao::imprimirTeste(const QString &nome, const std::function<void(TBrsETQ &, int, int)> &imprimir)
 {
-    ConfigurarBrsETQ();
+    // Shown from the start: connecting to a printer that does not answer takes a while, and the clerk sees it and
+    // may stop it, as in a label print.
     labels::ui::PrintProgressWindow progresso(this, nome);
-    labels::imprimirTeste(*m_brsEtq, nome, imprimir, copiasDe(eCopias), avancoDe(edAvanco), &progresso);
-    m_brsEtq->Desativar();
+    labels::imprimirTeste(*this, nome, imprimir, copiasDe(eCopias), &progresso);
 }
 
 void TFConfiguracao::bConfLerClick()
@@ -491,35 +492,45 @@ void TFConfiguracao::bCarregarImgClick()
         platform::ui::showMessage(this, QStringLiteral("Defina um nome para a Imagem"));
         return;
     }
-    ConfigurarBrsETQ();
+    // Each wait for the printer (connecting, then taking the picture) has the progress window, as a label print
+    // has; the picture dialog comes between them, with none.
+    {
+        labels::ui::PrintProgressWindow progresso(this, bCarregarImg->text());
+        labels::configurarVigiado(*this, &progresso);
+    }
     QString nome = edNomeImg->text();
-    bool enviada = false;
+    QString arquivo;
+    std::function<void(TBrsETQ &)> enviar;
     if (rbStream->isChecked()) {
         if (m_imagem.isNull()) {
-            const QString arquivo = escolherImagem();
-            if (!arquivo.isEmpty())
-                setImagem(QImage(arquivo)); // a file that cannot be shown leaves the picture empty
+            const QString escolhido = escolherImagem();
+            if (!escolhido.isEmpty())
+                setImagem(QImage(escolhido)); // a file that cannot be shown leaves the picture empty
         }
-        QByteArray bmp;
-        QBuffer buffer(&bmp);
-        buffer.open(QIODevice::WriteOnly);
-        if (!m_imagem.isNull())
-            m_imagem.save(&buffer, "BMP");
-        MemoryStream stream(std::string(bmp.constData(), size_t(bmp.size())));
-        m_brsEtq->CarregarImagem(stream, nome, true, m_extensaoEscolhida);
-        enviada = true;
+        enviar = [this, &nome](TBrsETQ &etq) {
+            QByteArray bmp;
+            QBuffer buffer(&bmp);
+            buffer.open(QIODevice::WriteOnly);
+            if (!m_imagem.isNull())
+                m_imagem.save(&buffer, "BMP");
+            MemoryStream stream(std::string(bmp.constData(), size_t(bmp.size())));
+            etq.CarregarImagem(stream, nome, true, m_extensaoEscolhida);
+        };
     } else {
-        const QString arquivo = escolherImagem();
+        arquivo = escolherImagem();
         if (!arquivo.isEmpty()) {
             nome = QFileInfo(arquivo).fileName();
-            m_brsEtq->CarregarImagem(arquivo, nome, true);
-            enviada = true;
-            setImagem(QImage(arquivo));
+            enviar = [&arquivo, &nome](TBrsETQ &etq) { etq.CarregarImagem(arquivo, nome, true); };
         }
     }
-    if (enviada) {
+    if (enviar) {
         // The picture is in the printer's memory once the printer has taken every byte of it.
-        m_brsEtq->endPrint();
+        {
+            labels::ui::PrintProgressWindow progresso(this, bCarregarImg->text());
+            labels::enviarVigiado(*m_brsEtq, &progresso, -1, enviar);
+        }
+        if (!arquivo.isEmpty())
+            setImagem(QImage(arquivo));
         edNomeImg->setText(nome);
         platform::ui::showMessage(this,
                                   QStringLiteral("Imagem ") + nome + QStringLiteral(", carregada na memória da Impressora"),

@@ -2,6 +2,7 @@
 
 #include <zint.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace platform::report {
@@ -39,9 +40,23 @@ bool gtinCheckDigitOk(const QString &digits)
     return (10 - sum % 10) % 10 == digits.at(n).digitValue();
 }
 
+bool fillsColumn(const QString &text, int columnWidth)
+{
+    return columnWidth > 0 && text.size() >= columnWidth;
+}
+
+ColumnCode codeInColumn(const QString &text, int columnWidth)
+{
+    ColumnCode out;
+    out.code = text.trimmed();
+    out.whole = !fillsColumn(text, columnWidth) &&
+                std::none_of(out.code.begin(), out.code.end(), [](QChar c) { return c.isSpace(); });
+    return out;
+}
+
 Symbology symbologyFor(const QString &data)
 {
-    if (data.isEmpty())
+    if (data.isEmpty() || !codeInColumn(data).whole)
         return Symbology::None;
     if (allDigits(data) && data.size() == 8)
         return Symbology::Ean8;
@@ -55,7 +70,7 @@ EncodedBarcode encodeBarcode(const QString &data, Symbology wanted, bool showTex
     EncodedBarcode out;
     out.data = data;
     const Symbology kind = wanted == Symbology::None ? symbologyFor(data) : wanted;
-    if (kind == Symbology::None)
+    if (kind == Symbology::None || !codeInColumn(data).whole)
         return out;
     QByteArray input;
     int symbology = BARCODE_CODE128;

@@ -179,7 +179,9 @@ private:
         }
     }
 
-    QString eval(const Expression &e)
+    // `filled`, when given, is set when a text field's value fills its field to the last character (the field
+    // may have cut it).
+    QString eval(const Expression &e, bool *filled = nullptr)
     {
         QString out;
         for (const TextPart &p : e.parts) {
@@ -197,7 +199,11 @@ private:
                 const FieldRef ref = resolve(p);
                 if (!ref.field)
                     break;
-                out += formatValue(valueOf(ref), p.format.isEmpty() ? ref.field->displayFormat() : p.format);
+                const QVariant value = valueOf(ref);
+                if (filled && ref.field->dataType() == platform::dataset::FieldType::String &&
+                    fillsColumn(value.toString(), ref.field->size()))
+                    *filled = true;
+                out += formatValue(value, p.format.isEmpty() ? ref.field->displayFormat() : p.format);
                 break;
             }
             }
@@ -276,9 +282,17 @@ private:
                 d.path = borderPath(d.rect, s.borderStyle, s.teeth);
                 break;
             case ItemKind::Barcode: {
-                const QString data = eval(s.text).trimmed();
+                bool filled = false;
+                const QString data = eval(s.text, &filled).trimmed();
                 if (data.isEmpty())
                     continue;
+                // A code a field may have cut is not the code it was: its text alone.
+                if (filled) {
+                    EncodedBarcode cut;
+                    cut.data = data;
+                    placeBarcode(d, cut);
+                    break;
+                }
                 const QString key = QString::number(int(s.symbology)) + (s.showText ? u'+' : u'-') + data;
                 auto it = m_codes.constFind(key);
                 if (it == m_codes.constEnd())

@@ -56,7 +56,9 @@ TEST(LinhasEtiqueta, TheDatasetsHaveTheirColumnsInOrderAndTheGridTitles)
     EXPECT_EQ(nomes(imp, false).join(u','), QStringLiteral("ID_PRODUTO,CodigoInterno,GTIN,NOME,QTD,PRECO,UNIDADE,PrecoAtacado,Qtd Atacado"));
     EXPECT_EQ(nomes(cab, false).join(u','), QStringLiteral("MostraLinhas,MostraValor,AlturaEtq"));
     EXPECT_EQ(imp.fieldByName(QStringLiteral("ID_PRODUTO")).size(), 10);
-    EXPECT_EQ(etq.fieldByName(QStringLiteral("GTIN")).size(), 14);
+    // One more than the longest GTIN, in both: a GTIN that fills its column is no code (it may have been cut).
+    EXPECT_EQ(etq.fieldByName(QStringLiteral("GTIN")).size(), 15);
+    EXPECT_EQ(imp.fieldByName(QStringLiteral("GTIN")).size(), 15);
 }
 
 TEST(LinhasEtiqueta, AProductBecomesARowWithAtMostThirtyCharactersOfItsName)

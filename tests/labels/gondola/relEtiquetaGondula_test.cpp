@@ -21,9 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTimeEdit>
 
 using gondola::GondolaTest;
@@ -805,30 +803,15 @@ TEST_F(RelatorioJanelaTest, AMissingTemplatePrintsNothingVisible)
 // barcodes a reader decodes.
 TEST_F(RelatorioJanelaTest, ALabelSheetFromTheSampleErpPrintsToAPdfWhoseBarcodesDecode)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty()
-        || QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+    if (!labelstest::leitorDeCodigos())
         GTEST_SKIP() << "zbar-tools and poppler-utils are needed";
     auto &j = abrir(1);
     buscarAlterados(QDate(2026, 11, 30), QStringLiteral("1"));
     ASSERT_EQ(j.CDSEtiqueta->recordCount(), 5);
     j.btnImprimir->click();
     ASSERT_NE(impresso(), nullptr);
-    const QString pdf = app.file(QStringLiteral("etiquetas.pdf"));
-    platform::report::writePdf(*impresso(), pdf);
-
-    QProcess render;
-    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-gray"),
-                                              QStringLiteral("-png"), pdf, app.file(QStringLiteral("folha"))});
-    ASSERT_TRUE(render.waitForFinished(60000));
-    ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
-    const QStringList paginas = QDir(app.path()).entryList({QStringLiteral("folha*.png")}, QDir::Files, QDir::Name);
-    ASSERT_EQ(paginas.size(), 1);
-
-    QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), app.file(paginas[0])});
-    ASSERT_TRUE(zbar.waitForFinished(60000));
-    QStringList lidos = QString::fromUtf8(zbar.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-    lidos.sort();
+    ASSERT_EQ(impresso()->pageCount(), 1);
+    const QStringList lidos = labelstest::codigosImpressos(*impresso(), app.path());
     // Stock 7.5 and 6.5 give 8 and 6 labels from label type 2 on; here (type 1) each product gets one. The
     // product without GTIN goes by its internal code, the one whose code is not a number by its id.
     EXPECT_EQ(lidos, (QStringList{QStringLiteral("CODE-128:2002"), QStringLiteral("CODE-128:4"),

@@ -2,8 +2,11 @@
 // streams against golden files, the drawing calls of each table, copies, options, the model column, the
 // position-filled tags and the shipping-volume labels.
 #include "LabelsFixture.h"
+#include "labels/DesenhoEtiqueta.h"
+#include "labels/EtiquetaGondula.h"
 #include "labels/PortasCapturadas.h"
 #include "labels/LayoutsEtiqueta.h"
+#include "labels/SuperficieGravada.h"
 #include "platform/codepage.h"
 #include "platform/ini.h"
 
@@ -614,6 +617,60 @@ TEST_F(LayoutsTest, WrongCheckDigitsAgainstGoldenFiles)
     }
 }
 
+// GTINs from the ERP with blanks, through the shelf-label window's own rows (a GTIN column of 15), in all six
+// languages: blanks around a GTIN are not part of it, so it prints the bars of the GTIN itself, byte for byte as
+// the GTIN sent without them; one with a blank inside, or longer than its column (cut by it), prints no bars,
+// byte for byte as a GTIN of another length. The strip of layout 4 (a job per row) and the tags of layout 7 (one
+// job), against golden files.
+TEST_F(LayoutsTest, GtinsWithBlanksInEveryLanguage)
+{
+    const struct
+    {
+        const char *doErp, *comoSe;
+    } gtins[] = {
+        {"7891000315507 ", "7891000315507"},
+        {" 96385074", "96385074"},
+        {"\t7891000315507\t", "7891000315507"},
+        {"789 1000 315507", "789100031550"},
+        {"789100031550712", "789100031550"},
+        // Cut by the column after two blanks: what is left would read as the EAN-13 7891000315507.
+        {"7891000315507  9", "789100031550"},
+    };
+    const auto imprimirGtins = [&](int layout, TBrsETQModelo modelo, bool doErp) {
+        linhas.close();
+        linhas.clearFields();
+        labels::defineLabelRows(linhas);
+        for (size_t i = 0; i < std::size(gtins); ++i) {
+            TViewProdutoEssencialVO p;
+            p.Id = int(i) + 1;
+            p.Codigo = QString::number(100 + i);
+            p.Gtin = QString::fromLatin1(doErp ? gtins[i].doErp : gtins[i].comoSe);
+            p.Nome = QStringLiteral("OLEO DE SOJA 900ML");
+            p.ValorVenda = 4.5;
+            p.Unid = QStringLiteral("UN");
+            labels::appendLabelRow(linhas, p, 1);
+        }
+        EXPECT_EQ(imprimir(layout, modelo), QString());
+        return sink.all();
+    };
+    opcoes(true, true, false, false);
+    const Linguagem seis[] = {{etqZPLII, "zpl"}, {etqEscLabel, "esclabel"}, {etqPpla, "ppla"},
+                              {etqPplb, "pplb"}, {etqEpl2, "epl2"},         {etqTSPL, "tspl"}};
+    for (const int layout : {4, 7}) {
+        for (const auto &l : seis) {
+            SCOPED_TRACE(testing::Message() << "layout " << layout << " " << l.nome);
+            const std::string comoSe = imprimirGtins(layout, l.modelo, false);
+            const std::string doErp = imprimirGtins(layout, l.modelo, true);
+            EXPECT_EQ(doErp, comoSe);
+            QStringList barras = desenhados().filter(QRegularExpression(QStringLiteral("^B ")));
+            barras.replaceInStrings(QRegularExpression(QStringLiteral("^B .*: ")), QString());
+            EXPECT_EQ(barras, (QStringList{"7891000315507", "96385074", "7891000315507"}));
+            expectGolden(QStringLiteral("labels/layouts/layout%1_%2_gtin_com_brancos.prn").arg(layout).arg(QLatin1String(l.nome)),
+                         doErp);
+        }
+    }
+}
+
 // Layout 7 on ZPL II: the price "R$ 12,90" (8 characters) centred at 16 and 66; three tags make two labels,
 // the second with its right position empty; a row of QTD 0 adds no tag.
 TEST_F(LayoutsTest, Layout7CentresThePriceAndFillsTagsAcrossRows)
@@ -939,7 +996,8 @@ const std::vector<Desenho> &desenhosDasTabelas()
 } // namespace
 
 // Every line of every layout table, on ZPL II and on the other languages' column, for every barcode case,
-// long and short names, and the options all off, each alone and all on: the drawing calls in order.
+// long and short names, and the options all off, each alone and all on: the drawing calls in order, through the
+// component and from the renderer alone.
 TEST_F(LayoutsTest, DrawingCallsFollowTheLayoutTables)
 {
     // Names of 100 characters: the second lines end where the tables end them.
@@ -983,8 +1041,6 @@ TEST_F(LayoutsTest, DrawingCallsFollowTheLayoutTables)
                         {"{D15}", dominio.left(15)},
                         {"{C}", gtin.isEmpty() ? QStringLiteral("123") : gtin},
                     };
-                    if (tipos.count(g))
-                        valores["{K}"] = QString::fromStdString(cfg->BrsETQ().ETQ().ConverterTipoBarras(tipos.at(g)));
                     const auto vale = [&](const QString &c) {
                         if (c.isEmpty())
                             return true;
@@ -998,23 +1054,44 @@ TEST_F(LayoutsTest, DrawingCallsFollowTheLayoutTables)
                             return g == "8" || g == "13" || g == "0";
                         return c == g;
                     };
-                    QStringList esperado;
-                    const std::vector<int> bases = t.bases.empty() ? std::vector<int>{0} : t.bases;
-                    for (const int h : bases) {
-                        for (QString linha : t.linhas) {
-                            const qsizetype fim = linha.indexOf(u']');
-                            if (!vale(linha.mid(1, fim - 1)))
-                                continue;
-                            linha = linha.mid(fim + 2);
-                            linha.replace("{h}", QString::number(h))
-                                .replace("{h6}", QString::number(h + 6))
-                                .replace("{h8}", QString::number(h + 8));
-                            for (const auto &[chave, valor] : valores)
-                                linha.replace(chave, valor);
-                            esperado << linha;
+                    // The barcode kind as `nome` names it.
+                    const auto esperado = [&](const std::function<QString(TBrsTipoCodBarra)> &nome) {
+                        if (tipos.count(g))
+                            valores["{K}"] = nome(tipos.at(g));
+                        QStringList out;
+                        const std::vector<int> bases = t.bases.empty() ? std::vector<int>{0} : t.bases;
+                        for (const int h : bases) {
+                            for (QString linha : t.linhas) {
+                                const qsizetype fim = linha.indexOf(u']');
+                                if (!vale(linha.mid(1, fim - 1)))
+                                    continue;
+                                linha = linha.mid(fim + 2);
+                                linha.replace("{h}", QString::number(h))
+                                    .replace("{h6}", QString::number(h + 6))
+                                    .replace("{h8}", QString::number(h + 8));
+                                for (const auto &[chave, valor] : valores)
+                                    linha.replace(chave, valor);
+                                out << linha;
+                            }
                         }
-                    }
-                    EXPECT_EQ(desenhados(), esperado);
+                        return out;
+                    };
+                    // Through the component, as the writer names the kind in its log...
+                    EXPECT_EQ(desenhados(), esperado([&](TBrsTipoCodBarra k) {
+                                  return QString::fromStdString(cfg->BrsETQ().ETQ().ConverterTipoBarras(k));
+                              }));
+
+                    // ... and the renderer alone on a surface that records it, with the options and the shop's
+                    // name given as values.
+                    labels::DesenhistaEtiqueta desenhista(*labels::layouts::layoutEtiqueta(t.layout), t.zpl);
+                    const labels::OpcoesEtiqueta opcoes{ligadas.contains('P'), ligadas.contains('A'), ligadas.contains('F'),
+                                                        ligadas.contains('L'), dominio, QString()};
+                    const labels::DadosLinha linha{nome, gtin, true, QStringLiteral("123"), 1234.5, 1100.0, QStringLiteral("UN"),
+                                                   QStringLiteral("12,5"), QString::number(posicoes), posicoes};
+                    labelstest::SuperficieGravada superficie;
+                    for (int p = 0; p < desenhista.posicoes(); ++p)
+                        desenhista.desenhar(superficie, p, linha, opcoes);
+                    EXPECT_EQ(superficie.desenhos, esperado(&labelstest::SuperficieGravada::nomeDoTipo));
                 }
             }
         }

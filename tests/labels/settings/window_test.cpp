@@ -5,17 +5,21 @@
 #include "labels/ImpressoesTeste.h"
 #include "labels/PortasCapturadas.h"
 #include "labels/ui/UConfiguracao.h"
+#include "loopbacksocket.h"
 #include "platform/ini.h"
 #include "uisupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTimer>
 
 class WindowTest : public LabelsFixture
 {
@@ -242,8 +246,11 @@ TEST_F(WindowTest, TestPrintsStreams)
             SCOPED_TRACE(testing::Message() << l.nome << " " << b.botao);
             sink.writes.clear();
             servicos.messages.clear();
+            servicos.progressWindows.clear();
             clicar(b.botao);
             EXPECT_EQ(servicos.texts(), QStringList());
+            // Watched as a label print is, under the button's caption.
+            EXPECT_EQ(servicos.progressWindows, QStringList{c<QPushButton>(b.botao)->text()});
             EXPECT_EQ(sink.writes.size(), 1u);
             expectGolden(QStringLiteral("labels/test_prints/%1_%2.prn").arg(QLatin1String(b.arquivo), QLatin1String(l.nome)),
                          sink.all());
@@ -586,4 +593,113 @@ TEST_F(WindowTest, AFileThatCannotBeReadIsNeverWritten)
     EXPECT_EQ(servicos.texts(), (QStringList{mensagem, mensagem + QString::fromUtf8(" Nada foi enviado à impressora."), mensagem}));
     EXPECT_TRUE(sink.writes.empty());
     EXPECT_EQ(testsupport::readFile(labels::brisvaneIniPath()), utf32);
+}
+
+namespace {
+
+// The progress window as the program shows it (the standard one), with the messages still recorded.
+class ProgressoReal : public testsupport::RecordingServices
+{
+public:
+    std::unique_ptr<platform::ui::ProgressView> showProgress(QWidget *parent, const QString &caption) override
+    {
+        progressWindows << caption;
+        return platform::ui::Services::showProgress(parent, caption);
+    }
+};
+
+// Counts the paint events a widget gets.
+class Pinturas : public QObject
+{
+public:
+    int n = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        n += e->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+} // namespace
+
+// A test print and a picture load against a network printer that does not answer (its queue of connections is
+// full, so our connection is never answered): the progress window shows while the print connects, the settings
+// window is painted all the while, and Cancelar stops the print within two seconds of the click, with nothing
+// sent and the settings file left as it was.
+TEST_F(WindowTest, APrinterThatDoesNotAnswerShowsTheProgressWindowAndCancelarStopsIt)
+{
+    std::uint16_t porta = 0;
+    const int impressora = testsupport::boundOnLoopback(porta, 0);
+    ASSERT_GE(impressora, 0);
+    ASSERT_EQ(::listen(impressora, 0), 0);
+    // The one connection the queue holds, never taken: every later one is left unanswered.
+    const int cheia = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in endereco{};
+    endereco.sin_family = AF_INET;
+    endereco.sin_port = htons(porta);
+    endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(cheia, reinterpret_cast<sockaddr *>(&endereco), sizeof endereco), 0);
+
+    ProgressoReal servicosReais;
+    janela = std::make_unique<TFConfiguracao>();
+    const QString texto = QStringLiteral("TCP:127.0.0.1:%1").arg(porta);
+    combo("cbPorta")->setCurrentText(texto);
+    combo("cbModelo")->setCurrentIndex(etqZPLII);
+    edit("edMargemEsquerda")->setText(QStringLiteral("0"));
+    janela->show();
+    Pinturas pinturas;
+    janela->installEventFilter(&pinturas);
+    QTimer repintar;
+    repintar.setInterval(20);
+    QObject::connect(&repintar, &QTimer::timeout, janela.get(), [&] { janela->update(); });
+
+    for (const char *botao : {"bEtqSimples", "bCarregarImg"}) {
+        SCOPED_TRACE(botao);
+        servicosReais.messages.clear();
+        servicosReais.progressWindows.clear();
+        QElapsedTimer relogio;
+        qint64 mostrada = -1, clique = -1;
+        int pintadaAoMostrar = 0, pintadaAoClicar = 0;
+        QString titulo;
+        QTimer vigia;
+        vigia.setInterval(10);
+        QObject::connect(&vigia, &QTimer::timeout, [&] {
+            auto *dialogo = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+            if (!dialogo || !dialogo->isVisible() || clique >= 0)
+                return;
+            if (mostrada < 0) {
+                mostrada = relogio.elapsed();
+                pintadaAoMostrar = pinturas.n;
+                titulo = dialogo->windowTitle();
+                return;
+            }
+            // The clerk waits a little, then clicks Cancelar.
+            if (relogio.elapsed() - mostrada < 500)
+                return;
+            pintadaAoClicar = pinturas.n;
+            clique = relogio.elapsed();
+            dialogo->findChild<QPushButton *>(QStringLiteral("btnCancelar"))->click();
+        });
+        relogio.start();
+        vigia.start();
+        repintar.start();
+        clicar(botao);
+        const qint64 fim = relogio.elapsed();
+        vigia.stop();
+        repintar.stop();
+
+        ASSERT_GE(mostrada, 0) << "no progress window showed";
+        ASSERT_GE(clique, 0);
+        EXPECT_EQ(titulo, c<QPushButton>(botao)->text());
+        EXPECT_LT(fim - clique, 2000);
+        // Painted while the print waited, at the pace it was asked for (every 20 ms over half a second).
+        EXPECT_GE(pintadaAoClicar - pintadaAoMostrar, 5);
+        EXPECT_EQ(servicosReais.texts(), QStringList{QStringLiteral("Impressão cancelada pelo usuário (porta %1)").arg(texto)});
+        EXPECT_FALSE(janela->BrsETQ().Ativo());
+        EXPECT_FALSE(QFile::exists(labels::brisvaneIniPath()));
+    }
+    ::close(cheia);
+    ::close(impressora);
 }

@@ -184,7 +184,8 @@ TEST_F(AtacarejoTest, WindowAsCreated)
         EXPECT_NE(rows().findField(QString::fromLatin1(campo)), nullptr) << campo;
     EXPECT_EQ(rows().fieldByName("gtin").size(), 15);
     EXPECT_EQ(rows().fieldByName("unidade").size(), 3);
-    EXPECT_EQ(janela->CDSEtiquetaImp->fieldByName("GTIN").size(), 14);
+    // One more than the longest GTIN, as the label rows: a GTIN that fills its column is no code.
+    EXPECT_EQ(janela->CDSEtiquetaImp->fieldByName("GTIN").size(), 15);
 }
 
 TEST_F(AtacarejoTest, AddByCode)

@@ -435,7 +435,10 @@ TEST(ReportBarcode, SymbologyByLengthAndCheckDigit)
                           Case{"7891234567890", Symbology::None}, // wrong check digit: text only
                           Case{"96385070", Symbology::None}, Case{"123", Symbology::Code128},
                           Case{"789123456789", Symbology::Code128}, Case{"ABC-12", Symbology::Code128},
-                          Case{"17891234567892", Symbology::Code128}}) {
+                          Case{"17891234567892", Symbology::Code128},
+                          // A blank inside: no whole code, its text alone.
+                          Case{"789 1234 567895", Symbology::None}, Case{"7891234\t567895", Symbology::None},
+                          Case{"AB 12", Symbology::None}}) {
         DisplayItem item;
         item.rect = QRectF(10, 10, 40, 15);
         layoutBarcode(item, QString::fromLatin1(c.data), Symbology::None, true);
@@ -444,6 +447,72 @@ TEST(ReportBarcode, SymbologyByLengthAndCheckDigit)
         EXPECT_EQ(item.bars.isEmpty(), c.kind == Symbology::None) << c.data;
         for (const QRectF &bar : item.bars)
             EXPECT_TRUE(item.rect.adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(bar)) << c.data;
+    }
+}
+
+// A code as its column holds it: the blanks around it are not part of it; a blank inside, or a text that fills its
+// column to the last character (the column may have cut it), makes it no whole code.
+TEST(ReportBarcode, ACodeInItsColumn)
+{
+    struct Case
+    {
+        const char *texto;
+        int largura;
+        const char *codigo;
+        bool inteiro;
+    };
+    for (const Case &c : {
+             Case{"7891234567895", 15, "7891234567895", true},
+             Case{"7891234567895 ", 15, "7891234567895", true},
+             Case{" 7891234567895", 15, "7891234567895", true},
+             Case{"\t96385074\xc2\xa0", 15, "96385074", true},
+             Case{"17891234567892", 15, "17891234567892", true},   // a GTIN-14 fits its column
+             Case{"17891234567892", 14, "17891234567892", false},  // ... and fills one of 14
+             Case{"789 1234 567895", 15, "789 1234 567895", false}, // a blank inside
+             Case{"789 1234 56789", 15, "789 1234 56789", false},   // the same, cut by a column of 14
+             Case{"789123456789512", 15, "789123456789512", false}, // longer than any GTIN, or cut
+             Case{"7891234567895  ", 15, "7891234567895", false},   // cut where a blank was: not the code
+             Case{"7891234567895", 0, "7891234567895", true},       // a column without a limit
+             Case{"", 15, "", true},
+             Case{"   ", 15, "", true},
+         }) {
+        SCOPED_TRACE(c.texto);
+        const ColumnCode code = codeInColumn(QString::fromUtf8(c.texto), c.largura);
+        EXPECT_EQ(code.code, QString::fromUtf8(c.codigo));
+        EXPECT_EQ(code.whole, c.inteiro);
+    }
+}
+
+// On a label sheet, a barcode drawn from a text field: a code with blanks around it is drawn as the code; one with a
+// blank inside, or one that fills its field (the field may have cut it), has no bars and shows its text as it is.
+TEST(ReportBarcode, ACodeTheFieldMayHaveCutGetsNoBars)
+{
+    const QString celula = QStringLiteral(R"({"type": "barcode", "name": "barras", "x": 1, "y": 1, "w": 40, "h": 15,
+        "data": "[Etiqueta.GTIN]"})");
+    auto ds = std::make_unique<MemDataset>();
+    ds->addField(QStringLiteral("GTIN"), FieldType::String, 15);
+    ds->createDataSet();
+    for (const char *gtin : {"7891234567895 ", " 96385074", "789 1234 567895", "789123456789512", "7891234567895  ",
+                             "17891234567892"})
+        ds->appendRecord({QString::fromLatin1(gtin)});
+    Report r;
+    ASSERT_TRUE(r.loadFromJson(labelTemplate(kGrid3x2, celula))) << r.lastError().toStdString();
+    r.setDataset(QStringLiteral("Etiqueta"), *ds);
+    const auto barras = r.prepare().itemsNamed(QStringLiteral("barras"));
+    ASSERT_EQ(barras.size(), 6);
+    struct Esperado
+    {
+        const char *texto;
+        Symbology kind;
+    };
+    const Esperado esperados[] = {{"7891234567895", Symbology::Ean13},   {"96385074", Symbology::Ean8},
+                                  {"789 1234 567895", Symbology::None},  {"789123456789512", Symbology::None},
+                                  {"7891234567895", Symbology::None},    {"17891234567892", Symbology::Code128}};
+    for (size_t i = 0; i < barras.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(barras[i]->text, QString::fromLatin1(esperados[i].texto));
+        EXPECT_EQ(barras[i]->symbology, esperados[i].kind);
+        EXPECT_EQ(barras[i]->bars.isEmpty(), esperados[i].kind == Symbology::None);
     }
 }
 

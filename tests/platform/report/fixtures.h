@@ -28,7 +28,7 @@ inline std::unique_ptr<MemDataset> etiqueta(const std::vector<LabelRow> &rows)
     auto ds = std::make_unique<MemDataset>();
     ds->addField(QStringLiteral("ID_PRODUTO"), FieldType::String, 10);
     ds->addField(QStringLiteral("CodigoInterno"), FieldType::String, 20);
-    ds->addField(QStringLiteral("GTIN"), FieldType::String, 14);
+    ds->addField(QStringLiteral("GTIN"), FieldType::String, 15);
     ds->addField(QStringLiteral("NOME"), FieldType::String, 60);
     ds->addField(QStringLiteral("QTD"), FieldType::Integer);
     ds->addField(QStringLiteral("PRECO"), FieldType::Float);
@@ -91,7 +91,7 @@ inline std::unique_ptr<MemDataset> cartaz(const std::vector<PosterSlot> &posters
         ds->addField(QStringLiteral("Quantidade") + sfx, FieldType::String, 20);
     }
     ds->addField(QStringLiteral("CodigoInterno"), FieldType::String, 20);
-    ds->addField(QStringLiteral("GTIN"), FieldType::String, 14);
+    ds->addField(QStringLiteral("GTIN"), FieldType::String, 15);
     ds->createDataSet();
     ds->append();
     for (size_t i = 0; i < posters.size(); ++i) {
