@@ -4,6 +4,9 @@
 // commands of the job are collected in a list, asked of the current writer, and sent as one byte stream
 // at Imprimir; image uploads and erasures are sent at once. Positions and sizes are in the writer's unit.
 #include "labelprinter/BrsETQClass.h"
+#include "labelprinter/BrsETQCmdList.h"
+#include "labelprinter/CodePageText.h"
+#include "labelprinter/LabelCount.h"
 #include "platform/device/TBrsDevice.h"
 
 #include <QString>
@@ -20,53 +23,6 @@ const char *enumName(TBrsETQModelo value);
 // The writer of a model: the one place that maps each printer language to its writer class. A model
 // without a writer yet raises a clear error; any value outside the enumeration gets the base writer.
 std::unique_ptr<TBrsETQClass> CriarEscritorETQ(TBrsETQModelo Modelo, TBrsETQ *Owner);
-
-// Code page number of a printer code page; 0 for pceNone.
-int NumeroPaginaDeCodigo(TBrsETQPaginaCodigo pagina);
-
-// The commands of the job, one item per request (an item may hold several commands joined by CR LF).
-// The items are kept already joined, each followed by CR LF, so the job's text is ready when it is sent.
-class TBrsETQCmdList
-{
-public:
-    // An empty text is ignored and gives -1; otherwise the index of the new item.
-    int Add(std::string_view s);
-    // An item written in place at the end of the text by `escrever(text)`; nothing written adds nothing, and
-    // a failure of `escrever` leaves the list as it was.
-    template <typename Escrever>
-    void AddInPlace(Escrever &&escrever)
-    {
-        const size_t inicio = m_text.size();
-        try {
-            escrever(m_text);
-        } catch (...) {
-            m_text.resize(inicio);
-            throw;
-        }
-        if (m_text.size() == inicio)
-            return;
-        m_starts.push_back(inicio);
-        m_text.append("\r\n", 2);
-    }
-    // An empty text is ignored.
-    void Insert(int index, std::string_view s);
-    void Clear()
-    {
-        m_text.clear();
-        m_starts.clear();
-    }
-    int Count() const { return int(m_starts.size()); }
-    // A copy of one item, without its CR LF.
-    std::string operator[](int i) const;
-    // Every item followed by CR LF, the last one too.
-    const std::string &Text() const { return m_text; }
-    // Copies of the items.
-    std::vector<std::string> items() const;
-
-private:
-    std::string m_text;
-    std::vector<size_t> m_starts; // where each item begins in m_text
-};
 
 // Receives every log line; setting Tratado stops the line from going to the log file.
 using TBrsGravarLog = std::function<void(const QString &ALogLine, bool &Tratado)>;
@@ -230,13 +186,8 @@ private:
     void naPorta(Call &&call);
     void contarEtiquetasRecebidas(platform::device::PrintProgress &p) const;
 
-    // Where each job of the print ends in its bytes, and the labels sent up to it.
-    struct MarcaEtiquetas
-    {
-        std::uint64_t bytes;
-        long long etiquetas;
-    };
-    std::vector<MarcaEtiquetas> m_marcas;
+    // Where the labels of the print end in its bytes.
+    labelprinter::PrintLabels m_marcas;
     long long m_etiquetasDaImpressao = -1;
     long long m_etiquetasDoProximo = 0;
 
