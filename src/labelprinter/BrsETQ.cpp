@@ -3,8 +3,8 @@
 #include "labelprinter/LogText.h"
 
 #include "platform/codepage.h"
+#include "platform/device/PrintCounts.h"
 #include "platform/datetime.h"
-#include "platform/format.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -308,12 +308,6 @@ void TBrsETQ::Imprimir(int Copias, int AvancoEtq)
     discardJob();
 }
 
-namespace {
-
-QString contagem(double n) { return platform::formatFloat(QStringLiteral("#,##0"), n); }
-
-} // namespace
-
 template <typename Call>
 void TBrsETQ::naPorta(Call &&call)
 {
@@ -321,6 +315,7 @@ void TBrsETQ::naPorta(Call &&call)
         call();
     } catch (const platform::device::PrintError &e) {
         platform::device::PrintProgress p;
+        p.written = e.written();
         p.taken = e.taken();
         p.onTheWay = e.onTheWay();
         contarEtiquetasRecebidas(p);
@@ -328,22 +323,9 @@ void TBrsETQ::naPorta(Call &&call)
         const long long total = std::exchange(m_etiquetasDaImpressao, -1);
         if (e.droppedWhole() || total < 0)
             throw;
-        // The labels the printer acknowledged, and those whose last byte had left for it: segments in flight
-        // reach a printer after the reset that ends the connection, so they may have printed.
-        const QString aCaminho =
-            p.labelsOnTheWay > 0
-                ? (p.labelsOnTheWay == 1 ? QStringLiteral(", e mais 1 já estava a caminho e pode ter sido impressa")
-                                         : QStringLiteral(", e mais %1 já estavam a caminho e podem ter sido impressas")
-                                               .arg(contagem(double(p.labelsOnTheWay))))
-                : QString();
-        const QString bytesACaminho =
-            e.onTheWay() > 0 ? QStringLiteral(", %1 a caminho").arg(contagem(double(e.onTheWay()))) : QString();
-        throw platform::device::PrintError(
-            e.reason() + QStringLiteral("\nA impressão foi interrompida: a impressora recebeu %1 de %2 etiquetas%3 "
-                                        "(%4 bytes recebidos%5, de %6 enviados até a interrupção).")
-                             .arg(contagem(double(std::max(p.labelsTaken, 0LL))), contagem(double(total)), aCaminho,
-                                  contagem(double(e.taken())), bytesACaminho, contagem(double(e.written()))),
-            e.reason(), e.taken(), e.onTheWay(), e.written(), false);
+        // Told in labels: those the printer acknowledged, and those whose bytes had left for it.
+        throw platform::device::PrintError(platform::device::stoppedMessage(e.reason(), p), e.reason(), e.taken(),
+                                           e.onTheWay(), e.written(), false);
     }
 }
 
