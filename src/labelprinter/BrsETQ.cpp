@@ -188,6 +188,7 @@ void TBrsETQ::Ativar()
     m_etqInicializada = false;
     m_copias = 1;
     m_avancoEtq = 0;
+    m_etiquetasDaEtiqueta = -1;
 }
 
 void TBrsETQ::Desativar()
@@ -238,13 +239,14 @@ void TBrsETQ::IniciarEtiqueta()
         m_listaCmd.Insert(0, inicio);
     } else {
         if (m_etqFinalizada)
-            m_listaCmd.Add(m_etq->ComandosFinalizarEtiqueta(m_copias, m_avancoEtq));
+            adicionarFinalizacao();
         m_listaCmd.Add(inicio);
     }
     m_etqInicializada = true;
     m_etqFinalizada = false;
     m_copias = 1;
     m_avancoEtq = 0;
+    m_etiquetasDaEtiqueta = -1;
 }
 
 void TBrsETQ::FinalizarEtiqueta(int Copias, int AvancoEtq)
@@ -257,6 +259,19 @@ void TBrsETQ::FinalizarEtiqueta(int Copias, int AvancoEtq)
     m_etqFinalizada = true;
     m_copias = Copias;
     m_avancoEtq = AvancoEtq;
+}
+
+void TBrsETQ::adicionarFinalizacao()
+{
+    const std::string bloco = m_etq->ComandosFinalizarEtiqueta(m_copias, m_avancoEtq);
+    const size_t fimDoImprimir = m_etq->FimDoComandoImprimir();
+    if (fimDoImprimir == std::string::npos) {
+        m_listaCmd.Add(bloco);
+        return;
+    }
+    // One print command prints every copy (the writer makes a count below 1 one copy).
+    const long long etiquetas = m_etiquetasDaEtiqueta >= 0 ? m_etiquetasDaEtiqueta : std::max(m_copias, 1);
+    m_listaCmd.AddPrinting(bloco, fimDoImprimir, etiquetas);
 }
 
 std::string TBrsETQ::montarJob(const char *logPrefix, int Copias, int AvancoEtq)
@@ -274,7 +289,7 @@ std::string TBrsETQ::montarJob(const char *logPrefix, int Copias, int AvancoEtq)
     } else {
         FinalizarEtiqueta(Copias, AvancoEtq);
     }
-    m_listaCmd.Add(m_etq->ComandosFinalizarEtiqueta(m_copias, m_avancoEtq));
+    adicionarFinalizacao();
     if (m_etq->LimparMemoria)
         m_listaCmd.Add(m_etq->ComandoLimparMemoria());
     std::string job = m_etq->TratarComandoAntesDeEnviar(m_listaCmd.Text());
@@ -286,20 +301,22 @@ std::string TBrsETQ::montarJob(const char *logPrefix, int Copias, int AvancoEtq)
 void TBrsETQ::discardJob()
 {
     m_listaCmd.Clear();
+    m_etiquetasDoProximo = -1;
     m_etqInicializada = false;
     m_etqFinalizada = false;
     m_copias = 1;
     m_avancoEtq = 0;
+    m_etiquetasDaEtiqueta = -1;
 }
 
 void TBrsETQ::Imprimir(int Copias, int AvancoEtq)
 {
     try {
         const std::string job = montarJob("- Imprimir. Copias:", Copias, AvancoEtq);
-        if (m_etiquetasDaImpressao >= 0 && m_device->printing()) {
-            // The job's labels are the printer's once the job's last byte is.
-            m_marcas.addJob(m_device->printWritten(), {{job.size(), std::exchange(m_etiquetasDoProximo, 0)}});
-        }
+        if (m_etiquetasDaImpressao >= 0 && m_device->printing())
+            m_marcas.addJob(m_device->printWritten(),
+                            labelprinter::labelsOfSentJob(m_listaCmd.Text(), job, m_listaCmd.printMarks(),
+                                                          m_etq->ComandoTerminaNaLinha(), m_etiquetasDoProximo));
         naPorta([&] { m_device->EnviaString(job); });
     } catch (...) {
         discardJob();
@@ -333,7 +350,7 @@ void TBrsETQ::beginPrint(platform::device::PrintMonitor *monitor, long long labe
 {
     m_marcas.clear();
     m_etiquetasDaImpressao = labels;
-    m_etiquetasDoProximo = 0;
+    m_etiquetasDoProximo = -1;
     m_device->describeProgress = [this](platform::device::PrintProgress &p) { contarEtiquetasRecebidas(p); };
     // Connecting may wait for a printer that does not answer: the watcher sees it and may stop it.
     m_device->watchActivation(monitor);

@@ -107,8 +107,13 @@ public:
     // print that fails or is stopped is abandoned at once; its message says how much of it the printer took.
     // Without beginPrint, the first send starts a print that Desativar ends.
     void beginPrint(platform::device::PrintMonitor *monitor = nullptr, long long labels = -1);
-    // The job that the next Imprimir sends carries `n` labels of the print.
+    // The job that the next Imprimir sends carries `n` labels of the print, shared among its labels' print
+    // commands in order. Without it, each print command counts the labels it prints: its copies.
     void nextJobLabels(long long n) { m_etiquetasDoProximo = n; }
+    // The label being built (open, or finished and not yet followed by another) is `n` labels of the print as
+    // the caller counts them (a label of several tags filled across rows), whatever its copies. A label counts
+    // once the printer has read its print command.
+    void thisLabelCounts(long long n) { m_etiquetasDaEtiqueta = n; }
     void endPrint();
     void abortPrint() noexcept;
     // The job as Imprimir would send it, with CR LF line ends, in Base64; nothing is sent.
@@ -180,6 +185,8 @@ private:
                         TBrsETQBarraExibeCodigo ExibeCodigo);
     void trocarEscritor(TBrsETQModelo value, bool carregarTudo);
     std::string montarJob(const char *logPrefix, int Copias, int AvancoEtq);
+    // The finish block of the label finished, marking where its print command ends.
+    void adicionarFinalizacao();
     void enviarDireto(const std::string &cmd);
     // Runs a call that reaches the port; a print it stops is told in labels when the caller counts them.
     template <typename Call>
@@ -189,7 +196,8 @@ private:
     // Where the labels of the print end in its bytes.
     labelprinter::PrintLabels m_marcas;
     long long m_etiquetasDaImpressao = -1;
-    long long m_etiquetasDoProximo = 0;
+    long long m_etiquetasDoProximo = -1; // below 0: not told
+    long long m_etiquetasDaEtiqueta = -1; // below 0: its copies
 
     int m_margemEsquerda = 0;
     bool m_callerQuotesTexts = false;

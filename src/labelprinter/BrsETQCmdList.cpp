@@ -12,6 +12,15 @@ int TBrsETQCmdList::Add(std::string_view s)
     return Count() - 1;
 }
 
+int TBrsETQCmdList::AddPrinting(std::string_view s, size_t printEnd, long long labels)
+{
+    const size_t start = m_text.size();
+    const int index = Add(s);
+    if (index >= 0)
+        m_printMarks.push_back({start + std::min(printEnd, s.size()), labels});
+    return index;
+}
+
 void TBrsETQCmdList::Insert(int index, std::string_view s)
 {
     if (s.empty())
@@ -26,6 +35,10 @@ void TBrsETQCmdList::Insert(int index, std::string_view s)
     for (size_t i = size_t(index); i < m_starts.size(); ++i)
         m_starts[i] += item.size();
     m_starts.insert(m_starts.begin() + index, at);
+    // A mark stands inside its item, never before where it starts.
+    for (labelprinter::JobLabel &m : m_printMarks)
+        if (m.end >= at)
+            m.end += item.size();
 }
 
 std::string TBrsETQCmdList::operator[](int i) const

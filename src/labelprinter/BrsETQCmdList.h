@@ -1,5 +1,7 @@
 #pragma once
 // The commands of a label job, one item per request (an item may hold several commands joined by CR LF).
+#include "labelprinter/LabelCount.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,12 +29,16 @@ public:
         m_starts.push_back(inicio);
         m_text.append("\r\n", 2);
     }
+    // An item holding a label's print command, which ends `printEnd` bytes into it and prints `labels` labels
+    // of the print (see printMarks). An empty text is ignored and gives -1.
+    int AddPrinting(std::string_view s, size_t printEnd, long long labels);
     // An empty text is ignored.
     void Insert(int index, std::string_view s);
     void Clear()
     {
         m_text.clear();
         m_starts.clear();
+        m_printMarks.clear();
     }
     int Count() const { return int(m_starts.size()); }
     // A copy of one item, without its CR LF.
@@ -41,8 +47,11 @@ public:
     const std::string &Text() const { return m_text; }
     // Copies of the items.
     std::vector<std::string> items() const;
+    // Where the labels' print commands end in Text(), in order, and the labels each prints.
+    const std::vector<labelprinter::JobLabel> &printMarks() const { return m_printMarks; }
 
 private:
     std::string m_text;
     std::vector<size_t> m_starts; // where each item begins in m_text
+    std::vector<labelprinter::JobLabel> m_printMarks;
 };

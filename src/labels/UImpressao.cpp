@@ -555,6 +555,7 @@ void TImpressao::imprimirLinhas(const LayoutEtiqueta &layoutRef, TBrsETQ &etq, D
                     etq.IniciarEtiqueta();
                 desenhista.desenhar(*layout, zpl, posicao, d);
                 ++tags;
+                etq.thisLabelCounts(posicao + 1); // its print command prints the tags it holds
                 if (++posicao >= posicoes) {
                     etq.FinalizarEtiqueta(1, 0);
                     posicao = 0;
