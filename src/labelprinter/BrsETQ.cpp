@@ -340,7 +340,8 @@ void TBrsETQ::naPorta(Call &&call)
         const long long total = std::exchange(m_etiquetasDaImpressao, -1);
         if (e.droppedWhole() || total < 0)
             throw;
-        // Told in labels: those the printer acknowledged, and those whose bytes had left for it.
+        // Told in labels: those whose print command the printer acknowledged, and those whose print command had
+        // left for it.
         throw platform::device::PrintError(platform::device::stoppedMessage(e.reason(), p), e.reason(), e.taken(),
                                            e.onTheWay(), e.written(), false);
     }
