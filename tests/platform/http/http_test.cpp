@@ -612,11 +612,13 @@ TEST_F(HttpTest, CadaRespostaDizORelogioDoServidor)
     EXPECT_LE(*dita, QDateTime::currentDateTimeUtc());
 
     // The server's present: what its latest reply stated, plus the time since; whole seconds here, so that
-    // `perto` is exact but for the time the test took.
+    // `perto` is exact but for the time the test took, and a millisecond: the time since the reply is counted
+    // between two readings in whole milliseconds, which can cross one more millisecond boundary than the test's
+    // own count of the same time.
     const auto perto = [](const QDateTime &dito, std::chrono::steady_clock::time_point desde) {
         const auto agora = serverNow();
         const qint64 decorrido = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - desde).count();
-        return agora && *agora >= dito && *agora <= dito.addMSecs(decorrido);
+        return agora && *agora >= dito && *agora <= dito.addMSecs(decorrido + 1);
     };
     const QDateTime noServidor(QDate(2029, 12, 16), QTime(19, 40, 0), Qt::UTC);
     erp.setClock([noServidor] { return noServidor; });
