@@ -9,7 +9,7 @@ namespace {
 
 constexpr int kLabels = 10000;
 
-void runJob(benchmark::State &state, TBrsETQ &etq, platform::device::CaptureSink &sink)
+void runJob(benchmark::State &state, TBrsETQ &etq, platform::device::CaptureSink &sink, bool counted = false)
 {
     sink.keepBytes = false;
     etq.setPorta(QStringLiteral("LPT1"));
@@ -20,6 +20,8 @@ void runJob(benchmark::State &state, TBrsETQ &etq, platform::device::CaptureSink
     const QString rodape = QStringLiteral("Promoção válida até 31/12");
     const QString ean = QStringLiteral("7891234567895");
     for (auto _ : state) {
+        if (counted)
+            etq.beginPrint(nullptr, kLabels);
         for (int i = 0; i < kLabels; ++i) {
             etq.IniciarEtiqueta();
             etq.ImprimirTexto(orNormal, 2, 1, 1, 3, 4, nome);
@@ -30,6 +32,8 @@ void runJob(benchmark::State &state, TBrsETQ &etq, platform::device::CaptureSink
             etq.FinalizarEtiqueta(1, 0);
         }
         etq.Imprimir(1, 0);
+        if (counted)
+            etq.endPrint();
     }
     state.counters["per_label"] =
         benchmark::Counter(double(state.iterations()) * kLabels, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -42,25 +46,31 @@ void BM_Job10000Labels(benchmark::State &state)
     runJob(state, etq, etq.sink);
 }
 
-// The same job through a language's real writer.
-void BM_Job10000LabelsLanguage(benchmark::State &state)
+// The same job through a language's real writer; `counted`: in a print that counts its labels, as the label
+// layouts print (where each label's print command ends is found in the bytes sent).
+void languageJob(benchmark::State &state, bool counted)
 {
     platform::device::CaptureSink sink;
     TBrsETQ etq;
     etq.Device().setPortFactory(sink.factory());
     etq.setModelo(TBrsETQModelo(state.range(0)));
     state.SetLabel(etq.ModeloStr().toStdString());
-    runJob(state, etq, sink);
+    runJob(state, etq, sink, counted);
 }
+
+void BM_Job10000LabelsLanguage(benchmark::State &state) { languageJob(state, false); }
+void BM_Job10000LabelsLanguageCounted(benchmark::State &state) { languageJob(state, true); }
 
 } // namespace
 
 BENCHMARK(BM_Job10000Labels)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Job10000LabelsLanguage)
-    ->Arg(etqPpla)
-    ->Arg(etqZPLII)
-    ->Arg(etqEpl2)
-    ->Arg(etqEscLabel)
-    ->Arg(etqTSPL)
-    ->Unit(benchmark::kMillisecond);
+// Each language, side by side in one run: the job alone, then counted.
+void languages(benchmark::internal::Benchmark *b)
+{
+    for (const TBrsETQModelo m : {etqPpla, etqZPLII, etqEpl2, etqEscLabel, etqTSPL})
+        b->Arg(m);
+    b->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_Job10000LabelsLanguage)->Apply(languages);
+BENCHMARK(BM_Job10000LabelsLanguageCounted)->Apply(languages);
 BENCHMARK_MAIN();

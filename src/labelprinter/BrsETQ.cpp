@@ -1,14 +1,15 @@
 #include "labelprinter/BrsETQ.h"
 
+#include "labelprinter/LogText.h"
+
 #include "platform/codepage.h"
+#include "platform/device/PrintCounts.h"
 #include "platform/datetime.h"
-#include "platform/format.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <limits>
 #include <utility>
@@ -36,89 +37,6 @@ void toAnsi(const QString &s, std::string &out)
 const char *boolText(bool b) { return b ? "True" : "False"; }
 
 std::string num(long long v) { return std::to_string(v); }
-
-// Host ANSI bytes re-encoded into a printer code page, one table per page.
-using ByteTable = std::array<char, 256>;
-
-ByteTable ansiToPage(TBrsETQPaginaCodigo pagina)
-{
-    platform::CodePage page = platform::CodePage::CP1252;
-    switch (pagina) {
-    case pce437: page = platform::CodePage::CP437; break;
-    case pce850: page = platform::CodePage::CP850; break;
-    case pce852: page = platform::CodePage::CP852; break;
-    case pce860: page = platform::CodePage::CP860; break;
-    case pce1250: page = platform::CodePage::CP1250; break;
-    default: break;
-    }
-    ByteTable table;
-    for (int b = 0; b < 256; ++b) {
-        const char c = char(b);
-        const QString u = platform::fromAnsi(std::string_view(&c, 1));
-        const int t = platform::codePageByte(char32_t(u.at(0).unicode()), page);
-        table[size_t(b)] = t < 0 ? '?' : char(t);
-    }
-    return table;
-}
-
-// Without a code page the text is reduced to printable ASCII: accented letters lose their accents, every
-// other byte outside 32-126 (except BS, LF and CR) becomes a blank.
-const ByteTable &foldTable()
-{
-    static const ByteTable table = [] {
-        ByteTable t{};
-        static const char upper[] = "AAAAAAACEEEEIIIIDNOOOOOx0UUUUYbB"; // C0-DF
-        static const char lower[] = "aaaaaaaceeeeiiiionooooo/0uuuuyby"; // E0-FF
-        for (int b = 0; b < 256; ++b) {
-            int c = b;
-            if (b >= 0xC0 && b <= 0xDF)
-                c = upper[b - 0xC0];
-            else if (b >= 0xE0)
-                c = lower[b - 0xE0];
-            const bool keep = c == 8 || c == 10 || c == 13 || (c >= 32 && c <= 126);
-            t[size_t(b)] = keep ? char(c) : ' ';
-        }
-        return t;
-    }();
-    return table;
-}
-
-// The two steps (host ANSI byte, then the printer's byte) for the characters U+0000 to U+017F at once.
-using LatinTable = std::array<char, 0x180>;
-
-LatinTable latinToPage(const ByteTable &table)
-{
-    LatinTable latin;
-    for (char16_t c = 0; c < 0x180; ++c) {
-        int ansi = c < 0x80 ? c : platform::codePageByte(c, platform::AnsiCodePage);
-        if (ansi < 0)
-            ansi = '?';
-        latin[c] = table[size_t(ansi)];
-    }
-    return latin;
-}
-
-// Every page's tables, built once (the last slot: the folding to ASCII); looked at for every text drawn.
-constexpr size_t kFoldSlot = 7;
-struct PageTables
-{
-    std::array<ByteTable, 8> bytes;
-    std::array<LatinTable, 8> latin;
-};
-
-const PageTables &pageTables()
-{
-    static const PageTables tables = [] {
-        PageTables t;
-        for (size_t i = 0; i < kFoldSlot; ++i)
-            t.bytes[i] = ansiToPage(TBrsETQPaginaCodigo(i));
-        t.bytes[kFoldSlot] = foldTable();
-        for (size_t i = 0; i < t.bytes.size(); ++i)
-            t.latin[i] = latinToPage(t.bytes[i]);
-        return t;
-    }();
-    return tables;
-}
 
 // Bar widths given as text: digits give their value, any other text the code of its first character,
 // upper-cased, minus 55 ("A" 10, "Z" 35); an empty text gives 10.
@@ -155,61 +73,6 @@ const char *enumName(TBrsETQModelo v)
 {
     static const char *const n[] = {"etqNenhum", "etqPpla", "etqPplb", "etqZPLII", "etqEpl2", "etqEscLabel", "etqTSPL"};
     return int(v) >= 0 && int(v) < 7 ? n[v] : "";
-}
-
-int NumeroPaginaDeCodigo(TBrsETQPaginaCodigo pagina)
-{
-    switch (pagina) {
-    case pce437: return 437;
-    case pce850: return 850;
-    case pce852: return 852;
-    case pce860: return 860;
-    case pce1250: return 1250;
-    case pce1252: return 1252;
-    default: return 0;
-    }
-}
-
-int TBrsETQCmdList::Add(std::string_view s)
-{
-    if (s.empty())
-        return -1;
-    m_starts.push_back(m_text.size());
-    m_text.append(s);
-    m_text.append("\r\n", 2);
-    return Count() - 1;
-}
-
-void TBrsETQCmdList::Insert(int index, std::string_view s)
-{
-    if (s.empty())
-        return;
-    index = std::clamp(index, 0, Count());
-    const size_t at = size_t(index) < m_starts.size() ? m_starts[size_t(index)] : m_text.size();
-    std::string item;
-    item.reserve(s.size() + 2);
-    item.append(s);
-    item.append("\r\n", 2);
-    m_text.insert(at, item);
-    for (size_t i = size_t(index); i < m_starts.size(); ++i)
-        m_starts[i] += item.size();
-    m_starts.insert(m_starts.begin() + index, at);
-}
-
-std::string TBrsETQCmdList::operator[](int i) const
-{
-    const size_t begin = m_starts.at(size_t(i));
-    const size_t end = size_t(i) + 1 < m_starts.size() ? m_starts[size_t(i) + 1] : m_text.size();
-    return m_text.substr(begin, end - begin - 2);
-}
-
-std::vector<std::string> TBrsETQCmdList::items() const
-{
-    std::vector<std::string> out;
-    out.reserve(m_starts.size());
-    for (int i = 0; i < Count(); ++i)
-        out.push_back((*this)[i]);
-    return out;
 }
 
 TBrsETQ::TBrsETQ() : m_device(std::make_unique<TBrsDevice>()), m_etq(CriarEscritorETQ(etqNenhum, this))
@@ -325,6 +188,7 @@ void TBrsETQ::Ativar()
     m_etqInicializada = false;
     m_copias = 1;
     m_avancoEtq = 0;
+    m_etiquetasDaEtiqueta = -1;
 }
 
 void TBrsETQ::Desativar()
@@ -348,41 +212,7 @@ void TBrsETQ::GravarLog(std::string_view aString, bool Traduz)
 {
     if (!logAtivo())
         return;
-    std::string text;
-    if (Traduz) {
-        text.reserve(aString.size() + aString.size() / 4);
-        for (unsigned char c : aString) {
-            if (c >= 32 && c <= 126) {
-                text.push_back(char(c));
-                continue;
-            }
-            switch (c) {
-            case 0: text += "[NUL]"; break;
-            case 1: text += "[SOH]"; break;
-            case 2: text += "[STX]"; break;
-            case 3: text += "[ETX]"; break;
-            case 5: text += "[ENQ]"; break;
-            case 6: text += "[ACK]"; break;
-            case 8: text += "[BS]"; break;
-            case 9: text += "[TAB]"; break;
-            case 10: text += "[LF]"; break;
-            case 12: text += "[FF]"; break;
-            case 13: text += "[CR]"; break;
-            case 17: text += "[WAK]"; break;
-            case 21: text += "[NAK]"; break;
-            case 27: text += "[ESC]"; break;
-            case 28: text += "[FS]"; break;
-            case 29: text += "[GS]"; break;
-            default:
-                text += '[';
-                text += std::to_string(c);
-                text += ']';
-                break;
-            }
-        }
-    } else {
-        text.assign(aString);
-    }
+    const std::string text = Traduz ? labelprinter::readableBytes(aString) : std::string(aString);
     if (OnGravarLog) {
         bool tratado = false;
         OnGravarLog(platform::fromAnsi(text), tratado);
@@ -409,13 +239,14 @@ void TBrsETQ::IniciarEtiqueta()
         m_listaCmd.Insert(0, inicio);
     } else {
         if (m_etqFinalizada)
-            m_listaCmd.Add(m_etq->ComandosFinalizarEtiqueta(m_copias, m_avancoEtq));
+            adicionarFinalizacao();
         m_listaCmd.Add(inicio);
     }
     m_etqInicializada = true;
     m_etqFinalizada = false;
     m_copias = 1;
     m_avancoEtq = 0;
+    m_etiquetasDaEtiqueta = -1;
 }
 
 void TBrsETQ::FinalizarEtiqueta(int Copias, int AvancoEtq)
@@ -428,6 +259,19 @@ void TBrsETQ::FinalizarEtiqueta(int Copias, int AvancoEtq)
     m_etqFinalizada = true;
     m_copias = Copias;
     m_avancoEtq = AvancoEtq;
+}
+
+void TBrsETQ::adicionarFinalizacao()
+{
+    const std::string bloco = m_etq->ComandosFinalizarEtiqueta(m_copias, m_avancoEtq);
+    const size_t fimDoImprimir = m_etq->FimDoComandoImprimir();
+    if (fimDoImprimir == std::string::npos) {
+        m_listaCmd.Add(bloco);
+        return;
+    }
+    // One print command prints every copy (the writer makes a count below 1 one copy).
+    const long long etiquetas = m_etiquetasDaEtiqueta >= 0 ? m_etiquetasDaEtiqueta : std::max(m_copias, 1);
+    m_listaCmd.AddPrinting(bloco, fimDoImprimir, etiquetas);
 }
 
 std::string TBrsETQ::montarJob(const char *logPrefix, int Copias, int AvancoEtq)
@@ -445,7 +289,7 @@ std::string TBrsETQ::montarJob(const char *logPrefix, int Copias, int AvancoEtq)
     } else {
         FinalizarEtiqueta(Copias, AvancoEtq);
     }
-    m_listaCmd.Add(m_etq->ComandosFinalizarEtiqueta(m_copias, m_avancoEtq));
+    adicionarFinalizacao();
     if (m_etq->LimparMemoria)
         m_listaCmd.Add(m_etq->ComandoLimparMemoria());
     std::string job = m_etq->TratarComandoAntesDeEnviar(m_listaCmd.Text());
@@ -457,21 +301,22 @@ std::string TBrsETQ::montarJob(const char *logPrefix, int Copias, int AvancoEtq)
 void TBrsETQ::discardJob()
 {
     m_listaCmd.Clear();
+    m_etiquetasDoProximo = -1;
     m_etqInicializada = false;
     m_etqFinalizada = false;
     m_copias = 1;
     m_avancoEtq = 0;
+    m_etiquetasDaEtiqueta = -1;
 }
 
 void TBrsETQ::Imprimir(int Copias, int AvancoEtq)
 {
     try {
         const std::string job = montarJob("- Imprimir. Copias:", Copias, AvancoEtq);
-        if (m_etiquetasDaImpressao >= 0 && m_device->printing()) {
-            // The job's labels are the printer's once the job's last byte is.
-            const long long antes = m_marcas.empty() ? 0 : m_marcas.back().etiquetas;
-            m_marcas.push_back({m_device->printWritten() + job.size(), antes + std::exchange(m_etiquetasDoProximo, 0)});
-        }
+        if (m_etiquetasDaImpressao >= 0 && m_device->printing())
+            m_marcas.addJob(m_device->printWritten(),
+                            labelprinter::labelsOfSentJob(m_listaCmd.Text(), job, m_listaCmd.printMarks(),
+                                                          m_etq->ComandoTerminaNaLinha(), m_etiquetasDoProximo));
         naPorta([&] { m_device->EnviaString(job); });
     } catch (...) {
         discardJob();
@@ -480,12 +325,6 @@ void TBrsETQ::Imprimir(int Copias, int AvancoEtq)
     discardJob();
 }
 
-namespace {
-
-QString contagem(double n) { return platform::formatFloat(QStringLiteral("#,##0"), n); }
-
-} // namespace
-
 template <typename Call>
 void TBrsETQ::naPorta(Call &&call)
 {
@@ -493,6 +332,7 @@ void TBrsETQ::naPorta(Call &&call)
         call();
     } catch (const platform::device::PrintError &e) {
         platform::device::PrintProgress p;
+        p.written = e.written();
         p.taken = e.taken();
         p.onTheWay = e.onTheWay();
         contarEtiquetasRecebidas(p);
@@ -500,22 +340,10 @@ void TBrsETQ::naPorta(Call &&call)
         const long long total = std::exchange(m_etiquetasDaImpressao, -1);
         if (e.droppedWhole() || total < 0)
             throw;
-        // The labels the printer acknowledged, and those whose last byte had left for it: segments in flight
-        // reach a printer after the reset that ends the connection, so they may have printed.
-        const QString aCaminho =
-            p.labelsOnTheWay > 0
-                ? (p.labelsOnTheWay == 1 ? QStringLiteral(", e mais 1 já estava a caminho e pode ter sido impressa")
-                                         : QStringLiteral(", e mais %1 já estavam a caminho e podem ter sido impressas")
-                                               .arg(contagem(double(p.labelsOnTheWay))))
-                : QString();
-        const QString bytesACaminho =
-            e.onTheWay() > 0 ? QStringLiteral(", %1 a caminho").arg(contagem(double(e.onTheWay()))) : QString();
-        throw platform::device::PrintError(
-            e.reason() + QStringLiteral("\nA impressão foi interrompida: a impressora recebeu %1 de %2 etiquetas%3 "
-                                        "(%4 bytes recebidos%5, de %6 enviados até a interrupção).")
-                             .arg(contagem(double(std::max(p.labelsTaken, 0LL))), contagem(double(total)), aCaminho,
-                                  contagem(double(e.taken())), bytesACaminho, contagem(double(e.written()))),
-            e.reason(), e.taken(), e.onTheWay(), e.written(), false);
+        // Told in labels: those whose print command the printer acknowledged, and those whose print command had
+        // left for it.
+        throw platform::device::PrintError(platform::device::stoppedMessage(e.reason(), p), e.reason(), e.taken(),
+                                           e.onTheWay(), e.written(), false);
     }
 }
 
@@ -523,7 +351,7 @@ void TBrsETQ::beginPrint(platform::device::PrintMonitor *monitor, long long labe
 {
     m_marcas.clear();
     m_etiquetasDaImpressao = labels;
-    m_etiquetasDoProximo = 0;
+    m_etiquetasDoProximo = -1;
     m_device->describeProgress = [this](platform::device::PrintProgress &p) { contarEtiquetasRecebidas(p); };
     // Connecting may wait for a printer that does not answer: the watcher sees it and may stop it.
     m_device->watchActivation(monitor);
@@ -557,14 +385,9 @@ void TBrsETQ::contarEtiquetasRecebidas(platform::device::PrintProgress &p) const
     if (m_etiquetasDaImpressao < 0)
         return;
     p.labelsTotal = m_etiquetasDaImpressao;
-    // The labels of every job whose last byte the printer took, or had on its way.
-    const auto ate = [this](std::uint64_t bytes) {
-        const auto fim = std::upper_bound(m_marcas.begin(), m_marcas.end(), bytes,
-                                          [](std::uint64_t b, const MarcaEtiquetas &m) { return b < m.bytes; });
-        return fim == m_marcas.begin() ? 0LL : std::prev(fim)->etiquetas;
-    };
-    p.labelsTaken = ate(p.taken);
-    p.labelsOnTheWay = ate(p.taken + p.onTheWay) - p.labelsTaken;
+    const labelprinter::LabelCount c = m_marcas.count(p.taken, p.onTheWay);
+    p.labelsTaken = c.taken;
+    p.labelsOnTheWay = c.onTheWay;
 }
 
 std::string TBrsETQ::GerarStreamBase64(int Copias, int AvancoEtq)
@@ -603,54 +426,9 @@ std::string TBrsETQ::AjustarTextoPaginaDeCodigo(const QString &Texto) const
     return bytes;
 }
 
-namespace {
-
-// Host ANSI byte of each character, then the printer's byte; the characters of the Latin alphabets (nearly
-// every label text) in one look-up. Stops and returns false at a character that could compose with the one
-// before it when `pararAoComporse` (the text is then composed and converted again).
-bool converterParaPagina(QStringView texto, const ByteTable &table, const LatinTable &latin, std::string &bytes,
-                         bool pararAoComporse)
-{
-    const qsizetype n = texto.size();
-    const char16_t *src = texto.utf16();
-    bytes.resize(size_t(n));
-    char *const first = bytes.data();
-    char *dst = first;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = src[i];
-        int ansi;
-        if (c < latin.size()) {
-            *dst++ = latin[c];
-            continue;
-        } else if (pararAoComporse && platform::mayCompose(c)) {
-            return false;
-        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(src[i + 1])) {
-            ++i; // one character outside the BMP, which no single-byte page holds
-            ansi = '?';
-        } else {
-            ansi = platform::codePageByte(c, platform::AnsiCodePage);
-            if (ansi < 0)
-                ansi = '?';
-        }
-        *dst++ = table[size_t(ansi)];
-    }
-    bytes.resize(size_t(dst - first));
-    return true;
-}
-
-} // namespace
-
 void TBrsETQ::AjustarTextoPaginaDeCodigo(const QString &Texto, std::string &bytes) const
 {
-    const TBrsETQPaginaCodigo pagina = m_etq->PaginaDeCodigoTexto();
-    const size_t slot = NumeroPaginaDeCodigo(pagina) != 0 ? size_t(pagina) : kFoldSlot;
-    const PageTables &tables = pageTables();
-    if (converterParaPagina(Texto, tables.bytes[slot], tables.latin[slot], bytes, true))
-        return;
-    // A combining accent (a name sent decomposed) belongs to the letter before it: composed, the page's
-    // accented letter prints.
-    QString composto;
-    converterParaPagina(platform::composed(Texto, composto), tables.bytes[slot], tables.latin[slot], bytes, false);
+    labelprinter::textInCodePage(Texto, m_etq->PaginaDeCodigoTexto(), bytes);
 }
 
 int TBrsETQ::comMargem(int Horizontal) const

@@ -4,6 +4,9 @@
 // commands of the job are collected in a list, asked of the current writer, and sent as one byte stream
 // at Imprimir; image uploads and erasures are sent at once. Positions and sizes are in the writer's unit.
 #include "labelprinter/BrsETQClass.h"
+#include "labelprinter/BrsETQCmdList.h"
+#include "labelprinter/CodePageText.h"
+#include "labelprinter/LabelCount.h"
 #include "platform/device/TBrsDevice.h"
 
 #include <QString>
@@ -20,53 +23,6 @@ const char *enumName(TBrsETQModelo value);
 // The writer of a model: the one place that maps each printer language to its writer class. A model
 // without a writer yet raises a clear error; any value outside the enumeration gets the base writer.
 std::unique_ptr<TBrsETQClass> CriarEscritorETQ(TBrsETQModelo Modelo, TBrsETQ *Owner);
-
-// Code page number of a printer code page; 0 for pceNone.
-int NumeroPaginaDeCodigo(TBrsETQPaginaCodigo pagina);
-
-// The commands of the job, one item per request (an item may hold several commands joined by CR LF).
-// The items are kept already joined, each followed by CR LF, so the job's text is ready when it is sent.
-class TBrsETQCmdList
-{
-public:
-    // An empty text is ignored and gives -1; otherwise the index of the new item.
-    int Add(std::string_view s);
-    // An item written in place at the end of the text by `escrever(text)`; nothing written adds nothing, and
-    // a failure of `escrever` leaves the list as it was.
-    template <typename Escrever>
-    void AddInPlace(Escrever &&escrever)
-    {
-        const size_t inicio = m_text.size();
-        try {
-            escrever(m_text);
-        } catch (...) {
-            m_text.resize(inicio);
-            throw;
-        }
-        if (m_text.size() == inicio)
-            return;
-        m_starts.push_back(inicio);
-        m_text.append("\r\n", 2);
-    }
-    // An empty text is ignored.
-    void Insert(int index, std::string_view s);
-    void Clear()
-    {
-        m_text.clear();
-        m_starts.clear();
-    }
-    int Count() const { return int(m_starts.size()); }
-    // A copy of one item, without its CR LF.
-    std::string operator[](int i) const;
-    // Every item followed by CR LF, the last one too.
-    const std::string &Text() const { return m_text; }
-    // Copies of the items.
-    std::vector<std::string> items() const;
-
-private:
-    std::string m_text;
-    std::vector<size_t> m_starts; // where each item begins in m_text
-};
 
 // Receives every log line; setting Tratado stops the line from going to the log file.
 using TBrsGravarLog = std::function<void(const QString &ALogLine, bool &Tratado)>;
@@ -151,8 +107,13 @@ public:
     // print that fails or is stopped is abandoned at once; its message says how much of it the printer took.
     // Without beginPrint, the first send starts a print that Desativar ends.
     void beginPrint(platform::device::PrintMonitor *monitor = nullptr, long long labels = -1);
-    // The job that the next Imprimir sends carries `n` labels of the print.
+    // The job that the next Imprimir sends carries `n` labels of the print, shared among its labels' print
+    // commands in order. Without it, each print command counts the labels it prints: its copies.
     void nextJobLabels(long long n) { m_etiquetasDoProximo = n; }
+    // The label being built (open, or finished and not yet followed by another) is `n` labels of the print as
+    // the caller counts them (a label of several tags filled across rows), whatever its copies. A label counts
+    // once the printer has read its print command.
+    void thisLabelCounts(long long n) { m_etiquetasDaEtiqueta = n; }
     void endPrint();
     void abortPrint() noexcept;
     // The job as Imprimir would send it, with CR LF line ends, in Base64; nothing is sent.
@@ -224,21 +185,19 @@ private:
                         TBrsETQBarraExibeCodigo ExibeCodigo);
     void trocarEscritor(TBrsETQModelo value, bool carregarTudo);
     std::string montarJob(const char *logPrefix, int Copias, int AvancoEtq);
+    // The finish block of the label finished, marking where its print command ends.
+    void adicionarFinalizacao();
     void enviarDireto(const std::string &cmd);
     // Runs a call that reaches the port; a print it stops is told in labels when the caller counts them.
     template <typename Call>
     void naPorta(Call &&call);
     void contarEtiquetasRecebidas(platform::device::PrintProgress &p) const;
 
-    // Where each job of the print ends in its bytes, and the labels sent up to it.
-    struct MarcaEtiquetas
-    {
-        std::uint64_t bytes;
-        long long etiquetas;
-    };
-    std::vector<MarcaEtiquetas> m_marcas;
+    // Where the labels of the print end in its bytes.
+    labelprinter::PrintLabels m_marcas;
     long long m_etiquetasDaImpressao = -1;
-    long long m_etiquetasDoProximo = 0;
+    long long m_etiquetasDoProximo = -1; // below 0: not told
+    long long m_etiquetasDaEtiqueta = -1; // below 0: its copies
 
     int m_margemEsquerda = 0;
     bool m_callerQuotesTexts = false;

@@ -219,9 +219,13 @@ std::string TBrsETQClass::ComandosFinalizarEtiqueta(int NumCopias, int aAvancoEt
         NumCopias = 1;
     if (aAvancoEtq <= 0)
         aAvancoEtq = Avanco;
+    FFimDoComandoImprimir = std::string::npos;
     std::string block;
     AdicionarComando(ComandoCopias(NumCopias), block);
     AdicionarComando(ComandoImprimir(), block);
+    // The label prints once the printer has read its print command; the advance after it only feeds paper.
+    if (!block.empty())
+        FFimDoComandoImprimir = block.size();
     AdicionarComando(ComandoAvancarEtiqueta(aAvancoEtq), block);
     return block;
 }

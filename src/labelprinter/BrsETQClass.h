@@ -197,6 +197,15 @@ public:
                                      aTexto, aAlturaBarras, aExibeCodigo);
     }
 
+    // Where, in the finish block that ComandosFinalizarEtiqueta returned last, the command that prints the
+    // label ends: ComandoImprimir's, or the copies command's in the languages where that one prints (EPL 2's
+    // P, TSPL's PRINT); npos when the block prints nothing. A writer that overrides ComandosFinalizarEtiqueta
+    // builds its block through the base one, which keeps this.
+    std::size_t FimDoComandoImprimir() const { return FFimDoComandoImprimir; }
+    // Whether the printer acts on a command once it has read the line end after it (the languages of command
+    // lines: PPLA, EPL 2, TSPL), or as soon as its last byte came (ZPL II's ^XZ).
+    bool ComandoTerminaNaLinha() const { return FComandoTerminaNaLinha; }
+
     // The code page into which the component converts the texts of ImprimirTexto: the one the writer
     // announces to the printer. Languages that announce the page they are given keep this.
     virtual TBrsETQPaginaCodigo PaginaDeCodigoTexto() const { return PaginaDeCodigo; }
@@ -213,8 +222,10 @@ protected:
     QString FModeloStr = QStringLiteral("Não Definida");
     TBrsETQ *FOwner = nullptr;
     std::int32_t FLimiteCopias = 999;
+    bool FComandoTerminaNaLinha = true;
 
 private:
+    std::size_t FFimDoComandoImprimir = std::string::npos;
     TBrsETQCor m_corFrente;
     TBrsETQCor m_corFundo;
     TBrsETQDimensoes m_dimensoes;

@@ -56,6 +56,8 @@ TBrsETQZplII::TBrsETQZplII(TBrsETQ *AOwner) : TBrsETQClass(AOwner)
 {
     FModeloStr = QStringLiteral("ZPLII");
     FLimiteCopias = 999;
+    // ^XZ ends the label's format and prints it; what follows it (a line end, ^MCY) is not needed for that.
+    FComandoTerminaNaLinha = false;
 }
 
 std::string TBrsETQZplII::ComandoAbertura() { return "^XA"; }

@@ -6,9 +6,9 @@
 
 namespace labels {
 
-// "Etiquetas recebidas pela impressora: 61 de 300, mais 4 a caminho", then on a line of its own "(17.408 bytes
-// recebidos, 1.448 a caminho, de 85.000 enviados até agora)" when the print counts labels, otherwise the bytes alone. What is on its way has
-// left for the printer without its acknowledgement yet: if the print stops now, it may print all the same.
+// What the progress window says: the labels (or bytes) the printer acknowledged, and those on their way, of
+// what was sent so far (platform::device::progressText, which a stopped print's message matches). What is on
+// its way has left for the printer without its acknowledgement yet: if the print stops now, it may print.
 QString textoDoProgresso(const platform::device::PrintProgress &p);
 
 // Where the bar stands: labels taken of the print's labels when it counts them, otherwise bytes taken of those

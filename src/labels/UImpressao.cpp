@@ -247,6 +247,7 @@ void TImpressao::imprimirLinhas(TBrsETQ &etq, const DesenhistaEtiqueta &desenhis
                     etq.IniciarEtiqueta();
                 desenhista.desenhar(superficie, posicao, d, o);
                 ++tags;
+                etq.thisLabelCounts(posicao + 1); // its print command prints the tags it holds
                 if (++posicao >= desenhista.posicoes()) {
                     etq.FinalizarEtiqueta(1, 0);
                     posicao = 0;

@@ -64,6 +64,26 @@ TEST(CmdListTest, AddAndInsertIgnoreEmptyTexts)
     EXPECT_EQ(l[0], "c");
 }
 
+// Where a label's print command ends stays on its bytes when an item is put before it.
+TEST(CmdListTest, PrintMarksStayOnTheirCommand)
+{
+    TBrsETQCmdList l;
+    EXPECT_EQ(l.AddPrinting("", 0, 1), -1);
+    l.Add("<L>");
+    EXPECT_EQ(l.AddPrinting("Q3\r\nE\r\nF220", 5, 3), 1);
+    l.AddPrinting("P1", 2, 1);
+    ASSERT_EQ(l.printMarks().size(), 2u);
+    EXPECT_EQ(l.Text().substr(0, size_t(l.printMarks()[0].end)), "<L>\r\nQ3\r\nE");
+    l.Insert(0, "inicio");
+    l.Insert(2, "x");
+    ASSERT_EQ(l.printMarks().size(), 2u);
+    EXPECT_EQ(l.Text().substr(0, size_t(l.printMarks()[0].end)), "inicio\r\n<L>\r\nx\r\nQ3\r\nE");
+    EXPECT_EQ(l.printMarks()[0].labels, 3);
+    EXPECT_EQ(l.Text().substr(0, size_t(l.printMarks()[1].end)), "inicio\r\n<L>\r\nx\r\nQ3\r\nE\r\nF220\r\nP1");
+    l.Clear();
+    EXPECT_TRUE(l.printMarks().empty());
+}
+
 TEST_F(ComponentTest, PortChangeRefusedWhileActive)
 {
     etq.setPorta("");

@@ -1,21 +1,11 @@
 #include "platform/device/TBrsDevice.h"
 
+#include "platform/device/PrintCounts.h"
 #include "platform/device/UsbPrinters.h"
-#include "platform/format.h"
 
 #include <chrono>
 
 using namespace platform::device;
-
-namespace {
-
-// A count of bytes as the messages show it: "85.000".
-QString bytesText(std::uint64_t n)
-{
-    return platform::formatFloat(QStringLiteral("#,##0"), double(n));
-}
-
-} // namespace
 
 TBrsDevice::TBrsDevice() : m_factory(&createPort) {}
 
@@ -208,21 +198,11 @@ void TBrsDevice::failPrint(const QString &reason)
     abortPrint();
     // Asked once the print is dropped: whether it could be taken back is known only then.
     const QString dropped = m_port ? m_port->droppedWhole() : QString();
-    const bool cancelsJob = !dropped.isEmpty();
     // What had left for the printer is read once the connection is dropped: nothing more leaves after it, and
     // what was on its way may still arrive and print.
     const std::uint64_t left = m_port ? std::min(m_port->leftFor(written), written) : 0;
-    const std::uint64_t onTheWay = cancelsJob || left <= taken ? 0 : left - taken;
-    QString message = reason + QLatin1Char('\n');
-    if (cancelsJob)
-        message += dropped;
-    else
-        message += QStringLiteral("A impressão foi interrompida: a impressora recebeu %1 bytes%2, de %3 enviados até a interrupção.")
-                       .arg(bytesText(taken),
-                            onTheWay ? QStringLiteral(", e outros %1 já estavam a caminho e podem ter chegado a ela").arg(bytesText(onTheWay))
-                                     : QString(),
-                            bytesText(written));
-    throw PrintError(message, reason, cancelsJob ? 0 : taken, onTheWay, written, cancelsJob);
+    const PrintProgress p = countsAtStop(written, taken, left, !dropped.isEmpty());
+    throw PrintError(stoppedMessage(reason, p, dropped), reason, p.taken, p.onTheWay, written, !dropped.isEmpty());
 }
 
 void TBrsDevice::DetectarTipoEProtocoloDispositivoUSB(THardwareType &Tipo, int &Protocolo) const

@@ -382,6 +382,87 @@ TEST_F(NetworkTest, AStoppedPrintSaysWhichLabelsWereOnTheirWay)
     }
 }
 
+namespace {
+
+// A port whose printer reads the first `recebe` bytes of the print and is then gone: a printer that stopped
+// reading right where the test says.
+class PortaQueRecebeAte : public platform::device::Port
+{
+public:
+    explicit PortaQueRecebeAte(std::uint64_t recebe) : m_recebe(recebe) {}
+    void open() override {}
+    void close() override {}
+    void write(std::string_view bytes) override
+    {
+        m_escritos += bytes.size();
+        if (m_escritos > m_recebe)
+            throw platform::device::DeviceError(QStringLiteral("A impressora fechou a conexão (porta captura)"));
+    }
+    std::uint64_t taken(std::uint64_t written) const override { return std::min(written, m_recebe); }
+
+private:
+    std::uint64_t m_recebe, m_escritos = 0;
+};
+
+} // namespace
+
+// A label is the printer's once the printer has read its print command, whatever the job sends after it: a
+// print stopped right after one counts it, for a job a row, for copies of a row, and for labels of several
+// tags filled across rows (each tag a label of the print).
+TEST_F(NetworkTest, AStoppedPrintCountsTheLabelsWhosePrintCommandThePrinterRead)
+{
+    struct Caso
+    {
+        const char *nome;
+        int layout;
+        int linhas, qtd;
+        int comando;   // the print command the printer reads up to
+        int recebidas; // the print's labels it then holds; a byte short of it, those less the command's own
+        int doComando;
+        int total;
+    } casos[] = {
+        {"a job a row", 4, 120, 1, 81, 81, 1, 120},
+        {"copies of a row", 1, 40, 3, 27, 81, 3, 120},
+        {"labels of three tags", 8, 100, 1, 27, 81, 3, 100},
+        {"the last label, of one tag", 8, 100, 1, 34, 100, 1, 100},
+    };
+    const struct
+    {
+        TBrsETQModelo modelo;
+        const char *comando; // with its copies for %1; a line language reads it with its line end
+    } linguagens[] = {{etqZPLII, "^XZ"}, {etqTSPL, "\nPRINT %1\n"}};
+    opcoes(true, true, true, true);
+    for (const auto &l : linguagens) {
+        for (const Caso &c : casos) {
+            SCOPED_TRACE(std::string(c.nome) + ", " + enumName(l.modelo));
+            linhas.emptyDataSet();
+            for (int i = 0; i < c.linhas; ++i)
+                adicionar(linhas, {QString::number(1000 + i), "7891000315507", 10.0 + i, c.qtd, QStringLiteral("PRODUTO %1").arg(i), "UN"});
+            ASSERT_EQ(imprimir(c.layout, l.modelo), QString());
+            const std::string impresso = sink.all();
+            std::string comando = l.comando;
+            if (const size_t copias = comando.find("%1"); copias != std::string::npos)
+                comando.replace(copias, 2, std::to_string(c.layout == 8 ? 1 : c.qtd));
+            size_t fim = 0;
+            for (int i = 0; i < c.comando && fim != std::string::npos; ++i)
+                fim = impresso.find(comando, i == 0 ? 0 : fim + 1);
+            ASSERT_NE(fim, std::string::npos);
+            fim += comando.size();
+            for (const std::uint64_t recebe : {std::uint64_t(fim), std::uint64_t(fim - 1)}) {
+                configuracao(l.modelo).BrsETQ().Device().setPortFactory([recebe](const QString &, const platform::device::PortSettings &) {
+                    return std::make_unique<PortaQueRecebeAte>(recebe);
+                });
+                const QString mensagem = reimprimir(c.layout);
+                EXPECT_TRUE(mensagem.startsWith(
+                    QStringLiteral("A impressora fechou a conexão (porta captura)\nA impressão foi interrompida: a impressora recebeu %1 de %2 etiquetas (")
+                        .arg(recebe == fim ? c.recebidas : c.recebidas - c.doComando)
+                        .arg(c.total)))
+                    << mensagem.toStdString();
+            }
+        }
+    }
+}
+
 // The progress window says the same as a stopped print's message: what the printer acknowledged, what is on its
 // way (and may print if the print stops now), of what was sent so far.
 TEST(ProgressoImpressao, SaysWhatIsOnItsWay)
