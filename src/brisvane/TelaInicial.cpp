@@ -13,6 +13,7 @@
 #include "platform/ui/RadioGroup.h"
 #include "platform/ui/Services.h"
 #include "platform/version.h"
+#include "session/ConexaoIni.h"
 #include "session/ui/UInserirSenha.h"
 
 #include <QAction>
@@ -729,6 +730,13 @@ TTelaInicial *iniciarBrisvane(TTelaInicial::VerificaSessao verificaToken, QStrin
     // picture dialog take longer than the main window itself); nothing is handled before the message loop.
     enviarAoSistemaDeJanelas();
     substituirFConfiguracao(new TFConfiguracao);
+    // Settings files that stand twice in the folder under names differing only in letter case (copied over
+    // from Windows beside the program's own): the shop is told, at every start, which one counts.
+    const QString aviso = platform::caseVariantsNotice({ConexaoIni::Arquivo, labels::NomeArquivoETQ});
+    if (!aviso.isEmpty())
+        QTimer::singleShot(0, janela, [janela, aviso] {
+            platform::ui::showMessage(janela, aviso, platform::ui::MessageIcon::Warning);
+        });
     return janela;
 }
 

@@ -1,6 +1,7 @@
 #include "config/TelaPrincipal.h"
 
 #include "brisvane/artwork/Artwork.h"
+#include "platform/paths.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/PlainLabel.h"
 #include "platform/ui/Services.h"
@@ -200,6 +201,10 @@ void TFTelaPrincipal::BtnOKClick()
     // is written and the window stays.
     if (ValidaCNPJ(cnpj)) {
         GravaIni(ConexaoIni::ChaveCNPJ, cnpj, ConexaoIni::SecaoVelmor, ConexaoIni::Arquivo);
+        // Written into the file the programs read; one beside it whose name differs only in letter case is
+        // not, and the installer is told so.
+        if (const QString aviso = platform::caseVariantsNotice({ConexaoIni::Arquivo}); !aviso.isEmpty())
+            platform::ui::showMessage(this, aviso, platform::ui::MessageIcon::Warning);
         platform::ui::terminate();
         return;
     }

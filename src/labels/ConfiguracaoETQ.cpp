@@ -1,9 +1,11 @@
 #include "labels/ConfiguracaoETQ.h"
 
+#include "labels/MargemEsquerda.h"
 #include "platform/error.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -14,8 +16,9 @@ namespace labels {
 QString brisvaneIniPath()
 {
     // Named after the shipped program, not after whichever executable runs (a test, a tool): the layouts and
-    // the shelf-label window read "Modelo" from this same file.
-    return platform::appPath(QStringLiteral("Brisvane.ini"));
+    // the shelf-label window read "Modelo" from this same file. A file copied from Windows as "BRISVANE.INI"
+    // is this file, as it was there.
+    return platform::findCaseInsensitive(platform::appDir(), NomeArquivoETQ);
 }
 
 QString lerModeloETQ()
@@ -62,23 +65,93 @@ int lerInteiro(const platform::IniFile &ini, const QString &chave, int padrao)
     return textoParaInteiro(ini.readString(SecaoETQ, chave, QString::number(padrao)), padrao);
 }
 
-// The list keys and the values each takes: the indexes of its list and, where the list may stand without a
-// selection, -1 (what a list without a selection is written as).
+// The list keys, the values each takes (the indexes of its list and, where the list may stand without a
+// selection, -1, what a list without a selection is written as) and what each index means: the settings
+// window's list shows the enumeration's member, the message says what the member stands for.
 struct ChaveDeLista
 {
     const QString &chave;
     int ParametrosETQ::*membro;
     int minimo, maximo;
+    const char *(*nomeNaLista)(int);
+    QString (*significado)(int);
 };
+
+template <typename Enum>
+const char *nomeDe(int i)
+{
+    return enumName(Enum(i));
+}
+// The number in a member's name: "dpi300" is 300, "pce850" 850.
+QString numeroDoNome(const char *nome)
+{
+    return QString::fromLatin1(nome).remove(QRegularExpression(QStringLiteral("^[a-z]+")));
+}
+
+QString significadoModelo(int i)
+{
+    return i == etqNenhum ? QStringLiteral("nenhuma linguagem: etiquetas pelos relatórios")
+                          : nomeDaLinguagem(TBrsETQModelo(i));
+}
+QString significadoDPI(int i) { return numeroDoNome(enumName(TBrsETQDPI(i))) + QStringLiteral(" dpi"); }
+QString significadoBackFeed(int i)
+{
+    static const char *const s[] = {"nenhum", "ligado", "desligado"};
+    return QString::fromUtf8(s[i]);
+}
+QString significadoPaginaDeCodigo(int i)
+{
+    return i == pceNone ? QStringLiteral("nenhuma: acentos retirados")
+                        : QStringLiteral("página ") + numeroDoNome(enumName(TBrsETQPaginaCodigo(i)));
+}
+QString significadoOrigem(int i)
+{
+    static const char *const s[] = {"nenhuma", "topo", "base"};
+    return QString::fromUtf8(s[i]);
+}
+
 const ChaveDeLista kChavesDeLista[] = {
     // Without a language nothing prints, and a model stored as such would turn every later print over to
     // the report templates: "Modelo" always names one of the seven.
-    {ChaveETQ::Modelo, &ParametrosETQ::Modelo, etqNenhum, etqTSPL},
-    {ChaveETQ::DPI, &ParametrosETQ::DPI, -1, dpi600},
-    {ChaveETQ::BackFeed, &ParametrosETQ::BackFeed, -1, bfOff},
-    {ChaveETQ::PaginaDeCodigo, &ParametrosETQ::PaginaDeCodigo, -1, pce1252},
-    {ChaveETQ::Origem, &ParametrosETQ::Origem, -1, ogBottom},
+    {ChaveETQ::Modelo, &ParametrosETQ::Modelo, etqNenhum, etqTSPL, nomeDe<TBrsETQModelo>, significadoModelo},
+    {ChaveETQ::DPI, &ParametrosETQ::DPI, -1, dpi600, nomeDe<TBrsETQDPI>, significadoDPI},
+    {ChaveETQ::BackFeed, &ParametrosETQ::BackFeed, -1, bfOff, nomeDe<TBrsETQBackFeed>, significadoBackFeed},
+    {ChaveETQ::PaginaDeCodigo, &ParametrosETQ::PaginaDeCodigo, -1, pce1252, nomeDe<TBrsETQPaginaCodigo>,
+     significadoPaginaDeCodigo},
+    {ChaveETQ::Origem, &ParametrosETQ::Origem, -1, ogBottom, nomeDe<TBrsETQOrigem>, significadoOrigem},
 };
+
+const ChaveDeLista &chaveDeLista(const QString &chave)
+{
+    for (const ChaveDeLista &c : kChavesDeLista)
+        if (c.chave == chave)
+            return c;
+    throw platform::Exception(QStringLiteral("A chave \"%1\" não é de uma lista.").arg(chave));
+}
+
+} // namespace
+
+QStringList itensDaLista(const QString &chave)
+{
+    const ChaveDeLista &c = chaveDeLista(chave);
+    QStringList itens;
+    for (int i = 0; i <= c.maximo; ++i)
+        itens << QString::fromLatin1(c.nomeNaLista(i));
+    return itens;
+}
+
+QString valoresAceitos(const QString &chave)
+{
+    const ChaveDeLista &c = chaveDeLista(chave);
+    QStringList valores;
+    if (c.minimo < 0)
+        valores << QStringLiteral("-1 = nenhum escolhido");
+    for (int i = std::max(c.minimo, 0); i <= c.maximo; ++i)
+        valores << QStringLiteral("%1 = %2 (%3)").arg(i).arg(c.significado(i), QString::fromLatin1(c.nomeNaLista(i)));
+    return valores.join(QStringLiteral(", "));
+}
+
+namespace {
 
 // Whether the file holds list key `c` with a text that is not one of the values it takes. An empty value is
 // read as a missing key is (the component's current value), as it always was.
@@ -121,8 +194,11 @@ void ArquivoETQ::registrar(const platform::IniFile &ini)
     m_bytes = ini.bytes();
     m_ilegivel = ini.readError();
     m_invalidos.clear();
+    m_modelo.reset();
     if (!ini.readable())
         return;
+    if (ini.valueExists(SecaoETQ, ChaveETQ::Modelo))
+        m_modelo = ini.readString(SecaoETQ, ChaveETQ::Modelo);
     for (const ChaveDeLista &c : kChavesDeLista) {
         QString texto;
         if (foraDoConjunto(ini, c, &texto))
@@ -149,17 +225,40 @@ QString ArquivoETQ::recusa(const ParametrosETQ &p) const
         for (const auto &[chave, texto] : m_invalidos) {
             if (chave != c.chave || !mantido(chave, p))
                 continue;
-            valores << QStringLiteral("a chave \"%1\" tem o valor \"%2\", que não é um dos aceitos (%3 a %4)")
-                           .arg(chave, texto)
-                           .arg(c.minimo)
-                           .arg(c.maximo);
+            valores << QStringLiteral("a chave \"%1\" tem o valor \"%2\", que não é um dos aceitos (%3)")
+                           .arg(chave, texto, valoresAceitos(chave));
         }
     }
     if (valores.isEmpty())
         return {};
     return QStringLiteral("Na seção [%1] do arquivo \"%2\", %3. Corrija o arquivo ou escolha o valor na janela "
-                          "de configuração da impressora; o arquivo não foi alterado.")
+                          "\"Configuração\" (menu \"Configurações\"); o arquivo não foi alterado.")
         .arg(SecaoETQ, brisvaneIniPath(), valores.join(QStringLiteral("; ")));
+}
+
+QString ArquivoETQ::semModelo(const ParametrosETQ &p) const
+{
+    if (p.Modelo != etqNenhum)
+        return {};
+    QString onde;
+    const QString chave = QStringLiteral("a chave \"%1\" da seção [%2] do arquivo \"%3\"")
+                              .arg(ChaveETQ::Modelo, SecaoETQ, brisvaneIniPath());
+    const bool doArquivo = m_registrado && m_existia && m_ilegivel.isEmpty();
+    if (doArquivo && !m_modelo)
+        onde = QStringLiteral("o arquivo \"%1\" não tem a chave \"%2\" na seção [%3]")
+                   .arg(brisvaneIniPath(), ChaveETQ::Modelo, SecaoETQ);
+    else if (doArquivo && m_modelo->trimmed().isEmpty())
+        onde = chave + QStringLiteral(" está vazia");
+    else if (doArquivo && valorDeLista(chaveDeLista(ChaveETQ::Modelo), *m_modelo) == etqNenhum)
+        // "00" or "+0" is no model, as "0" is; only "0" itself turns the shelf-label window to the reports.
+        onde = chave + QStringLiteral(" tem o valor \"%1\" (só \"0\", assim escrito, faz a janela de etiquetas "
+                                      "imprimir pelos relatórios)")
+                           .arg(*m_modelo);
+    else
+        onde = QStringLiteral("a lista \"Modelo:\" mostra \"%1\"").arg(QString::fromLatin1(enumName(etqNenhum)));
+    return QStringLiteral("Nenhum modelo de impressora de etiquetas foi escolhido: %1. Escolha o modelo na lista "
+                          "\"Modelo:\" da janela \"Configuração\" (menu \"Configurações\") e clique em \"Salvar\".")
+        .arg(onde);
 }
 
 bool lerParametrosETQ(const TBrsETQ &etq, ParametrosETQ &p, ArquivoETQ *lido)
@@ -191,6 +290,24 @@ bool lerParametrosETQ(const TBrsETQ &etq, ParametrosETQ &p, ArquivoETQ *lido)
     return true;
 }
 
+bool mesmoValor(const QString &chave, const std::optional<QString> &noArquivo, const QString &valor)
+{
+    if (!noArquivo)
+        return false;
+    const bool lista = std::any_of(std::begin(kChavesDeLista), std::end(kChavesDeLista),
+                                   [&](const ChaveDeLista &c) { return c.chave == chave; });
+    if (!lista && chave != ChaveETQ::Memoria)
+        return *noArquivo == valor;
+    bool ok = false;
+    const int lido = noArquivo->trimmed().toInt(&ok);
+    if (!ok)
+        return false;
+    // Any integer other than 0 is a checked box.
+    if (chave == ChaveETQ::Memoria)
+        return (lido != 0) == (valor.toInt() != 0);
+    return lido == valor.toInt();
+}
+
 void gravarParametrosETQ(const ParametrosETQ &p, ArquivoETQ *gravado)
 {
     std::vector<std::pair<QString, QString>> valores = {
@@ -206,16 +323,18 @@ void gravarParametrosETQ(const ParametrosETQ &p, ArquivoETQ *gravado)
         {ChaveETQ::Origem, QString::number(p.Origem)},
         {ChaveETQ::Memoria, p.Memoria ? QStringLiteral("1") : QStringLiteral("0")},
     };
-    // A value the user wrote by hand and the settings cannot show stays as written until a choice replaces it.
-    if (gravado)
-        std::erase_if(valores, [&](const auto &v) { return gravado->mantido(v.first, p); });
     platform::IniFile ini(brisvaneIniPath());
-    // Every print stores the settings; when the file already holds them all, rewriting it (a locked
-    // replacement made durable on disk) would change nothing but cost each print a disk flush.
-    bool iguais = true;
-    for (const auto &[chave, valor] : valores)
-        iguais = iguais && ini.valueExists(SecaoETQ, chave) && ini.readString(SecaoETQ, chave) == valor;
-    if (!iguais)
+    // A key whose value did not change keeps its line as it is, and so does a value the user wrote by hand
+    // that the settings cannot show, until a choice replaces it. The file is rewritten only when some line
+    // changes: every print stores the settings, and a locked replacement made durable on disk would cost each
+    // print a disk flush for nothing.
+    std::erase_if(valores, [&](const auto &v) {
+        const auto noArquivo = ini.readable() && ini.valueExists(SecaoETQ, v.first)
+                                   ? std::optional(ini.readString(SecaoETQ, v.first))
+                                   : std::nullopt;
+        return (gravado && gravado->mantido(v.first, p)) || mesmoValor(v.first, noArquivo, v.second);
+    });
+    if (!valores.empty())
         ini.writeStrings(SecaoETQ, valores);
     if (gravado)
         gravado->registrar(ini);
@@ -229,6 +348,9 @@ void configurarBrsETQ(TBrsETQ &etq, ParametrosETQ &p, ArquivoETQ *arquivo)
         if (const QString recusa = arquivo->recusa(p); !recusa.isEmpty())
             throw platform::FileError(recusa + QStringLiteral(" Nada foi enviado à impressora."));
     }
+    // Without a language nothing can be drawn: the print stops before a port opens or the file is written.
+    if (const QString recusa = (arquivo ? *arquivo : ArquivoETQ()).semModelo(p); !recusa.isEmpty())
+        throw platform::Exception(recusa + QStringLiteral(" Nada foi enviado à impressora."));
     // A print that failed half way may have left commands behind; they must not reach the next job.
     etq.discardJob();
     etq.Desativar();

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,7 +18,9 @@ class IniFile;
 namespace labels {
 
 // The file every reader and writer of the label printer settings uses (the settings window, the layouts'
-// model check, the shelf-label window's choice between printer and report templates).
+// model check, the shelf-label window's choice between printer and report templates): "Brisvane.ini" beside the
+// executable, or the file there whose name differs from it only in letter case (platform::caseVariants()).
+inline const QString NomeArquivoETQ = QStringLiteral("Brisvane.ini");
 QString brisvaneIniPath();
 inline const QString SecaoETQ = QStringLiteral("ETQ");
 
@@ -39,6 +42,17 @@ inline const QString Memoria = QStringLiteral("Memoria");
 // Key "Modelo" of section "ETQ", read anew; "" when the file or key is missing. "0" means the report
 // templates, "3" the ZPL II column of the layouts.
 QString lerModeloETQ();
+
+// A list key's list as the settings window shows it (the enumeration's members, in ordinal order), and the
+// values the key takes with what each means, as the messages say it: "-1 = nenhum escolhido, 0 = 203 dpi
+// (dpi203), ...".
+QStringList itensDaLista(const QString &chave);
+QString valoresAceitos(const QString &chave);
+
+// Whether key `chave`, holding `noArquivo` in the file (nothing: the key is missing), already holds `valor` as
+// the settings read it: the same text, or for the lists and "Memoria" the same number ("03" is 3, any number
+// but 0 a checked box). Its line then stays as it is.
+bool mesmoValor(const QString &chave, const std::optional<QString> &noArquivo, const QString &valor);
 
 // The settings as the window's controls hold them. Lists hold their index (-1: nothing selected); the four
 // edit texts are kept as typed and turned into numbers only when the component is configured. The member
@@ -89,6 +103,10 @@ public:
     // Whether key `chave` held a value out of its set as recorded and `p` still holds that list without a
     // selection: the key is then left in the file as written.
     bool mantido(const QString &chave, const ParametrosETQ &p) const;
+    // Why settings `p` cannot print on a label printer: no language is chosen (the model list shows
+    // "etqNenhum"), saying what the file recorded holds for "Modelo" (no key, an empty value, "0", "00") or that
+    // it is the window's choice, and where to choose a model. "" when a language is chosen.
+    QString semModelo(const ParametrosETQ &p) const;
 
 private:
     bool m_registrado = false;
@@ -96,19 +114,22 @@ private:
     std::string m_bytes;
     QString m_ilegivel;                                  // the read error of a file that could not be read
     std::vector<std::pair<QString, QString>> m_invalidos; // list keys out of their set, with their text
+    std::optional<QString> m_modelo;                      // key "Modelo" as recorded; nothing when missing
 };
 
 // Reads the settings file into `p`, each missing key taking the component's current value, each list key out
 // of its set leaving its list without a selection (-1). Returns false and leaves `p` as it was when the file
 // does not exist or cannot be read. `lido`, when given, records what was read (and what stops a print).
 bool lerParametrosETQ(const TBrsETQ &etq, ParametrosETQ &p, ArquivoETQ *lido = nullptr);
-// Writes all eleven keys, in their order, in one replacement of the file; a key that `gravado` holds out of its
-// set while `p` shows no choice for it keeps its line as written. A file that cannot be read is never written
-// (FileError). `gravado`, when given, records the file as it then is.
+// Writes the eleven keys, in their order, in one replacement of the file: a missing key is added, a changed one
+// rewritten; a key whose value did not change (mesmoValor) and a key that `gravado` holds out of its set while
+// `p` shows no choice for it keep their lines as written, and a file holding every value is not rewritten. A
+// file that cannot be read is never written (FileError). `gravado`, when given, records the file as it then is.
 void gravarParametrosETQ(const ParametrosETQ &p, ArquivoETQ *gravado = nullptr);
 
 // The preparation of every print: refuses, before the component is touched (nothing sent, no port opened or
-// file port created, the settings file left as it is), settings that `arquivo` says cannot print; drops
+// file port created, the settings file left as it is), settings that `arquivo` says cannot print and settings
+// without a printer language (ArquivoETQ::semModelo); drops
 // whatever job a failed print left, deactivates the component, copies the settings into it (unit always
 // millimetres), activates it, takes back the port text and model that the activation settled into `p`, then
 // writes the settings file (recorded in `arquivo`, when given). When activation fails the file is not written.

@@ -1,5 +1,7 @@
 #include "labels/IniVigiado.h"
 
+#include "platform/paths.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -93,7 +95,8 @@ IniVigiado::Assinatura IniVigiado::assinatura() const
 {
     Assinatura a;
     struct stat st;
-    if (::stat(QFile::encodeName(m_path).constData(), &st) != 0)
+    // The file the settings are read from, whatever the letter case of its name (as IniFile finds it).
+    if (::stat(QFile::encodeName(platform::findCaseInsensitive(m_path)).constData(), &st) != 0)
         return a;
     a.existe = true;
     a.dispositivo = st.st_dev;

@@ -1,6 +1,6 @@
 #pragma once
 // A settings file read at every use, as the label options are at every label, without parsing it
-// again while it has not changed. The file's folder is watched through the program's one inotify instance
+// again while it has not changed. The file is found whatever the letter case of its name, as IniFile finds it. The file's folder is watched through the program's one inotify instance
 // (kept for the whole run: closing an instance waits for the kernel, some milliseconds): the kernel queues a
 // change while the writing call runs, so a value written by any program before a look is seen by that look,
 // and a look at an unchanged file costs one non-blocking system call. Where no watch can be made, each look

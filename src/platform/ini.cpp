@@ -3,6 +3,7 @@
 #include "platform/atomicfile.h"
 #include "platform/codepage.h"
 #include "platform/error.h"
+#include "platform/paths.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -162,8 +163,10 @@ QString stripValue(QString v)
 
 } // namespace
 
-IniFile::IniFile(QString path) : m_path(std::move(path))
+IniFile::IniFile(QString path) : m_asked(std::move(path))
 {
+    // Found as Windows finds it: a file copied from there as "CONEXAO.INI" is "Conexao.ini".
+    m_path = findCaseInsensitive(m_asked);
     load();
 }
 
@@ -289,10 +292,11 @@ bool hasNonAscii(const std::string &bytes)
     return std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
-// A line gets a full line end before another line is put after it, so no write joins two lines.
+// A line without a line end (the file's last) gets one before another line is put after it, so no write joins
+// two lines. A line end it has, a lone CR included, is its own and stays.
 void endLine(std::string &ending)
 {
-    if (ending != "\n" && ending != "\r\n")
+    if (ending.empty())
         ending = "\r\n";
 }
 } // namespace
@@ -415,7 +419,7 @@ QStringList IniFile::sections() const
     return names;
 }
 
-void IniFile::setValue(const QString &section, const QString &key, const QString &rawValue)
+bool IniFile::setValue(const QString &section, const QString &key, const QString &rawValue)
 {
     QString value = rawValue;
     value.remove(u'\r');
@@ -427,17 +431,21 @@ void IniFile::setValue(const QString &section, const QString &key, const QString
             endLine(m_lines.back().ending);
         m_lines.push_back({encode(u'[' + section.trimmed() + u']'), crlf});
         m_lines.push_back({encode(key.trimmed() + u'=' + value), crlf});
-        return;
+        return true;
     }
     const int k = findKey(s, key);
     if (k >= 0) {
         const QString old = text(size_t(k));
+        // A value the key already holds leaves its line as it is: its spacing, quotes, the letter case of its
+        // key and its line end.
+        if (stripValue(old.mid(old.indexOf(u'=') + 1)) == stripValue(value))
+            return false;
         const QString keyText = old.left(old.indexOf(u'=')).trimmed();
         Line &line = m_lines[size_t(k)];
         const std::string bom = line.raw.substr(0, line.raw.size() - withoutBom(line.raw).size());
         line.raw = bom + encode(keyText + u'=' + value);
         endLine(line.ending);
-        return;
+        return true;
     }
     // After the last key (or the header) of the section, before any blank lines that close it.
     int insertAt = s + 1;
@@ -447,6 +455,7 @@ void IniFile::setValue(const QString &section, const QString &key, const QString
             insertAt = i + 1;
     endLine(m_lines[size_t(insertAt - 1)].ending);
     m_lines.insert(m_lines.begin() + insertAt, Line{encode(key.trimmed() + u'=' + value), crlf});
+    return true;
 }
 
 std::string IniFile::serialize() const
@@ -477,11 +486,13 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
 
 void IniFile::writeStrings(const QString &section, const std::vector<std::pair<QString, QString>> &values)
 {
-    const QFileInfo info(m_path);
-    const QString dir = info.absolutePath();
+    const QString dir = QFileInfo(m_asked).absolutePath();
     if (!QFileInfo(dir).isDir())
         throw FileError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": a pasta não existe.").arg(m_path));
     FolderLock lock(dir);
+    // Found again under the lock: the write goes to the file there is now, never to a second one beside it.
+    m_path = findCaseInsensitive(m_asked);
+    const QFileInfo info(m_path);
     // The temporaries that killed saves of earlier versions left behind go too (the writer removes those of
     // its own kind).
     const std::string name = QFile::encodeName(info.fileName()).toStdString();
@@ -491,8 +502,12 @@ void IniFile::writeStrings(const QString &section, const std::vector<std::pair<Q
     // A file that could not be read is left exactly as it is: anything written into it would be in an
     // encoding other than its own, or would drop the keys it holds.
     requireReadable();
+    bool changed = !m_exists;
     for (const auto &[key, value] : values)
-        setValue(section, key, value);
+        changed = setValue(section, key, value) || changed;
+    // A file that already holds every value is left as it is, not rewritten (and flushed) for nothing.
+    if (!changed)
+        return;
     std::string bytes = serialize();
     writeWhole(info.absoluteFilePath(), bytes);
     m_bytes = std::move(bytes);

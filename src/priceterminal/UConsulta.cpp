@@ -3,10 +3,12 @@
 #include "platform/codepage.h"
 #include "platform/datetime.h"
 #include "platform/error.h"
+#include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/PlainLabel.h"
 #include "platform/ui/Services.h"
+#include "session/ConexaoIni.h"
 
 #include <QApplication>
 #include <QFont>
@@ -280,6 +282,10 @@ void TFConsulta::FormCreate()
     library.vInitialize();
     const char *version = library.dll_version();
     addMemoLine(QStringLiteral("Versão da DLL: ") + platform::fromAnsi(version ? version : ""));
+    // A server runs unattended: which of two settings files differing only in letter case it logs in with is
+    // written where its activity is.
+    if (const QString aviso = platform::caseVariantsNotice({ConexaoIni::Arquivo}); !aviso.isEmpty())
+        addMemoLine(aviso);
     setTextColour(BtnMonitora, QColor(255, 0, 0));
     BtnMensagens->setEnabled(false);
     try {

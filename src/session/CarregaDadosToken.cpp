@@ -28,6 +28,14 @@ const QString ChaveApi = QStringLiteral("Qm7pLwZc2&Tr@Vk8*Hn#Ys4gBxe!Dj");
 const QString MensagemSemCnpj =
     QStringLiteral("Abra o arquivo Conexao.ini e coloque o CNPJ para o processo de login no servidor Velmor.");
 
+// The message of a missing CNPJ, saying also which file was read when another beside it differs from it only
+// in letter case (the CNPJ may be in that one).
+QString mensagemSemCnpj()
+{
+    const QString aviso = platform::caseVariantsNotice({ConexaoIni::Arquivo});
+    return aviso.isEmpty() ? MensagemSemCnpj : MensagemSemCnpj + u' ' + aviso;
+}
+
 constexpr TDateTime SeiscentosSegundos = 600.0 / 86400.0;
 
 // One REST client, request and response set up the shared way, for one call.
@@ -182,7 +190,7 @@ struct PedidoLogin
 PedidoLogin pedidoLogin()
 {
     if (VariaveisSessao.CnpjConexao.isEmpty())
-        throw Exception(MensagemSemCnpj);
+        throw Exception(mensagemSemCnpj());
     return {platform::http::joinUrl(UrlApiVelmor(), QStringLiteral("auth/LoginService/LoginCnpj")), VariaveisSessao.CnpjConexao};
 }
 
@@ -491,7 +499,7 @@ QString TCarregaDadosToken::GetTokenRest()
     TVariaveisSessao &s = VariaveisSessao;
     const QString usuario = SomenteNumeros(s.CnpjConexao);
     if (usuario.isEmpty())
-        throw Exception(MensagemSemCnpj);
+        throw Exception(mensagemSemCnpj());
     // The stored password is decoded exactly as stored.
     const QString senha = DecodificaSenha(ConexaoIni::Le(ConexaoIni::SecaoVelmor, ConexaoIni::ChaveSenha));
 

@@ -66,6 +66,17 @@ TEST(LoginWindow, RewritesTheTwoKeysInPlaceAndKeepsEverythingElse)
     EXPECT_EQ(login.services.terminations, 1);
 }
 
+// A Conexao.ini copied from Windows as CONEXAO.INI is the file the two keys go into: no second file beside it.
+TEST(LoginWindow, WritesIntoConexaoIniNamedInCapitals)
+{
+    testsupport::TempAppDir dir;
+    testsupport::writeFile(dir.file("CONEXAO.INI"), "[velmor]\r\ncnpj=11.111.111/1111-11\r\n");
+    Login login(QStringLiteral("12345678000195"), QStringLiteral("12"));
+    EXPECT_EQ(testsupport::readFile(dir.file("CONEXAO.INI")), "[velmor]\r\ncnpj=12345678000195\r\nSenha=12\r\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("CONEXAO.INI")});
+    EXPECT_EQ(login.services.terminations, 1);
+}
+
 TEST(LoginWindow, AnEmptyPasswordOrCancelWritesNothingAndTheProgramGoesOn)
 {
     const struct

@@ -85,6 +85,38 @@ TEST(ConfigBrisvane, AnotherRunReplacesTheCnpjAndKeepsTheRestOfTheFile)
     EXPECT_EQ(salvar.services.terminations, 1);
 }
 
+// A Conexao.ini copied from Windows in capitals is the file the CNPJ goes into: no second file beside it. Where
+// two spellings stand side by side, the CNPJ goes into "Conexao.ini", the one the programs read, and the
+// installer is told which file counts before the program ends.
+TEST(ConfigBrisvane, TheCnpjGoesIntoTheFileFoundWhateverTheLetterCaseOfItsName)
+{
+    const std::string antes = "[VELMOR]\r\nCNPJ=11.111.111/1111-11\r\n";
+    const std::string depois = "[VELMOR]\r\nCNPJ=12.345.678/0001-95\r\n";
+    {
+        testsupport::TempAppDir dir;
+        testsupport::writeFile(dir.file("CONEXAO.INI"), antes);
+        Salvar salvar(QStringLiteral("12345678000195"));
+        EXPECT_EQ(testsupport::readFile(dir.file("CONEXAO.INI")), depois);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"CONEXAO.INI"});
+        EXPECT_TRUE(salvar.services.messages.empty());
+        EXPECT_EQ(salvar.services.terminations, 1);
+    }
+    testsupport::TempAppDir dir;
+    testsupport::writeFile(dir.file("CONEXAO.INI"), antes);
+    testsupport::writeFile(dir.file("Conexao.ini"), antes);
+    Salvar salvar(QStringLiteral("12345678000195"));
+    EXPECT_EQ(testsupport::readFile(dir.file("Conexao.ini")), depois);
+    EXPECT_EQ(testsupport::readFile(dir.file("CONEXAO.INI")), antes);
+    ASSERT_EQ(salvar.services.messages.size(), 1u);
+    EXPECT_EQ(salvar.services.messages[0].text,
+              QStringLiteral("Na pasta \"%1\" há arquivos cujos nomes diferem só nas maiúsculas e minúsculas: "
+                             "\"Conexao.ini\", \"CONEXAO.INI\". Os programas usam \"Conexao.ini\" e não leem "
+                             "\"CONEXAO.INI\". Apague ou renomeie o que não deve valer.")
+                  .arg(dir.path()));
+    EXPECT_EQ(salvar.services.messages[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(salvar.services.terminations, 1);
+}
+
 TEST(ConfigBrisvane, AWrongOrIncompleteCnpjWritesNothingAndTheWindowStays)
 {
     const struct

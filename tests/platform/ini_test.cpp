@@ -129,21 +129,33 @@ TEST(IniFile, Behaviour)
          [](const QString &p) { IniFile(p).writeString("S", "Outro", QString::fromUtf8("Maçã €")); },
          {{"S", "Nome", "", QString::fromUtf8("Pão")}, {"S", "Outro", "", QString::fromUtf8("Maçã €")}},
          "[S]\r\nNome=P\xe3o\r\nOutro=Ma\xe7\xe3 \x80\r\n"},
-        {"CR sozinho encerra a linha e a gravação não junta duas linhas",
+        {"CR sozinho encerra a linha: a gravação não junta duas linhas e o deixa como está",
          "[VELMOR]\r\nUrlApiVelmor=http://127.0.0.1:18204/\r",
          [](const QString &p) { IniFile(p).writeString("VELMOR", "CNPJ", "v123"); },
          {{"VELMOR", "UrlApiVelmor", "", "http://127.0.0.1:18204/"}, {"VELMOR", "CNPJ", "", "v123"}},
-         "[VELMOR]\r\nUrlApiVelmor=http://127.0.0.1:18204/\r\nCNPJ=v123\r\n"},
-        {"CR sozinho no meio e no fim do arquivo", "[ETQ]\rPorta=TCP:impressora\r\r\n[Outra]\nX=1\r",
+         "[VELMOR]\r\nUrlApiVelmor=http://127.0.0.1:18204/\rCNPJ=v123\r\n"},
+        {"CR sozinho no meio e no fim do arquivo; a linha reescrita guarda o seu",
+         "[ETQ]\rPorta=TCP:impressora\r\r\n[Outra]\nX=1\r",
          [](const QString &p) {
              IniFile(p).writeString("ETQ", "Modelo", "3");
              IniFile(p).writeString("Outra", "X", "2");
          },
          {{"ETQ", "Porta", "", "TCP:impressora"}, {"ETQ", "Modelo", "", "3"}, {"Outra", "X", "", "2"}},
-         "[ETQ]\rPorta=TCP:impressora\r\nModelo=3\r\n\r\n[Outra]\nX=2\r\n"},
+         "[ETQ]\rPorta=TCP:impressora\rModelo=3\r\n\r\n[Outra]\nX=2\r"},
         {"nova seção após última linha terminada em CR sozinho", "[ETQ]\r\nModelo=3\r",
          [](const QString &p) { IniFile(p).writeString("Gerais", "K", "1"); },
-         {{"ETQ", "Modelo", "", "3"}, {"Gerais", "K", "", "1"}}, "[ETQ]\r\nModelo=3\r\n[Gerais]\r\nK=1\r\n"},
+         {{"ETQ", "Modelo", "", "3"}, {"Gerais", "K", "", "1"}}, "[ETQ]\r\nModelo=3\r[Gerais]\r\nK=1\r\n"},
+        {"linha reescrita guarda o próprio fim de linha, LF, CR ou CR LF", "[S]\rA=1\rB=2\nC=3\r\n",
+         [](const QString &p) { IniFile(p).writeStrings("s", {{"a", "9"}, {"B", "8"}, {"C", "7"}}); },
+         {{"S", "A", "", "9"}, {"S", "B", "", "8"}, {"S", "C", "", "7"}}, "[S]\rA=9\rB=8\nC=7\r\n"},
+        {"valor que a chave já tem deixa a linha byte a byte: brancos, aspas, maiúsculas da chave, fim de linha",
+         "[S]\n  Porta = x \r\nmodelo=\"3\"\rA='q'\nb=\t\n",
+         [](const QString &p) {
+             IniFile(p).writeStrings("S", {{"Porta", "x"}, {"Modelo", "3"}, {"A", "q"}, {"B", ""}, {"C", "novo"}});
+             IniFile(p).writeString("S", "porta", " \"x\" ");
+         },
+         {{"S", "Porta", "", "x"}, {"S", "Modelo", "", "3"}, {"S", "C", "", "novo"}},
+         "[S]\n  Porta = x \r\nmodelo=\"3\"\rA='q'\nb=\t\nC=novo\r\n"},
         {"Windows-1252 cujo único byte inválido em UTF-8 estava no valor trocado continua lido como antes",
          "[S]\r\nNome=\xC3\xA7\xC3\xA3o\r\nK=\xE9\r\n",
          [](const QString &p) { IniFile(p).writeString("S", "K", "x"); },
@@ -208,6 +220,56 @@ TEST(IniFile, Behaviour)
         }
         // Nothing is left behind but the file itself.
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), c.before || c.act ? QStringList{"Conexao.ini"} : QStringList{});
+    }
+}
+
+// A settings file copied from Windows under another letter case ("CONEXAO.INI", "conexao.ini") is the file
+// asked for: read, and written in place, never a second file beside it. Where several spellings stand side by
+// side, the one spelled as asked counts, otherwise the first by character code (capitals first). A write with
+// none there creates the file as asked; a file holding every value written is left as it is.
+TEST(IniFile, FoundWhateverTheLetterCaseOfItsName)
+{
+    const struct
+    {
+        QStringList presentes;
+        const char *usado;
+    } casos[] = {
+        {{"CONEXAO.INI"}, "CONEXAO.INI"},
+        {{"conexao.ini"}, "conexao.ini"},
+        {{"conexao.ini", "CONEXAO.INI"}, "CONEXAO.INI"},
+        {{"conexao.ini", "CONEXAO.INI", "Conexao.INI"}, "CONEXAO.INI"},
+        {{"CONEXAO.INI", "Conexao.ini"}, "Conexao.ini"},
+        {{}, "Conexao.ini"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.presentes.join(' ').toStdString());
+        TempAppDir dir;
+        for (const QString &nome : c.presentes)
+            writeFile(dir.file(nome), "[VELMOR]\r\nCNPJ=" + nome.toStdString() + "\r\n");
+        const QString usado = dir.file(QString::fromLatin1(c.usado));
+        IniFile ini(dir.file("Conexao.ini"));
+        EXPECT_EQ(ini.path(), usado);
+        EXPECT_EQ(ini.readString("velmor", "cnpj"), c.presentes.isEmpty() ? QString() : QString::fromLatin1(c.usado));
+        ini.writeString("VELMOR", "CNPJ", "12");
+        EXPECT_EQ(readFile(usado), "[VELMOR]\r\nCNPJ=12\r\n");
+        QStringList depois = c.presentes.isEmpty() ? QStringList{"Conexao.ini"} : c.presentes;
+        QStringList arquivos = QDir(dir.path()).entryList(QDir::Files);
+        depois.sort();
+        arquivos.sort();
+        EXPECT_EQ(arquivos, depois);
+        for (const QString &nome : c.presentes) {
+            if (dir.file(nome) != usado) {
+                EXPECT_EQ(readFile(dir.file(nome)), "[VELMOR]\r\nCNPJ=" + nome.toStdString() + "\r\n");
+            }
+        }
+
+        // The same value again: the file is not replaced.
+        struct stat antes {};
+        ASSERT_EQ(::stat(QFile::encodeName(usado).constData(), &antes), 0);
+        IniFile(dir.file("Conexao.ini")).writeString("Velmor", "Cnpj", "12");
+        struct stat agora {};
+        ASSERT_EQ(::stat(QFile::encodeName(usado).constData(), &agora), 0);
+        EXPECT_EQ(agora.st_ino, antes.st_ino);
     }
 }
 

@@ -27,3 +27,49 @@ TEST(AppPaths, NamesFoundWithoutRegardToLetterCase)
     for (const auto &c : cases)
         EXPECT_EQ(platform::findCaseInsensitive(dir.path(), c.asked), dir.file(c.found)) << c.asked;
 }
+
+// Where several names differ only in letter case, one is chosen, always the same whatever order the folder
+// lists them in: the name as asked, otherwise the first by character code (capitals before small letters).
+TEST(AppPaths, OneOfSeveralSpellingsIsChosenAlwaysTheSame)
+{
+    struct Case
+    {
+        QStringList present;
+        const char *asked;
+        QStringList variants; // in the order of choice
+    };
+    const Case cases[] = {
+        {{"Brisvane.ini", "BRISVANE.INI", "brisvane.ini"}, "Brisvane.ini", {"Brisvane.ini", "BRISVANE.INI", "brisvane.ini"}},
+        {{"brisvane.ini", "Brisvane.INI", "BRISVANE.INI"}, "Brisvane.ini", {"BRISVANE.INI", "Brisvane.INI", "brisvane.ini"}},
+        {{"brisvane.ini", "outro.ini"}, "Brisvane.ini", {"brisvane.ini"}},
+        {{"outro.ini"}, "Brisvane.ini", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.present.join(' ').toStdString());
+        testsupport::TempAppDir dir;
+        for (const QString &name : c.present)
+            testsupport::writeFile(dir.file(name), "x");
+        EXPECT_EQ(platform::caseVariants(dir.path(), c.asked), c.variants);
+        EXPECT_EQ(platform::findCaseInsensitive(dir.path(), c.asked),
+                  dir.file(c.variants.isEmpty() ? QString::fromLatin1(c.asked) : c.variants.first()));
+        EXPECT_EQ(platform::findCaseInsensitive(dir.file(c.asked)),
+                  dir.file(c.variants.isEmpty() ? QString::fromLatin1(c.asked) : c.variants.first()));
+    }
+}
+
+// What the user is told of settings files standing under more than one spelling: per name, the folder, every
+// spelling, the one used and the ones not read; nothing where each name has at most one file.
+TEST(AppPaths, TwoSpellingsOfASettingsFileAreToldInPortuguese)
+{
+    testsupport::TempAppDir dir;
+    testsupport::writeFile(dir.file("Conexao.ini"), "x");
+    testsupport::writeFile(dir.file("BRISVANE.INI"), "x");
+    EXPECT_EQ(platform::caseVariantsNotice({"Conexao.ini", "Brisvane.ini"}), QString());
+    testsupport::writeFile(dir.file("brisvane.ini"), "x");
+    testsupport::writeFile(dir.file("Brisvane.ini"), "x");
+    EXPECT_EQ(platform::caseVariantsNotice({"Conexao.ini", "Brisvane.ini"}),
+              QStringLiteral("Na pasta \"%1\" há arquivos cujos nomes diferem só nas maiúsculas e minúsculas: "
+                             "\"Brisvane.ini\", \"BRISVANE.INI\", \"brisvane.ini\". Os programas usam \"Brisvane.ini\" e "
+                             "não leem \"BRISVANE.INI\", \"brisvane.ini\". Apague ou renomeie o que não deve valer.")
+                  .arg(dir.path()));
+}

@@ -105,6 +105,24 @@ TEST_F(ConsultaTest, CreationShowsTheVersionLogsInAndStartsTheServer)
     EXPECT_EQ(w->EdtTimeEx->text(), QStringLiteral("4"));
 }
 
+// Two settings files whose names differ only in letter case: the server, which runs unattended, writes in its
+// activity memo which one it logs in with, right after the library's version.
+TEST_F(ConsultaTest, TwoSpellingsOfConexaoIniAreToldInTheMemo)
+{
+    testsupport::TempAppDir app;
+    testsupport::writeFile(app.file(QStringLiteral("conexao.ini")), "[VELMOR]\r\nCNPJ=1\r\n");
+    testsupport::writeFile(app.file(QStringLiteral("CONEXAO.INI")), "[VELMOR]\r\nCNPJ=2\r\n");
+    auto w = open();
+    EXPECT_EQ(memo(*w), QStringList({QStringLiteral("Versão da DLL: Fake VP 9.9 - não controla os terminais reais"),
+                                     QStringLiteral("Na pasta \"%1\" há arquivos cujos nomes diferem só nas maiúsculas e "
+                                                    "minúsculas: \"CONEXAO.INI\", \"conexao.ini\". Os programas usam "
+                                                    "\"CONEXAO.INI\" e não leem \"conexao.ini\". Apague ou renomeie o "
+                                                    "que não deve valer.")
+                                         .arg(app.path()),
+                                     QStringLiteral("Servidor inicializado com sucesso.")}));
+    EXPECT_TRUE(ui.messages.empty());
+}
+
 // On the smallest screens the windows are held to (1024 x 768, and 1366 x 768 or 1280 x 800 at 125 %), the
 // window fits under its title bar with every control whole and apart.
 TEST_F(ConsultaTest, TheWindowFitsTheSmallestScreensWhole)

@@ -2,6 +2,7 @@
 #include "session/ApiVelmorController.h"
 #include "session/CarregaDadosToken.h"
 
+#include <QDir>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -114,6 +115,41 @@ TEST_F(ErpTest, ConexaoIniEmUnicodeFazOLoginEIlegivelODiz)
                   .arg(arquivo));
     EXPECT_TRUE(erp.requests().empty());
     EXPECT_EQ(testsupport::readFile(arquivo), utf32);
+}
+
+// A Conexao.ini copied from Windows as CONEXAO.INI (or any other letter case) is the program's Conexao.ini: the
+// login sends its CNPJ, and the URL of the ERP comes from it too. Where two such files stand side by side, the
+// one spelled "Conexao.ini" counts, and a login it cannot make says which file it read and which it did not.
+TEST_F(ErpTest, ConexaoIniEmMaiusculasFazOLoginEDuasGrafiasODizem)
+{
+    const QString minusculas = app.file(QStringLiteral("Conexao.ini"));
+    const QString maiusculas = app.file(QStringLiteral("CONEXAO.INI"));
+    const std::string texto = "[VELMOR]\r\nCNPJ=12.345.678/0001-95\r\nUrlApiVelmor=" + erp.baseUrl() + "\r\n";
+    for (const char *nome : {"CONEXAO.INI", "conexao.ini", "Conexao.INI"}) {
+        SCOPED_TRACE(nome);
+        VariaveisSessao = TVariaveisSessao{};
+        erp.clearRequests();
+        QFile::remove(minusculas);
+        testsupport::writeFile(app.file(QString::fromLatin1(nome)), texto);
+        TCarregaDadosToken::VerificaToken();
+        ASSERT_EQ(erp.requests().size(), 1u);
+        EXPECT_EQ(erp.requests()[0].queryValue("Cnpj"), "12345678000195");
+        EXPECT_EQ(QDir(app.path()).entryList(QDir::Files), QStringList{QString::fromLatin1(nome)});
+        QFile::remove(app.file(QString::fromLatin1(nome)));
+    }
+
+    // Conexao.ini without a CNPJ beside CONEXAO.INI with one: Conexao.ini is read, and the message says so.
+    VariaveisSessao = TVariaveisSessao{};
+    erp.clearRequests();
+    testsupport::writeFile(maiusculas, texto);
+    testsupport::writeFile(minusculas, "[VELMOR]\r\nUrlApiVelmor=" + erp.baseUrl() + "\r\n");
+    EXPECT_EQ(mensagem([] { TCarregaDadosToken::VerificaToken(); }),
+              SemCnpj + QString::fromUtf8(" Na pasta \"%1\" há arquivos cujos nomes diferem só nas maiúsculas e "
+                                          "minúsculas: \"Conexao.ini\", \"CONEXAO.INI\". Os programas usam "
+                                          "\"Conexao.ini\" e não leem \"CONEXAO.INI\". Apague ou renomeie o que não "
+                                          "deve valer.")
+                            .arg(app.path()));
+    EXPECT_TRUE(erp.requests().empty());
 }
 
 TEST_F(ErpTest, SemCnpjNaoEnviaNada)

@@ -102,20 +102,6 @@ QPushButton *botao(QWidget *parent, const char *nome, const QString &caption)
     return b;
 }
 
-QStringList nomes(const char *(*nome)(int), int quantidade)
-{
-    QStringList lista;
-    for (int i = 0; i < quantidade; ++i)
-        lista << QString::fromLatin1(nome(i));
-    return lista;
-}
-
-template <typename Enum>
-const char *nomeDe(int i)
-{
-    return enumName(Enum(i));
-}
-
 // The picture kept in the window: a 300 × 119 monochrome logo, as a Windows monochrome bitmap holds it
 // (black is the first colour of the palette, white the second), which is what the writers expect of a BMP.
 QImage logoVelmor()
@@ -299,16 +285,16 @@ void TFConfiguracao::montarJanela()
 
 void TFConfiguracao::FormCreate()
 {
-    cbModelo->clear();
-    cbModelo->addItems(nomes(&nomeDe<TBrsETQModelo>, 7));
-    cbDPI->clear();
-    cbDPI->addItems(nomes(&nomeDe<TBrsETQDPI>, 3));
-    cbBackFeed->clear();
-    cbBackFeed->addItems(nomes(&nomeDe<TBrsETQBackFeed>, 3));
-    cbOrigem->clear();
-    cbOrigem->addItems(nomes(&nomeDe<TBrsETQOrigem>, 3));
-    cbPagCodigo->clear();
-    cbPagCodigo->addItems(nomes(&nomeDe<TBrsETQPaginaCodigo>, 7));
+    using namespace labels;
+    const std::pair<QComboBox *, const QString &> listas[] = {{cbModelo, ChaveETQ::Modelo},
+                                                              {cbDPI, ChaveETQ::DPI},
+                                                              {cbBackFeed, ChaveETQ::BackFeed},
+                                                              {cbOrigem, ChaveETQ::Origem},
+                                                              {cbPagCodigo, ChaveETQ::PaginaDeCodigo}};
+    for (const auto &[lista, chave] : listas) {
+        lista->clear();
+        lista->addItems(itensDaLista(chave));
+    }
 
     cbPorta->clear();
     cbPorta->addItems(labels::listaPortas(m_brsEtq->Device()));

@@ -627,16 +627,50 @@ TEST_F(ImpressaoJanelaTest, AHandEditOfTheSettingsFileIsUsedByTheNextPrint)
     EXPECT_EQ(testsupport::readFile(labels::brisvaneIniPath()), editado);
 }
 
-TEST_F(ImpressaoJanelaTest, AnEmptyModelGoesToTheLabelPrinterTooWhichRefusesIt)
+// F12 with no printer model: Brisvane.ini without "Modelo" (a new installation whose settings window was never
+// saved), with it empty, or "00" (only "0" itself means the report templates). The print is refused before a
+// port opens, saying where a model is chosen: the file port is not created, nothing is sent, Brisvane.ini keeps
+// its bytes (no "Modelo=0" stored, so the next F12 does not turn to the report templates) and says the same.
+TEST_F(ImpressaoJanelaTest, WithoutAPrinterModelF12SaysWhereToChooseOneAndCreatesNothing)
 {
-    auto &j = abrir(0);
-    impressora(QString());
-    adicionar(QStringLiteral("1001"));
-    j.btnImprimir->click();
-    ASSERT_EQ(services.messages.size(), 1u);
-    EXPECT_TRUE(services.messages[0].text.contains(QStringLiteral("não implementada"))) << services.messages[0].text.toStdString();
-    EXPECT_TRUE(sink.all().empty());
-    EXPECT_EQ(j.CDSEtiquetaImp->recordCount(), 0);
+    const QString porta = app.file(QStringLiteral("etiquetas.prn"));
+    const std::string inicio = "[ETQ]\r\nPorta=" + porta.toStdString() + "\r\n";
+    const QString arquivo = app.file(QStringLiteral("Brisvane.ini"));
+    const QString chave = QString::fromUtf8("a chave \"Modelo\" da seção [ETQ] do arquivo \"%1\"").arg(arquivo);
+    const struct
+    {
+        std::string texto;
+        QString porque;
+    } casos[] = {
+        {inicio + "Temperatura=10\r\n",
+         QString::fromUtf8("o arquivo \"%1\" não tem a chave \"Modelo\" na seção [ETQ]").arg(arquivo)},
+        {inicio + "Modelo=\r\n", chave + QString::fromUtf8(" está vazia")},
+        {inicio + "Modelo=00\r\n",
+         chave + QString::fromUtf8(" tem o valor \"00\" (só \"0\", assim escrito, faz a janela de etiquetas imprimir "
+                                   "pelos relatórios)")},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.texto);
+        delete w.data();
+        services.messages.clear();
+        testsupport::writeFile(arquivo, c.texto);
+        substituirFConfiguracao(new TFConfiguracao); // the program's start on this file
+        auto &j = abrir(0);
+        LayoutEtiqueta = 4;
+        adicionar(QStringLiteral("1001"));
+        pressKey(j.EdtIdProduto, Qt::Key_F12);
+        pressKey(j.EdtIdProduto, Qt::Key_F12);
+        const QString mensagem =
+            QString::fromUtf8("Nenhum modelo de impressora de etiquetas foi escolhido: %1. Escolha o modelo na lista "
+                              "\"Modelo:\" da janela \"Configuração\" (menu \"Configurações\") e clique em \"Salvar\". "
+                              "Nada foi enviado à impressora.")
+                .arg(c.porque);
+        EXPECT_EQ(services.texts(), (QStringList{mensagem, mensagem}));
+        EXPECT_FALSE(QFile::exists(porta));
+        EXPECT_EQ(testsupport::readFile(arquivo), c.texto);
+        EXPECT_EQ(j.CDSEtiquetaImp->recordCount(), 0);
+        EXPECT_EQ(QDir(app.path()).entryList(QDir::Files), (QStringList{"Brisvane.ini", "Conexao.ini"}));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------- templates

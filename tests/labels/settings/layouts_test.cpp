@@ -1101,7 +1101,7 @@ TEST_F(LayoutsTest, DrawingCallsFollowTheLayoutTables)
 // The printer speaks one language for the whole print and the layout draws every row in that language's column:
 // a "Modelo" written between two rows changes neither (a ZPL II printer never gets the other languages' column).
 // The next print reads the edited file and speaks the language it names: blanks, quotes or leading zeros name the
-// same number, and an empty value keeps the printer's current language.
+// same number (and stay as written), and an empty value keeps the printer's current language.
 TEST_F(LayoutsTest, TheColumnFollowsThePrintersLanguageForTheWholePrint)
 {
     adicionar(linhas, {"1", "", 1.0, 1, "PRIMEIRA", "UN"});
@@ -1133,7 +1133,8 @@ TEST_F(LayoutsTest, TheColumnFollowsThePrintersLanguageForTheWholePrint)
         // The name lines tell the column (each writer names its barcode kinds its own way).
         const QRegularExpression nomes(QStringLiteral("^T "));
         EXPECT_EQ(desenhados().filter(nomes), (c.seguinte == etqZPLII ? zpl : outros).filter(nomes));
-        EXPECT_EQ(labels::lerModeloETQ(), QString::number(c.seguinte));
+        // The print stores its language; a line that already names it, however written, stays as written.
+        EXPECT_EQ(labels::textoParaInteiro(labels::lerModeloETQ(), -1), int(c.seguinte));
     }
 }
 

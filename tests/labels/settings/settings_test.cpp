@@ -374,16 +374,28 @@ TEST_F(SettingsTest, AValueOutOfItsSetStopsThePrintAndStaysInTheFile)
 {
     adicionar(linhas, {"1", "7891000315507", 1.0, 1, "ARROZ", "UN"});
     opcoes(true, false, false, false);
+    // What each list's values mean, as the settings window's lists show them.
+    const char *modelos = "0 = nenhuma linguagem: etiquetas pelos relatórios (etqNenhum), 1 = PPLA (etqPpla), "
+                          "2 = PPLB (etqPplb), 3 = ZPL II (etqZPLII), 4 = EPL 2 (etqEpl2), 5 = ESC/Label (etqEscLabel), "
+                          "6 = TSPL (etqTSPL)";
+    const char *dpis = "-1 = nenhum escolhido, 0 = 203 dpi (dpi203), 1 = 300 dpi (dpi300), 2 = 600 dpi (dpi600)";
     const struct
     {
         const char *de, *para, *chave, *valor, *aceitos;
     } casos[] = {
-        {"Modelo=3", "Modelo=9", "Modelo", "9", "0 a 6"},
-        {"Modelo=3", "Modelo=-1", "Modelo", "-1", "0 a 6"},
-        {"DPI=0", "DPI=3", "DPI", "3", "-1 a 2"},
-        {"BackFeed=-1", "BackFeed=um", "BackFeed", "um", "-1 a 2"},
-        {"PaginaDeCodigo=2", "PaginaDeCodigo=7", "PaginaDeCodigo", "7", "-1 a 6"},
-        {"Origem=-1", "Origem=-2", "Origem", "-2", "-1 a 2"},
+        {"Modelo=3", "Modelo=9", "Modelo", "9", modelos},
+        {"Modelo=3", "Modelo=-1", "Modelo", "-1", modelos},
+        {"Modelo=3", "Modelo=Zebra", "Modelo", "Zebra", modelos},
+        {"DPI=0", "DPI=3", "DPI", "3", dpis},
+        {"DPI=0", "DPI=203", "DPI", "203", dpis},
+        {"BackFeed=-1", "BackFeed=um", "BackFeed", "um",
+         "-1 = nenhum escolhido, 0 = nenhum (bfNone), 1 = ligado (bfOn), 2 = desligado (bfOff)"},
+        {"PaginaDeCodigo=2", "PaginaDeCodigo=850", "PaginaDeCodigo", "850",
+         "-1 = nenhum escolhido, 0 = nenhuma: acentos retirados (pceNone), 1 = página 437 (pce437), 2 = página 850 "
+         "(pce850), 3 = página 852 (pce852), 4 = página 860 (pce860), 5 = página 1250 (pce1250), 6 = página 1252 "
+         "(pce1252)"},
+        {"Origem=-1", "Origem=-2", "Origem", "-2",
+         "-1 = nenhum escolhido, 0 = nenhuma (ogNone), 1 = topo (ogTop), 2 = base (ogBottom)"},
     };
     const QString primeira = dir.file("etiquetas.prn");
     const QString segunda = dir.file("outra.prn");
@@ -401,9 +413,9 @@ TEST_F(SettingsTest, AValueOutOfItsSetStopsThePrintAndStaysInTheFile)
         testsupport::writeFile(labels::brisvaneIniPath(), editado);
         const QString mensagem =
             QString::fromUtf8("Na seção [ETQ] do arquivo \"%1\", a chave \"%2\" tem o valor \"%3\", que não é um dos "
-                              "aceitos (%4). Corrija o arquivo ou escolha o valor na janela de configuração da "
-                              "impressora; o arquivo não foi alterado. Nada foi enviado à impressora.")
-                .arg(labels::brisvaneIniPath(), c.chave, c.valor, c.aceitos);
+                              "aceitos (%4). Corrija o arquivo ou escolha o valor na janela \"Configuração\" (menu "
+                              "\"Configurações\"); o arquivo não foi alterado. Nada foi enviado à impressora.")
+                .arg(labels::brisvaneIniPath(), c.chave, c.valor, QString::fromUtf8(c.aceitos));
         EXPECT_EQ(testsupport::messageOf([&] { impressao.Etiqueta(4); }), mensagem);
         // Started on the edited file, the same.
         labels::TConfiguracaoETQ aoIniciar;
@@ -510,4 +522,145 @@ TEST_F(SettingsTest, ASettingsFileThatCannotBeReadStopsThePrint)
             EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"Brisvane.ini", "Conexao.ini", "etiquetas.prn"}));
         }
     }
+}
+
+// A print with no printer language: the key "Modelo" missing (a new installation whose settings window was never
+// saved), empty, or a number 0 ("0" itself, which only the shelf-label window takes for the report templates,
+// "00", "+0"). Refused before a port opens, saying what the file holds and where a model is chosen: the file port
+// is not created, nothing is sent, and the file stays as written (no "Modelo=0" stored). While the program runs
+// a missing or empty key takes the model of the last print, as every missing key takes the component's value.
+TEST_F(SettingsTest, WithoutAPrinterModelNothingIsOpenedSentOrWritten)
+{
+    adicionar(linhas, {"1", "7891000315507", 1.0, 1, "ARROZ", "UN"});
+    opcoes(true, false, false, false);
+    const QString primeira = dir.file("etiquetas.prn");
+    const QString segunda = dir.file("outra.prn");
+    const QString chave = QString::fromUtf8("a chave \"Modelo\" da seção [ETQ] do arquivo \"%1\"").arg(labels::brisvaneIniPath());
+    const QString zero = QString::fromUtf8(" (só \"0\", assim escrito, faz a janela de etiquetas imprimir pelos relatórios)");
+    const struct
+    {
+        const char *nome;
+        std::optional<std::string> linha; // the line of "Modelo"; none: no such line
+        QString porque;
+        bool recusadaEnquantoRoda;
+    } casos[] = {
+        {"sem a chave", std::nullopt,
+         QString::fromUtf8("o arquivo \"%1\" não tem a chave \"Modelo\" na seção [ETQ]").arg(labels::brisvaneIniPath()), false},
+        {"vazia", "Modelo=", chave + QString::fromUtf8(" está vazia"), false},
+        {"brancos", "Modelo =  ", chave + QString::fromUtf8(" está vazia"), false},
+        {"zero", "Modelo=0", chave + QString::fromUtf8(" tem o valor \"0\"") + zero, true},
+        {"zero zero", "Modelo=00", chave + QString::fromUtf8(" tem o valor \"00\"") + zero, true},
+        {"mais zero", "Modelo=+0", chave + QString::fromUtf8(" tem o valor \"+0\"") + zero, true},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        std::string semModelo = secaoEtq(segunda);
+        const size_t onde = semModelo.find("Modelo=3\r\n");
+        semModelo.replace(onde, 10, c.linha ? *c.linha + "\r\n" : std::string());
+        const QString mensagem =
+            QString::fromUtf8("Nenhum modelo de impressora de etiquetas foi escolhido: %1. Escolha o modelo na lista "
+                              "\"Modelo:\" da janela \"Configuração\" (menu \"Configurações\") e clique em \"Salvar\". "
+                              "Nada foi enviado à impressora.")
+                .arg(c.porque);
+
+        // Started on the file, as a new installation is.
+        QFile::remove(primeira);
+        testsupport::writeFile(labels::brisvaneIniPath(), semModelo);
+        labels::TConfiguracaoETQ aoIniciar;
+        TImpressao impressao(aoIniciar, &linhas);
+        EXPECT_EQ(testsupport::messageOf([&] { impressao.Etiqueta(4); }), mensagem);
+        EXPECT_EQ(testsupport::messageOf([&] { impressao.Etiqueta(4); }), mensagem); // and again, the same
+        EXPECT_FALSE(aoIniciar.BrsETQ().Ativo());
+        EXPECT_FALSE(QFile::exists(segunda));
+        EXPECT_EQ(arquivo(), semModelo);
+
+        // Written so while the program runs, after a print on ZPL II.
+        testsupport::writeFile(labels::brisvaneIniPath(), secaoEtq(primeira));
+        labels::TConfiguracaoETQ enquantoRoda;
+        TImpressao daMesma(enquantoRoda, &linhas);
+        ASSERT_EQ(testsupport::messageOf([&] { daMesma.Etiqueta(4); }), kNoError);
+        testsupport::writeFile(labels::brisvaneIniPath(), semModelo);
+        const QString depois = testsupport::messageOf([&] { daMesma.Etiqueta(4); });
+        if (c.recusadaEnquantoRoda) {
+            EXPECT_EQ(depois, mensagem);
+            EXPECT_FALSE(QFile::exists(segunda));
+            EXPECT_EQ(arquivo(), semModelo);
+        } else {
+            EXPECT_EQ(depois, kNoError);
+            EXPECT_EQ(testsupport::readFile(segunda), testsupport::readFile(primeira));
+            QFile::remove(segunda);
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"Brisvane.ini", "Conexao.ini", "etiquetas.prn"}));
+    }
+}
+
+// Whether a key's line already holds what a save writes, as the settings read it: the same text for the edit
+// boxes and the port; for the lists and "Memoria" the same number however written.
+TEST_F(SettingsTest, AKeysLineIsKeptWhenItReadsAsTheValueWritten)
+{
+    const struct
+    {
+        const char *chave;
+        std::optional<QString> noArquivo;
+        const char *valor;
+        bool mantida;
+    } casos[] = {
+        {"Porta", "LPT1", "LPT1", true},
+        {"Porta", "lpt1", "LPT1", false},
+        {"Porta", std::nullopt, "LPT1", false},
+        {"Temperatura", "", "", true},
+        {"Temperatura", "010", "10", false}, // a box's text is kept as typed
+        {"Modelo", "3", "3", true},
+        {"Modelo", "03", "3", true},
+        {"Modelo", "+3", "3", true},
+        {"Modelo", "4", "3", false},
+        {"Modelo", "", "0", false}, // empty reads as a missing key
+        {"Modelo", "x", "0", false},
+        {"DPI", "-1", "-1", true},
+        {"PaginaDeCodigo", "2", "6", false},
+        {"Origem", std::nullopt, "1", false},
+        {"Memoria", "1", "1", true},
+        {"Memoria", "5", "1", true}, // any number but 0 is checked
+        {"Memoria", "0", "1", false},
+        {"Memoria", "00", "0", true},
+        {"Memoria", "sim", "1", false},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(labels::mesmoValor(QString::fromLatin1(c.chave), c.noArquivo, QString::fromLatin1(c.valor)), c.mantida)
+            << c.chave << " " << (c.noArquivo ? c.noArquivo->toStdString() : "(sem)") << " " << c.valor;
+}
+
+// Settings files copied from Windows as BRISVANE.INI and CONEXAO.INI are Brisvane.ini and Conexao.ini: the
+// print goes to the port and in the language BRISVANE.INI names, with the options of CONEXAO.INI, and what the
+// print stores goes into BRISVANE.INI, never into a second file beside it. Where both spellings of a name stand
+// side by side, the one spelled as the program spells it counts.
+TEST_F(SettingsTest, SettingsFilesNamedInCapitalsAreTheProgramsOwn)
+{
+    adicionar(linhas, {"1", "7891000315507", 4.5, 1, QStringLiteral("PÃO DE QUEIJO"), "UN"});
+    const QString porta = dir.file("maiusculas.prn");
+    // Without "Memoria": the print adds it.
+    const std::string etq = secaoEtq(porta, "");
+    QFile::remove(dir.file("Conexao.ini"));
+    testsupport::writeFile(dir.file("BRISVANE.INI"), etq);
+    testsupport::writeFile(dir.file("CONEXAO.INI"), "[GERAIS]\r\nimprimirpreco=T\r\n");
+    EXPECT_EQ(labels::brisvaneIniPath(), dir.file("BRISVANE.INI"));
+    EXPECT_EQ(labels::lerModeloETQ(), "3");
+    labels::TConfiguracaoETQ c;
+    TImpressao impressao(c, &linhas);
+    ASSERT_EQ(testsupport::messageOf([&] { impressao.Etiqueta(4); }), kNoError);
+    const std::string impresso = testsupport::readFile(porta);
+    EXPECT_NE(impresso.find("^XA"), std::string::npos) << impresso;
+    EXPECT_NE(impresso.find("VAREJO"), std::string::npos) << impresso;
+    EXPECT_EQ(testsupport::readFile(dir.file("BRISVANE.INI")), etq + "Memoria=1\r\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"BRISVANE.INI", "CONEXAO.INI", "maiusculas.prn"}));
+
+    // A Brisvane.ini of the program's own beside it: that one prints and stores.
+    const QString propria = dir.file("propria.prn");
+    testsupport::writeFile(dir.file("Brisvane.ini"), secaoEtq(propria));
+    EXPECT_EQ(labels::brisvaneIniPath(), dir.file("Brisvane.ini"));
+    labels::TConfiguracaoETQ outra;
+    TImpressao daOutra(outra, &linhas);
+    ASSERT_EQ(testsupport::messageOf([&] { daOutra.Etiqueta(4); }), kNoError);
+    EXPECT_EQ(testsupport::readFile(propria), impresso);
+    EXPECT_EQ(testsupport::readFile(dir.file("BRISVANE.INI")), etq + "Memoria=1\r\n");
 }

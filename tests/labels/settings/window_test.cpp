@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTimer>
+#include <sys/stat.h>
 
 class WindowTest : public LabelsFixture
 {
@@ -550,10 +551,13 @@ TEST_F(WindowTest, AValueOutOfItsSetIsKeptUntilAModelIsChosen)
     EXPECT_EQ(testsupport::readFile(labels::brisvaneIniPath()), comNove);
     EXPECT_TRUE(servicos.messages.empty());
 
-    const QString mensagem = QString::fromUtf8("Na seção [ETQ] do arquivo \"%1\", a chave \"Modelo\" tem o valor \"9\", que "
-                                               "não é um dos aceitos (0 a 6). Corrija o arquivo ou escolha o valor na "
-                                               "janela de configuração da impressora; o arquivo não foi alterado.")
-                                 .arg(labels::brisvaneIniPath());
+    const QString mensagem =
+        QString::fromUtf8("Na seção [ETQ] do arquivo \"%1\", a chave \"Modelo\" tem o valor \"9\", que não é um dos "
+                          "aceitos (0 = nenhuma linguagem: etiquetas pelos relatórios (etqNenhum), 1 = PPLA (etqPpla), "
+                          "2 = PPLB (etqPplb), 3 = ZPL II (etqZPLII), 4 = EPL 2 (etqEpl2), 5 = ESC/Label (etqEscLabel), "
+                          "6 = TSPL (etqTSPL)). Corrija o arquivo ou escolha o valor na janela \"Configuração\" (menu "
+                          "\"Configurações\"); o arquivo não foi alterado.")
+            .arg(labels::brisvaneIniPath());
     clicar("bEtqSimples");
     clicar("bConfLer");
     EXPECT_EQ(servicos.texts(), (QStringList{mensagem + QString::fromUtf8(" Nada foi enviado à impressora."), mensagem}));
@@ -702,4 +706,80 @@ TEST_F(WindowTest, APrinterThatDoesNotAnswerShowsTheProgressWindowAndCancelarSto
     }
     ::close(cheia);
     ::close(impressora);
+}
+
+// "Salvar" with one setting changed rewrites that one line, keeping its own line end; every other line stays
+// byte for byte: its spacing, quotes, the letter case of its key, a number written otherwise ("02", "Memoria=5"),
+// its line end. For files in UTF-8, Windows-1252 and UTF-16, with LF, CR or CR LF. "Salvar" with nothing
+// changed does not even replace the file.
+TEST_F(WindowTest, SalvarRewritesOnlyTheLineThatChanged)
+{
+    const QStringList linhas = {QString::fromUtf8("; impressora da padaria: balcão, ração"),
+                                QStringLiteral("[etq]"),
+                                QStringLiteral("porta = TCP:10.0.0.5:9100"),
+                                QStringLiteral("Modelo=\"3\""),
+                                QStringLiteral("Temperatura=10"),
+                                QStringLiteral("MargemEsquerda = 0"),
+                                QStringLiteral("Velocidade='-1'"),
+                                QStringLiteral("Avanco="),
+                                QStringLiteral("DPI= 0"),
+                                QStringLiteral("BackFeed=-1"),
+                                QStringLiteral("PaginaDeCodigo=02"),
+                                QStringLiteral("Origem=-1"),
+                                QStringLiteral("MEMORIA=5")};
+    const struct
+    {
+        const char *nome;
+        std::string (*codificar)(const QString &);
+    } codificacoes[] = {
+        {"UTF-8", [](const QString &t) { return t.toStdString(); }},
+        {"Windows-1252", [](const QString &t) { return t.toLatin1().toStdString(); }},
+        {"UTF-16", [](const QString &t) { return testsupport::utf16File(t.toStdString()); }},
+    };
+    for (const auto &codificacao : codificacoes) {
+        for (const char *fim : {"\n", "\r", "\r\n"}) {
+            SCOPED_TRACE(testing::Message() << codificacao.nome << " " << QByteArray(fim).toHex().toStdString());
+            auto arquivo = [&](const QString &temperatura) {
+                QStringList l = linhas;
+                l[4] = temperatura;
+                return codificacao.codificar(l.join(QString::fromLatin1(fim)) + QString::fromLatin1(fim));
+            };
+            testsupport::writeFile(labels::brisvaneIniPath(), arquivo(QStringLiteral("Temperatura=10")));
+            janela = std::make_unique<TFConfiguracao>();
+            ASSERT_EQ(combo("cbPorta")->currentText(), "TCP:10.0.0.5:9100");
+            ASSERT_EQ(combo("cbPagCodigo")->currentText(), "pce850");
+            edit("edTemperatura")->setText(QStringLiteral("12"));
+            clicar("bConfSalvar");
+            EXPECT_EQ(testsupport::readFile(labels::brisvaneIniPath()), arquivo(QStringLiteral("Temperatura=12")));
+
+            struct stat antes {};
+            ASSERT_EQ(::stat(QFile::encodeName(labels::brisvaneIniPath()).constData(), &antes), 0);
+            clicar("bConfSalvar");
+            struct stat depois {};
+            ASSERT_EQ(::stat(QFile::encodeName(labels::brisvaneIniPath()).constData(), &depois), 0);
+            EXPECT_EQ(depois.st_ino, antes.st_ino);
+            EXPECT_EQ(testsupport::readFile(labels::brisvaneIniPath()), arquivo(QStringLiteral("Temperatura=12")));
+            EXPECT_TRUE(servicos.messages.empty());
+        }
+    }
+}
+
+// A test print, or a picture load, with "etqNenhum" chosen in the model list is refused before the port opens,
+// saying where a model is chosen; nothing is sent and the file is not written.
+TEST_F(WindowTest, ATestPrintWithoutAModelIsRefused)
+{
+    abrir(etqZPLII);
+    clicar("bConfSalvar");
+    const std::string salvo = testsupport::readFile(labels::brisvaneIniPath());
+    combo("cbModelo")->setCurrentIndex(etqNenhum);
+    clicar("bEtqSimples");
+    clicar("bCarregarImg");
+    const QString mensagem =
+        QString::fromUtf8("Nenhum modelo de impressora de etiquetas foi escolhido: a lista \"Modelo:\" mostra \"etqNenhum\". "
+                          "Escolha o modelo na lista \"Modelo:\" da janela \"Configuração\" (menu \"Configurações\") e "
+                          "clique em \"Salvar\". Nada foi enviado à impressora.");
+    EXPECT_EQ(servicos.texts(), (QStringList{mensagem, mensagem}));
+    EXPECT_TRUE(sink.writes.empty());
+    EXPECT_FALSE(janela->BrsETQ().Ativo());
+    EXPECT_EQ(testsupport::readFile(labels::brisvaneIniPath()), salvo);
 }
