@@ -671,7 +671,7 @@ void TFRelCartaz::BtnExcluirClick()
 
 QString TFRelCartaz::caminhoTemplate(const TFiltroPromoDTO &Obj)
 {
-    return platform::appPath(QStringLiteral("Report/") + cartaz::templateFile(Obj));
+    return platform::report::templatePath(cartaz::templateFile(Obj));
 }
 
 QString TFRelCartaz::caminhoPdf()

@@ -13,6 +13,7 @@
 #include "platform/datetime.h"
 #include "platform/error.h"
 #include "platform/paths.h"
+#include "platform/report/Report.h"
 #include "platform/report/ui/ReportUi.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Guard.h"
@@ -417,8 +418,7 @@ void TFRelEtiquetaGondula::imprimirPeloRelatorio()
     labels::writePrintOptions(*CDSCabRel, cbLinhas->isChecked(), cbValor->isChecked(),
                               labels::labelHeight(EditAlturaEtq->text()));
     // A missing or foreign template leaves an empty report, which prints nothing.
-    frxEtiqueta.loadFromFile(platform::findCaseInsensitive(platform::appPath(QStringLiteral("Report")),
-                                                           labels::templateForLabelType(tipoEtiqueta())));
+    frxEtiqueta.loadFromFile(platform::report::templatePath(labels::templateForLabelType(tipoEtiqueta())));
     labels::expandPrintRows(*CDSEtiqueta, *CDSEtiquetaImp);
     platform::report::ui::reportOutput().print(frxEtiqueta.prepare());
     EdtIdProduto->setFocus();

@@ -8,6 +8,7 @@
 #include "labels/ui/UImportaProduto.h"
 #include "platform/error.h"
 #include "platform/paths.h"
+#include "platform/report/Report.h"
 #include "platform/report/ui/ReportUi.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/KeyFilter.h"
@@ -366,7 +367,7 @@ void TFSelecionaProdutos::btnImprimirClick()
     atacarejo::appendPrintOptions(*CDSCabRel, chkImprimirPrecoAtacado->isChecked());
     atacarejo::buildPrintRows(*CDSEtiqueta, *CDSEtiquetaImp);
     // A missing template raises nothing and prints an empty report.
-    frxEtiqueta.loadFromFile(platform::appPath(QStringLiteral("Report/") + atacarejo::TemplateAtacarejo));
+    frxEtiqueta.loadFromFile(platform::report::templatePath(atacarejo::TemplateAtacarejo));
     frxEtiqueta.setDataset(QStringLiteral("Etiqueta"), *CDSEtiquetaImp);
     frxEtiqueta.setDataset(QStringLiteral("CabRel"), *CDSCabRel,
                            {QStringLiteral("MostraLinhas=MostraLinhas"), QStringLiteral("MostraValor=MostraValor"),

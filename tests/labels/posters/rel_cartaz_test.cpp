@@ -200,6 +200,13 @@ TEST_F(CartazTest, TemplateNamePerChoice)
         dto.tipoCartaz = QString::fromLatin1(c.cartaz);
         dto.Modelo = QString::fromLatin1(c.borda);
         EXPECT_EQ(TFRelCartaz::caminhoTemplate(dto), app.file(QStringLiteral("Report/") + QString::fromLatin1(c.arquivo)));
+        // One shipped, copied from Windows under another letter case, is the template all the same.
+        const QString comoEnviado = app.file(QStringLiteral("Report/") + QString::fromLatin1(c.arquivo));
+        const QString maiusculas = app.file(QStringLiteral("Report/") + QString::fromLatin1(c.arquivo).toUpper());
+        if (QFile::rename(comoEnviado, maiusculas)) {
+            EXPECT_EQ(TFRelCartaz::caminhoTemplate(dto), maiusculas);
+            QFile::rename(maiusculas, comoEnviado);
+        }
     }
     // Posters per sheet: rows are paper A3 to A5, columns poster A3 to A6.
     const int folha[3][4] = {{1, 2, 4, 8}, {0, 1, 2, 4}, {0, 0, 1, 2}};

@@ -361,8 +361,14 @@ TEST_F(AtacarejoTest, PrintThroughTheWholesaleTemplate)
     EXPECT_TRUE(saida.last(Kind::Print)->report.textsOf(QStringLiteral("atacado")).isEmpty());
     EXPECT_TRUE(servicos.messages.empty());
 
+    // A template copied from Windows under another letter case is the template all the same.
+    ASSERT_TRUE(QFile::rename(app.file(QStringLiteral("Report/EtiqGondulaAtacarejo100X30.fr3")),
+                              app.file(QStringLiteral("Report/ETIQGONDULAATACAREJO100X30.FR3"))));
+    janela->btnImprimir->click();
+    EXPECT_FALSE(saida.last(Kind::Print)->report.isEmpty());
+
     // Without the template the print raises nothing and the report is empty.
-    QFile::remove(app.file(QStringLiteral("Report/EtiqGondulaAtacarejo100X30.fr3")));
+    QFile::remove(app.file(QStringLiteral("Report/ETIQGONDULAATACAREJO100X30.FR3")));
     janela->btnImprimir->click();
     EXPECT_TRUE(saida.last(Kind::Print)->report.isEmpty());
     EXPECT_TRUE(servicos.messages.empty());
