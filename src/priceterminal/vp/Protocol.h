@@ -4,6 +4,7 @@
 // keywords and limits.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -118,5 +119,31 @@ std::string line(std::string_view keyword, const std::vector<std::string_view> &
 std::vector<std::string> split(std::string_view line);
 // 1 to MaxBarcodeBytes printable ASCII characters other than the blank.
 bool validBarcode(std::string_view barcode);
+
+// What one line from a terminal asks: the scan of a code, or nothing but an ERR with its reason.
+struct Request
+{
+    std::string barcode;    // the code scanned; empty for an error
+    std::string_view error; // ErrLong, ErrCommand or ErrBarcode; empty for a scan
+
+    bool isScan() const { return error.empty(); }
+    bool operator==(const Request &) const = default;
+};
+
+// The request of one line without its LF (a CR before the LF is no part of it); none for an empty line.
+std::optional<Request> parseRequest(std::string_view line);
+
+// Cuts what a terminal sends, in pieces of any size, into lines and reads the request of each, in order.
+// A line that grows past MaxLineBytes (one byte of grace for the CR of CR LF) before its LF comes is an
+// ErrLong at once, and the rest of it, up to its LF, is dropped: a terminal cannot make the server hold more.
+class LineReader
+{
+public:
+    std::vector<Request> read(std::string_view bytes);
+
+private:
+    std::string m_line;
+    bool m_discarding = false;
+};
 
 } // namespace vp::protocol

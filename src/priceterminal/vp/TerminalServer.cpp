@@ -56,8 +56,7 @@ struct Connection
     std::uint16_t number = 0;
     std::uint32_t ip = 0;
     std::uint16_t port = 0;
-    std::string in;
-    bool discarding = false; // the rest of an overlong line is being dropped
+    proto::LineReader reader;
     std::string out;
     std::size_t queued = 0;                 // scans in the server's queue
     std::deque<std::uint64_t> awaiting;     // scans handed to the caller, oldest first, not answered yet
@@ -306,61 +305,21 @@ struct TerminalServer::State
         c.out += text;
     }
 
-    void handleLine(int slot, Connection &c, std::string_view text)
+    // What a terminal sent, read as requests: each scan queued or told BUSY, each line not understood ERR.
+    void handleInput(int slot, Connection &c, std::string_view bytes)
     {
-        if (!text.empty() && text.back() == '\r')
-            text.remove_suffix(1);
-        if (text.empty())
-            return;
-        if (text.size() > proto::MaxLineBytes) {
-            append(c, proto::line(proto::Error, {proto::ErrLong}));
-            return;
-        }
-        const std::vector<std::string> parts = proto::split(text);
-        if (parts[0] != proto::Scan) {
-            append(c, proto::line(proto::Error, {proto::ErrCommand}));
-            return;
-        }
-        if (parts.size() != 2 || !proto::validBarcode(parts[1])) {
-            append(c, proto::line(proto::Error, {proto::ErrBarcode}));
-            return;
-        }
-        // Counted per address, not per connection: one host opening more connections gets no larger share.
-        if (pendingAt(c.ip) >= proto::MaxPendingPerAddress || queue.size() >= proto::MaxQueuedScans) {
-            append(c, proto::line(proto::Busy));
-            return;
-        }
-        queue.push_back({{parts[1], c.ip, c.port, c.number}, slot, nextSequence++});
-        ++c.queued;
-    }
-
-    void handleInput(int slot, Connection &c, const char *data, std::size_t size)
-    {
-        std::string_view rest(data, size);
-        while (!rest.empty()) {
-            const std::size_t lf = rest.find('\n');
-            if (c.discarding) {
-                if (lf == std::string_view::npos)
-                    return;
-                c.discarding = false;
-                rest.remove_prefix(lf + 1);
+        for (proto::Request &request : c.reader.read(bytes)) {
+            if (!request.isScan()) {
+                append(c, proto::line(proto::Error, {request.error}));
                 continue;
             }
-            if (lf == std::string_view::npos) {
-                c.in.append(rest);
-                // One byte of grace for the CR of a CR LF line end.
-                if (c.in.size() > proto::MaxLineBytes + 1) {
-                    append(c, proto::line(proto::Error, {proto::ErrLong}));
-                    c.in.clear();
-                    c.discarding = true;
-                }
-                return;
+            // Counted per address, not per connection: one host opening more connections gets no larger share.
+            if (pendingAt(c.ip) >= proto::MaxPendingPerAddress || queue.size() >= proto::MaxQueuedScans) {
+                append(c, proto::line(proto::Busy));
+                continue;
             }
-            c.in.append(rest.substr(0, lf));
-            rest.remove_prefix(lf + 1);
-            std::string complete;
-            complete.swap(c.in);
-            handleLine(slot, c, complete);
+            queue.push_back({{std::move(request.barcode), c.ip, c.port, c.number}, slot, nextSequence++});
+            ++c.queued;
         }
     }
 
@@ -753,7 +712,7 @@ struct TerminalServer::State
                 const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, MSG_DONTWAIT);
                 if (n > 0) {
                     noteHeard(c);
-                    handleInput(slot, c, buffer, std::size_t(n));
+                    handleInput(slot, c, std::string_view(buffer, std::size_t(n)));
                 }
                 else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
                     c.dead = true;
