@@ -58,10 +58,9 @@ struct Connection
     std::uint16_t port = 0;
     proto::LineReader reader;
     std::string out;
-    std::size_t queued = 0;                 // scans in the server's queue
-    std::deque<std::uint64_t> awaiting;     // scans handed to the caller, oldest first, not answered yet
     bool dead = false;                      // closed at the next turn of the loop
-    std::uint64_t admitted = 0;             // order of admission: lower is older
+    // Its name in the scan ledger, never given twice; also its order of admission: lower is older.
+    ScanLedger::ConnectionId admitted = 0;
     DeadPeerTimings timings;                // its keepalive, as set when it was admitted
     int retransmitPauseMs = 0;              // its longest pause between retransmissions, as the system set it
     // TCP's counts of probes and of retransmissions when the terminal's data last came: what was sent before
@@ -81,10 +80,8 @@ struct Connection
     std::optional<unsigned> segmentsSeen;
     std::chrono::steady_clock::time_point segmentsSeenAt{};
 
-    bool scanWaiting() const { return queued > 0 || !awaiting.empty(); }
     // Not a terminal in use: the first to go when places are short (once no scan of it waits).
     bool notInUse() const { return !dead && answeredLast == std::chrono::steady_clock::time_point{}; }
-    bool givesUpItsPlace() const { return notInUse() && !scanWaiting(); }
 };
 
 // Whether `a` is less in use than `b`: used less recently, judged by its last two answered scans, the earlier
@@ -96,13 +93,6 @@ bool lessInUse(const Connection &a, const Connection &b)
 {
     return std::tie(a.answeredBefore, a.answeredLast) < std::tie(b.answeredBefore, b.answeredLast);
 }
-
-struct QueuedScan
-{
-    ScannedBarcode scan;
-    int slot = 0;
-    std::uint64_t sequence = 0;
-};
 
 // The lowest descriptor number a connection may not keep: the program's open-file limit less the reserve
 // left to the rest of the program (the ERP lookups, the window system, files). Descriptors are handed out
@@ -219,17 +209,6 @@ void refuse(int fd)
     ::close(fd);
 }
 
-// A scan handed to the caller and not answered yet. The caller names only the address when it answers, so
-// the answer goes with the oldest of these at that address; entries of a terminal that left stay until
-// their answer comes, so that answer is dropped instead of being taken by a later scan from that address.
-struct HandedOutScan
-{
-    std::uint32_t ip = 0;
-    int slot = 0;
-    std::uint64_t sequence = 0;
-    std::string barcode;
-};
-
 } // namespace
 
 std::uint16_t nextConnectionNumber(std::uint16_t &cursor, const std::function<bool(std::uint16_t)> &inUse)
@@ -257,9 +236,7 @@ struct TerminalServer::State
     std::array<std::unique_ptr<Connection>, TabSockSlots> slots;
     // The slots each IPv4 address holds, for the limits per address.
     std::unordered_map<std::uint32_t, std::vector<int>> slotsAt;
-    std::deque<QueuedScan> queue;
-    std::deque<HandedOutScan> handedOut; // oldest first
-    std::uint64_t nextSequence = 1;
+    ScanLedger scans;
     std::uint16_t nextNumber = 1;
     std::uint64_t nextAdmission = 1;
     DeadPeerTimings deadPeer;
@@ -284,14 +261,15 @@ struct TerminalServer::State
         });
     }
 
-    // Scans waiting for all the connections of one address: queued, or taken and not answered yet.
-    std::size_t pendingAt(std::uint32_t ip) const
+    bool scanWaiting(const Connection &c) const { return scans.waiting(c.admitted); }
+    bool givesUpItsPlace(const Connection &c) const { return c.notInUse() && !scanWaiting(c); }
+
+    // The connection has ended: it is closed at the end of this turn of the loop, and its scans are answered
+    // no more.
+    void end(Connection &c)
     {
-        std::size_t n = 0;
-        if (const auto it = slotsAt.find(ip); it != slotsAt.end())
-            for (const int slot : it->second)
-                n += slots[slot]->queued + slots[slot]->awaiting.size();
-        return n;
+        c.dead = true;
+        scans.end(c.admitted);
     }
 
     void append(Connection &c, const std::string &text)
@@ -299,27 +277,22 @@ struct TerminalServer::State
         if (c.dead)
             return;
         if (c.out.size() + text.size() > proto::MaxUnreadReplyBytes) {
-            c.dead = true; // a terminal that does not read its replies
+            end(c); // a terminal that does not read its replies
             return;
         }
         c.out += text;
     }
 
     // What a terminal sent, read as requests: each scan queued or told BUSY, each line not understood ERR.
-    void handleInput(int slot, Connection &c, std::string_view bytes)
+    void handleInput(Connection &c, std::string_view bytes)
     {
         for (proto::Request &request : c.reader.read(bytes)) {
             if (!request.isScan()) {
                 append(c, proto::line(proto::Error, {request.error}));
                 continue;
             }
-            // Counted per address, not per connection: one host opening more connections gets no larger share.
-            if (pendingAt(c.ip) >= proto::MaxPendingPerAddress || queue.size() >= proto::MaxQueuedScans) {
+            if (!scans.take(c.admitted, {std::move(request.barcode), c.ip, c.port, c.number}))
                 append(c, proto::line(proto::Busy));
-                continue;
-            }
-            queue.push_back({{std::move(request.barcode), c.ip, c.port, c.number}, slot, nextSequence++});
-            ++c.queued;
         }
     }
 
@@ -328,8 +301,7 @@ struct TerminalServer::State
         Connection &c = *slots[slot];
         if (c.fd >= 0)
             ::close(c.fd);
-        // Scans of a terminal that left are not looked up: nobody would see the answer.
-        std::erase_if(queue, [&](const QueuedScan &q) { return q.slot == slot; });
+        scans.close(c.admitted);
         if (const auto it = slotsAt.find(c.ip); it != slotsAt.end()) {
             std::erase(it->second, slot);
             if (it->second.empty()) {
@@ -391,7 +363,7 @@ struct TerminalServer::State
                 const PeerLife life = lifeOf(c);
                 if (life.gone)
                     return slot;
-                if (!c.scanWaiting() && life.unanswered >= unsigned(c.timings.unansweredProbes))
+                if (!scanWaiting(c) && life.unanswered >= unsigned(c.timings.unansweredProbes))
                     return slot;
             }
         if (!shortOfPlaces)
@@ -403,7 +375,7 @@ struct TerminalServer::State
         const auto notInUseIn = [this](const std::vector<int> &slotList) {
             return std::size_t(std::count_if(slotList.begin(), slotList.end(), [this](int slot) { return slots[slot]->notInUse(); }));
         };
-        const auto givesUp = [](const Connection &c) { return c.givesUpItsPlace(); };
+        const auto givesUp = [this](const Connection &c) { return givesUpItsPlace(c); };
         const std::size_t ownNotInUse = held > 0 ? notInUseIn(slotsAt.at(ip)) : 0;
         bool notInUseElsewhere = false;
         const std::vector<int> *donor = nullptr;
@@ -430,7 +402,7 @@ struct TerminalServer::State
             if (address == ip || slotList.size() < held + 2)
                 continue;
             for (const int slot : slotList)
-                if (!slots[slot]->scanWaiting() && (leastInUse < 0 || lessInUse(*slots[slot], *slots[leastInUse])))
+                if (!scanWaiting(*slots[slot]) && (leastInUse < 0 || lessInUse(*slots[slot], *slots[leastInUse])))
                     leastInUse = slot;
         }
         if (leastInUse < 0)
@@ -497,9 +469,9 @@ struct TerminalServer::State
 
     // Probes `c`, a probe a second from now on, until ProbingOutlastsBusy after `now`; not one with a scan
     // waiting, whose terminal has been heard from.
-    static void probe(Connection &c, std::chrono::steady_clock::time_point now)
+    void probe(Connection &c, std::chrono::steady_clock::time_point now)
     {
-        if (c.dead || c.scanWaiting())
+        if (c.dead || scanWaiting(c))
             return;
         // Set once: setting the idle time again would restart the keepalive timer.
         if (!c.probing) {
@@ -561,9 +533,9 @@ struct TerminalServer::State
         for (auto &c : slots) {
             if (!c || !c->probing || c->dead)
                 continue;
-            if (lookForGone && !c->scanWaiting() && lifeOf(*c).unanswered >= unsigned(c->timings.unansweredProbes)) {
+            if (lookForGone && !scanWaiting(*c) && lifeOf(*c).unanswered >= unsigned(c->timings.unansweredProbes)) {
                 platform::net::resetOnClose(c->fd);
-                c->dead = true;
+                end(*c);
                 continue;
             }
             if (now < c->probedUntil)
@@ -598,6 +570,7 @@ struct TerminalServer::State
         c->port = ntohs(peer.sin_port);
         c->number = allocateNumber();
         c->admitted = nextAdmission++;
+        scans.open(c->admitted, ip);
         c->timings = deadPeer;
         const int flag = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &flag, sizeof flag);
@@ -637,7 +610,7 @@ struct TerminalServer::State
             } else if (n < 0 && errno == EINTR) {
                 continue;
             } else {
-                c.dead = true;
+                end(c);
             }
         }
     }
@@ -712,10 +685,10 @@ struct TerminalServer::State
                 const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, MSG_DONTWAIT);
                 if (n > 0) {
                     noteHeard(c);
-                    handleInput(slot, c, std::string_view(buffer, std::size_t(n)));
+                    handleInput(c, std::string_view(buffer, std::size_t(n)));
                 }
                 else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
-                    c.dead = true;
+                    end(c);
             }
             settleProbes();
             for (int i = 0; i < TabSockSlots; ++i) {
@@ -728,44 +701,26 @@ struct TerminalServer::State
         }
     }
 
-    // The connection whose scan the caller's next answer for `ip` answers, and that scan's code: the oldest
-    // scan handed out for that address and not answered yet. None when that scan's terminal has left: the
-    // answer then reaches nobody, so another connection from the same address (the same terminal come back,
-    // say) never takes it for its own scan.
+    // The connection the caller's next answer for `ip` goes to (see ScanLedger::answer), and the code it
+    // answers; none when that answer reaches nobody. An answer delivered marks its terminal in use.
     Connection *answerFor(std::uint32_t ip, std::string &barcode)
     {
-        const auto oldest = std::find_if(handedOut.begin(), handedOut.end(), [ip](const HandedOutScan &h) { return h.ip == ip; });
-        if (oldest == handedOut.end())
+        const std::optional<ScanLedger::Delivery> delivery = scans.answer(ip);
+        if (!delivery)
             return nullptr;
-        HandedOutScan scan = std::move(*oldest);
-        handedOut.erase(oldest);
-        // Sequence numbers are never reused, so this also tells a newcomer in the same slot from the
-        // connection that scanned.
-        Connection *c = slots[scan.slot].get();
-        if (!c || c->awaiting.empty() || c->awaiting.front() != scan.sequence)
+        const auto held = slotsAt.find(ip);
+        if (held == slotsAt.end())
             return nullptr;
-        c->awaiting.pop_front();
-        if (c->dead)
-            return nullptr;
-        barcode = std::move(scan.barcode);
-        c->answeredBefore = c->answeredLast;
-        c->answeredLast = std::chrono::steady_clock::now();
-        return c;
-    }
-
-    // Keeps the record of handed-out scans bounded when the caller takes scans and never answers them:
-    // beyond the bound the oldest scans of terminals that have left are forgotten. Scans of connected
-    // terminals stay: each of those is bounded by the per-terminal limit.
-    void forgetUnansweredOfTerminalsGone()
-    {
-        if (handedOut.size() <= proto::MaxQueuedScans)
-            return;
-        const auto gone = [this](const HandedOutScan &h) {
-            const Connection *c = slots[h.slot].get();
-            return !c || std::find(c->awaiting.begin(), c->awaiting.end(), h.sequence) == c->awaiting.end();
-        };
-        for (auto it = handedOut.begin(); it != handedOut.end() && handedOut.size() > proto::MaxQueuedScans;)
-            it = gone(*it) ? handedOut.erase(it) : it + 1;
+        for (const int slot : held->second) {
+            Connection &c = *slots[slot];
+            if (c.admitted != delivery->connection)
+                continue;
+            barcode = std::move(delivery->barcode);
+            c.answeredBefore = c.answeredLast;
+            c.answeredLast = std::chrono::steady_clock::now();
+            return &c;
+        }
+        return nullptr;
     }
 };
 
@@ -830,8 +785,7 @@ bool TerminalServer::stop()
     for (int i = 0; i < TabSockSlots; ++i)
         if (s.slots[i])
             s.closeSlot(i);
-    s.queue.clear();
-    s.handedOut.clear();
+    s.scans.clear();
     ::close(s.listenFd);
     ::close(s.wakeFd);
     if (s.spareFd >= 0)
@@ -864,21 +818,7 @@ std::optional<ScannedBarcode> TerminalServer::receive()
 {
     State &s = *m_state;
     std::lock_guard lock(s.mutex);
-    while (!s.queue.empty()) {
-        QueuedScan q = std::move(s.queue.front());
-        s.queue.pop_front();
-        Connection *c = s.slots[q.slot].get();
-        if (!c || c->number != q.scan.connection)
-            continue;
-        --c->queued;
-        if (c->dead)
-            continue;
-        c->awaiting.push_back(q.sequence);
-        s.handedOut.push_back({q.scan.ip, q.slot, q.sequence, q.scan.barcode});
-        s.forgetUnansweredOfTerminalsGone();
-        return std::move(q.scan);
-    }
-    return std::nullopt;
+    return s.scans.handOut();
 }
 
 void TerminalServer::sendPrice(std::uint32_t ip, std::string_view name, std::string_view price)

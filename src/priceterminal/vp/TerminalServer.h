@@ -3,6 +3,7 @@
 // arrival order, and writes the replies Quelvar hands it. One network thread does all socket work; the
 // public operations only take the state lock and wake that thread.
 #include "priceterminal/vp/Protocol.h"
+#include "priceterminal/vp/ScanLedger.h"
 #include "priceterminal/vp/VP.h"
 
 #include <cstdint>
@@ -12,14 +13,6 @@
 #include <string>
 
 namespace vp {
-
-struct ScannedBarcode
-{
-    std::string barcode;
-    std::uint32_t ip = 0;        // network order in memory
-    std::uint16_t port = 0;      // the terminal's TCP port
-    std::uint16_t connection = 0;
-};
 
 // How soon a connection whose terminal vanished without a word is found dead and closed, or taken as gone
 // for a newcomer (Protocol.h).
