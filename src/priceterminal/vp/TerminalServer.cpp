@@ -47,8 +47,6 @@ constexpr auto ProbeEvery = std::chrono::seconds(1);
 constexpr auto ProbingOutlastsBusy = std::chrono::seconds(10);
 // How often every connection is looked at for segments TCP received but did not take.
 constexpr auto StrayCheckEvery = std::chrono::seconds(1);
-// TCP keeps its times of the last data and acknowledgement in ticks of a few milliseconds.
-constexpr std::uint32_t TcpTickSlackMs = 20;
 
 struct Connection
 {
@@ -61,24 +59,12 @@ struct Connection
     bool dead = false;                      // closed at the next turn of the loop
     // Its name in the scan ledger, never given twice; also its order of admission: lower is older.
     ScanLedger::ConnectionId admitted = 0;
-    DeadPeerTimings timings;                // its keepalive, as set when it was admitted
-    int retransmitPauseMs = 0;              // its longest pause between retransmissions, as the system set it
-    // TCP's counts of probes and of retransmissions when the terminal's data last came: what was sent before
-    // that is not left unanswered, whatever TCP counts (see lifeOf).
-    unsigned probesWhenHeard = 0;
-    unsigned retransmitsWhenHeard = 0;
-    // Whether its keepalive runs fast, a probe a second without a break, to find out whether the terminal is
-    // still there; and until when it goes on doing so.
-    bool probing = false;
-    std::chrono::steady_clock::time_point probedUntil{};
+    Probing probing;
     // When its last two scans were looked up and answered (the epoch for none): a scan answered marks a
     // terminal in use, and these say how much in use (lessInUse). Lines refused (BUSY, ERR) prove nothing: any
     // host can send them.
     std::chrono::steady_clock::time_point answeredBefore{};
     std::chrono::steady_clock::time_point answeredLast{};
-    // What TCP had received on it, in segments, at the last look for segments it did not take, and when.
-    std::optional<unsigned> segmentsSeen;
-    std::chrono::steady_clock::time_point segmentsSeenAt{};
 
     // Not a terminal in use: the first to go when places are short (once no scan of it waits).
     bool notInUse() const { return !dead && answeredLast == std::chrono::steady_clock::time_point{}; }
@@ -110,95 +96,6 @@ rlim_t descriptorCeiling()
 int openSpareDescriptor()
 {
     return ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-}
-
-// TCP finds out by itself that a terminal has vanished (power cut, cable pulled), which would otherwise
-// keep its connection, and its place, until the server stops.
-void watchForDeadPeer(int fd, const DeadPeerTimings &t)
-{
-    const int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
-    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &t.idleSeconds, sizeof t.idleSeconds);
-    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &t.intervalSeconds, sizeof t.intervalSeconds);
-    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &t.probes, sizeof t.probes);
-    ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &t.unacknowledgedMs, sizeof t.unacknowledgedMs);
-}
-
-// What TCP has seen of a connection's terminal lately.
-struct PeerLife
-{
-    bool gone = false;          // reset or ended: no longer established
-    std::uint32_t silentMs = 0; // since the last data or acknowledgement from the terminal
-    // Transmissions of ours in a row since the terminal was last heard from that it left unanswered. Counted
-    // in transmissions, not in seconds: while data of ours is in flight, TCP sends no keepalive probe and
-    // retransmits the data with a back-off that doubles each time, so a few lost round trips make a long
-    // silence.
-    unsigned unanswered = 0;
-};
-
-// From TCP_INFO, as Linux keeps it: tcpi_probes counts the keepalive probes sent since an acknowledgement
-// last came, and TCP sends them only while nothing of ours is in flight (tcpi_unacked 0); with data in
-// flight, tcpi_retransmits counts its retransmissions on time-out (tail loss probes are not counted: fewer,
-// never more, than were sent), back to 0 once the terminal acknowledges new data. Both go back to 0 with an
-// acknowledgement TCP processes, but a data segment that acknowledges nothing new takes TCP's fast path and
-// leaves them as they were: a terminal that scans after probes it missed has been heard from all the same,
-// so what was counted when its data came (Connection::probesWhenHeard) is taken off. A count lower than that
-// has started again since, and is counted whole from then on. Probes stay counted while data follows them,
-// as nothing has come since. The last transmission is not counted: its answer may still be on its way.
-PeerLife lifeOf(Connection &c)
-{
-    const std::optional<platform::net::TcpReading> info = platform::net::readTcp(c.fd);
-    if (!info)
-        return {true, std::numeric_limits<std::uint32_t>::max(), std::numeric_limits<unsigned>::max()};
-    const auto since = [](unsigned count, unsigned &whenHeard) {
-        if (count < whenHeard)
-            whenHeard = 0;
-        return count - whenHeard;
-    };
-    const unsigned probes = since(info->probes, c.probesWhenHeard);
-    const unsigned sent = probes + (info->unacked > 0 ? since(info->retransmits, c.retransmitsWhenHeard) + 1u : 0u);
-    return {!info->is(platform::net::TcpState::Established), std::min(info->lastDataRecvMs, info->lastAckRecvMs),
-            sent > 0 ? sent - 1 : 0};
-}
-
-// The terminal's data has come: nothing sent before is left unanswered.
-void noteHeard(Connection &c)
-{
-    if (const auto info = platform::net::readTcp(c.fd)) {
-        c.probesWhenHeard = info->probes;
-        c.retransmitsWhenHeard = info->retransmits;
-    }
-}
-
-// While probed, a little over the probes' second: the first retransmissions come sooner (0.2, 0.4 and 0.8 s
-// apart on a short link), so that data in flight goes through its twenty unanswered in about the time the
-// probes of an idle connection take (some 22 s, against 20), never sooner.
-constexpr int RetransmitAtLeastEveryMs = 1200;
-
-// A probe sent now is answered at once by a terminal that is on, and by a terminal that has rebooted (its old
-// connection unknown to it) with a reset, which ends the connection: setting the idle time to 1 s on a
-// connection idle for longer sends a keepalive probe at once. Linux still ends the connection only after the
-// full time-out without a word, so a probe that goes unanswered never cuts a terminal.
-// Data in flight (an answer, a greeting) stops the keepalive probes; its retransmissions take their place,
-// about a second apart at most while the probing lasts instead of doubling up to minutes, so a connection
-// left with data unacknowledged by a flicker shows itself gone about as soon as an idle one, through as many
-// transmissions unanswered.
-void probeNow(int fd)
-{
-    const int soon = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &soon, sizeof soon);
-    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &soon, sizeof soon);
-    platform::net::capRetransmissions(fd, RetransmitAtLeastEveryMs);
-}
-
-// Back to the normal keepalive and retransmissions. Setting the idle time again restarts its timer, which
-// would cancel a probe not sent yet: done only once the probing has ended.
-void probeAsUsual(int fd, const DeadPeerTimings &t, int retransmitPauseMs)
-{
-    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &t.intervalSeconds, sizeof t.intervalSeconds);
-    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &t.idleSeconds, sizeof t.idleSeconds);
-    if (retransmitPauseMs > 0)
-        platform::net::capRetransmissions(fd, retransmitPauseMs);
 }
 
 // Tells a connection the server will not keep that it is busy, then closes it.
@@ -241,12 +138,7 @@ struct TerminalServer::State
     std::uint64_t nextAdmission = 1;
     DeadPeerTimings deadPeer;
     std::chrono::steady_clock::time_point acceptPausedUntil{};
-    // When each address that told a newcomer BUSY last had its connections probed.
-    std::unordered_map<std::uint32_t, std::chrono::steady_clock::time_point> probedAt;
-    // When the probed connections were last looked at for one found gone, and every connection for segments
-    // TCP did not take.
-    std::chrono::steady_clock::time_point goneCheckedAt{};
-    std::chrono::steady_clock::time_point strayCheckedAt{};
+    ProbeSchedule probes;
 
     void wake() const
     {
@@ -270,6 +162,14 @@ struct TerminalServer::State
     {
         c.dead = true;
         scans.end(c.admitted);
+    }
+
+    // What TCP has seen of the connection's terminal now; the counts to remember are kept.
+    static PeerLife lifeNow(Connection &c)
+    {
+        const PeerLife life = lifeOf(platform::net::readTcp(c.fd), c.probing.heard);
+        c.probing.heard = life.heard;
+        return life;
     }
 
     void append(Connection &c, const std::string &text)
@@ -306,7 +206,7 @@ struct TerminalServer::State
             std::erase(it->second, slot);
             if (it->second.empty()) {
                 slotsAt.erase(it);
-                probedAt.erase(c.ip);
+                probes.addressProbedAt.erase(c.ip);
             }
         }
         slots[slot].reset();
@@ -360,10 +260,8 @@ struct TerminalServer::State
                 Connection &c = *slots[slot];
                 if (c.dead)
                     return slot;
-                const PeerLife life = lifeOf(c);
-                if (life.gone)
-                    return slot;
-                if (!scanWaiting(c) && life.unanswered >= unsigned(c.timings.unansweredProbes))
+                const PeerLife life = lifeNow(c);
+                if (life.ended || takenAsGone(life, scanWaiting(c), c.probing.timings.unansweredProbes))
                     return slot;
             }
         if (!shortOfPlaces)
@@ -424,7 +322,7 @@ struct TerminalServer::State
             Connection &c = *slots[slot];
             if (!eligible(c))
                 continue;
-            const std::uint32_t silent = lifeOf(c).silentMs;
+            const std::uint32_t silent = lifeNow(c).silentMs;
             if (longest < 0 || silent > longestMs) {
                 longest = slot;
                 longestMs = silent;
@@ -459,10 +357,8 @@ struct TerminalServer::State
         if (held == slotsAt.end())
             return;
         const auto now = std::chrono::steady_clock::now();
-        auto &last = probedAt[ip];
-        if (last != std::chrono::steady_clock::time_point{} && now - last < ProbeEvery)
+        if (!ProbeSchedule::due(probes.addressProbedAt[ip], now, ProbeEvery))
             return;
-        last = now;
         for (const int slot : held->second)
             probe(*slots[slot], now);
     }
@@ -474,11 +370,11 @@ struct TerminalServer::State
         if (c.dead || scanWaiting(c))
             return;
         // Set once: setting the idle time again would restart the keepalive timer.
-        if (!c.probing) {
-            probeNow(c.fd);
-            c.probing = true;
+        if (!c.probing.fast) {
+            probeFast(c.fd);
+            c.probing.fast = true;
         }
-        c.probedUntil = now + ProbingOutlastsBusy;
+        c.probing.until = now + ProbingOutlastsBusy;
     }
 
     // A segment that TCP received on a connection and took neither as data nor as an acknowledgement is most
@@ -500,11 +396,12 @@ struct TerminalServer::State
             const std::optional<platform::net::TcpReading> in = platform::net::readTcp(c->fd);
             if (!in || !in->segmentsIn)
                 continue;
-            const auto sinceLook = std::uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(at - c->segmentsSeenAt).count());
-            if (c->segmentsSeen && *in->segmentsIn != *c->segmentsSeen && std::min(in->lastDataRecvMs, in->lastAckRecvMs) > sinceLook + TcpTickSlackMs)
+            Probing &p = c->probing;
+            const auto sinceLook = std::uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(at - p.segmentsSeenAt).count());
+            if (strayArrived(*in, p.segmentsSeen, sinceLook))
                 probe(*c, now);
-            c->segmentsSeen = *in->segmentsIn;
-            c->segmentsSeenAt = at;
+            p.segmentsSeen = *in->segmentsIn;
+            p.segmentsSeenAt = at;
         }
     }
 
@@ -523,25 +420,22 @@ struct TerminalServer::State
     void settleProbes()
     {
         const auto now = std::chrono::steady_clock::now();
-        if (now - strayCheckedAt >= StrayCheckEvery) {
-            strayCheckedAt = now;
+        if (ProbeSchedule::due(probes.strayCheckedAt, now, StrayCheckEvery))
             lookForStraySegments(now);
-        }
-        const bool lookForGone = now - goneCheckedAt >= ProbeEvery;
-        if (lookForGone)
-            goneCheckedAt = now;
+        const bool lookForGone = ProbeSchedule::due(probes.goneCheckedAt, now, ProbeEvery);
         for (auto &c : slots) {
-            if (!c || !c->probing || c->dead)
+            if (!c || !c->probing.fast || c->dead)
                 continue;
-            if (lookForGone && !scanWaiting(*c) && lifeOf(*c).unanswered >= unsigned(c->timings.unansweredProbes)) {
+            // Its life is read only when no scan of it waits: such a connection is never taken.
+            if (lookForGone && !scanWaiting(*c) && takenAsGone(lifeNow(*c), false, c->probing.timings.unansweredProbes)) {
                 platform::net::resetOnClose(c->fd);
                 end(*c);
                 continue;
             }
-            if (now < c->probedUntil)
+            if (now < c->probing.until)
                 continue;
-            probeAsUsual(c->fd, c->timings, c->retransmitPauseMs);
-            c->probing = false;
+            probeAsUsual(c->fd, c->probing);
+            c->probing.fast = false;
         }
     }
 
@@ -571,11 +465,9 @@ struct TerminalServer::State
         c->number = allocateNumber();
         c->admitted = nextAdmission++;
         scans.open(c->admitted, ip);
-        c->timings = deadPeer;
         const int flag = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &flag, sizeof flag);
-        watchForDeadPeer(fd, deadPeer);
-        c->retransmitPauseMs = platform::net::retransmissionCap(fd);
+        c->probing = watchForDeadPeer(fd, deadPeer);
         append(*c, proto::line(proto::Hello, {std::to_string(c->number)}));
         *free = std::move(c);
     }
@@ -684,7 +576,9 @@ struct TerminalServer::State
                     continue;
                 const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, MSG_DONTWAIT);
                 if (n > 0) {
-                    noteHeard(c);
+                    // The terminal's data has come: nothing sent before is left unanswered.
+                    if (const auto info = platform::net::readTcp(c.fd))
+                        c.probing.heard = heardFrom(*info);
                     handleInput(c, std::string_view(buffer, std::size_t(n)));
                 }
                 else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
