@@ -1,5 +1,6 @@
 #include "priceterminal/vp/TerminalServer.h"
 
+#include "priceterminal/vp/Admission.h"
 #include "priceterminal/vp/Protocol.h"
 #include "platform/net/TcpLink.h"
 
@@ -60,25 +61,8 @@ struct Connection
     // Its name in the scan ledger, never given twice; also its order of admission: lower is older.
     ScanLedger::ConnectionId admitted = 0;
     Probing probing;
-    // When its last two scans were looked up and answered (the epoch for none): a scan answered marks a
-    // terminal in use, and these say how much in use (lessInUse). Lines refused (BUSY, ERR) prove nothing: any
-    // host can send them.
-    std::chrono::steady_clock::time_point answeredBefore{};
-    std::chrono::steady_clock::time_point answeredLast{};
-
-    // Not a terminal in use: the first to go when places are short (once no scan of it waits).
-    bool notInUse() const { return !dead && answeredLast == std::chrono::steady_clock::time_point{}; }
+    admission::Use use; // how much its terminal is in use
 };
-
-// Whether `a` is less in use than `b`: used less recently, judged by its last two answered scans, the earlier
-// of the two first. A connection with one scan answered is so less in use than any with two, however recent
-// that one scan, and among those with one the one answered longer ago is the less in use; among those with
-// two or more, the one whose last two answers are older. A terminal that keeps scanning thus always counts as
-// more in use than a connection idle since its one scan, even in the moments right after that scan.
-bool lessInUse(const Connection &a, const Connection &b)
-{
-    return std::tie(a.answeredBefore, a.answeredLast) < std::tie(b.answeredBefore, b.answeredLast);
-}
 
 // The lowest descriptor number a connection may not keep: the program's open-file limit less the reserve
 // left to the rest of the program (the ERP lookups, the window system, files). Descriptors are handed out
@@ -132,7 +116,7 @@ struct TerminalServer::State
     std::uint16_t port = 0;
     std::array<std::unique_ptr<Connection>, TabSockSlots> slots;
     // The slots each IPv4 address holds, for the limits per address.
-    std::unordered_map<std::uint32_t, std::vector<int>> slotsAt;
+    admission::SlotsByAddress slotsAt;
     ScanLedger scans;
     std::uint16_t nextNumber = 1;
     std::uint64_t nextAdmission = 1;
@@ -154,7 +138,6 @@ struct TerminalServer::State
     }
 
     bool scanWaiting(const Connection &c) const { return scans.waiting(c.admitted); }
-    bool givesUpItsPlace(const Connection &c) const { return c.notInUse() && !scanWaiting(c); }
 
     // The connection has ended: it is closed at the end of this turn of the loop, and its scans are answered
     // no more.
@@ -212,123 +195,16 @@ struct TerminalServer::State
         slots[slot].reset();
     }
 
-    std::size_t heldAt(std::uint32_t ip) const
+    // The table as the admission rule reads it.
+    admission::Table admissionTable()
     {
-        const auto it = slotsAt.find(ip);
-        return it == slotsAt.end() ? 0 : it->second.size();
-    }
-
-    // The connection whose place a newcomer from `ip` takes, or -1 (it is then told BUSY).
-    //
-    // A connection that shows life is never closed for a newcomer from its own address: only one found dead,
-    // or one that has left UnansweredProbes transmissions of ours in a row unanswered (keepalive probes, a
-    // probe a second while newcomers keep coming from there, or data and its retransmissions: a router that
-    // booted again drops them, and no reset ever comes), with no scan waiting.
-    //
-    // When the table is full or the program short of descriptors, and the newcomer's address holds less than
-    // its share (an address at its share makes room only among its own, whatever the table holds), the places
-    // are shared between addresses, and the terminals in use keep theirs. In use means a scan on it was looked
-    // up and answered. A newcomer takes the place of a connection not in use with no scan waiting, the longest
-    // silent of the address holding the most connections not in use, when that address holds at least two
-    // more of them than the newcomer's. If any connection not in use is held elsewhere but none qualifies,
-    // BUSY: a terminal in use never goes while such connections are held, so a host filling the table with
-    // connections that never had a scan answered, from however many addresses and whatever lines they send,
-    // resets no terminal in use. "Two more" never swaps connections back and forth: a take moves one
-    // connection not in use from an address holding b of them to one holding a <= b - 2, which lowers the sum
-    // of the squares of the counts by 2(b - a) - 2 >= 2, and an answer only lowers it, so takes among a fixed
-    // set of connections come to an end.
-    // Only when no other address holds a connection not in use, and the newcomer's own holds none either (a
-    // host with connections of its own not in use takes nothing in use), a connection in use gives way: the
-    // least in use (lessInUse: by recency of its last two answered scans) with no scan waiting, among the
-    // addresses holding at least two more connections than the newcomer's, and only when it is less in use
-    // than every connection of the newcomer's own address. So a terminal that keeps scanning never goes
-    // before a connection idle since its one scan: a host whose connections each had one scan answered gives
-    // up its own before it takes a shop's, and a newcomer from it is told BUSY when only terminals more in use
-    // than its own are left to take (it would be taking a terminal in use to keep connections of its own that
-    // are less). A new address, or a terminal back at a shop, still gets the place of the host's least used.
-    // No back-and-forth: such a take leaves the newcomer's connection the only one not in use in the table,
-    // so no other take of either kind can follow until a scan on it is answered (a take among connections not
-    // in use needs an address with two of them); and each such take moves one place from an address holding
-    // b to one holding a <= b - 2, lowering the sum of the squares of the connections held per address by
-    // 2(b - a) - 2 >= 2. Once the table is full of connections in use, takes come to an end, whatever the
-    // newcomers scan, and those that go are the least in use.
-    int placeFor(std::uint32_t ip, bool shortOfPlaces) const
-    {
-        const std::size_t held = heldAt(ip);
-        if (held > 0)
-            for (const int slot : slotsAt.at(ip)) {
-                Connection &c = *slots[slot];
-                if (c.dead)
-                    return slot;
-                const PeerLife life = lifeNow(c);
-                if (life.ended || takenAsGone(life, scanWaiting(c), c.probing.timings.unansweredProbes))
-                    return slot;
-            }
-        if (!shortOfPlaces)
-            return -1;
-        // Closed at the end of this turn anyway.
-        for (int slot = 0; slot < TabSockSlots; ++slot)
-            if (slots[slot] && slots[slot]->dead)
-                return slot;
-        const auto notInUseIn = [this](const std::vector<int> &slotList) {
-            return std::size_t(std::count_if(slotList.begin(), slotList.end(), [this](int slot) { return slots[slot]->notInUse(); }));
-        };
-        const auto givesUp = [this](const Connection &c) { return givesUpItsPlace(c); };
-        const std::size_t ownNotInUse = held > 0 ? notInUseIn(slotsAt.at(ip)) : 0;
-        bool notInUseElsewhere = false;
-        const std::vector<int> *donor = nullptr;
-        std::size_t donorNotInUse = 0;
-        for (const auto &[address, slotList] : slotsAt) {
-            if (address == ip)
-                continue;
-            const std::size_t n = notInUseIn(slotList);
-            notInUseElsewhere = notInUseElsewhere || n > 0;
-            if (n > donorNotInUse && std::any_of(slotList.begin(), slotList.end(), [&](int slot) { return givesUp(*slots[slot]); })) {
-                donor = &slotList;
-                donorNotInUse = n;
-            }
-        }
-        if (notInUseElsewhere) {
-            if (!donor || donorNotInUse < ownNotInUse + 2)
-                return -1;
-            return longestSilent(*donor, givesUp);
-        }
-        if (ownNotInUse > 0)
-            return -1;
-        int leastInUse = -1;
-        for (const auto &[address, slotList] : slotsAt) {
-            if (address == ip || slotList.size() < held + 2)
-                continue;
-            for (const int slot : slotList)
-                if (!scanWaiting(*slots[slot]) && (leastInUse < 0 || lessInUse(*slots[slot], *slots[leastInUse])))
-                    leastInUse = slot;
-        }
-        if (leastInUse < 0)
-            return -1;
-        if (held > 0)
-            for (const int slot : slotsAt.at(ip))
-                if (!lessInUse(*slots[leastInUse], *slots[slot]))
-                    return -1;
-        return leastInUse;
-    }
-
-    // Of the connections in `slotList` that `eligible` accepts, the one silent the longest; -1 when none.
-    template<typename Eligible>
-    int longestSilent(const std::vector<int> &slotList, const Eligible &eligible) const
-    {
-        int longest = -1;
-        std::uint32_t longestMs = 0;
-        for (const int slot : slotList) {
-            Connection &c = *slots[slot];
-            if (!eligible(c))
-                continue;
-            const std::uint32_t silent = lifeNow(c).silentMs;
-            if (longest < 0 || silent > longestMs) {
-                longest = slot;
-                longestMs = silent;
-            }
-        }
-        return longest;
+        return {slotsAt,
+                [this](int slot) {
+                    const Connection &c = *slots[slot];
+                    return admission::Seat{c.dead, c.use, c.probing.timings.unansweredProbes};
+                },
+                [this](int slot) { return scanWaiting(*slots[slot]); },
+                [this](int slot) { return lifeNow(*slots[slot]); }};
     }
 
     // Closes the connection in `slot` and moves the newcomer onto its descriptor number, which lies below the
@@ -445,17 +321,14 @@ struct TerminalServer::State
     {
         const std::uint32_t ip = peer.sin_addr.s_addr;
         auto free = std::find_if(slots.begin(), slots.end(), [](const auto &c) { return !c; });
-        const bool shortOfPlaces = free == slots.end() || rlim_t(fd) >= ceiling;
-        const bool atShare = heldAt(ip) >= proto::MaxConnectionsPerAddress;
-        if (shortOfPlaces || atShare) {
-            // An address at its share makes room only among its own connections, however full the table is.
-            const int slot = placeFor(ip, shortOfPlaces && !atShare);
-            if (slot < 0 || !takePlace(slot, fd)) {
+        const admission::Decision decision = admission::admit(admissionTable(), ip, free != slots.end(), rlim_t(fd) >= ceiling);
+        if (decision.kind != admission::Decision::Kind::FreePlace) {
+            if (decision.kind == admission::Decision::Kind::Refuse || !takePlace(decision.slot, fd)) {
                 refuse(fd);
                 probeAddress(ip);
                 return;
             }
-            free = slots.begin() + slot;
+            free = slots.begin() + decision.slot;
         }
         slotsAt[ip].push_back(int(free - slots.begin()));
         auto c = std::make_unique<Connection>();
@@ -610,8 +483,7 @@ struct TerminalServer::State
             if (c.admitted != delivery->connection)
                 continue;
             barcode = std::move(delivery->barcode);
-            c.answeredBefore = c.answeredLast;
-            c.answeredLast = std::chrono::steady_clock::now();
+            c.use.answered(std::chrono::steady_clock::now());
             return &c;
         }
         return nullptr;
