@@ -1,8 +1,10 @@
 #include "priceterminal/vp/TerminalServer.h"
 
-#include "priceterminal/vp/Admission.h"
-#include "priceterminal/vp/Protocol.h"
 #include "platform/net/TcpLink.h"
+#include "priceterminal/vp/Admission.h"
+#include "priceterminal/vp/PeerWatch.h"
+#include "priceterminal/vp/Protocol.h"
+#include "priceterminal/vp/ScanLedger.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -10,9 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <deque>
 #include <fcntl.h>
-#include <limits>
 #include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -22,46 +22,116 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
-#include <tuple>
 #include <unistd.h>
-#include <unordered_map>
 #include <vector>
 
+// The rules this server keeps are stated in src/priceterminal/PROTOCOL.md; the measurements behind its
+// numbers are in bench/quelvar/NOTES.md.
 namespace vp {
 namespace {
 
 namespace proto = vp::protocol;
+using Clock = std::chrono::steady_clock;
 
 // Bytes read from one terminal per turn of the loop, so a terminal that floods cannot starve the others.
 constexpr std::size_t ReadChunk = 4096;
 // Connections accepted per turn of the loop.
 constexpr int AcceptsPerTurn = 64;
-// An address whose newcomer was told BUSY has its idle connections probed at most this often, so a host
-// that keeps connecting costs the server little.
+// How long the loop waits for something to happen: also the step of its housekeeping.
+constexpr int PollMs = 100;
+// An address whose newcomer was told BUSY has its connections probed again at most this often, so a host
+// that keeps connecting costs the server little; probed connections are looked at for one gone as often.
 constexpr auto ProbeEvery = std::chrono::seconds(1);
-// How long an address's connections go on being probed, a probe a second, after its last newcomer told BUSY
-// came, or after a connection last received a segment TCP did not take (a terminal's connection
-// request meeting its own old connection): for as long as the terminals there keep trying, so that silence
-// through many probes in a row can show a terminal gone behind a router that drops what it no longer knows.
-// Longer than the longest pause a terminal makes between two tries, or the probing would start again from
-// nothing at each try.
+// How long probing lasts after its last cause (a newcomer told BUSY, a segment TCP did not take): longer
+// than the longest pause a terminal makes between two tries, or it would start again from nothing each try.
 constexpr auto ProbingOutlastsBusy = std::chrono::seconds(10);
 // How often every connection is looked at for segments TCP received but did not take.
 constexpr auto StrayCheckEvery = std::chrono::seconds(1);
 
+// One terminal's connection, by concern.
 struct Connection
 {
+    // The link: its descriptor, the number Quelvar knows it by, the terminal's address and port, and its name
+    // in the scan ledger (never given twice; also its order of admission, lower being older).
     int fd = -1;
     std::uint16_t number = 0;
     std::uint32_t ip = 0;
     std::uint16_t port = 0;
-    proto::LineReader reader;
-    std::string out;
-    bool dead = false;                      // closed at the next turn of the loop
-    // Its name in the scan ledger, never given twice; also its order of admission: lower is older.
-    ScanLedger::ConnectionId admitted = 0;
-    Probing probing;
-    admission::Use use; // how much its terminal is in use
+    ScanLedger::ConnectionId id = 0;
+    bool ending = false;      // closed at the end of this turn of the loop
+    proto::LineReader reader; // what the terminal sends
+    std::string out;          // what the server sent that the terminal has not taken yet
+    admission::Use use;       // how much its terminal is in use
+    Probing probing;          // what TCP is asked, and has told, of its terminal
+};
+
+// The table of clients: a connection per slot (the slots are those of the library's connection table), the
+// slots each address holds, and the numbers and ids given out.
+struct ClientTable
+{
+    std::array<std::unique_ptr<Connection>, TabSockSlots> slots;
+    admission::SlotsByAddress slotsAt;
+    std::uint16_t nextNumber = 1;
+    ScanLedger::ConnectionId nextId = 1;
+
+    // The lowest free slot; -1 when the table is full.
+    int freeSlot() const
+    {
+        const auto free = std::find_if(slots.begin(), slots.end(), [](const auto &c) { return !c; });
+        return free == slots.end() ? -1 : int(free - slots.begin());
+    }
+
+    std::uint16_t allocateNumber()
+    {
+        return nextConnectionNumber(nextNumber, [this](std::uint16_t n) {
+            return std::any_of(slots.begin(), slots.end(), [n](const auto &c) { return c && c->number == n; });
+        });
+    }
+
+    // The connection of `ip` named `id` in the ledger; none when it has closed.
+    Connection *find(std::uint32_t ip, ScanLedger::ConnectionId id)
+    {
+        const auto held = slotsAt.find(ip);
+        if (held != slotsAt.end())
+            for (const int slot : held->second)
+                if (slots[slot]->id == id)
+                    return slots[slot].get();
+        return nullptr;
+    }
+
+    template<typename F>
+    void forEach(F &&f)
+    {
+        for (auto &c : slots)
+            if (c)
+                f(*c);
+    }
+};
+
+// The descriptors of the server itself.
+struct Listener
+{
+    int listenFd = -1;
+    int wakeFd = -1; // written by the public operations to wake the network thread
+    // Kept open only to be given up when accept() finds no descriptor left: closing it lets the server take
+    // the waiting connection and refuse it, instead of leaving the terminal without an answer.
+    int spareFd = -1;
+    std::uint16_t port = 0;
+    // Out of descriptors: waiting connections are left in the backlog for a moment, instead of spinning on a
+    // listener that stays readable.
+    Clock::time_point pausedUntil{};
+};
+
+// The descriptors one turn of the loop waits on: the wake-up, the listener, then one per slot in use.
+struct PollSet
+{
+    std::vector<pollfd> fds;
+    std::vector<int> slotOf;
+    // Connections admitted during the turn (an id from this one on) were not in its poll.
+    ScanLedger::ConnectionId firstUnpolled = 0;
+
+    bool woken() const { return fds[0].revents & POLLIN; }
+    bool newcomersWaiting() const { return fds[1].revents & POLLIN; }
 };
 
 // The lowest descriptor number a connection may not keep: the program's open-file limit less the reserve
@@ -75,14 +145,12 @@ rlim_t descriptorCeiling()
     return lim.rlim_cur > proto::DescriptorReserve ? lim.rlim_cur - proto::DescriptorReserve : 0;
 }
 
-// A descriptor kept open only to be given up when accept() finds none left: closing it lets the server take
-// the waiting connection and refuse it, instead of leaving the terminal without an answer.
 int openSpareDescriptor()
 {
     return ::open("/dev/null", O_RDONLY | O_CLOEXEC);
 }
 
-// Tells a connection the server will not keep that it is busy, then closes it.
+// The one line a connection the server does not keep receives, before it is closed.
 void refuse(int fd)
 {
     const std::string busy = proto::line(proto::Busy);
@@ -102,49 +170,37 @@ std::uint16_t nextConnectionNumber(std::uint16_t &cursor, const std::function<bo
     }
 }
 
+// One network thread does all the socket work; the public operations take the one lock and wake it.
 struct TerminalServer::State
 {
     // Held through a whole start or stop, so two callers never both start or both join the network thread.
     std::mutex lifecycle;
-    mutable std::mutex mutex;
+    mutable std::mutex mutex; // everything below
     std::thread thread;
     std::atomic<bool> stopRequested{false};
     bool running = false;
-    int listenFd = -1;
-    int wakeFd = -1;
-    int spareFd = -1;
-    std::uint16_t port = 0;
-    std::array<std::unique_ptr<Connection>, TabSockSlots> slots;
-    // The slots each IPv4 address holds, for the limits per address.
-    admission::SlotsByAddress slotsAt;
+
+    Listener listener;
+    ClientTable table;
     ScanLedger scans;
-    std::uint16_t nextNumber = 1;
-    std::uint64_t nextAdmission = 1;
-    DeadPeerTimings deadPeer;
-    std::chrono::steady_clock::time_point acceptPausedUntil{};
+    DeadPeerTimings deadPeer; // for the connections admitted from now on
     ProbeSchedule probes;
 
     void wake() const
     {
         const std::uint64_t one = 1;
-        [[maybe_unused]] ssize_t n = ::write(wakeFd, &one, sizeof one);
+        [[maybe_unused]] ssize_t n = ::write(listener.wakeFd, &one, sizeof one);
     }
 
-    std::uint16_t allocateNumber()
-    {
-        return nextConnectionNumber(nextNumber, [this](std::uint16_t n) {
-            return std::any_of(slots.begin(), slots.end(), [n](const auto &c) { return c && c->number == n; });
-        });
-    }
+    // --- one connection ---
 
-    bool scanWaiting(const Connection &c) const { return scans.waiting(c.admitted); }
+    bool scanWaiting(const Connection &c) const { return scans.waiting(c.id); }
 
-    // The connection has ended: it is closed at the end of this turn of the loop, and its scans are answered
-    // no more.
+    // Closed at the end of this turn of the loop; its scans are answered no more.
     void end(Connection &c)
     {
-        c.dead = true;
-        scans.end(c.admitted);
+        c.ending = true;
+        scans.end(c.id);
     }
 
     // What TCP has seen of the connection's terminal now; the counts to remember are kept.
@@ -155,63 +211,76 @@ struct TerminalServer::State
         return life;
     }
 
-    void append(Connection &c, const std::string &text)
+    void send(Connection &c, const std::string &line)
     {
-        if (c.dead)
+        if (c.ending)
             return;
-        if (c.out.size() + text.size() > proto::MaxUnreadReplyBytes) {
+        if (c.out.size() + line.size() > proto::MaxUnreadReplyBytes) {
             end(c); // a terminal that does not read its replies
             return;
         }
-        c.out += text;
+        c.out += line;
     }
 
     // What a terminal sent, read as requests: each scan queued or told BUSY, each line not understood ERR.
     void handleInput(Connection &c, std::string_view bytes)
     {
         for (proto::Request &request : c.reader.read(bytes)) {
-            if (!request.isScan()) {
-                append(c, proto::line(proto::Error, {request.error}));
-                continue;
-            }
-            if (!scans.take(c.admitted, {std::move(request.barcode), c.ip, c.port, c.number}))
-                append(c, proto::line(proto::Busy));
+            if (!request.isScan())
+                send(c, proto::line(proto::Error, {request.error}));
+            else if (!scans.take(c.id, {std::move(request.barcode), c.ip, c.port, c.number}))
+                send(c, proto::line(proto::Busy));
         }
     }
 
+    void flush(Connection &c)
+    {
+        while (!c.out.empty() && !c.ending) {
+            const ssize_t n = ::send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0)
+                c.out.erase(0, std::size_t(n));
+            else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return;
+            else if (!(n < 0 && errno == EINTR))
+                end(c);
+        }
+    }
+
+    // Forgets the connection in `slot` and closes its descriptor.
     void closeSlot(int slot)
     {
-        Connection &c = *slots[slot];
+        Connection &c = *table.slots[slot];
         if (c.fd >= 0)
             ::close(c.fd);
-        scans.close(c.admitted);
-        if (const auto it = slotsAt.find(c.ip); it != slotsAt.end()) {
+        scans.close(c.id);
+        if (const auto it = table.slotsAt.find(c.ip); it != table.slotsAt.end()) {
             std::erase(it->second, slot);
             if (it->second.empty()) {
-                slotsAt.erase(it);
+                table.slotsAt.erase(it);
                 probes.addressProbedAt.erase(c.ip);
             }
         }
-        slots[slot].reset();
+        table.slots[slot].reset();
     }
 
-    // The table as the admission rule reads it.
+    // --- admission ---
+
     admission::Table admissionTable()
     {
-        return {slotsAt,
+        return {table.slotsAt,
                 [this](int slot) {
-                    const Connection &c = *slots[slot];
-                    return admission::Seat{c.dead, c.use, c.probing.timings.unansweredProbes};
+                    const Connection &c = *table.slots[slot];
+                    return admission::Seat{c.ending, c.use, c.probing.timings.unansweredProbes};
                 },
-                [this](int slot) { return scanWaiting(*slots[slot]); },
-                [this](int slot) { return lifeNow(*slots[slot]); }};
+                [this](int slot) { return scanWaiting(*table.slots[slot]); },
+                [this](int slot) { return lifeNow(*table.slots[slot]); }};
     }
 
-    // Closes the connection in `slot` and moves the newcomer onto its descriptor number, which lies below the
+    // Resets the connection in `slot` and moves the newcomer onto its descriptor number, which lies below the
     // ceiling and is never free for another thread to take in between. False when the move failed.
     bool takePlace(int slot, int &fd)
     {
-        Connection &old = *slots[slot];
+        Connection &old = *table.slots[slot];
         platform::net::resetOnClose(old.fd);
         if (::dup3(fd, old.fd, O_CLOEXEC) < 0)
             return false;
@@ -222,28 +291,75 @@ struct TerminalServer::State
         return true;
     }
 
-    // A newcomer from `ip` was told BUSY: the address's connections with no scan waiting are probed, a probe a second (or their data in flight
-    // retransmitted), for as long as newcomers keep coming from there. Those
-    // of terminals that have rebooted end within moments (the terminal answers with a reset), and those whose
-    // transmissions go unanswered behind a router that drops them are found gone after enough of them
-    // (settleProbes, placeFor); either way a newcomer's next try finds room.
+    // `ceiling` 0: the program has no descriptor to spare, so the newcomer is kept only in another's place.
+    void acceptOne(int fd, const sockaddr_in &peer, rlim_t ceiling)
+    {
+        const std::uint32_t ip = peer.sin_addr.s_addr;
+        int slot = table.freeSlot();
+        const admission::Decision decision = admission::admit(admissionTable(), ip, slot >= 0, rlim_t(fd) >= ceiling);
+        if (decision.kind != admission::Decision::Kind::FreePlace) {
+            if (decision.kind == admission::Decision::Kind::Refuse || !takePlace(decision.slot, fd)) {
+                refuse(fd);
+                probeAddress(ip);
+                return;
+            }
+            slot = decision.slot;
+        }
+        table.slotsAt[ip].push_back(slot);
+        auto c = std::make_unique<Connection>();
+        c->fd = fd;
+        c->ip = ip;
+        c->port = ntohs(peer.sin_port);
+        c->number = table.allocateNumber();
+        c->id = table.nextId++;
+        scans.open(c->id, ip);
+        const int flag = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &flag, sizeof flag);
+        c->probing = watchForDeadPeer(fd, deadPeer);
+        send(*c, proto::line(proto::Hello, {std::to_string(c->number)}));
+        table.slots[slot] = std::move(c);
+    }
+
+    // Out of descriptors with a terminal waiting: give up the spare one for a moment to take the terminal's
+    // connection, then keep it in the place of another or refuse it. False when there was none to take (or no
+    // spare), errno telling why.
+    bool admitWithSpare()
+    {
+        if (listener.spareFd < 0)
+            return false;
+        ::close(listener.spareFd);
+        sockaddr_in peer{};
+        socklen_t len = sizeof peer;
+        const int fd = ::accept4(listener.listenFd, reinterpret_cast<sockaddr *>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        const int acceptError = errno;
+        if (fd >= 0)
+            acceptOne(fd, peer, 0);
+        listener.spareFd = openSpareDescriptor();
+        errno = acceptError;
+        return fd >= 0;
+    }
+
+    // --- probing ---
+
+    // A newcomer from `ip` was told BUSY: the address's connections are probed, for as long as newcomers keep
+    // coming, so that a newcomer's next try finds the place of one found gone.
     void probeAddress(std::uint32_t ip)
     {
-        const auto held = slotsAt.find(ip);
-        if (held == slotsAt.end())
+        const auto held = table.slotsAt.find(ip);
+        if (held == table.slotsAt.end())
             return;
-        const auto now = std::chrono::steady_clock::now();
+        const auto now = Clock::now();
         if (!ProbeSchedule::due(probes.addressProbedAt[ip], now, ProbeEvery))
             return;
         for (const int slot : held->second)
-            probe(*slots[slot], now);
+            probe(*table.slots[slot], now);
     }
 
-    // Probes `c`, a probe a second from now on, until ProbingOutlastsBusy after `now`; not one with a scan
-    // waiting, whose terminal has been heard from.
-    void probe(Connection &c, std::chrono::steady_clock::time_point now)
+    // Probes `c` a probe a second until ProbingOutlastsBusy after `now`; not one with a scan waiting, whose
+    // terminal has been heard from.
+    void probe(Connection &c, Clock::time_point now)
     {
-        if (c.dead || scanWaiting(c))
+        if (c.ending || scanWaiting(c))
             return;
         // Set once: setting the idle time again would restart the keepalive timer.
         if (!c.probing.fast) {
@@ -253,159 +369,147 @@ struct TerminalServer::State
         c.probing.until = now + ProbingOutlastsBusy;
     }
 
-    // A segment that TCP received on a connection and took neither as data nor as an acknowledgement is most
-    // likely a connection request from the very port pair of this connection: its terminal, back from a power
-    // flicker, connects from the port it had (some network stacks, or a router's address translation, start
-    // again from the same port), and TCP answers such a request with an acknowledgement of the old connection,
-    // which a router that booted again drops. Nothing else comes from that terminal: its tries never get past
-    // the old connection, and its address may have all the room it needs, so no newcomer is ever told BUSY
-    // there. So such a connection is probed, as an address whose newcomers are told BUSY is, and found gone (and
-    // reset, freeing the port pair) once it has left UnansweredProbes transmissions unanswered; a terminal that
-    // is on answers the probes, whatever sent the segment. Looked at once a second: a segment counted since the
-    // last look while TCP took no data and no acknowledgement since then.
-    void lookForStraySegments(std::chrono::steady_clock::time_point now)
+    // A terminal back from a power flicker that connects from the very port pair of its old connection meets
+    // that connection here, whose answer a router that booted again drops: nothing of it reaches the program,
+    // and its address may have all the room it needs. Such a request is a segment TCP takes neither as data nor
+    // as an acknowledgement, so a connection that received one is probed.
+    void lookForStraySegments(Clock::time_point now)
     {
-        for (auto &c : slots) {
-            if (!c || c->dead)
-                continue;
-            const auto at = std::chrono::steady_clock::now();
-            const std::optional<platform::net::TcpReading> in = platform::net::readTcp(c->fd);
+        table.forEach([&](Connection &c) {
+            if (c.ending)
+                return;
+            const auto at = Clock::now();
+            const std::optional<platform::net::TcpReading> in = platform::net::readTcp(c.fd);
             if (!in || !in->segmentsIn)
-                continue;
-            Probing &p = c->probing;
+                return;
+            Probing &p = c.probing;
             const auto sinceLook = std::uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(at - p.segmentsSeenAt).count());
             if (strayArrived(*in, p.segmentsSeen, sinceLook))
-                probe(*c, now);
+                probe(c, now);
             p.segmentsSeen = *in->segmentsIn;
             p.segmentsSeenAt = at;
+        });
+    }
+
+    // A probed connection taken as gone is reset at once, not only when a newcomer needs its place: that frees
+    // its pair of ports for a terminal connecting again from them. Probing ends only when its time is up, not
+    // when the terminal is heard from: TCP's clock ticks in milliseconds, and going back early could cancel a
+    // probe that never left; it is the silence through the probing that shows a terminal gone.
+    void settleProbes(Clock::time_point now)
+    {
+        const bool lookForGone = ProbeSchedule::due(probes.goneCheckedAt, now, ProbeEvery);
+        table.forEach([&](Connection &c) {
+            if (!c.probing.fast || c.ending)
+                return;
+            // Its life is read only when no scan of it waits: such a connection is never taken.
+            if (lookForGone && !scanWaiting(c) && takenAsGone(lifeNow(c), false, c.probing.timings.unansweredProbes)) {
+                platform::net::resetOnClose(c.fd);
+                end(c);
+                return;
+            }
+            if (now < c.probing.until)
+                return;
+            probeAsUsual(c.fd, c.probing);
+            c.probing.fast = false;
+        });
+    }
+
+    // --- the loop, step by step ---
+
+    void buildPollSet(PollSet &set)
+    {
+        set.fds.clear();
+        set.slotOf.clear();
+        std::lock_guard lock(mutex);
+        set.fds.push_back({listener.wakeFd, POLLIN, 0});
+        const bool acceptPaused = Clock::now() < listener.pausedUntil;
+        set.fds.push_back({acceptPaused ? -1 : listener.listenFd, POLLIN, 0});
+        for (int i = 0; i < TabSockSlots; ++i) {
+            const Connection *c = table.slots[i].get();
+            if (!c)
+                continue;
+            set.fds.push_back({c->fd, short(c->out.empty() ? POLLIN : POLLIN | POLLOUT), 0});
+            set.slotOf.push_back(i);
         }
     }
 
-    // Probed connections go back to their normal keepalive once newcomers have stopped coming from their
-    // address for a while. Not as soon as the terminal is heard from: TCP counts that time in ticks of
-    // several milliseconds, so something heard just before a probe was due can look heard after it, and
-    // going back then would cancel a probe that never left; and the probing goes on anyway, as it is the
-    // silence through it that shows a terminal gone.
-    //
-    // A probed connection found gone (UnansweredProbes transmissions unanswered, no scan waiting) is reset at
-    // once, not only when a newcomer takes its place: it frees the place, and its pair of ports. A terminal
-    // back from a flicker may connect from the very port pair its old connection had (its network stack, or
-    // the router's address translation, starts again from the same port); its SYN then meets the old
-    // connection here, whose answer the router drops as not fitting the connection it now knows, and the
-    // terminal could wait on that old connection for minutes, its place not needed by any newcomer.
-    void settleProbes()
+    void takeWakeUps(const PollSet &set)
     {
-        const auto now = std::chrono::steady_clock::now();
+        if (set.woken()) {
+            std::uint64_t count;
+            [[maybe_unused]] ssize_t n = ::read(listener.wakeFd, &count, sizeof count);
+        }
+        if (listener.spareFd < 0)
+            listener.spareFd = openSpareDescriptor();
+    }
+
+    void acceptNewcomers()
+    {
+        const rlim_t ceiling = descriptorCeiling();
+        for (int k = 0; k < AcceptsPerTurn; ++k) {
+            sockaddr_in peer{};
+            socklen_t len = sizeof peer;
+            const int fd = ::accept4(listener.listenFd, reinterpret_cast<sockaddr *>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd >= 0) {
+                acceptOne(fd, peer, ceiling);
+                continue;
+            }
+            if ((errno == EMFILE || errno == ENFILE) && admitWithSpare())
+                continue;
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                listener.pausedUntil = Clock::now() + std::chrono::milliseconds(100);
+            return;
+        }
+    }
+
+    void readTerminals(const PollSet &set, char (&buffer)[ReadChunk])
+    {
+        for (std::size_t k = 2; k < set.fds.size(); ++k) {
+            Connection *c = table.slots[set.slotOf[k - 2]].get();
+            // A slot emptied or given to a newcomer in this turn: its events were the replaced connection's.
+            if (!c || c->id >= set.firstUnpolled || c->ending || !(set.fds[k].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            const ssize_t n = ::recv(c->fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0) {
+                // The terminal's data has come: nothing sent before is left unanswered.
+                if (const auto info = platform::net::readTcp(c->fd))
+                    c->probing.heard = heardFrom(*info);
+                handleInput(*c, std::string_view(buffer, std::size_t(n)));
+            } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                end(*c);
+            }
+        }
+    }
+
+    // What runs at a fixed rate, whatever comes in: the look for segments TCP did not take, and the probed
+    // connections' settling.
+    void housekeeping()
+    {
+        const auto now = Clock::now();
         if (ProbeSchedule::due(probes.strayCheckedAt, now, StrayCheckEvery))
             lookForStraySegments(now);
-        const bool lookForGone = ProbeSchedule::due(probes.goneCheckedAt, now, ProbeEvery);
-        for (auto &c : slots) {
-            if (!c || !c->probing.fast || c->dead)
-                continue;
-            // Its life is read only when no scan of it waits: such a connection is never taken.
-            if (lookForGone && !scanWaiting(*c) && takenAsGone(lifeNow(*c), false, c->probing.timings.unansweredProbes)) {
-                platform::net::resetOnClose(c->fd);
-                end(*c);
-                continue;
-            }
-            if (now < c->probing.until)
-                continue;
-            probeAsUsual(c->fd, c->probing);
-            c->probing.fast = false;
-        }
+        settleProbes(now);
     }
 
-    // `ceiling` 0: the program has no descriptor to spare, so the newcomer is kept only in the place of
-    // another connection.
-    void acceptOne(int fd, const sockaddr_in &peer, rlim_t ceiling)
+    // Sends what waits, and closes the connections that ended: the one place where they close.
+    void flushAndReap()
     {
-        const std::uint32_t ip = peer.sin_addr.s_addr;
-        auto free = std::find_if(slots.begin(), slots.end(), [](const auto &c) { return !c; });
-        const admission::Decision decision = admission::admit(admissionTable(), ip, free != slots.end(), rlim_t(fd) >= ceiling);
-        if (decision.kind != admission::Decision::Kind::FreePlace) {
-            if (decision.kind == admission::Decision::Kind::Refuse || !takePlace(decision.slot, fd)) {
-                refuse(fd);
-                probeAddress(ip);
-                return;
-            }
-            free = slots.begin() + decision.slot;
-        }
-        slotsAt[ip].push_back(int(free - slots.begin()));
-        auto c = std::make_unique<Connection>();
-        c->fd = fd;
-        c->ip = ip;
-        c->port = ntohs(peer.sin_port);
-        c->number = allocateNumber();
-        c->admitted = nextAdmission++;
-        scans.open(c->admitted, ip);
-        const int flag = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &flag, sizeof flag);
-        c->probing = watchForDeadPeer(fd, deadPeer);
-        append(*c, proto::line(proto::Hello, {std::to_string(c->number)}));
-        *free = std::move(c);
-    }
-
-    // Out of descriptors with a terminal waiting: give up the spare one for a moment to take the terminal's
-    // connection, then keep it in the place of a connection of its own address or refuse it. False when
-    // there was none to take (or no spare), errno telling why.
-    bool admitWithSpare()
-    {
-        if (spareFd < 0)
-            return false;
-        ::close(spareFd);
-        sockaddr_in peer{};
-        socklen_t len = sizeof peer;
-        const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr *>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        const int acceptError = errno;
-        if (fd >= 0)
-            acceptOne(fd, peer, 0);
-        spareFd = openSpareDescriptor();
-        errno = acceptError;
-        return fd >= 0;
-    }
-
-    void flush(Connection &c)
-    {
-        while (!c.out.empty() && !c.dead) {
-            const ssize_t n = ::send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n > 0) {
-                c.out.erase(0, std::size_t(n));
-            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                return;
-            } else if (n < 0 && errno == EINTR) {
+        for (int i = 0; i < TabSockSlots; ++i) {
+            if (!table.slots[i])
                 continue;
-            } else {
-                end(c);
-            }
+            flush(*table.slots[i]);
+            if (table.slots[i]->ending)
+                closeSlot(i);
         }
     }
 
     void loop()
     {
-        std::vector<pollfd> fds;
-        std::vector<int> slotOf;
+        PollSet set;
         char buffer[ReadChunk];
         for (;;) {
-            fds.clear();
-            slotOf.clear();
-            {
-                std::lock_guard lock(mutex);
-                fds.push_back({wakeFd, POLLIN, 0});
-                // Out of descriptors: leave waiting connections in the backlog for a moment instead of
-                // spinning on a listener that stays readable.
-                const bool acceptPaused = std::chrono::steady_clock::now() < acceptPausedUntil;
-                fds.push_back({acceptPaused ? -1 : listenFd, POLLIN, 0});
-                for (int i = 0; i < TabSockSlots; ++i) {
-                    if (!slots[i])
-                        continue;
-                    short events = POLLIN;
-                    if (!slots[i]->out.empty())
-                        events |= POLLOUT;
-                    fds.push_back({slots[i]->fd, events, 0});
-                    slotOf.push_back(i);
-                }
-            }
-            const int ready = ::poll(fds.data(), fds.size(), 100);
+            buildPollSet(set);
+            const int ready = ::poll(set.fds.data(), set.fds.size(), PollMs);
             if (stopRequested.load())
                 return;
             if (ready < 0) {
@@ -414,79 +518,33 @@ struct TerminalServer::State
                 continue;
             }
             std::lock_guard lock(mutex);
-            if (fds[0].revents & POLLIN) {
-                std::uint64_t count;
-                [[maybe_unused]] ssize_t n = ::read(wakeFd, &count, sizeof count);
-            }
-            if (spareFd < 0)
-                spareFd = openSpareDescriptor();
-            // Connections admitted from here on were not in this turn's poll.
-            const std::uint64_t polled = nextAdmission;
-            if (fds[1].revents & POLLIN) {
-                const rlim_t ceiling = descriptorCeiling();
-                for (int k = 0; k < AcceptsPerTurn; ++k) {
-                    sockaddr_in peer{};
-                    socklen_t len = sizeof peer;
-                    const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr *>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
-                    if (fd >= 0) {
-                        acceptOne(fd, peer, ceiling);
-                        continue;
-                    }
-                    if ((errno == EMFILE || errno == ENFILE) && admitWithSpare())
-                        continue;
-                    if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
-                        acceptPausedUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-                    break;
-                }
-            }
-            for (std::size_t k = 2; k < fds.size(); ++k) {
-                const int slot = slotOf[k - 2];
-                // A slot emptied or given to a newcomer in this turn: its events were the replaced connection's.
-                if (!slots[slot] || slots[slot]->admitted >= polled)
-                    continue;
-                Connection &c = *slots[slot];
-                if (c.dead || !(fds[k].revents & (POLLIN | POLLHUP | POLLERR)))
-                    continue;
-                const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, MSG_DONTWAIT);
-                if (n > 0) {
-                    // The terminal's data has come: nothing sent before is left unanswered.
-                    if (const auto info = platform::net::readTcp(c.fd))
-                        c.probing.heard = heardFrom(*info);
-                    handleInput(c, std::string_view(buffer, std::size_t(n)));
-                }
-                else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
-                    end(c);
-            }
-            settleProbes();
-            for (int i = 0; i < TabSockSlots; ++i) {
-                if (!slots[i])
-                    continue;
-                flush(*slots[i]);
-                if (slots[i]->dead)
-                    closeSlot(i);
-            }
+            takeWakeUps(set);
+            set.firstUnpolled = table.nextId;
+            if (set.newcomersWaiting())
+                acceptNewcomers();
+            readTerminals(set, buffer);
+            housekeeping();
+            flushAndReap();
         }
     }
 
-    // The connection the caller's next answer for `ip` goes to (see ScanLedger::answer), and the code it
-    // answers; none when that answer reaches nobody. An answer delivered marks its terminal in use.
-    Connection *answerFor(std::uint32_t ip, std::string &barcode)
+    // --- the operations' side ---
+
+    // Answers the oldest scan handed out for `ip` with the line `lineFor` makes of that scan's code; nothing is
+    // sent when that scan's terminal has left. An answer delivered marks its terminal in use.
+    template<typename LineFor>
+    void answer(std::uint32_t ip, const LineFor &lineFor)
     {
+        std::lock_guard lock(mutex);
+        if (!running)
+            return;
         const std::optional<ScanLedger::Delivery> delivery = scans.answer(ip);
-        if (!delivery)
-            return nullptr;
-        const auto held = slotsAt.find(ip);
-        if (held == slotsAt.end())
-            return nullptr;
-        for (const int slot : held->second) {
-            Connection &c = *slots[slot];
-            if (c.admitted != delivery->connection)
-                continue;
-            barcode = std::move(delivery->barcode);
-            c.use.answered(std::chrono::steady_clock::now());
-            return &c;
-        }
-        return nullptr;
+        Connection *c = delivery ? table.find(ip, delivery->connection) : nullptr;
+        if (!c)
+            return;
+        c->use.answered(Clock::now());
+        send(*c, lineFor(delivery->barcode));
+        wake();
     }
 };
 
@@ -525,10 +583,10 @@ bool TerminalServer::start(const std::string &address, std::uint16_t port)
         ::close(fd);
         return false;
     }
-    s.listenFd = fd;
-    s.wakeFd = wake;
-    s.spareFd = openSpareDescriptor();
-    s.port = ntohs(addr.sin_port);
+    s.listener.listenFd = fd;
+    s.listener.wakeFd = wake;
+    s.listener.spareFd = openSpareDescriptor();
+    s.listener.port = ntohs(addr.sin_port);
     s.stopRequested = false;
     s.running = true;
     s.thread = std::thread([&s] { s.loop(); });
@@ -549,15 +607,14 @@ bool TerminalServer::stop()
     s.thread.join();
     std::lock_guard lock(s.mutex);
     for (int i = 0; i < TabSockSlots; ++i)
-        if (s.slots[i])
+        if (s.table.slots[i])
             s.closeSlot(i);
     s.scans.clear();
-    ::close(s.listenFd);
-    ::close(s.wakeFd);
-    if (s.spareFd >= 0)
-        ::close(s.spareFd);
-    s.listenFd = s.wakeFd = s.spareFd = -1;
-    s.port = 0;
+    ::close(s.listener.listenFd);
+    ::close(s.listener.wakeFd);
+    if (s.listener.spareFd >= 0)
+        ::close(s.listener.spareFd);
+    s.listener = Listener{};
     s.running = false;
     return true;
 }
@@ -577,40 +634,25 @@ bool TerminalServer::running() const
 std::uint16_t TerminalServer::port() const
 {
     std::lock_guard lock(m_state->mutex);
-    return m_state->port;
+    return m_state->listener.port;
 }
 
 std::optional<ScannedBarcode> TerminalServer::receive()
 {
-    State &s = *m_state;
-    std::lock_guard lock(s.mutex);
-    return s.scans.handOut();
+    std::lock_guard lock(m_state->mutex);
+    return m_state->scans.handOut();
 }
 
 void TerminalServer::sendPrice(std::uint32_t ip, std::string_view name, std::string_view price)
 {
-    State &s = *m_state;
-    std::lock_guard lock(s.mutex);
-    if (!s.running)
-        return;
-    std::string barcode;
-    if (Connection *c = s.answerFor(ip, barcode)) {
-        s.append(*c, proto::line(proto::Price, {barcode, proto::field(name, proto::MaxNameBytes), proto::field(price, proto::MaxPriceBytes)}));
-        s.wake();
-    }
+    m_state->answer(ip, [&](std::string_view code) {
+        return proto::line(proto::Price, {code, proto::field(name, proto::MaxNameBytes), proto::field(price, proto::MaxPriceBytes)});
+    });
 }
 
 void TerminalServer::sendNotFound(std::uint32_t ip)
 {
-    State &s = *m_state;
-    std::lock_guard lock(s.mutex);
-    if (!s.running)
-        return;
-    std::string barcode;
-    if (Connection *c = s.answerFor(ip, barcode)) {
-        s.append(*c, proto::line(proto::NotFound, {barcode}));
-        s.wake();
-    }
+    m_state->answer(ip, [](std::string_view code) { return proto::line(proto::NotFound, {code}); });
 }
 
 void TerminalServer::sendDisplay(std::uint16_t connection, std::string_view line1, std::string_view line2, int seconds)
@@ -619,12 +661,12 @@ void TerminalServer::sendDisplay(std::uint16_t connection, std::string_view line
     std::lock_guard lock(s.mutex);
     if (!s.running)
         return;
-    for (auto &c : s.slots) {
+    for (auto &c : s.table.slots) {
         if (!c || c->number != connection)
             continue;
         const std::string time = std::to_string(std::clamp(seconds, 0, proto::MaxDisplaySeconds));
-        s.append(*c, proto::line(proto::Message, {time, proto::field(line1, proto::MaxDisplayLineBytes),
-                                                  proto::field(line2, proto::MaxDisplayLineBytes)}));
+        s.send(*c, proto::line(proto::Message, {time, proto::field(line1, proto::MaxDisplayLineBytes),
+                                                proto::field(line2, proto::MaxDisplayLineBytes)}));
         s.wake();
         return;
     }
@@ -636,8 +678,8 @@ void TerminalServer::table(TTABSOCK &out) const
     std::lock_guard lock(s.mutex);
     out = TTABSOCK{};
     for (int i = 0; i < TabSockSlots; ++i) {
-        const Connection *c = s.slots[i].get();
-        if (!c || c->dead)
+        const Connection *c = s.table.slots[i].get();
+        if (!c || c->ending)
             continue;
         out.TabSock[i] = c->number;
         out.TabIP[i] = c->ip;
