@@ -369,10 +369,9 @@ struct TerminalServer::State
         c.probing.until = now + ProbingOutlastsBusy;
     }
 
-    // A terminal back from a power flicker that connects from the very port pair of its old connection meets
-    // that connection here, whose answer a router that booted again drops: nothing of it reaches the program,
-    // and its address may have all the room it needs. Such a request is a segment TCP takes neither as data nor
-    // as an acknowledgement, so a connection that received one is probed.
+    // A connection that received a segment its TCP took as nothing is probed: most likely a terminal back from
+    // a power flicker connecting again from the very port pair, which nothing else would show (PROTOCOL.md,
+    // "Finding a terminal gone").
     void lookForStraySegments(Clock::time_point now)
     {
         table.forEach([&](Connection &c) {
