@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -147,6 +149,11 @@ struct AdmitCase
     Decision expected;
     std::size_t lifeReads;
 };
+
+void PrintTo(const AdmitCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 const AdmitCase AdmitCases[] = {
     // 1: room at the address and in the table.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -26,6 +28,11 @@ struct ReadCase
     std::vector<std::string> pieces; // as they come off the connection
     std::vector<proto::Request> requests;
 };
+
+void PrintTo(const ReadCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 const std::string Code64(64, '7');
 const std::string Long256 = "SCAN\t" + std::string(251, '7'); // 256 bytes: not too long, its code is

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <limits>
 
 using platform::net::TcpReading;
@@ -38,6 +40,11 @@ struct LifeCase
     HeardCounts heardAfter;
     bool ended = false;
 };
+
+void PrintTo(const LifeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 const LifeCase LifeCases[] = {
     {"idle_nothing_sent", reading(0, 0, 0), {}, 0, {}},
