@@ -49,4 +49,51 @@ bool validBarcode(std::string_view barcode)
     return true;
 }
 
+std::optional<Request> parseRequest(std::string_view text)
+{
+    if (!text.empty() && text.back() == '\r')
+        text.remove_suffix(1);
+    if (text.empty())
+        return std::nullopt;
+    if (text.size() > MaxLineBytes)
+        return Request{{}, ErrLong};
+    std::vector<std::string> parts = split(text);
+    if (parts[0] != Scan)
+        return Request{{}, ErrCommand};
+    if (parts.size() != 2 || !validBarcode(parts[1]))
+        return Request{{}, ErrBarcode};
+    return Request{std::move(parts[1]), {}};
+}
+
+std::vector<Request> LineReader::read(std::string_view bytes)
+{
+    std::vector<Request> requests;
+    while (!bytes.empty()) {
+        const std::size_t lf = bytes.find('\n');
+        if (m_discarding) {
+            if (lf == std::string_view::npos)
+                break;
+            m_discarding = false;
+            bytes.remove_prefix(lf + 1);
+            continue;
+        }
+        if (lf == std::string_view::npos) {
+            m_line.append(bytes);
+            if (m_line.size() > MaxLineBytes + 1) {
+                requests.push_back({{}, ErrLong});
+                m_line.clear();
+                m_discarding = true;
+            }
+            break;
+        }
+        m_line.append(bytes.substr(0, lf));
+        bytes.remove_prefix(lf + 1);
+        std::string complete;
+        complete.swap(m_line);
+        if (auto request = parseRequest(complete))
+            requests.push_back(std::move(*request));
+    }
+    return requests;
+}
+
 } // namespace vp::protocol

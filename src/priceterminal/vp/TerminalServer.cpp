@@ -1,7 +1,10 @@
 #include "priceterminal/vp/TerminalServer.h"
 
-#include "priceterminal/vp/Protocol.h"
 #include "platform/net/TcpLink.h"
+#include "priceterminal/vp/Admission.h"
+#include "priceterminal/vp/PeerWatch.h"
+#include "priceterminal/vp/Protocol.h"
+#include "priceterminal/vp/ScanLedger.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -9,9 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <deque>
 #include <fcntl.h>
-#include <limits>
 #include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -21,88 +22,116 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
-#include <tuple>
 #include <unistd.h>
-#include <unordered_map>
 #include <vector>
 
+// The rules this server keeps are stated in src/priceterminal/PROTOCOL.md; the measurements behind its
+// numbers are in bench/quelvar/NOTES.md.
 namespace vp {
 namespace {
 
 namespace proto = vp::protocol;
+using Clock = std::chrono::steady_clock;
 
 // Bytes read from one terminal per turn of the loop, so a terminal that floods cannot starve the others.
 constexpr std::size_t ReadChunk = 4096;
 // Connections accepted per turn of the loop.
 constexpr int AcceptsPerTurn = 64;
-// An address whose newcomer was told BUSY has its idle connections probed at most this often, so a host
-// that keeps connecting costs the server little.
+// How long the loop waits for something to happen: also the step of its housekeeping.
+constexpr int PollMs = 100;
+// An address whose newcomer was told BUSY has its connections probed again at most this often, so a host
+// that keeps connecting costs the server little; probed connections are looked at for one gone as often.
 constexpr auto ProbeEvery = std::chrono::seconds(1);
-// How long an address's connections go on being probed, a probe a second, after its last newcomer told BUSY
-// came, or after a connection last received a segment TCP did not take (a terminal's connection
-// request meeting its own old connection): for as long as the terminals there keep trying, so that silence
-// through many probes in a row can show a terminal gone behind a router that drops what it no longer knows.
-// Longer than the longest pause a terminal makes between two tries, or the probing would start again from
-// nothing at each try.
+// How long probing lasts after its last cause (a newcomer told BUSY, a segment TCP did not take): longer
+// than the longest pause a terminal makes between two tries, or it would start again from nothing each try.
 constexpr auto ProbingOutlastsBusy = std::chrono::seconds(10);
 // How often every connection is looked at for segments TCP received but did not take.
 constexpr auto StrayCheckEvery = std::chrono::seconds(1);
-// TCP keeps its times of the last data and acknowledgement in ticks of a few milliseconds.
-constexpr std::uint32_t TcpTickSlackMs = 20;
 
+// One terminal's connection, by concern.
 struct Connection
 {
+    // The link: its descriptor, the number Quelvar knows it by, the terminal's address and port, and its name
+    // in the scan ledger (never given twice; also its order of admission, lower being older).
     int fd = -1;
     std::uint16_t number = 0;
     std::uint32_t ip = 0;
     std::uint16_t port = 0;
-    std::string in;
-    bool discarding = false; // the rest of an overlong line is being dropped
-    std::string out;
-    std::size_t queued = 0;                 // scans in the server's queue
-    std::deque<std::uint64_t> awaiting;     // scans handed to the caller, oldest first, not answered yet
-    bool dead = false;                      // closed at the next turn of the loop
-    std::uint64_t admitted = 0;             // order of admission: lower is older
-    DeadPeerTimings timings;                // its keepalive, as set when it was admitted
-    int retransmitPauseMs = 0;              // its longest pause between retransmissions, as the system set it
-    // TCP's counts of probes and of retransmissions when the terminal's data last came: what was sent before
-    // that is not left unanswered, whatever TCP counts (see lifeOf).
-    unsigned probesWhenHeard = 0;
-    unsigned retransmitsWhenHeard = 0;
-    // Whether its keepalive runs fast, a probe a second without a break, to find out whether the terminal is
-    // still there; and until when it goes on doing so.
-    bool probing = false;
-    std::chrono::steady_clock::time_point probedUntil{};
-    // When its last two scans were looked up and answered (the epoch for none): a scan answered marks a
-    // terminal in use, and these say how much in use (lessInUse). Lines refused (BUSY, ERR) prove nothing: any
-    // host can send them.
-    std::chrono::steady_clock::time_point answeredBefore{};
-    std::chrono::steady_clock::time_point answeredLast{};
-    // What TCP had received on it, in segments, at the last look for segments it did not take, and when.
-    std::optional<unsigned> segmentsSeen;
-    std::chrono::steady_clock::time_point segmentsSeenAt{};
-
-    bool scanWaiting() const { return queued > 0 || !awaiting.empty(); }
-    // Not a terminal in use: the first to go when places are short (once no scan of it waits).
-    bool notInUse() const { return !dead && answeredLast == std::chrono::steady_clock::time_point{}; }
-    bool givesUpItsPlace() const { return notInUse() && !scanWaiting(); }
+    ScanLedger::ConnectionId id = 0;
+    bool ending = false;      // closed at the end of this turn of the loop
+    proto::LineReader reader; // what the terminal sends
+    std::string out;          // what the server sent that the terminal has not taken yet
+    admission::Use use;       // how much its terminal is in use
+    Probing probing;          // what TCP is asked, and has told, of its terminal
 };
 
-// Whether `a` is less in use than `b`: used less recently, judged by its last two answered scans, the earlier
-// of the two first. A connection with one scan answered is so less in use than any with two, however recent
-// that one scan, and among those with one the one answered longer ago is the less in use; among those with
-// two or more, the one whose last two answers are older. A terminal that keeps scanning thus always counts as
-// more in use than a connection idle since its one scan, even in the moments right after that scan.
-bool lessInUse(const Connection &a, const Connection &b)
+// The table of clients: a connection per slot (the slots are those of the library's connection table), the
+// slots each address holds, and the numbers and ids given out.
+struct ClientTable
 {
-    return std::tie(a.answeredBefore, a.answeredLast) < std::tie(b.answeredBefore, b.answeredLast);
-}
+    std::array<std::unique_ptr<Connection>, TabSockSlots> slots;
+    admission::SlotsByAddress slotsAt;
+    std::uint16_t nextNumber = 1;
+    ScanLedger::ConnectionId nextId = 1;
 
-struct QueuedScan
+    // The lowest free slot; -1 when the table is full.
+    int freeSlot() const
+    {
+        const auto free = std::find_if(slots.begin(), slots.end(), [](const auto &c) { return !c; });
+        return free == slots.end() ? -1 : int(free - slots.begin());
+    }
+
+    std::uint16_t allocateNumber()
+    {
+        return nextConnectionNumber(nextNumber, [this](std::uint16_t n) {
+            return std::any_of(slots.begin(), slots.end(), [n](const auto &c) { return c && c->number == n; });
+        });
+    }
+
+    // The connection of `ip` named `id` in the ledger; none when it has closed.
+    Connection *find(std::uint32_t ip, ScanLedger::ConnectionId id)
+    {
+        const auto held = slotsAt.find(ip);
+        if (held != slotsAt.end())
+            for (const int slot : held->second)
+                if (slots[slot]->id == id)
+                    return slots[slot].get();
+        return nullptr;
+    }
+
+    template<typename F>
+    void forEach(F &&f)
+    {
+        for (auto &c : slots)
+            if (c)
+                f(*c);
+    }
+};
+
+// The descriptors of the server itself.
+struct Listener
 {
-    ScannedBarcode scan;
-    int slot = 0;
-    std::uint64_t sequence = 0;
+    int listenFd = -1;
+    int wakeFd = -1; // written by the public operations to wake the network thread
+    // Kept open only to be given up when accept() finds no descriptor left: closing it lets the server take
+    // the waiting connection and refuse it, instead of leaving the terminal without an answer.
+    int spareFd = -1;
+    std::uint16_t port = 0;
+    // Out of descriptors: waiting connections are left in the backlog for a moment, instead of spinning on a
+    // listener that stays readable.
+    Clock::time_point pausedUntil{};
+};
+
+// The descriptors one turn of the loop waits on: the wake-up, the listener, then one per slot in use.
+struct PollSet
+{
+    std::vector<pollfd> fds;
+    std::vector<int> slotOf;
+    // Connections admitted during the turn (an id from this one on) were not in its poll.
+    ScanLedger::ConnectionId firstUnpolled = 0;
+
+    bool woken() const { return fds[0].revents & POLLIN; }
+    bool newcomersWaiting() const { return fds[1].revents & POLLIN; }
 };
 
 // The lowest descriptor number a connection may not keep: the program's open-file limit less the reserve
@@ -116,120 +145,18 @@ rlim_t descriptorCeiling()
     return lim.rlim_cur > proto::DescriptorReserve ? lim.rlim_cur - proto::DescriptorReserve : 0;
 }
 
-// A descriptor kept open only to be given up when accept() finds none left: closing it lets the server take
-// the waiting connection and refuse it, instead of leaving the terminal without an answer.
 int openSpareDescriptor()
 {
     return ::open("/dev/null", O_RDONLY | O_CLOEXEC);
 }
 
-// TCP finds out by itself that a terminal has vanished (power cut, cable pulled), which would otherwise
-// keep its connection, and its place, until the server stops.
-void watchForDeadPeer(int fd, const DeadPeerTimings &t)
-{
-    const int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
-    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &t.idleSeconds, sizeof t.idleSeconds);
-    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &t.intervalSeconds, sizeof t.intervalSeconds);
-    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &t.probes, sizeof t.probes);
-    ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &t.unacknowledgedMs, sizeof t.unacknowledgedMs);
-}
-
-// What TCP has seen of a connection's terminal lately.
-struct PeerLife
-{
-    bool gone = false;          // reset or ended: no longer established
-    std::uint32_t silentMs = 0; // since the last data or acknowledgement from the terminal
-    // Transmissions of ours in a row since the terminal was last heard from that it left unanswered. Counted
-    // in transmissions, not in seconds: while data of ours is in flight, TCP sends no keepalive probe and
-    // retransmits the data with a back-off that doubles each time, so a few lost round trips make a long
-    // silence.
-    unsigned unanswered = 0;
-};
-
-// From TCP_INFO, as Linux keeps it: tcpi_probes counts the keepalive probes sent since an acknowledgement
-// last came, and TCP sends them only while nothing of ours is in flight (tcpi_unacked 0); with data in
-// flight, tcpi_retransmits counts its retransmissions on time-out (tail loss probes are not counted: fewer,
-// never more, than were sent), back to 0 once the terminal acknowledges new data. Both go back to 0 with an
-// acknowledgement TCP processes, but a data segment that acknowledges nothing new takes TCP's fast path and
-// leaves them as they were: a terminal that scans after probes it missed has been heard from all the same,
-// so what was counted when its data came (Connection::probesWhenHeard) is taken off. A count lower than that
-// has started again since, and is counted whole from then on. Probes stay counted while data follows them,
-// as nothing has come since. The last transmission is not counted: its answer may still be on its way.
-PeerLife lifeOf(Connection &c)
-{
-    const std::optional<platform::net::TcpReading> info = platform::net::readTcp(c.fd);
-    if (!info)
-        return {true, std::numeric_limits<std::uint32_t>::max(), std::numeric_limits<unsigned>::max()};
-    const auto since = [](unsigned count, unsigned &whenHeard) {
-        if (count < whenHeard)
-            whenHeard = 0;
-        return count - whenHeard;
-    };
-    const unsigned probes = since(info->probes, c.probesWhenHeard);
-    const unsigned sent = probes + (info->unacked > 0 ? since(info->retransmits, c.retransmitsWhenHeard) + 1u : 0u);
-    return {!info->is(platform::net::TcpState::Established), std::min(info->lastDataRecvMs, info->lastAckRecvMs),
-            sent > 0 ? sent - 1 : 0};
-}
-
-// The terminal's data has come: nothing sent before is left unanswered.
-void noteHeard(Connection &c)
-{
-    if (const auto info = platform::net::readTcp(c.fd)) {
-        c.probesWhenHeard = info->probes;
-        c.retransmitsWhenHeard = info->retransmits;
-    }
-}
-
-// While probed, a little over the probes' second: the first retransmissions come sooner (0.2, 0.4 and 0.8 s
-// apart on a short link), so that data in flight goes through its twenty unanswered in about the time the
-// probes of an idle connection take (some 22 s, against 20), never sooner.
-constexpr int RetransmitAtLeastEveryMs = 1200;
-
-// A probe sent now is answered at once by a terminal that is on, and by a terminal that has rebooted (its old
-// connection unknown to it) with a reset, which ends the connection: setting the idle time to 1 s on a
-// connection idle for longer sends a keepalive probe at once. Linux still ends the connection only after the
-// full time-out without a word, so a probe that goes unanswered never cuts a terminal.
-// Data in flight (an answer, a greeting) stops the keepalive probes; its retransmissions take their place,
-// about a second apart at most while the probing lasts instead of doubling up to minutes, so a connection
-// left with data unacknowledged by a flicker shows itself gone about as soon as an idle one, through as many
-// transmissions unanswered.
-void probeNow(int fd)
-{
-    const int soon = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &soon, sizeof soon);
-    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &soon, sizeof soon);
-    platform::net::capRetransmissions(fd, RetransmitAtLeastEveryMs);
-}
-
-// Back to the normal keepalive and retransmissions. Setting the idle time again restarts its timer, which
-// would cancel a probe not sent yet: done only once the probing has ended.
-void probeAsUsual(int fd, const DeadPeerTimings &t, int retransmitPauseMs)
-{
-    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &t.intervalSeconds, sizeof t.intervalSeconds);
-    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &t.idleSeconds, sizeof t.idleSeconds);
-    if (retransmitPauseMs > 0)
-        platform::net::capRetransmissions(fd, retransmitPauseMs);
-}
-
-// Tells a connection the server will not keep that it is busy, then closes it.
+// The one line a connection the server does not keep receives, before it is closed.
 void refuse(int fd)
 {
     const std::string busy = proto::line(proto::Busy);
     [[maybe_unused]] ssize_t n = ::send(fd, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     ::close(fd);
 }
-
-// A scan handed to the caller and not answered yet. The caller names only the address when it answers, so
-// the answer goes with the oldest of these at that address; entries of a terminal that left stay until
-// their answer comes, so that answer is dropped instead of being taken by a later scan from that address.
-struct HandedOutScan
-{
-    std::uint32_t ip = 0;
-    int slot = 0;
-    std::uint64_t sequence = 0;
-    std::string barcode;
-};
 
 } // namespace
 
@@ -243,270 +170,117 @@ std::uint16_t nextConnectionNumber(std::uint16_t &cursor, const std::function<bo
     }
 }
 
+// One network thread does all the socket work; the public operations take the one lock and wake it.
 struct TerminalServer::State
 {
     // Held through a whole start or stop, so two callers never both start or both join the network thread.
     std::mutex lifecycle;
-    mutable std::mutex mutex;
+    mutable std::mutex mutex; // everything below
     std::thread thread;
     std::atomic<bool> stopRequested{false};
     bool running = false;
-    int listenFd = -1;
-    int wakeFd = -1;
-    int spareFd = -1;
-    std::uint16_t port = 0;
-    std::array<std::unique_ptr<Connection>, TabSockSlots> slots;
-    // The slots each IPv4 address holds, for the limits per address.
-    std::unordered_map<std::uint32_t, std::vector<int>> slotsAt;
-    std::deque<QueuedScan> queue;
-    std::deque<HandedOutScan> handedOut; // oldest first
-    std::uint64_t nextSequence = 1;
-    std::uint16_t nextNumber = 1;
-    std::uint64_t nextAdmission = 1;
-    DeadPeerTimings deadPeer;
-    std::chrono::steady_clock::time_point acceptPausedUntil{};
-    // When each address that told a newcomer BUSY last had its connections probed.
-    std::unordered_map<std::uint32_t, std::chrono::steady_clock::time_point> probedAt;
-    // When the probed connections were last looked at for one found gone, and every connection for segments
-    // TCP did not take.
-    std::chrono::steady_clock::time_point goneCheckedAt{};
-    std::chrono::steady_clock::time_point strayCheckedAt{};
+
+    Listener listener;
+    ClientTable table;
+    ScanLedger scans;
+    DeadPeerTimings deadPeer; // for the connections admitted from now on
+    ProbeSchedule probes;
 
     void wake() const
     {
         const std::uint64_t one = 1;
-        [[maybe_unused]] ssize_t n = ::write(wakeFd, &one, sizeof one);
+        [[maybe_unused]] ssize_t n = ::write(listener.wakeFd, &one, sizeof one);
     }
 
-    std::uint16_t allocateNumber()
+    // --- one connection ---
+
+    bool scanWaiting(const Connection &c) const { return scans.waiting(c.id); }
+
+    // Closed at the end of this turn of the loop; its scans are answered no more.
+    void end(Connection &c)
     {
-        return nextConnectionNumber(nextNumber, [this](std::uint16_t n) {
-            return std::any_of(slots.begin(), slots.end(), [n](const auto &c) { return c && c->number == n; });
-        });
+        c.ending = true;
+        scans.end(c.id);
     }
 
-    // Scans waiting for all the connections of one address: queued, or taken and not answered yet.
-    std::size_t pendingAt(std::uint32_t ip) const
+    // What TCP has seen of the connection's terminal now; the counts to remember are kept.
+    static PeerLife lifeNow(Connection &c)
     {
-        std::size_t n = 0;
-        if (const auto it = slotsAt.find(ip); it != slotsAt.end())
-            for (const int slot : it->second)
-                n += slots[slot]->queued + slots[slot]->awaiting.size();
-        return n;
+        const PeerLife life = lifeOf(platform::net::readTcp(c.fd), c.probing.heard);
+        c.probing.heard = life.heard;
+        return life;
     }
 
-    void append(Connection &c, const std::string &text)
+    void send(Connection &c, const std::string &line)
     {
-        if (c.dead)
+        if (c.ending)
             return;
-        if (c.out.size() + text.size() > proto::MaxUnreadReplyBytes) {
-            c.dead = true; // a terminal that does not read its replies
+        if (c.out.size() + line.size() > proto::MaxUnreadReplyBytes) {
+            end(c); // a terminal that does not read its replies
             return;
         }
-        c.out += text;
+        c.out += line;
     }
 
-    void handleLine(int slot, Connection &c, std::string_view text)
+    // What a terminal sent, read as requests: each scan queued or told BUSY, each line not understood ERR.
+    void handleInput(Connection &c, std::string_view bytes)
     {
-        if (!text.empty() && text.back() == '\r')
-            text.remove_suffix(1);
-        if (text.empty())
-            return;
-        if (text.size() > proto::MaxLineBytes) {
-            append(c, proto::line(proto::Error, {proto::ErrLong}));
-            return;
+        for (proto::Request &request : c.reader.read(bytes)) {
+            if (!request.isScan())
+                send(c, proto::line(proto::Error, {request.error}));
+            else if (!scans.take(c.id, {std::move(request.barcode), c.ip, c.port, c.number}))
+                send(c, proto::line(proto::Busy));
         }
-        const std::vector<std::string> parts = proto::split(text);
-        if (parts[0] != proto::Scan) {
-            append(c, proto::line(proto::Error, {proto::ErrCommand}));
-            return;
-        }
-        if (parts.size() != 2 || !proto::validBarcode(parts[1])) {
-            append(c, proto::line(proto::Error, {proto::ErrBarcode}));
-            return;
-        }
-        // Counted per address, not per connection: one host opening more connections gets no larger share.
-        if (pendingAt(c.ip) >= proto::MaxPendingPerAddress || queue.size() >= proto::MaxQueuedScans) {
-            append(c, proto::line(proto::Busy));
-            return;
-        }
-        queue.push_back({{parts[1], c.ip, c.port, c.number}, slot, nextSequence++});
-        ++c.queued;
     }
 
-    void handleInput(int slot, Connection &c, const char *data, std::size_t size)
+    void flush(Connection &c)
     {
-        std::string_view rest(data, size);
-        while (!rest.empty()) {
-            const std::size_t lf = rest.find('\n');
-            if (c.discarding) {
-                if (lf == std::string_view::npos)
-                    return;
-                c.discarding = false;
-                rest.remove_prefix(lf + 1);
-                continue;
-            }
-            if (lf == std::string_view::npos) {
-                c.in.append(rest);
-                // One byte of grace for the CR of a CR LF line end.
-                if (c.in.size() > proto::MaxLineBytes + 1) {
-                    append(c, proto::line(proto::Error, {proto::ErrLong}));
-                    c.in.clear();
-                    c.discarding = true;
-                }
+        while (!c.out.empty() && !c.ending) {
+            const ssize_t n = ::send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0)
+                c.out.erase(0, std::size_t(n));
+            else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
                 return;
-            }
-            c.in.append(rest.substr(0, lf));
-            rest.remove_prefix(lf + 1);
-            std::string complete;
-            complete.swap(c.in);
-            handleLine(slot, c, complete);
+            else if (!(n < 0 && errno == EINTR))
+                end(c);
         }
     }
 
+    // Forgets the connection in `slot` and closes its descriptor.
     void closeSlot(int slot)
     {
-        Connection &c = *slots[slot];
+        Connection &c = *table.slots[slot];
         if (c.fd >= 0)
             ::close(c.fd);
-        // Scans of a terminal that left are not looked up: nobody would see the answer.
-        std::erase_if(queue, [&](const QueuedScan &q) { return q.slot == slot; });
-        if (const auto it = slotsAt.find(c.ip); it != slotsAt.end()) {
+        scans.close(c.id);
+        if (const auto it = table.slotsAt.find(c.ip); it != table.slotsAt.end()) {
             std::erase(it->second, slot);
             if (it->second.empty()) {
-                slotsAt.erase(it);
-                probedAt.erase(c.ip);
+                table.slotsAt.erase(it);
+                probes.addressProbedAt.erase(c.ip);
             }
         }
-        slots[slot].reset();
+        table.slots[slot].reset();
     }
 
-    std::size_t heldAt(std::uint32_t ip) const
+    // --- admission ---
+
+    admission::Table admissionTable()
     {
-        const auto it = slotsAt.find(ip);
-        return it == slotsAt.end() ? 0 : it->second.size();
+        return {table.slotsAt,
+                [this](int slot) {
+                    const Connection &c = *table.slots[slot];
+                    return admission::Seat{c.ending, c.use, c.probing.timings.unansweredProbes};
+                },
+                [this](int slot) { return scanWaiting(*table.slots[slot]); },
+                [this](int slot) { return lifeNow(*table.slots[slot]); }};
     }
 
-    // The connection whose place a newcomer from `ip` takes, or -1 (it is then told BUSY).
-    //
-    // A connection that shows life is never closed for a newcomer from its own address: only one found dead,
-    // or one that has left UnansweredProbes transmissions of ours in a row unanswered (keepalive probes, a
-    // probe a second while newcomers keep coming from there, or data and its retransmissions: a router that
-    // booted again drops them, and no reset ever comes), with no scan waiting.
-    //
-    // When the table is full or the program short of descriptors, and the newcomer's address holds less than
-    // its share (an address at its share makes room only among its own, whatever the table holds), the places
-    // are shared between addresses, and the terminals in use keep theirs. In use means a scan on it was looked
-    // up and answered. A newcomer takes the place of a connection not in use with no scan waiting, the longest
-    // silent of the address holding the most connections not in use, when that address holds at least two
-    // more of them than the newcomer's. If any connection not in use is held elsewhere but none qualifies,
-    // BUSY: a terminal in use never goes while such connections are held, so a host filling the table with
-    // connections that never had a scan answered, from however many addresses and whatever lines they send,
-    // resets no terminal in use. "Two more" never swaps connections back and forth: a take moves one
-    // connection not in use from an address holding b of them to one holding a <= b - 2, which lowers the sum
-    // of the squares of the counts by 2(b - a) - 2 >= 2, and an answer only lowers it, so takes among a fixed
-    // set of connections come to an end.
-    // Only when no other address holds a connection not in use, and the newcomer's own holds none either (a
-    // host with connections of its own not in use takes nothing in use), a connection in use gives way: the
-    // least in use (lessInUse: by recency of its last two answered scans) with no scan waiting, among the
-    // addresses holding at least two more connections than the newcomer's, and only when it is less in use
-    // than every connection of the newcomer's own address. So a terminal that keeps scanning never goes
-    // before a connection idle since its one scan: a host whose connections each had one scan answered gives
-    // up its own before it takes a shop's, and a newcomer from it is told BUSY when only terminals more in use
-    // than its own are left to take (it would be taking a terminal in use to keep connections of its own that
-    // are less). A new address, or a terminal back at a shop, still gets the place of the host's least used.
-    // No back-and-forth: such a take leaves the newcomer's connection the only one not in use in the table,
-    // so no other take of either kind can follow until a scan on it is answered (a take among connections not
-    // in use needs an address with two of them); and each such take moves one place from an address holding
-    // b to one holding a <= b - 2, lowering the sum of the squares of the connections held per address by
-    // 2(b - a) - 2 >= 2. Once the table is full of connections in use, takes come to an end, whatever the
-    // newcomers scan, and those that go are the least in use.
-    int placeFor(std::uint32_t ip, bool shortOfPlaces) const
-    {
-        const std::size_t held = heldAt(ip);
-        if (held > 0)
-            for (const int slot : slotsAt.at(ip)) {
-                Connection &c = *slots[slot];
-                if (c.dead)
-                    return slot;
-                const PeerLife life = lifeOf(c);
-                if (life.gone)
-                    return slot;
-                if (!c.scanWaiting() && life.unanswered >= unsigned(c.timings.unansweredProbes))
-                    return slot;
-            }
-        if (!shortOfPlaces)
-            return -1;
-        // Closed at the end of this turn anyway.
-        for (int slot = 0; slot < TabSockSlots; ++slot)
-            if (slots[slot] && slots[slot]->dead)
-                return slot;
-        const auto notInUseIn = [this](const std::vector<int> &slotList) {
-            return std::size_t(std::count_if(slotList.begin(), slotList.end(), [this](int slot) { return slots[slot]->notInUse(); }));
-        };
-        const auto givesUp = [](const Connection &c) { return c.givesUpItsPlace(); };
-        const std::size_t ownNotInUse = held > 0 ? notInUseIn(slotsAt.at(ip)) : 0;
-        bool notInUseElsewhere = false;
-        const std::vector<int> *donor = nullptr;
-        std::size_t donorNotInUse = 0;
-        for (const auto &[address, slotList] : slotsAt) {
-            if (address == ip)
-                continue;
-            const std::size_t n = notInUseIn(slotList);
-            notInUseElsewhere = notInUseElsewhere || n > 0;
-            if (n > donorNotInUse && std::any_of(slotList.begin(), slotList.end(), [&](int slot) { return givesUp(*slots[slot]); })) {
-                donor = &slotList;
-                donorNotInUse = n;
-            }
-        }
-        if (notInUseElsewhere) {
-            if (!donor || donorNotInUse < ownNotInUse + 2)
-                return -1;
-            return longestSilent(*donor, givesUp);
-        }
-        if (ownNotInUse > 0)
-            return -1;
-        int leastInUse = -1;
-        for (const auto &[address, slotList] : slotsAt) {
-            if (address == ip || slotList.size() < held + 2)
-                continue;
-            for (const int slot : slotList)
-                if (!slots[slot]->scanWaiting() && (leastInUse < 0 || lessInUse(*slots[slot], *slots[leastInUse])))
-                    leastInUse = slot;
-        }
-        if (leastInUse < 0)
-            return -1;
-        if (held > 0)
-            for (const int slot : slotsAt.at(ip))
-                if (!lessInUse(*slots[leastInUse], *slots[slot]))
-                    return -1;
-        return leastInUse;
-    }
-
-    // Of the connections in `slotList` that `eligible` accepts, the one silent the longest; -1 when none.
-    template<typename Eligible>
-    int longestSilent(const std::vector<int> &slotList, const Eligible &eligible) const
-    {
-        int longest = -1;
-        std::uint32_t longestMs = 0;
-        for (const int slot : slotList) {
-            Connection &c = *slots[slot];
-            if (!eligible(c))
-                continue;
-            const std::uint32_t silent = lifeOf(c).silentMs;
-            if (longest < 0 || silent > longestMs) {
-                longest = slot;
-                longestMs = silent;
-            }
-        }
-        return longest;
-    }
-
-    // Closes the connection in `slot` and moves the newcomer onto its descriptor number, which lies below the
+    // Resets the connection in `slot` and moves the newcomer onto its descriptor number, which lies below the
     // ceiling and is never free for another thread to take in between. False when the move failed.
     bool takePlace(int slot, int &fd)
     {
-        Connection &old = *slots[slot];
+        Connection &old = *table.slots[slot];
         platform::net::resetOnClose(old.fd);
         if (::dup3(fd, old.fd, O_CLOEXEC) < 0)
             return false;
@@ -517,198 +291,224 @@ struct TerminalServer::State
         return true;
     }
 
-    // A newcomer from `ip` was told BUSY: the address's connections with no scan waiting are probed, a probe a second (or their data in flight
-    // retransmitted), for as long as newcomers keep coming from there. Those
-    // of terminals that have rebooted end within moments (the terminal answers with a reset), and those whose
-    // transmissions go unanswered behind a router that drops them are found gone after enough of them
-    // (settleProbes, placeFor); either way a newcomer's next try finds room.
-    void probeAddress(std::uint32_t ip)
-    {
-        const auto held = slotsAt.find(ip);
-        if (held == slotsAt.end())
-            return;
-        const auto now = std::chrono::steady_clock::now();
-        auto &last = probedAt[ip];
-        if (last != std::chrono::steady_clock::time_point{} && now - last < ProbeEvery)
-            return;
-        last = now;
-        for (const int slot : held->second)
-            probe(*slots[slot], now);
-    }
-
-    // Probes `c`, a probe a second from now on, until ProbingOutlastsBusy after `now`; not one with a scan
-    // waiting, whose terminal has been heard from.
-    static void probe(Connection &c, std::chrono::steady_clock::time_point now)
-    {
-        if (c.dead || c.scanWaiting())
-            return;
-        // Set once: setting the idle time again would restart the keepalive timer.
-        if (!c.probing) {
-            probeNow(c.fd);
-            c.probing = true;
-        }
-        c.probedUntil = now + ProbingOutlastsBusy;
-    }
-
-    // A segment that TCP received on a connection and took neither as data nor as an acknowledgement is most
-    // likely a connection request from the very port pair of this connection: its terminal, back from a power
-    // flicker, connects from the port it had (some network stacks, or a router's address translation, start
-    // again from the same port), and TCP answers such a request with an acknowledgement of the old connection,
-    // which a router that booted again drops. Nothing else comes from that terminal: its tries never get past
-    // the old connection, and its address may have all the room it needs, so no newcomer is ever told BUSY
-    // there. So such a connection is probed, as an address whose newcomers are told BUSY is, and found gone (and
-    // reset, freeing the port pair) once it has left UnansweredProbes transmissions unanswered; a terminal that
-    // is on answers the probes, whatever sent the segment. Looked at once a second: a segment counted since the
-    // last look while TCP took no data and no acknowledgement since then.
-    void lookForStraySegments(std::chrono::steady_clock::time_point now)
-    {
-        for (auto &c : slots) {
-            if (!c || c->dead)
-                continue;
-            const auto at = std::chrono::steady_clock::now();
-            const std::optional<platform::net::TcpReading> in = platform::net::readTcp(c->fd);
-            if (!in || !in->segmentsIn)
-                continue;
-            const auto sinceLook = std::uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(at - c->segmentsSeenAt).count());
-            if (c->segmentsSeen && *in->segmentsIn != *c->segmentsSeen && std::min(in->lastDataRecvMs, in->lastAckRecvMs) > sinceLook + TcpTickSlackMs)
-                probe(*c, now);
-            c->segmentsSeen = *in->segmentsIn;
-            c->segmentsSeenAt = at;
-        }
-    }
-
-    // Probed connections go back to their normal keepalive once newcomers have stopped coming from their
-    // address for a while. Not as soon as the terminal is heard from: TCP counts that time in ticks of
-    // several milliseconds, so something heard just before a probe was due can look heard after it, and
-    // going back then would cancel a probe that never left; and the probing goes on anyway, as it is the
-    // silence through it that shows a terminal gone.
-    //
-    // A probed connection found gone (UnansweredProbes transmissions unanswered, no scan waiting) is reset at
-    // once, not only when a newcomer takes its place: it frees the place, and its pair of ports. A terminal
-    // back from a flicker may connect from the very port pair its old connection had (its network stack, or
-    // the router's address translation, starts again from the same port); its SYN then meets the old
-    // connection here, whose answer the router drops as not fitting the connection it now knows, and the
-    // terminal could wait on that old connection for minutes, its place not needed by any newcomer.
-    void settleProbes()
-    {
-        const auto now = std::chrono::steady_clock::now();
-        if (now - strayCheckedAt >= StrayCheckEvery) {
-            strayCheckedAt = now;
-            lookForStraySegments(now);
-        }
-        const bool lookForGone = now - goneCheckedAt >= ProbeEvery;
-        if (lookForGone)
-            goneCheckedAt = now;
-        for (auto &c : slots) {
-            if (!c || !c->probing || c->dead)
-                continue;
-            if (lookForGone && !c->scanWaiting() && lifeOf(*c).unanswered >= unsigned(c->timings.unansweredProbes)) {
-                platform::net::resetOnClose(c->fd);
-                c->dead = true;
-                continue;
-            }
-            if (now < c->probedUntil)
-                continue;
-            probeAsUsual(c->fd, c->timings, c->retransmitPauseMs);
-            c->probing = false;
-        }
-    }
-
-    // `ceiling` 0: the program has no descriptor to spare, so the newcomer is kept only in the place of
-    // another connection.
+    // `ceiling` 0: the program has no descriptor to spare, so the newcomer is kept only in another's place.
     void acceptOne(int fd, const sockaddr_in &peer, rlim_t ceiling)
     {
         const std::uint32_t ip = peer.sin_addr.s_addr;
-        auto free = std::find_if(slots.begin(), slots.end(), [](const auto &c) { return !c; });
-        const bool shortOfPlaces = free == slots.end() || rlim_t(fd) >= ceiling;
-        const bool atShare = heldAt(ip) >= proto::MaxConnectionsPerAddress;
-        if (shortOfPlaces || atShare) {
-            // An address at its share makes room only among its own connections, however full the table is.
-            const int slot = placeFor(ip, shortOfPlaces && !atShare);
-            if (slot < 0 || !takePlace(slot, fd)) {
+        int slot = table.freeSlot();
+        const admission::Decision decision = admission::admit(admissionTable(), ip, slot >= 0, rlim_t(fd) >= ceiling);
+        if (decision.kind != admission::Decision::Kind::FreePlace) {
+            if (decision.kind == admission::Decision::Kind::Refuse || !takePlace(decision.slot, fd)) {
                 refuse(fd);
                 probeAddress(ip);
                 return;
             }
-            free = slots.begin() + slot;
+            slot = decision.slot;
         }
-        slotsAt[ip].push_back(int(free - slots.begin()));
+        table.slotsAt[ip].push_back(slot);
         auto c = std::make_unique<Connection>();
         c->fd = fd;
         c->ip = ip;
         c->port = ntohs(peer.sin_port);
-        c->number = allocateNumber();
-        c->admitted = nextAdmission++;
-        c->timings = deadPeer;
+        c->number = table.allocateNumber();
+        c->id = table.nextId++;
+        scans.open(c->id, ip);
         const int flag = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &flag, sizeof flag);
-        watchForDeadPeer(fd, deadPeer);
-        c->retransmitPauseMs = platform::net::retransmissionCap(fd);
-        append(*c, proto::line(proto::Hello, {std::to_string(c->number)}));
-        *free = std::move(c);
+        c->probing = watchForDeadPeer(fd, deadPeer);
+        send(*c, proto::line(proto::Hello, {std::to_string(c->number)}));
+        table.slots[slot] = std::move(c);
     }
 
     // Out of descriptors with a terminal waiting: give up the spare one for a moment to take the terminal's
-    // connection, then keep it in the place of a connection of its own address or refuse it. False when
-    // there was none to take (or no spare), errno telling why.
+    // connection, then keep it in the place of another or refuse it. False when there was none to take (or no
+    // spare), errno telling why.
     bool admitWithSpare()
     {
-        if (spareFd < 0)
+        if (listener.spareFd < 0)
             return false;
-        ::close(spareFd);
+        ::close(listener.spareFd);
         sockaddr_in peer{};
         socklen_t len = sizeof peer;
-        const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr *>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        const int fd = ::accept4(listener.listenFd, reinterpret_cast<sockaddr *>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
         const int acceptError = errno;
         if (fd >= 0)
             acceptOne(fd, peer, 0);
-        spareFd = openSpareDescriptor();
+        listener.spareFd = openSpareDescriptor();
         errno = acceptError;
         return fd >= 0;
     }
 
-    void flush(Connection &c)
+    // --- probing ---
+
+    // A newcomer from `ip` was told BUSY: the address's connections are probed, for as long as newcomers keep
+    // coming, so that a newcomer's next try finds the place of one found gone.
+    void probeAddress(std::uint32_t ip)
     {
-        while (!c.out.empty() && !c.dead) {
-            const ssize_t n = ::send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n > 0) {
-                c.out.erase(0, std::size_t(n));
-            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        const auto held = table.slotsAt.find(ip);
+        if (held == table.slotsAt.end())
+            return;
+        const auto now = Clock::now();
+        if (!ProbeSchedule::due(probes.addressProbedAt[ip], now, ProbeEvery))
+            return;
+        for (const int slot : held->second)
+            probe(*table.slots[slot], now);
+    }
+
+    // Probes `c` a probe a second until ProbingOutlastsBusy after `now`; not one with a scan waiting, whose
+    // terminal has been heard from.
+    void probe(Connection &c, Clock::time_point now)
+    {
+        if (c.ending || scanWaiting(c))
+            return;
+        // Set once: setting the idle time again would restart the keepalive timer.
+        if (!c.probing.fast) {
+            probeFast(c.fd);
+            c.probing.fast = true;
+        }
+        c.probing.until = now + ProbingOutlastsBusy;
+    }
+
+    // A connection that received a segment its TCP took as nothing is probed: most likely a terminal back from
+    // a power flicker connecting again from the very port pair, which nothing else would show (PROTOCOL.md,
+    // "Finding a terminal gone").
+    void lookForStraySegments(Clock::time_point now)
+    {
+        table.forEach([&](Connection &c) {
+            if (c.ending)
                 return;
-            } else if (n < 0 && errno == EINTR) {
-                continue;
-            } else {
-                c.dead = true;
+            const auto at = Clock::now();
+            const std::optional<platform::net::TcpReading> in = platform::net::readTcp(c.fd);
+            if (!in || !in->segmentsIn)
+                return;
+            Probing &p = c.probing;
+            const auto sinceLook = std::uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(at - p.segmentsSeenAt).count());
+            if (strayArrived(*in, p.segmentsSeen, sinceLook))
+                probe(c, now);
+            p.segmentsSeen = *in->segmentsIn;
+            p.segmentsSeenAt = at;
+        });
+    }
+
+    // A probed connection taken as gone is reset at once, not only when a newcomer needs its place: that frees
+    // its pair of ports for a terminal connecting again from them. Probing ends only when its time is up, not
+    // when the terminal is heard from: TCP's clock ticks in milliseconds, and going back early could cancel a
+    // probe that never left; it is the silence through the probing that shows a terminal gone.
+    void settleProbes(Clock::time_point now)
+    {
+        const bool lookForGone = ProbeSchedule::due(probes.goneCheckedAt, now, ProbeEvery);
+        table.forEach([&](Connection &c) {
+            if (!c.probing.fast || c.ending)
+                return;
+            // Its life is read only when no scan of it waits: such a connection is never taken.
+            if (lookForGone && !scanWaiting(c) && takenAsGone(lifeNow(c), false, c.probing.timings.unansweredProbes)) {
+                platform::net::resetOnClose(c.fd);
+                end(c);
+                return;
             }
+            if (now < c.probing.until)
+                return;
+            probeAsUsual(c.fd, c.probing);
+            c.probing.fast = false;
+        });
+    }
+
+    // --- the loop, step by step ---
+
+    void buildPollSet(PollSet &set)
+    {
+        set.fds.clear();
+        set.slotOf.clear();
+        std::lock_guard lock(mutex);
+        set.fds.push_back({listener.wakeFd, POLLIN, 0});
+        const bool acceptPaused = Clock::now() < listener.pausedUntil;
+        set.fds.push_back({acceptPaused ? -1 : listener.listenFd, POLLIN, 0});
+        for (int i = 0; i < TabSockSlots; ++i) {
+            const Connection *c = table.slots[i].get();
+            if (!c)
+                continue;
+            set.fds.push_back({c->fd, short(c->out.empty() ? POLLIN : POLLIN | POLLOUT), 0});
+            set.slotOf.push_back(i);
+        }
+    }
+
+    void takeWakeUps(const PollSet &set)
+    {
+        if (set.woken()) {
+            std::uint64_t count;
+            [[maybe_unused]] ssize_t n = ::read(listener.wakeFd, &count, sizeof count);
+        }
+        if (listener.spareFd < 0)
+            listener.spareFd = openSpareDescriptor();
+    }
+
+    void acceptNewcomers()
+    {
+        const rlim_t ceiling = descriptorCeiling();
+        for (int k = 0; k < AcceptsPerTurn; ++k) {
+            sockaddr_in peer{};
+            socklen_t len = sizeof peer;
+            const int fd = ::accept4(listener.listenFd, reinterpret_cast<sockaddr *>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd >= 0) {
+                acceptOne(fd, peer, ceiling);
+                continue;
+            }
+            if ((errno == EMFILE || errno == ENFILE) && admitWithSpare())
+                continue;
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                listener.pausedUntil = Clock::now() + std::chrono::milliseconds(100);
+            return;
+        }
+    }
+
+    void readTerminals(const PollSet &set, char (&buffer)[ReadChunk])
+    {
+        for (std::size_t k = 2; k < set.fds.size(); ++k) {
+            Connection *c = table.slots[set.slotOf[k - 2]].get();
+            // A slot emptied or given to a newcomer in this turn: its events were the replaced connection's.
+            if (!c || c->id >= set.firstUnpolled || c->ending || !(set.fds[k].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            const ssize_t n = ::recv(c->fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0) {
+                // The terminal's data has come: nothing sent before is left unanswered.
+                if (const auto info = platform::net::readTcp(c->fd))
+                    c->probing.heard = heardFrom(*info);
+                handleInput(*c, std::string_view(buffer, std::size_t(n)));
+            } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                end(*c);
+            }
+        }
+    }
+
+    // What runs at a fixed rate, whatever comes in: the look for segments TCP did not take, and the probed
+    // connections' settling.
+    void housekeeping()
+    {
+        const auto now = Clock::now();
+        if (ProbeSchedule::due(probes.strayCheckedAt, now, StrayCheckEvery))
+            lookForStraySegments(now);
+        settleProbes(now);
+    }
+
+    // Sends what waits, and closes the connections that ended: the one place where they close.
+    void flushAndReap()
+    {
+        for (int i = 0; i < TabSockSlots; ++i) {
+            if (!table.slots[i])
+                continue;
+            flush(*table.slots[i]);
+            if (table.slots[i]->ending)
+                closeSlot(i);
         }
     }
 
     void loop()
     {
-        std::vector<pollfd> fds;
-        std::vector<int> slotOf;
+        PollSet set;
         char buffer[ReadChunk];
         for (;;) {
-            fds.clear();
-            slotOf.clear();
-            {
-                std::lock_guard lock(mutex);
-                fds.push_back({wakeFd, POLLIN, 0});
-                // Out of descriptors: leave waiting connections in the backlog for a moment instead of
-                // spinning on a listener that stays readable.
-                const bool acceptPaused = std::chrono::steady_clock::now() < acceptPausedUntil;
-                fds.push_back({acceptPaused ? -1 : listenFd, POLLIN, 0});
-                for (int i = 0; i < TabSockSlots; ++i) {
-                    if (!slots[i])
-                        continue;
-                    short events = POLLIN;
-                    if (!slots[i]->out.empty())
-                        events |= POLLOUT;
-                    fds.push_back({slots[i]->fd, events, 0});
-                    slotOf.push_back(i);
-                }
-            }
-            const int ready = ::poll(fds.data(), fds.size(), 100);
+            buildPollSet(set);
+            const int ready = ::poll(set.fds.data(), set.fds.size(), PollMs);
             if (stopRequested.load())
                 return;
             if (ready < 0) {
@@ -717,96 +517,33 @@ struct TerminalServer::State
                 continue;
             }
             std::lock_guard lock(mutex);
-            if (fds[0].revents & POLLIN) {
-                std::uint64_t count;
-                [[maybe_unused]] ssize_t n = ::read(wakeFd, &count, sizeof count);
-            }
-            if (spareFd < 0)
-                spareFd = openSpareDescriptor();
-            // Connections admitted from here on were not in this turn's poll.
-            const std::uint64_t polled = nextAdmission;
-            if (fds[1].revents & POLLIN) {
-                const rlim_t ceiling = descriptorCeiling();
-                for (int k = 0; k < AcceptsPerTurn; ++k) {
-                    sockaddr_in peer{};
-                    socklen_t len = sizeof peer;
-                    const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr *>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
-                    if (fd >= 0) {
-                        acceptOne(fd, peer, ceiling);
-                        continue;
-                    }
-                    if ((errno == EMFILE || errno == ENFILE) && admitWithSpare())
-                        continue;
-                    if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
-                        acceptPausedUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-                    break;
-                }
-            }
-            for (std::size_t k = 2; k < fds.size(); ++k) {
-                const int slot = slotOf[k - 2];
-                // A slot emptied or given to a newcomer in this turn: its events were the replaced connection's.
-                if (!slots[slot] || slots[slot]->admitted >= polled)
-                    continue;
-                Connection &c = *slots[slot];
-                if (c.dead || !(fds[k].revents & (POLLIN | POLLHUP | POLLERR)))
-                    continue;
-                const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, MSG_DONTWAIT);
-                if (n > 0) {
-                    noteHeard(c);
-                    handleInput(slot, c, buffer, std::size_t(n));
-                }
-                else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
-                    c.dead = true;
-            }
-            settleProbes();
-            for (int i = 0; i < TabSockSlots; ++i) {
-                if (!slots[i])
-                    continue;
-                flush(*slots[i]);
-                if (slots[i]->dead)
-                    closeSlot(i);
-            }
+            takeWakeUps(set);
+            set.firstUnpolled = table.nextId;
+            if (set.newcomersWaiting())
+                acceptNewcomers();
+            readTerminals(set, buffer);
+            housekeeping();
+            flushAndReap();
         }
     }
 
-    // The connection whose scan the caller's next answer for `ip` answers, and that scan's code: the oldest
-    // scan handed out for that address and not answered yet. None when that scan's terminal has left: the
-    // answer then reaches nobody, so another connection from the same address (the same terminal come back,
-    // say) never takes it for its own scan.
-    Connection *answerFor(std::uint32_t ip, std::string &barcode)
-    {
-        const auto oldest = std::find_if(handedOut.begin(), handedOut.end(), [ip](const HandedOutScan &h) { return h.ip == ip; });
-        if (oldest == handedOut.end())
-            return nullptr;
-        HandedOutScan scan = std::move(*oldest);
-        handedOut.erase(oldest);
-        // Sequence numbers are never reused, so this also tells a newcomer in the same slot from the
-        // connection that scanned.
-        Connection *c = slots[scan.slot].get();
-        if (!c || c->awaiting.empty() || c->awaiting.front() != scan.sequence)
-            return nullptr;
-        c->awaiting.pop_front();
-        if (c->dead)
-            return nullptr;
-        barcode = std::move(scan.barcode);
-        c->answeredBefore = c->answeredLast;
-        c->answeredLast = std::chrono::steady_clock::now();
-        return c;
-    }
+    // --- the operations' side ---
 
-    // Keeps the record of handed-out scans bounded when the caller takes scans and never answers them:
-    // beyond the bound the oldest scans of terminals that have left are forgotten. Scans of connected
-    // terminals stay: each of those is bounded by the per-terminal limit.
-    void forgetUnansweredOfTerminalsGone()
+    // Answers the oldest scan handed out for `ip` with the line `lineFor` makes of that scan's code; nothing is
+    // sent when that scan's terminal has left. An answer delivered marks its terminal in use.
+    template<typename LineFor>
+    void answer(std::uint32_t ip, const LineFor &lineFor)
     {
-        if (handedOut.size() <= proto::MaxQueuedScans)
+        std::lock_guard lock(mutex);
+        if (!running)
             return;
-        const auto gone = [this](const HandedOutScan &h) {
-            const Connection *c = slots[h.slot].get();
-            return !c || std::find(c->awaiting.begin(), c->awaiting.end(), h.sequence) == c->awaiting.end();
-        };
-        for (auto it = handedOut.begin(); it != handedOut.end() && handedOut.size() > proto::MaxQueuedScans;)
-            it = gone(*it) ? handedOut.erase(it) : it + 1;
+        const std::optional<ScanLedger::Delivery> delivery = scans.answer(ip);
+        Connection *c = delivery ? table.find(ip, delivery->connection) : nullptr;
+        if (!c)
+            return;
+        c->use.answered(Clock::now());
+        send(*c, lineFor(delivery->barcode));
+        wake();
     }
 };
 
@@ -845,10 +582,10 @@ bool TerminalServer::start(const std::string &address, std::uint16_t port)
         ::close(fd);
         return false;
     }
-    s.listenFd = fd;
-    s.wakeFd = wake;
-    s.spareFd = openSpareDescriptor();
-    s.port = ntohs(addr.sin_port);
+    s.listener.listenFd = fd;
+    s.listener.wakeFd = wake;
+    s.listener.spareFd = openSpareDescriptor();
+    s.listener.port = ntohs(addr.sin_port);
     s.stopRequested = false;
     s.running = true;
     s.thread = std::thread([&s] { s.loop(); });
@@ -869,16 +606,14 @@ bool TerminalServer::stop()
     s.thread.join();
     std::lock_guard lock(s.mutex);
     for (int i = 0; i < TabSockSlots; ++i)
-        if (s.slots[i])
+        if (s.table.slots[i])
             s.closeSlot(i);
-    s.queue.clear();
-    s.handedOut.clear();
-    ::close(s.listenFd);
-    ::close(s.wakeFd);
-    if (s.spareFd >= 0)
-        ::close(s.spareFd);
-    s.listenFd = s.wakeFd = s.spareFd = -1;
-    s.port = 0;
+    s.scans.clear();
+    ::close(s.listener.listenFd);
+    ::close(s.listener.wakeFd);
+    if (s.listener.spareFd >= 0)
+        ::close(s.listener.spareFd);
+    s.listener = Listener{};
     s.running = false;
     return true;
 }
@@ -898,54 +633,25 @@ bool TerminalServer::running() const
 std::uint16_t TerminalServer::port() const
 {
     std::lock_guard lock(m_state->mutex);
-    return m_state->port;
+    return m_state->listener.port;
 }
 
 std::optional<ScannedBarcode> TerminalServer::receive()
 {
-    State &s = *m_state;
-    std::lock_guard lock(s.mutex);
-    while (!s.queue.empty()) {
-        QueuedScan q = std::move(s.queue.front());
-        s.queue.pop_front();
-        Connection *c = s.slots[q.slot].get();
-        if (!c || c->number != q.scan.connection)
-            continue;
-        --c->queued;
-        if (c->dead)
-            continue;
-        c->awaiting.push_back(q.sequence);
-        s.handedOut.push_back({q.scan.ip, q.slot, q.sequence, q.scan.barcode});
-        s.forgetUnansweredOfTerminalsGone();
-        return std::move(q.scan);
-    }
-    return std::nullopt;
+    std::lock_guard lock(m_state->mutex);
+    return m_state->scans.handOut();
 }
 
 void TerminalServer::sendPrice(std::uint32_t ip, std::string_view name, std::string_view price)
 {
-    State &s = *m_state;
-    std::lock_guard lock(s.mutex);
-    if (!s.running)
-        return;
-    std::string barcode;
-    if (Connection *c = s.answerFor(ip, barcode)) {
-        s.append(*c, proto::line(proto::Price, {barcode, proto::field(name, proto::MaxNameBytes), proto::field(price, proto::MaxPriceBytes)}));
-        s.wake();
-    }
+    m_state->answer(ip, [&](std::string_view code) {
+        return proto::line(proto::Price, {code, proto::field(name, proto::MaxNameBytes), proto::field(price, proto::MaxPriceBytes)});
+    });
 }
 
 void TerminalServer::sendNotFound(std::uint32_t ip)
 {
-    State &s = *m_state;
-    std::lock_guard lock(s.mutex);
-    if (!s.running)
-        return;
-    std::string barcode;
-    if (Connection *c = s.answerFor(ip, barcode)) {
-        s.append(*c, proto::line(proto::NotFound, {barcode}));
-        s.wake();
-    }
+    m_state->answer(ip, [](std::string_view code) { return proto::line(proto::NotFound, {code}); });
 }
 
 void TerminalServer::sendDisplay(std::uint16_t connection, std::string_view line1, std::string_view line2, int seconds)
@@ -954,12 +660,12 @@ void TerminalServer::sendDisplay(std::uint16_t connection, std::string_view line
     std::lock_guard lock(s.mutex);
     if (!s.running)
         return;
-    for (auto &c : s.slots) {
+    for (auto &c : s.table.slots) {
         if (!c || c->number != connection)
             continue;
         const std::string time = std::to_string(std::clamp(seconds, 0, proto::MaxDisplaySeconds));
-        s.append(*c, proto::line(proto::Message, {time, proto::field(line1, proto::MaxDisplayLineBytes),
-                                                  proto::field(line2, proto::MaxDisplayLineBytes)}));
+        s.send(*c, proto::line(proto::Message, {time, proto::field(line1, proto::MaxDisplayLineBytes),
+                                                proto::field(line2, proto::MaxDisplayLineBytes)}));
         s.wake();
         return;
     }
@@ -971,8 +677,8 @@ void TerminalServer::table(TTABSOCK &out) const
     std::lock_guard lock(s.mutex);
     out = TTABSOCK{};
     for (int i = 0; i < TabSockSlots; ++i) {
-        const Connection *c = s.slots[i].get();
-        if (!c || c->dead)
+        const Connection *c = s.table.slots[i].get();
+        if (!c || c->ending)
             continue;
         out.TabSock[i] = c->number;
         out.TabIP[i] = c->ip;

@@ -2,7 +2,9 @@
 // The TCP server behind the library's operations: accepts terminals, reads their scans into one queue in
 // arrival order, and writes the replies Quelvar hands it. One network thread does all socket work; the
 // public operations only take the state lock and wake that thread.
+#include "priceterminal/vp/PeerWatch.h"
 #include "priceterminal/vp/Protocol.h"
+#include "priceterminal/vp/ScanLedger.h"
 #include "priceterminal/vp/VP.h"
 
 #include <cstdint>
@@ -12,27 +14,6 @@
 #include <string>
 
 namespace vp {
-
-struct ScannedBarcode
-{
-    std::string barcode;
-    std::uint32_t ip = 0;        // network order in memory
-    std::uint16_t port = 0;      // the terminal's TCP port
-    std::uint16_t connection = 0;
-};
-
-// How soon a connection whose terminal vanished without a word is found dead and closed, or taken as gone
-// for a newcomer (Protocol.h).
-struct DeadPeerTimings
-{
-    int idleSeconds = protocol::KeepaliveIdleSeconds;
-    int intervalSeconds = protocol::KeepaliveIntervalSeconds;
-    int probes = protocol::KeepaliveProbes;
-    unsigned unacknowledgedMs = protocol::UnacknowledgedMs;
-    // Transmissions (probes, or retransmissions of data in flight) left unanswered in a row, a second apart
-    // while newcomers keep coming, before a connection is taken as gone.
-    int unansweredProbes = protocol::UnansweredProbes;
-};
 
 // The connection number after `cursor`: numbers run 1..65535 and wrap, skipping those `inUse` reports, so a
 // number always names one open connection. At most TabSockSlots numbers are ever in use, so one is free.
