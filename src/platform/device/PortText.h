@@ -1,0 +1,35 @@
+#pragma once
+// The port text read as what it names (see the table at the top of TBrsDevice.h): a plain reading of the text,
+// nothing is looked at on the system. Whether a path names a device or a file is the system's to say, at
+// activation.
+#include <QString>
+
+namespace platform::device {
+
+enum class PortKind {
+    None,     // "": no device
+    Tcp,      // a network printer's raw port
+    Usb,      // a USB printer by name
+    Raw,      // a CUPS queue
+    Share,    // \\host\share: the CUPS queue `share` of this machine
+    Parallel, // LPTn
+    Serial,   // COMn, /dev/tty*
+    Path,     // a path: a device, a pipe or a plain file
+};
+
+struct PortText
+{
+    PortKind kind = PortKind::None;
+    QString host;    // Tcp, Share
+    QString service; // Tcp: the port, 9100 when the text names none
+    QString name;    // Usb: the printer's name; Raw, Share: the queue
+    QString path;    // Parallel, Serial, Path: the device or the file
+};
+
+// `devRoot` is where the system's devices live ("/dev"; tests point it elsewhere).
+PortText parsePortText(const QString &porta, const QString &devRoot);
+
+// The port for logs ("TCP: 10.0.0.5:9100 - TimeOut: 1000"); `isDevice` says whether a Path names a device.
+QString describePortText(const PortText &p, int timeOutMs, bool isDevice);
+
+} // namespace platform::device
