@@ -1,4 +1,5 @@
 // A CUPS queue as a port: one raw job per print.
+#include "platform/device/Deadline.h"
 #include "platform/device/PortKinds.h"
 #include "platform/device/UsbPrinters.h"
 
@@ -200,18 +201,16 @@ private:
     // job is left, when it could not be cancelled.
     bool dropJob()
     {
-        using Clock = std::chrono::steady_clock;
         closeJobConnection();
         const int job = m_job;
         m_job = 0;
         if (job <= 0)
             return true;
-        const auto deadline = Clock::now() + std::chrono::milliseconds(m_answerMs);
+        const Deadline deadline(m_answerMs);
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (cancelOnce(job, int(std::clamp<long long>(left, 1, kCancelMs))))
+            if (cancelOnce(job, deadline.nextLookMs(kCancelMs)))
                 return true;
-            if (Clock::now() >= deadline)
+            if (deadline.passed())
                 break;
             try {
                 if (onWait)

@@ -1,11 +1,11 @@
 // The ports written through a file descriptor of the system: a plain file, a character device (parallel or USB
 // printer, a terminal line) or a pipe, and a serial line.
+#include "platform/device/Deadline.h"
 #include "platform/device/PortKinds.h"
 
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstddef>
 #include <fcntl.h>
@@ -58,8 +58,7 @@ private:
 void writeAll(int fd, std::string_view bytes, int timeOutMs, const QString &porta, std::uint64_t &accepted,
               const std::function<void()> &onWait)
 {
-    using Clock = std::chrono::steady_clock;
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeOutMs);
+    Deadline deadline(timeOutMs);
     bool stalledAfterReady = false;
     size_t done = 0;
     while (done < bytes.size()) {
@@ -74,7 +73,7 @@ void writeAll(int fd, std::string_view bytes, int timeOutMs, const QString &port
         if (n > 0) {
             done += size_t(n);
             accepted += std::uint64_t(n);
-            deadline = Clock::now() + std::chrono::milliseconds(timeOutMs);
+            deadline.renew();
             stalledAfterReady = false;
             continue;
         }
@@ -82,19 +81,18 @@ void writeAll(int fd, std::string_view bytes, int timeOutMs, const QString &port
             continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
             fail(porta, QStringLiteral("Erro ao enviar dados para a impressora"), errno);
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
+        if (deadline.passed())
             fail(porta, QStringLiteral("Tempo esgotado ao enviar dados para a impressora"));
         if (onWait)
             onWait();
         if (stalledAfterReady) {
             // The device said "ready" and still took nothing: wait a little instead of spinning.
-            pollRetrying(nullptr, 0, int(std::min<long long>(left, kLookMs)));
+            pollRetrying(nullptr, 0, deadline.nextLookMs(kLookMs));
             stalledAfterReady = false;
             continue;
         }
         pollfd p{fd, POLLOUT, 0};
-        const int r = pollRetrying(&p, 1, int(std::min<long long>(left, 5 * kLookMs)));
+        const int r = pollRetrying(&p, 1, deadline.nextLookMs(5 * kLookMs));
         if (r < 0)
             fail(porta, QStringLiteral("Erro ao enviar dados para a impressora"), errno);
         if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
@@ -222,13 +220,12 @@ public:
     // Waits while the queue shrinks; a queue that keeps every byte for the time-out fails the print.
     void endPrint() override
     {
-        using Clock = std::chrono::steady_clock;
         if (m_fd < 0)
             return;
         std::optional<int> last = queued();
-        auto deadline = Clock::now() + std::chrono::milliseconds(m_timeOut);
+        Deadline deadline(m_timeOut);
         while (last && *last > 0) {
-            if (Clock::now() >= deadline)
+            if (deadline.passed())
                 fail(m_porta, QStringLiteral("Tempo esgotado ao enviar dados para a impressora"));
             if (onWait)
                 onWait();
@@ -237,7 +234,7 @@ public:
             if (!now)
                 fail(m_porta, QStringLiteral("Erro ao enviar dados para a impressora"), errno);
             if (*now < *last)
-                deadline = Clock::now() + std::chrono::milliseconds(m_timeOut);
+                deadline.renew();
             last = now;
         }
         m_ended = true;

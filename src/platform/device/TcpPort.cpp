@@ -1,5 +1,6 @@
 // A network printer's raw TCP port: one connection per print, done when the printer has acknowledged every byte
 // and ended the connection (or kept it, having everything).
+#include "platform/device/Deadline.h"
 #include "platform/device/PortKinds.h"
 #include "platform/net/TcpLink.h"
 
@@ -216,7 +217,7 @@ private:
     void awaitPrinter(Goal goal)
     {
         int last = outstanding();
-        auto deadline = Clock::now() + std::chrono::milliseconds(m_timeOut);
+        Deadline deadline(m_timeOut);
         for (;;) {
             const int queued = outstanding();
             if (goal == Goal::AllTaken && queued <= 0)
@@ -231,20 +232,18 @@ private:
                     return;
                 fail(m_porta, QStringLiteral("A impressora fechou a conexão"));
             }
-            const auto now = Clock::now();
             if (queued < last)
-                deadline = now + std::chrono::milliseconds(m_timeOut);
+                deadline.renew();
             last = queued;
             if (unanswered() >= kUnanswered)
                 failUnanswered();
-            if (now >= deadline)
+            if (deadline.passed())
                 fail(m_porta, QStringLiteral("Tempo esgotado ao enviar dados para a impressora"));
             if (onWait)
                 onWait();
             // No event tells of an acknowledgement: look again shortly, or as soon as the printer answers.
             pollfd p{m_fd, short(POLLIN | POLLRDHUP | (goal == Goal::Room ? POLLOUT : 0)), 0};
-            const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
-            if (pollRetrying(&p, 1, std::clamp(left, 1, kLookMs)) > 0 && goal == Goal::Room && (p.revents & POLLOUT))
+            if (pollRetrying(&p, 1, deadline.nextLookMs(kLookMs)) > 0 && goal == Goal::Room && (p.revents & POLLOUT))
                 return;
         }
     }
@@ -257,8 +256,8 @@ private:
     {
         ::shutdown(m_fd, SHUT_WR);
         m_shut = true;
-        const auto deadline = Clock::now() + std::chrono::milliseconds(m_timeOut);
-        std::optional<Clock::time_point> handedOver;
+        const Deadline deadline(m_timeOut);
+        std::optional<Deadline> handedOver;
         for (;;) {
             const PeerState state = peerState();
             if (state == PeerState::Gone)
@@ -267,16 +266,15 @@ private:
                 fail(m_porta, QStringLiteral("A impressora fechou a conexão"));
             if (state == PeerState::Closed)
                 return;
-            const auto now = Clock::now();
             if (outstanding() <= 0) {
                 if (!handedOver)
-                    handedOver = now + std::chrono::milliseconds(kHandOverMs);
-                if (now >= *handedOver)
+                    handedOver.emplace(kHandOverMs);
+                if (handedOver->passed())
                     return; // the printer holds the connection, with everything
             } else {
                 if (unanswered() >= kUnanswered)
                     failUnanswered();
-                if (now >= deadline)
+                if (deadline.passed())
                     fail(m_porta, QStringLiteral("Tempo esgotado ao enviar dados para a impressora"));
             }
             if (onWait)
@@ -412,7 +410,7 @@ private:
             err = errno;
             return false;
         }
-        const auto deadline = Clock::now() + std::chrono::milliseconds(m_timeOut);
+        const Deadline deadline(m_timeOut);
         for (;;) {
             pollfd p{m_fd, POLLOUT, 0};
             const int r = pollRetrying(&p, 1, kLookMs);
@@ -433,7 +431,7 @@ private:
                     unanswered = std::max(unanswered + 1, kUnanswered);
                 return soErr == 0;
             }
-            if (unanswered >= kUnanswered || Clock::now() >= deadline) {
+            if (unanswered >= kUnanswered || deadline.passed()) {
                 err = ETIMEDOUT;
                 unanswered = std::max(unanswered, 1);
                 return false;
