@@ -1,4 +1,5 @@
 // A CUPS queue as a port: one raw job per print.
+#include "platform/device/CupsJob.h"
 #include "platform/device/Deadline.h"
 #include "platform/device/PortKinds.h"
 #include "platform/device/UsbPrinters.h"
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 
 #ifdef BRISVANE_HAVE_CUPS
 #include <cups/cups.h>
@@ -17,9 +19,11 @@ namespace {
 
 #ifdef BRISVANE_HAVE_CUPS
 // A print is one raw job on the queue, whatever its size: created when the print starts, its document
-// streamed to the queue as it is written, and handed to the printer when the print ends. A print that fails or
-// is stopped cancels its job, so nothing of it is printed; a job cancelled, aborted or stopped in the queue
-// while its document was handed over fails the print. The job has a connection to the queue of its own.
+// streamed to the queue as it is written, and handed to the queue when the print ends. The print is done when
+// the queue has printed the job (completed); until then the print waits, its watcher told what the job waits
+// on, and may stop it. A print that fails or is stopped cancels its job, so nothing more of it is printed; the
+// job's fate in the queue (CupsJob.h) fails the print when the job ends otherwise. The job has a connection
+// to the queue of its own.
 class CupsPort : public Port
 {
 public:
@@ -32,7 +36,7 @@ public:
     {
         cups_dest_t *dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, m_queue.constData(), nullptr);
         if (!dest)
-            fail(m_porta, QStringLiteral("Fila de impressão não encontrada: ") + QString::fromUtf8(m_queue));
+            fail(m_porta, QStringLiteral("Fila de impressão não encontrada: ") + queueName());
         cupsFreeDests(1, dest);
     }
     void close() override { abortPrint(); }
@@ -41,6 +45,8 @@ public:
     {
         abortPrint();
         m_leftJob = 0;
+        m_onItsWay = false;
+        m_completed = false;
     }
     void write(std::string_view bytes) override
     {
@@ -55,14 +61,7 @@ public:
             return;
         if (cupsFinishDocument(m_http, m_queue.constData()) != IPP_STATUS_OK)
             failJob(QStringLiteral("Erro ao enviar o trabalho de impressão: "));
-        const QString fate = jobFate();
-        if (!fate.isEmpty()) {
-            dropJob(); // a stopped job would print once its printer starts again
-            fail(m_porta, fate);
-        }
-        httpClose(m_http);
-        m_http = nullptr;
-        m_job = 0;
+        awaitJob();
     }
     // The unfinished document's connection is dropped first: the queue then holds a job without a document,
     // which is cancelled.
@@ -72,22 +71,31 @@ public:
         if (m_job > 0 && !cancelOnce(m_job, kCancelMs))
             m_leftJob = m_job;
         m_job = 0;
+        m_waitingFor.clear();
     }
     QString droppedWhole() const override
     {
-        return m_leftJob ? QString()
-                         : QStringLiteral("A impressão foi interrompida e o seu trabalho foi cancelado na fila: nada dela será impresso.");
+        if (m_leftJob)
+            return {};
+        if (m_onItsWay)
+            return QStringLiteral("A impressão foi interrompida e o seu trabalho foi cancelado na fila, que já o enviava à "
+                                  "impressora: parte dela pode ter sido impressa. Confira as últimas etiquetas antes de "
+                                  "imprimir de novo.");
+        return QStringLiteral("A impressão foi interrompida e o seu trabalho foi cancelado na fila: nada dela será impresso.");
     }
-    // A job that could not be cancelled holds what the queue took of it; the printer has none of it yet.
-    std::uint64_t taken(std::uint64_t written) const override { return m_leftJob ? 0 : written; }
+    // The printer has the print once the queue has printed it: nothing before.
+    std::uint64_t taken(std::uint64_t written) const override { return m_completed ? written : 0; }
+    QString waitingFor() const override { return m_waitingFor; }
 
 private:
     // How long the queue may take to answer a request.
     static constexpr int kQueueMs = 30000;
-    // How long one request to cancel a job may wait for the scheduler to answer.
+    // How long one request to cancel a job, or to tell of it, may wait for the scheduler to answer.
     static constexpr int kCancelMs = 2000;
-    // How often a scheduler that did not answer is asked again.
+    // How often a scheduler that did not answer is asked again, and a job waiting in the queue looked at.
     static constexpr int kAskAgainMs = 100;
+
+    QString queueName() const { return QString::fromUtf8(m_queue); }
 
     void startJob()
     {
@@ -96,11 +104,31 @@ private:
             const int err = errno;
             fail(m_porta, QStringLiteral("Não foi possível conectar ao serviço de impressão (CUPS)"), err ? err : ECONNREFUSED);
         }
-        m_job = cupsCreateJob(m_http, m_queue.constData(), "Brisvane", 0, nullptr);
+        m_job = createJob();
         if (m_job <= 0)
             failJob(QStringLiteral("Não foi possível criar o trabalho de impressão: "));
         if (cupsStartDocument(m_http, m_queue.constData(), m_job, "Brisvane", CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE)
             failJob(QStringLiteral("Erro ao enviar o trabalho de impressão: "));
+    }
+
+    // A job of the queue, asking for the queue's messages about it in the words CUPS writes them (English),
+    // whatever the language of this computer: CupsJob.h knows them, and says them in Portuguese.
+    int createJob()
+    {
+        ipp_t *request = ippNewRequest(IPP_OP_CREATE_JOB);
+        if (ipp_attribute_t *language = ippFindAttribute(request, "attributes-natural-language", IPP_TAG_LANGUAGE))
+            ippSetString(request, &language, 0, "en");
+        char uri[HTTP_MAX_URI];
+        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
+                         m_queue.constData());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, "Brisvane");
+        ipp_t *response = cupsDoRequest(m_http, request, "/");
+        ipp_attribute_t *id = response ? ippFindAttribute(response, "job-id", IPP_TAG_INTEGER) : nullptr;
+        const int job = id && cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE ? ippGetInteger(id, 0) : 0;
+        ippDelete(response);
+        return job;
     }
 
     void closeJobConnection() noexcept
@@ -118,70 +146,87 @@ private:
         const int err = m_http ? httpError(m_http) : errno;
         const ipp_status_t status = cupsLastError();
         if (status > IPP_STATUS_OK_EVENTS_COMPLETE && status != IPP_STATUS_ERROR_SERVICE_UNAVAILABLE && err == 0)
-            return QString::fromUtf8(cupsLastErrorString());
+            return cups::statusText(int(status));
         QString why = QStringLiteral("a conexão com o serviço de impressão (CUPS) foi perdida");
         if (err != 0 && err != EPIPE && err != ECONNRESET)
             why += QStringLiteral(" (") + sysError(err) + QLatin1Char(')');
         return why;
     }
 
-    // The state the queue gives the job once its document was handed over: empty when the job goes on to
-    // the printer (pending, held, printing or printed) or when the queue does not say; else why it will not.
-    QString jobFate() const
+    // Waits until the queue has printed the job, looking at it ten times a second and telling the print's
+    // watcher what it waits on; fails as the job's fate says, the job cancelled. A scheduler that stops
+    // answering (restarting) is asked again for up to the bound.
+    void awaitJob()
     {
-        ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-        char uri[HTTP_MAX_URI];
-        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d", m_job);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-        static const char *const wanted[] = {"job-state", "job-state-reasons"};
-        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
-        ipp_t *response = cupsDoRequest(m_http, request, "/");
-        if (!response)
-            return {};
-        ipp_attribute_t *state = ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
-        const int value = state ? ippGetInteger(state, 0) : 0;
-        QString fate;
-        if (value == IPP_JSTATE_CANCELED)
-            fate = QStringLiteral("foi cancelado na fila");
-        else if (value == IPP_JSTATE_ABORTED)
-            fate = QStringLiteral("foi abortado na fila");
-        else if (value == IPP_JSTATE_STOPPED)
-            fate = QStringLiteral("foi parado na fila");
-        if (!fate.isEmpty()) {
-            fate = QStringLiteral("O trabalho de impressão %1 ").arg(m_job) + fate + QLatin1Char(' ') +
-                   QString::fromUtf8(m_queue) + QStringLiteral(" e não será impresso");
-            QStringList reasons;
-            ipp_attribute_t *why = ippFindAttribute(response, "job-state-reasons", IPP_TAG_KEYWORD);
-            for (int i = 0; why && i < ippGetCount(why); ++i)
-                if (const char *r = ippGetString(why, i, nullptr);
-                    r && std::strcmp(r, "none") != 0 && std::strcmp(r, "processing-to-stop-point") != 0)
-                    reasons << reasonText(r);
-            if (!reasons.isEmpty())
-                fate += QStringLiteral(": ") + reasons.join(QStringLiteral(", "));
+        Deadline silence(m_answerMs);
+        for (;;) {
+            if (const std::optional<cups::JobReading> r = readJob()) {
+                silence.renew();
+                m_onItsWay = m_onItsWay || cups::onItsWay(*r);
+                const cups::JobFate fate = cups::fateOf(*r, m_onItsWay, m_job, queueName());
+                m_waitingFor = fate.kind == cups::JobFate::Waiting ? fate.text : QString();
+                if (fate.kind == cups::JobFate::Done) {
+                    m_completed = true;
+                    closeJobConnection();
+                    m_job = 0;
+                    return;
+                }
+                if (fate.kind == cups::JobFate::Failed)
+                    dropAndFail(fate.text); // a job stopped or taken back would print once its queue starts again
+            } else if (silence.passed()) {
+                failJob(QStringLiteral("Não foi possível saber do trabalho de impressão %1 na fila %2: ").arg(m_job).arg(queueName()));
+            }
+            if (onWait)
+                onWait();
+            pollRetrying(nullptr, 0, kAskAgainMs);
         }
-        ippDelete(response);
-        return fate;
     }
 
-    static QString reasonText(const char *keyword)
+    // What the queue says of the job and of itself; nothing when it does not answer.
+    std::optional<cups::JobReading> readJob()
     {
-        static const std::pair<const char *, const char *> known[] = {
-            {"job-canceled-by-user", "cancelado por um usuário"},
-            {"job-canceled-by-operator", "cancelado pelo administrador"},
-            {"job-canceled-at-device", "cancelado na impressora"},
-            {"aborted-by-system", "abortado pelo serviço de impressão"},
-            {"job-aborted-by-system", "abortado pelo serviço de impressão"},
-            {"printer-stopped", "a fila está parada"},
-            {"job-stopped", "o trabalho foi parado"},
-            {"job-hold-until-specified", "o trabalho foi retido"},
-            {"document-format-error", "formato de documento recusado"},
-            {"job-data-insufficient", "o trabalho chegou sem dados"},
-        };
-        for (const auto &[key, text] : known)
-            if (std::strcmp(keyword, key) == 0)
-                return QString::fromUtf8(text);
-        return QString::fromUtf8(keyword);
+        if (!m_http)
+            m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kCancelMs, nullptr);
+        if (!m_http)
+            return std::nullopt;
+        char uri[HTTP_MAX_URI];
+        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d", m_job);
+        ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+        static const char *const jobWanted[] = {"job-state", "job-state-reasons", "job-printer-state-message"};
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, jobWanted);
+        ipp_t *response = cupsDoRequest(m_http, request, "/");
+        cups::JobReading r;
+        if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
+            ippDelete(response);
+            r.found = false;
+            return r;
+        }
+        if (!response || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+            ippDelete(response);
+            closeJobConnection();
+            return std::nullopt;
+        }
+        if (ipp_attribute_t *state = ippFindAttribute(response, "job-state", IPP_TAG_ENUM))
+            r.state = cups::JobState(ippGetInteger(state, 0));
+        if (ipp_attribute_t *why = ippFindAttribute(response, "job-state-reasons", IPP_TAG_KEYWORD))
+            for (int i = 0; i < ippGetCount(why); ++i)
+                r.reasons << QString::fromUtf8(ippGetString(why, i, nullptr));
+        if (ipp_attribute_t *said = ippFindAttribute(response, "job-printer-state-message", IPP_TAG_TEXT))
+            r.backendMessage = QString::fromUtf8(ippGetString(said, 0, nullptr));
+        ippDelete(response);
+
+        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
+                         m_queue.constData());
+        request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-state");
+        response = cupsDoRequest(m_http, request, "/");
+        if (ipp_attribute_t *state = response ? ippFindAttribute(response, "printer-state", IPP_TAG_ENUM) : nullptr)
+            r.queue = cups::QueueState(ippGetInteger(state, 0));
+        ippDelete(response);
+        return r;
     }
 
     // Asks the scheduler once, on a connection of its own, to cancel the job; true once the job will not
@@ -224,16 +269,18 @@ private:
         return false;
     }
 
-    [[noreturn]] void failJob(const QString &what)
+    // Fails the print with `message`, its job cancelled first; says so when it could not be.
+    [[noreturn]] void dropAndFail(QString message)
     {
-        QString message = what + whyNot();
         if (!dropJob())
             message += QStringLiteral("; o trabalho de impressão %1 pode ter ficado na fila %2: o serviço de impressão "
                                       "não respondeu ao pedido para cancelá-lo")
                            .arg(m_leftJob)
-                           .arg(QString::fromUtf8(m_queue));
+                           .arg(queueName());
         fail(m_porta, message);
     }
+
+    [[noreturn]] void failJob(const QString &what) { dropAndFail(what + whyNot()); }
 
     QString m_porta;
     QByteArray m_queue;
@@ -241,6 +288,9 @@ private:
     http_t *m_http = nullptr;
     int m_job = 0;
     int m_leftJob = 0;     // a job of the print that could not be cancelled
+    bool m_onItsWay = false; // the queue was seen sending the job to the printer
+    bool m_completed = false; // the queue printed the job
+    QString m_waitingFor;  // what the job waits on in the queue, while the print waits for it
 };
 #endif
 

@@ -80,6 +80,9 @@ struct PrintProgress
     long long labelsTaken = -1; // labels whose every byte the printer took; -1 when nobody counts labels
     long long labelsOnTheWay = 0; // labels past those whose last byte is on its way: they may print
     long long labelsTotal = -1; // labels of the whole print; -1 when not known
+    // What the print waits on, when the port knows (a queue's job held, in a stopped queue, waiting for its
+    // printer), as the person printing reads it; empty otherwise.
+    QString waitingFor;
 };
 
 // Whoever watches a print (a window showing how far it is). Told while the print runs and while it waits for
@@ -123,6 +126,8 @@ public:
     // When an abandoned print was taken back whole (a queue's job cancelled, a file cut back to where the print
     // began), what the person printing is told of it; empty when what the printer took stays taken.
     virtual QString droppedWhole() const { return {}; }
+    // What the print waits on while the port waits (see PrintProgress::waitingFor).
+    virtual QString waitingFor() const { return {}; }
 
     // Called by a port while it waits for the printer, several times a second; it may raise to stop the print.
     std::function<void()> onWait;

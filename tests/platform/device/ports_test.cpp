@@ -5,6 +5,7 @@
 #include "platform/format.h"
 #include "loopbacksocket.h"
 #include "privatecups.h"
+#include "queueprinter.h"
 #include "testsupport.h"
 
 #include <QTemporaryDir>
@@ -273,19 +274,21 @@ TEST(DevicePathTest, AFailedPrintIsCutBackOutOfTheFile)
 #ifdef BRISVANE_HAVE_CUPS
 namespace {
 
-// A private CUPS scheduler with the raw queue "Etiquetas" to a printer of the test's own that never accepts: a
-// job that reached it would wait there, seen as a connection pending.
+// A private CUPS scheduler with the raw queue "Etiquetas" to a network printer of the test's own, on from the
+// start unless the test says otherwise.
 class CupsJobTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { start({}); }
+    void start(testsupport::QueuePrinter::Settings settings)
     {
-        std::uint16_t port = 0;
-        printer = testsupport::boundOnLoopback(port, 4);
-        ASSERT_GE(printer, 0);
-        cups = testsupport::PrivateCups::start(queue, port);
+        cups.reset();
+        printer = std::make_unique<testsupport::QueuePrinter>(settings);
+        ASSERT_GT(printer->port(), 0);
+        cups = testsupport::PrivateCups::start(queue, printer->port());
         if (!cups)
             GTEST_SKIP() << "cupsd (Debian's cups) is not installed or does not start here";
+        d.Desativar();
         d.setPorta(QStringLiteral("RAW:") + queue);
         d.Ativar();
     }
@@ -293,60 +296,85 @@ protected:
     {
         d.abortPrint();
         cups.reset();
-        if (printer >= 0)
-            ::close(printer);
+        printer.reset();
     }
-    bool printerWasCalled() const
+    bool printerWasCalled() const { return printer->bytesRead() > 0 || !printer->connections().empty(); }
+    // The print's labels: `pieces` sends of 100 labels.
+    static std::string labels(int pieces = 40)
     {
-        pollfd p{printer, POLLIN, 0};
-        return ::poll(&p, 1, 0) == 1;
+        std::string one;
+        for (int i = 0; i < 100; ++i)
+            one += "^XA^FO10,10^FDetiqueta " + std::to_string(i) + "^FS^XZ\n";
+        std::string all;
+        for (int i = 0; i < pieces; ++i)
+            all += one;
+        return all;
     }
-    // A print of `pieces` sends of a few labels each, watched by `watcher`.
+    // A print of `pieces` sends of 100 labels each, watched by `watcher`.
     QString print(PrintMonitor &watcher, int pieces = 40)
     {
-        std::string labels;
-        for (int i = 0; i < 100; ++i)
-            labels += "^XA^FO10,10^FDetiqueta " + std::to_string(i) + "^FS^XZ\n";
+        const std::string all = labels(pieces);
+        const size_t piece = all.size() / size_t(pieces);
         return messageOf([&] {
             d.beginPrint(&watcher);
             for (int i = 0; i < pieces; ++i)
-                d.EnviaString(labels);
+                d.EnviaString(std::string_view(all).substr(size_t(i) * piece, piece));
             d.endPrint();
         });
     }
 
     const QString queue = QStringLiteral("Etiquetas");
-    int printer = -1;
+    std::unique_ptr<testsupport::QueuePrinter> printer;
     std::unique_ptr<testsupport::PrivateCups> cups;
     TBrsDevice d;
 };
 
+// Watches a print: keeps what the print waits on as it was told, and answers as `answer` says.
+class JobWatcher : public PrintMonitor
+{
+public:
+    explicit JobWatcher(std::function<bool(const PrintProgress &)> answer) : m_answer(std::move(answer)) {}
+    bool keepGoing(const PrintProgress &p) override
+    {
+        if (!p.waitingFor.isEmpty() && (said.isEmpty() || said.back() != p.waitingFor))
+            said << p.waitingFor;
+        return m_answer(p);
+    }
+    QStringList said;
+
+private:
+    std::function<bool(const PrintProgress &)> m_answer;
+};
+
 } // namespace
 
-// An administrator cancels the job while its document is handed over: the print fails, saying so.
+// An administrator cancels the job while its document is handed over: the print fails, saying so, every time.
 TEST_F(CupsJobTest, AJobCancelledInTheQueueWhileHandedOverFailsThePrint)
 {
-    int job = 0;
-    Watcher watcher([&](int call) {
-        if (call == 1) {
-            job = cups->activeJob(queue);
-            cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.toUtf8().constData(), job, 0);
-        }
-        return true;
-    });
-    const QString message = print(watcher);
-    ASSERT_GT(job, 0);
-    // The queue's reasons, when it gives any, follow in Portuguese.
-    EXPECT_TRUE(message.startsWith(QStringLiteral("O trabalho de impressão %1 foi cancelado na fila Etiquetas e não será "
-                                                  "impresso").arg(job)))
-        << message.toStdString();
-    EXPECT_TRUE(message.endsWith(QStringLiteral(" (porta RAW:Etiquetas)\nA impressão foi interrompida e o seu trabalho foi "
-                                                "cancelado na fila: nada dela será impresso.")))
-        << message.toStdString();
-    ASSERT_TRUE(cups->idle(queue));
-    const testsupport::PrivateCups::Jobs jobs = cups->jobs(queue);
-    EXPECT_EQ(jobs.all, 1);
-    EXPECT_EQ(jobs.cancelled, 1);
+    for (int round = 1; round <= 4; ++round) {
+        SCOPED_TRACE(round);
+        int job = 0;
+        Watcher watcher([&](int call) {
+            if (call == 1) {
+                job = cups->activeJob(queue);
+                cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.toUtf8().constData(), job, 0);
+            }
+            return true;
+        });
+        const QString message = print(watcher);
+        ASSERT_GT(job, 0);
+        // The queue's reasons, when it gives any, follow in Portuguese.
+        EXPECT_TRUE(message.startsWith(QStringLiteral("O trabalho de impressão %1 foi cancelado na fila Etiquetas e não será "
+                                                      "impresso").arg(job)))
+            << message.toStdString();
+        EXPECT_TRUE(message.endsWith(QStringLiteral(" (porta RAW:Etiquetas)\nA impressão foi interrompida e o seu trabalho foi "
+                                                    "cancelado na fila: nada dela será impresso.")))
+            << message.toStdString();
+        ASSERT_TRUE(cups->idle(queue));
+        const testsupport::PrivateCups::Jobs jobs = cups->jobs(queue);
+        EXPECT_EQ(jobs.all, round);
+        EXPECT_EQ(jobs.cancelled, round);
+    }
     EXPECT_FALSE(printerWasCalled());
 }
 
@@ -413,5 +441,136 @@ TEST_F(CupsJobTest, ASchedulerRestartedDuringTheHandOverIsNamedAndItsJobNotLeftU
         ASSERT_TRUE(cups->idle(queue));
         EXPECT_FALSE(printerWasCalled());
     }
+}
+
+// A print is done when the queue has printed its job, not when the job is handed over: a job that waits in a
+// stopped queue, held, or for a printer that is off keeps the print waiting, and its watcher is told why. When
+// the queue goes on, the print ends once the printer has it, whole and once; when the watcher stops it
+// (Cancelar), the job is cancelled and nothing of it prints, even once the queue goes on (a job the queue was
+// sending to its printer, though, may have reached it in part, and the message says so).
+TEST_F(CupsJobTest, AJobThatWaitsInTheQueueKeepsThePrintWaitingAndSaysWhy)
+{
+    enum Wait { Stopped, Held, PrinterOff };
+    struct Case
+    {
+        const char *name;
+        Wait wait;
+        bool stopped; // the watcher stops the print (else the queue goes on)
+        const char *said; // what the print waits on, its job's number as %1
+    } cases[] = {
+        {"stopped queue, started again", Stopped, false, "A fila Etiquetas está parada.\nO trabalho %1 será impresso quando ela for reativada."},
+        {"stopped queue, cancelled", Stopped, true, "A fila Etiquetas está parada.\nO trabalho %1 será impresso quando ela for reativada."},
+        {"held job, released", Held, false, "O trabalho %1 está retido na fila Etiquetas.\nSerá impresso quando for liberado."},
+        {"held job, cancelled", Held, true, "O trabalho %1 está retido na fila Etiquetas.\nSerá impresso quando for liberado."},
+        {"printer off, switched on", PrinterOff, false,
+         "A fila Etiquetas está enviando o trabalho %1 à impressora.\nÚltimo aviso da fila: a impressora pode estar desligada ou fora da rede."},
+        {"printer off, cancelled", PrinterOff, true,
+         "A fila Etiquetas está enviando o trabalho %1 à impressora.\nÚltimo aviso da fila: a impressora pode estar desligada ou fora da rede."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::QueuePrinter::Settings printerSettings;
+        printerSettings.on = c.wait != PrinterOff;
+        start(printerSettings);
+        if (!cups)
+            return;
+        if (c.wait == Stopped)
+            ASSERT_TRUE(cups->pause(queue));
+        if (c.wait == Held)
+            ASSERT_TRUE(cups->holdNewJobs(queue));
+        int job = 0;
+        bool goneOn = false;
+        JobWatcher watcher([&](const PrintProgress &p) {
+            if (!job)
+                job = cups->activeJob(queue);
+            // Told of the wait, the clerk cancels, or the queue goes on.
+            if (!job || p.waitingFor != QString::fromUtf8(c.said).arg(job))
+                return true;
+            if (c.stopped)
+                return false;
+            if (!goneOn) {
+                goneOn = true;
+                if (c.wait == Stopped)
+                    cups->resume(queue);
+                else if (c.wait == Held)
+                    cups->release(job);
+                else
+                    printer->switchOn();
+            }
+            return true;
+        });
+        const std::string all = labels();
+        const auto start = Clock::now();
+        const QString message = print(watcher);
+        const auto took = Clock::now() - start;
+        ASSERT_GT(job, 0);
+        EXPECT_TRUE(watcher.said.contains(QString::fromUtf8(c.said).arg(job))) << watcher.said.join(" | ").toStdString();
+        if (c.stopped) {
+            // A job the queue was sending is cancelled: the queue cannot tell how much of it the printer had.
+            EXPECT_EQ(message, QStringLiteral("Impressão cancelada pelo usuário (porta RAW:Etiquetas)\nA impressão foi "
+                                              "interrompida e o seu trabalho foi cancelado na fila") +
+                                   (c.wait == PrinterOff ? QStringLiteral(", que já o enviava à impressora: parte dela pode ter "
+                                                                          "sido impressa. Confira as últimas etiquetas antes de "
+                                                                          "imprimir de novo.")
+                                                         : QStringLiteral(": nada dela será impresso.")));
+            // The queue goes on: nothing of the cancelled print comes out.
+            cups->resume(queue);
+            printer->switchOn();
+            ASSERT_TRUE(cups->idle(queue));
+            EXPECT_EQ(cups->jobs(queue).cancelled, 1);
+            ::poll(nullptr, 0, 500);
+            EXPECT_FALSE(printerWasCalled());
+        } else {
+            EXPECT_EQ(message, QStringLiteral("<nenhum erro>"));
+            EXPECT_EQ(d.printTaken(), all.size());
+            // Done only once the printer had it: the connection ended with every byte, once.
+            const std::vector<std::string> got = printer->connections();
+            ASSERT_EQ(got.size(), 1u);
+            EXPECT_TRUE(got[0] == all) << got[0].size() << " of " << all.size() << " bytes";
+            EXPECT_EQ(cups->jobs(queue).completed, 1);
+        }
+        EXPECT_LT(took, std::chrono::seconds(40));
+    }
+}
+
+// A queue stopped while it sends the job to the printer takes the job back to wait, and would send it whole
+// again once started: the printer would print twice what it already had. The print fails, saying so and that
+// part of it may have printed, and its job is cancelled: started again, the queue sends nothing more.
+TEST_F(CupsJobTest, AQueueStoppedHalfWayFailsThePrintAndSendsNothingAgain)
+{
+    // A printer reading 40 KB/s through a 4 KiB buffer: the queue is still sending when it is stopped.
+    start({true, 40000, 4096});
+    if (!cups)
+        return;
+    bool paused = false;
+    int job = 0;
+    JobWatcher watcher([&](const PrintProgress &) {
+        if (!job)
+            job = cups->activeJob(queue);
+        if (!paused && printer->bytesRead() >= 30000)
+            paused = cups->pause(queue);
+        return true;
+    });
+    const std::string all = labels(40);
+    const QString message = print(watcher, 40);
+    ASSERT_TRUE(paused);
+    ASSERT_GT(job, 0);
+    EXPECT_EQ(message, QStringLiteral("A fila Etiquetas parou durante o envio do trabalho de impressão %1 à impressora: "
+                                      "reativada, ela o enviaria inteiro de novo (porta RAW:Etiquetas)\nA impressão foi "
+                                      "interrompida e o seu trabalho foi cancelado na fila, que já o enviava à impressora: "
+                                      "parte dela pode ter sido impressa. Confira as últimas etiquetas antes de imprimir de novo.")
+                           .arg(job));
+    ASSERT_TRUE(cups->resume(queue));
+    ASSERT_TRUE(cups->idle(queue));
+    EXPECT_EQ(cups->jobs(queue).cancelled, 1);
+    ASSERT_TRUE(printer->waitForConnections(1));
+    ::poll(nullptr, 0, 1000);
+    // The printer had what the queue sent before it stopped (the system may have held it all for the printer by
+    // then), once.
+    const std::vector<std::string> got = printer->connections();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_GE(got[0].size(), 30000u);
+    EXPECT_LE(got[0].size(), all.size());
+    EXPECT_EQ(all.compare(0, got[0].size(), got[0]), 0);
 }
 #endif
