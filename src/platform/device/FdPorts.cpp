@@ -184,6 +184,8 @@ public:
     void open() override
     {
         m_fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (m_fd < 0 && deviceMissing(errno))
+            failMissingDevice(m_porta, m_path, errno);
         if (m_fd < 0)
             fail(m_porta, QStringLiteral("Não foi possível abrir o dispositivo ") + m_path, errno);
         m_holds = holdsOf(m_fd);
@@ -305,6 +307,8 @@ public:
     void open() override
     {
         m_fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (m_fd < 0 && deviceMissing(errno))
+            failMissingDevice(m_porta, m_path, errno);
         if (m_fd < 0)
             fail(m_porta, QStringLiteral("Não foi possível abrir a porta serial ") + m_path, errno);
         termios tio{};

@@ -4,6 +4,7 @@
 #include "platform/device/TBrsDevice.h"
 
 #include <QString>
+#include <cerrno>
 #include <memory>
 #include <poll.h>
 
@@ -22,6 +23,12 @@ QString sysError(int err);
 void closeOrFail(int &fd, const QString &porta);
 // Closes `fd` and sets it to -1, whatever the system says: the port is being dropped.
 void closeQuietly(int &fd) noexcept;
+
+// Raises the failure of a device that is not there (`err` as opening it failed; ENOENT when it does not
+// exist): its printer is unplugged or switched off. Something else at the device's path (a file) is named.
+[[noreturn]] void failMissingDevice(const QString &porta, const QString &path, int err = ENOENT);
+// Whether opening a device failed with `err` because the device is not there.
+bool deviceMissing(int err);
 
 // poll(), again when a signal interrupted it.
 int pollRetrying(pollfd *p, nfds_t n, int ms);

@@ -1,8 +1,10 @@
 // What the kinds of port share: the system's reasons in Portuguese, the failure naming the port.
 #include "platform/device/PortKinds.h"
 
+#include <QFile>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -39,6 +41,17 @@ QString sysError(int err)
     if (err)
         msg += QStringLiteral(": ") + sysError(err);
     throw DeviceError(msg);
+}
+
+bool deviceMissing(int err) { return err == ENOENT || err == ENODEV || err == ENXIO; }
+
+void failMissingDevice(const QString &porta, const QString &path, int err)
+{
+    struct stat st{};
+    if (err == ENOENT && ::stat(QFile::encodeName(path).constData(), &st) == 0)
+        fail(porta, QStringLiteral("O caminho %1 não é um dispositivo de impressora").arg(path));
+    throw DeviceError(QStringLiteral("A impressora não está conectada ou está desligada (porta %1): o dispositivo %2 %3")
+                          .arg(porta, path, err == ENOENT ? QStringLiteral("não existe") : QStringLiteral("não responde")));
 }
 
 void closeOrFail(int &fd, const QString &porta)

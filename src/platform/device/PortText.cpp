@@ -49,6 +49,10 @@ PortText parsePortText(const QString &porta, const QString &devRoot)
     } else if (porta.startsWith(QLatin1String("/dev/tty"))) {
         p.kind = PortKind::Serial;
         p.path = porta;
+    } else if (porta.startsWith(QLatin1String("/dev/")) || porta.startsWith(devRoot + QLatin1Char('/'))) {
+        // Devices come and go with their printers: a missing one is a printer unplugged or off, never a file.
+        p.kind = PortKind::Device;
+        p.path = porta;
     } else {
         p.kind = PortKind::Path;
         p.path = porta;
@@ -67,6 +71,7 @@ QString describePortText(const PortText &p, int timeOutMs, bool isDevice)
     case PortKind::Share: return QStringLiteral("Compartilhamento: ") + p.host + QStringLiteral(" fila ") + p.name;
     case PortKind::Parallel: return QStringLiteral("Paralela: ") + p.path;
     case PortKind::Serial: return QStringLiteral("Serial: ") + p.path + QStringLiteral(" 9600,8,N,1") + timeOut;
+    case PortKind::Device: return QStringLiteral("Dispositivo: ") + p.path;
     case PortKind::Path: return (isDevice ? QStringLiteral("Dispositivo: ") : QStringLiteral("Arquivo: ")) + p.path;
     }
     return {};

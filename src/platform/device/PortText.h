@@ -14,7 +14,8 @@ enum class PortKind {
     Share,    // \\host\share: the CUPS queue `share` of this machine
     Parallel, // LPTn
     Serial,   // COMn, /dev/tty*
-    Path,     // a path: a device, a pipe or a plain file
+    Device,   // a path in the system's devices folder: a device, never a file
+    Path,     // any other path: a device, a pipe or a plain file
 };
 
 struct PortText
@@ -23,7 +24,7 @@ struct PortText
     QString host;    // Tcp, Share
     QString service; // Tcp: the port, 9100 when the text names none
     QString name;    // Usb: the printer's name; Raw, Share: the queue
-    QString path;    // Parallel, Serial, Path: the device or the file
+    QString path;    // Parallel, Serial, Device, Path: the device or the file
 };
 
 // `devRoot` is where the system's devices live ("/dev"; tests point it elsewhere).

@@ -52,6 +52,10 @@ std::unique_ptr<Port> createPort(const QString &porta, const PortSettings &setti
         return cupsPort(porta, p.name, busyTimeOut(settings));
     case PortKind::Parallel: return charDevicePort(porta, p.path, busyTimeOut(settings));
     case PortKind::Serial: return serialPort(porta, p.path, settings.timeOutMs);
+    case PortKind::Device:
+        if (!namesADevice(p.path))
+            failMissingDevice(porta, p.path);
+        return charDevicePort(porta, p.path, busyTimeOut(settings));
     case PortKind::Path:
         if (namesADevice(p.path))
             return charDevicePort(porta, p.path, busyTimeOut(settings));

@@ -1224,8 +1224,9 @@ TEST(DeviceTest, ParallelPortMapsLptToDevice)
     d.Desativar();
     EXPECT_EQ(readFile(dev.filePath("lp1")), "PPLA");
     d.setPorta("LPT1"); // /dev/lp0 is never created
-    EXPECT_EQ(messageOf([&] { d.Ativar(); }).left(55),
-              QStringLiteral("Não foi possível abrir o dispositivo ") + dev.filePath("lp0").left(18));
+    EXPECT_EQ(messageOf([&] { d.Ativar(); }),
+              QStringLiteral("A impressora não está conectada ou está desligada (porta LPT1): o dispositivo %1 não existe")
+                  .arg(dev.filePath("lp0")));
 }
 
 // A parallel printer that stops taking bytes (here a pipe nobody reads) fails the send once the busy

@@ -8,6 +8,7 @@
 #include "queueprinter.h"
 #include "testsupport.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <chrono>
 #include <fcntl.h>
@@ -15,6 +16,8 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <optional>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -226,6 +229,108 @@ TEST(DevicePathTest, ADeviceThatGoesAwayTellsWhatThePrinterRead)
                                    .arg(bytesText(c.read), bytesText(31 * label.size())));
         d.Desativar();
     }
+}
+
+// A device that is not there (its printer unplugged or switched off, its node gone) fails the print saying so,
+// whatever names it: a path in the devices' folder, a parallel port, a USB printer the system still lists. Nothing
+// is created in its place; something else at a device's path (a file left there) is named, never written.
+TEST(DevicePathTest, AMissingDeviceIsAPrinterNotConnectedNeverAFile)
+{
+    QTemporaryDir dir;
+    const QString dev = dir.filePath(QStringLiteral("dev"));
+    ASSERT_TRUE(QDir().mkpath(dev + QStringLiteral("/usb")));
+    testsupport::writeFile(dev + QStringLiteral("/usb/lp2"), "");
+    const QString sys = dir.filePath(QStringLiteral("sys/class/usbmisc/lp1/device"));
+    ASSERT_TRUE(QDir().mkpath(sys));
+    testsupport::writeFile(sys + QStringLiteral("/ieee1284_id"), "MFG:Zebra;MDL:ZD220;CMD:ZPL;");
+    struct Case
+    {
+        QString porta;
+        QString message;
+    } cases[] = {
+        {dev + QStringLiteral("/usb/lp1"),
+         QStringLiteral("A impressora não está conectada ou está desligada (porta %1): o dispositivo %1 não existe")
+             .arg(dev + QStringLiteral("/usb/lp1"))},
+        {QStringLiteral("LPT3"),
+         QStringLiteral("A impressora não está conectada ou está desligada (porta LPT3): o dispositivo %1/lp2 não existe").arg(dev)},
+        {QStringLiteral("COM4"),
+         QStringLiteral("A impressora não está conectada ou está desligada (porta COM4): o dispositivo %1/ttyS3 não existe").arg(dev)},
+        {QStringLiteral("USB:Zebra ZD220"),
+         QStringLiteral("A impressora não está conectada ou está desligada (porta USB:Zebra ZD220): o dispositivo %1/usb/lp1 não "
+                        "existe")
+             .arg(dev)},
+        {dev + QStringLiteral("/usb/lp2"),
+         QStringLiteral("O caminho %1 não é um dispositivo de impressora (porta %1)").arg(dev + QStringLiteral("/usb/lp2"))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.porta.toStdString());
+        TBrsDevice d;
+        d.setDevRoot(dev);
+        d.setSysfsRoot(dir.filePath(QStringLiteral("sys")));
+        d.setPorta(c.porta);
+        EXPECT_EQ(messageOf([&] { d.Ativar(); }), c.message);
+        EXPECT_FALSE(d.Ativo());
+    }
+    EXPECT_EQ(testsupport::entriesOf(dev + QStringLiteral("/usb")), QStringList{QStringLiteral("lp2")});
+    EXPECT_EQ(testsupport::entriesOf(dev), QStringList{QStringLiteral("usb")});
+    EXPECT_EQ(readFile(dev + QStringLiteral("/usb/lp2")), "");
+}
+
+// The same in the system's own devices folder, a private one in a mount namespace: a printer switched off, its
+// node /dev/usb/lp1 gone beside another printer's /dev/usb/lp0, fails the print, as the superuser too, and no file
+// /dev/usb/lp1 is made (it would hold the labels and keep the printer's node from coming back); as a user it is
+// still a printer not connected, not a permission refused. The printer that is there gets its print.
+TEST(DevicePathTest, InThePrivateDevicesFolderNothingIsEverCreated)
+{
+    const bool superuser = ::geteuid() == 0;
+    const std::optional<std::string> seen = testsupport::inChildProcess(
+        [] {
+            return testsupport::unshareAsAllowed(CLONE_NEWNS) && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                   ::mount("tmpfs", "/dev", "tmpfs", 0, "mode=755") == 0 && ::mkdir("/dev/usb", 0755) == 0 &&
+                   ::mkfifo("/dev/usb/lp0", 0666) == 0;
+        },
+        [superuser] {
+            const int reader = ::open("/dev/usb/lp0", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            const auto printTo = [](const char *porta) {
+                TBrsDevice d;
+                d.setPorta(QString::fromLatin1(porta));
+                return messageOf([&] {
+                           d.Ativar();
+                           d.EnviaString("^XA^FDimpressa^FS^XZ");
+                           d.Desativar();
+                       })
+                    .toStdString();
+            };
+            std::string out = "lp1: " + printTo("/dev/usb/lp1") + " | " +
+                              (::access("/dev/usb/lp1", F_OK) == 0 ? "criado" : "nada criado");
+            // The other printer reads its print as it comes.
+            auto printer = std::async(std::launch::async, [reader] {
+                std::string got;
+                char buf[64];
+                pollfd p{reader, POLLIN, 0};
+                while (got.size() < 20 && ::poll(&p, 1, 5000) == 1) {
+                    const ssize_t n = ::read(reader, buf, sizeof buf);
+                    if (n <= 0)
+                        break;
+                    got.append(buf, size_t(n));
+                }
+                return got;
+            });
+            out += "\nlp0: " + printTo("/dev/usb/lp0");
+            out += " | " + printer.get();
+            if (superuser && ::setgid(65534) == 0 && ::setuid(65534) == 0)
+                out += "\nusuário: " + printTo("/dev/usb/lp1") + " | " +
+                       (::access("/dev/usb/lp1", F_OK) == 0 ? "criado" : "nada criado");
+            return out;
+        });
+    if (!seen)
+        GTEST_SKIP() << "no private mount namespace can be made here; the devices folder injected stands in for it";
+    const std::string gone = "A impressora não está conectada ou está desligada (porta /dev/usb/lp1): o dispositivo /dev/usb/lp1 "
+                             "não existe";
+    std::string expected = "lp1: " + gone + " | nada criado\nlp0: <nenhum erro> | ^XA^FDimpressa^FS^XZ";
+    if (superuser)
+        expected += "\nusuário: " + gone + " | nada criado";
+    EXPECT_EQ(*seen, expected);
 }
 
 // A print to a file that fails (the disk fills up) or is stopped is cut back out of it: the file holds exactly what
@@ -474,10 +579,12 @@ TEST_F(CupsJobTest, AJobThatWaitsInTheQueueKeepsThePrintWaitingAndSaysWhy)
         start(printerSettings);
         if (!cups)
             return;
-        if (c.wait == Stopped)
+        if (c.wait == Stopped) {
             ASSERT_TRUE(cups->pause(queue));
-        if (c.wait == Held)
+        }
+        if (c.wait == Held) {
             ASSERT_TRUE(cups->holdNewJobs(queue));
+        }
         int job = 0;
         bool goneOn = false;
         JobWatcher watcher([&](const PrintProgress &p) {

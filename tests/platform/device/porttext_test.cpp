@@ -17,6 +17,7 @@ const char *kindName(PortKind k)
     case PortKind::Share: return "compartilhamento";
     case PortKind::Parallel: return "paralela";
     case PortKind::Serial: return "serial";
+    case PortKind::Device: return "dispositivo";
     case PortKind::Path: return "caminho";
     }
     return "?";
@@ -59,7 +60,8 @@ TEST(PortTextTest, EachTextReadsAsWhatItNames)
         {"lpt10", "paralela | /dev/lp9"},
         {"COM2", "serial | /dev/ttyS1"},
         {"/dev/ttyUSB0", "serial | /dev/ttyUSB0"},
-        {"/dev/usb/lp0", "caminho | /dev/usb/lp0"},
+        {"/dev/usb/lp0", "dispositivo | /dev/usb/lp0"},
+        {"/dev/serial/by-id/usb-Zebra-if00", "dispositivo | /dev/serial/by-id/usb-Zebra-if00"},
         {"/tmp/teste.txt", "caminho | /tmp/teste.txt"},
         {"./saida/etiquetas.prn", "caminho | ./saida/etiquetas.prn"},
     };
@@ -67,6 +69,8 @@ TEST(PortTextTest, EachTextReadsAsWhatItNames)
         EXPECT_EQ(reading(parsePortText(QString::fromUtf8(c.porta), QStringLiteral("/dev"))), c.reads) << c.porta;
     // The devices' folder is where the parallel and serial ports are looked for.
     EXPECT_EQ(reading(parsePortText(QStringLiteral("LPT2"), QStringLiteral("/tmp/dev"))), "paralela | /tmp/dev/lp1");
+    EXPECT_EQ(reading(parsePortText(QStringLiteral("/tmp/dev/usb/lp1"), QStringLiteral("/tmp/dev"))), "dispositivo | /tmp/dev/usb/lp1");
+    EXPECT_EQ(reading(parsePortText(QStringLiteral("/tmp/device.prn"), QStringLiteral("/tmp/dev"))), "caminho | /tmp/device.prn");
 }
 
 TEST(PortTextTest, TheLogsDescribeThePort)
@@ -86,6 +90,7 @@ TEST(PortTextTest, TheLogsDescribeThePort)
         {"COM1", false, "Serial: /dev/ttyS0 9600,8,N,1 - TimeOut: 1000"},
         {"/tmp/teste.txt", false, "Arquivo: /tmp/teste.txt"},
         {"/tmp/fifo", true, "Dispositivo: /tmp/fifo"},
+        {"/dev/usb/lp1", false, "Dispositivo: /dev/usb/lp1"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(describePortText(parsePortText(QString::fromUtf8(c.porta), QStringLiteral("/dev")), 1000, c.isDevice),
