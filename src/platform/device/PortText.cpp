@@ -4,13 +4,54 @@
 
 namespace platform::device {
 
+namespace {
+
+// The port forms that work here, as the README's table gives them.
+const char *const kFormsHere =
+    "Portas aceitas no Linux: RAW:fila (uma fila de impressão do sistema), TCP:endereço ou TCP:endereço:porta, "
+    "USB:nome, LPT1, COM1, um dispositivo em /dev, ou o caminho de um arquivo com / (como /home/loja/etiquetas.prn). "
+    "Nada foi enviado à impressora.";
+
+PortText refused(const QString &porta, const QString &why)
+{
+    PortText p;
+    p.kind = PortKind::Refused;
+    p.refusal = QStringLiteral("A porta \"%1\" não serve no Linux: %2. ").arg(porta, why) + QString::fromUtf8(kFormsHere);
+    return p;
+}
+
+// What a text that names no port here is, as a Windows PC would have it.
+PortText refusedWindowsText(const QString &porta)
+{
+    static const QRegularExpression usbPort(QStringLiteral("^USB[0-9]{3}:?$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression address(QStringLiteral("^(?:IP_)?([A-Za-z0-9][A-Za-z0-9.-]*(?::[0-9]+)?)$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression digitsAndDots(QStringLiteral("^(?:IP_)?[0-9.]+(?::[0-9]+)?$|:[0-9]+$"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression windowsPath(QStringLiteral("^[A-Za-z]:"));
+    QRegularExpressionMatch m;
+    if (usbPort.match(porta).hasMatch())
+        return refused(porta, QStringLiteral("é uma porta USB do Windows; aqui, uma impressora USB é USB:nome (como a "
+                                             "janela de configuração a lista) ou a sua fila, RAW:fila"));
+    if (digitsAndDots.match(porta).hasMatch() && (m = address.match(porta)).hasMatch())
+        return refused(porta, QStringLiteral("é o endereço de uma impressora de rede escrito como no Windows; aqui, "
+                                             "escreva TCP:%1").arg(m.captured(1)));
+    if (windowsPath.match(porta).hasMatch() || porta.contains(QLatin1Char('\\')))
+        return refused(porta, QStringLiteral("é um caminho do Windows; aqui, um arquivo como porta é um caminho com /"));
+    return refused(porta, QStringLiteral("não é uma porta daqui nem o caminho de um arquivo (um caminho tem /, como "
+                                         "./etiquetas.prn); uma impressora instalada no sistema é RAW:nome-da-fila"));
+}
+
+} // namespace
+
 PortText parsePortText(const QString &porta, const QString &devRoot)
 {
     PortText p;
     if (porta.isEmpty())
         return p;
-    static const QRegularExpression lpt(QStringLiteral("^LPT([1-9][0-9]?)$"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression com(QStringLiteral("^COM([1-9][0-9]?)$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression lpt(QStringLiteral("^(?:\\\\\\\\\\.\\\\)?LPT([1-9][0-9]?):?$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression com(QStringLiteral("^(?:\\\\\\\\\\.\\\\)?COM([1-9][0-9]?):?$"),
+                                        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression share(QStringLiteral("^\\\\\\\\([^\\\\]+)\\\\([^\\\\]+)\\\\?$"));
     QRegularExpressionMatch m;
     if (porta.startsWith(QLatin1String("TCP:"), Qt::CaseInsensitive)) {
@@ -28,24 +69,24 @@ PortText parsePortText(const QString &porta, const QString &devRoot)
             service = rest.section(QLatin1Char(':'), 1);
             rest = rest.section(QLatin1Char(':'), 0, 0);
         }
-        p.host = rest;
-        p.service = service.isEmpty() ? QStringLiteral("9100") : service;
+        p.host = rest.trimmed();
+        p.service = service.trimmed().isEmpty() ? QStringLiteral("9100") : service.trimmed();
     } else if (porta.startsWith(QLatin1String("USB:"), Qt::CaseInsensitive)) {
         p.kind = PortKind::Usb;
         p.name = porta.mid(4);
     } else if (porta.startsWith(QLatin1String("RAW:"), Qt::CaseInsensitive)) {
         p.kind = PortKind::Raw;
         p.name = porta.mid(4);
-    } else if ((m = share.match(porta)).hasMatch()) {
-        p.kind = PortKind::Share;
-        p.host = m.captured(1);
-        p.name = m.captured(2);
     } else if ((m = lpt.match(porta)).hasMatch()) {
         p.kind = PortKind::Parallel;
         p.path = devRoot + QStringLiteral("/lp") + QString::number(m.captured(1).toInt() - 1);
     } else if ((m = com.match(porta)).hasMatch()) {
         p.kind = PortKind::Serial;
         p.path = devRoot + QStringLiteral("/ttyS") + QString::number(m.captured(1).toInt() - 1);
+    } else if ((m = share.match(porta)).hasMatch()) {
+        p.kind = PortKind::Share;
+        p.host = m.captured(1);
+        p.name = m.captured(2);
     } else if (porta.startsWith(QLatin1String("/dev/tty"))) {
         p.kind = PortKind::Serial;
         p.path = porta;
@@ -53,9 +94,12 @@ PortText parsePortText(const QString &porta, const QString &devRoot)
         // Devices come and go with their printers: a missing one is a printer unplugged or off, never a file.
         p.kind = PortKind::Device;
         p.path = porta;
-    } else {
+    } else if (porta.contains(QLatin1Char('/')) && !porta.contains(QLatin1Char('\\')) &&
+               !(porta.size() > 1 && porta[0].isLetter() && porta[1] == QLatin1Char(':'))) {
         p.kind = PortKind::Path;
         p.path = porta;
+    } else {
+        return refusedWindowsText(porta);
     }
     return p;
 }
@@ -73,6 +117,7 @@ QString describePortText(const PortText &p, int timeOutMs, bool isDevice)
     case PortKind::Serial: return QStringLiteral("Serial: ") + p.path + QStringLiteral(" 9600,8,N,1") + timeOut;
     case PortKind::Device: return QStringLiteral("Dispositivo: ") + p.path;
     case PortKind::Path: return (isDevice ? QStringLiteral("Dispositivo: ") : QStringLiteral("Arquivo: ")) + p.path;
+    case PortKind::Refused: return QStringLiteral("Porta não aceita");
     }
     return {};
 }

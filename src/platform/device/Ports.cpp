@@ -31,6 +31,7 @@ std::unique_ptr<Port> createPort(const QString &porta, const PortSettings &setti
     const PortText p = parsePortText(porta, settings.devRoot);
     switch (p.kind) {
     case PortKind::None: return nullptr;
+    case PortKind::Refused: throw DeviceError(p.refusal);
     case PortKind::Tcp:
         if (p.host.isEmpty())
             fail(porta, QStringLiteral("Endereço da impressora não informado"));

@@ -19,6 +19,7 @@ const char *kindName(PortKind k)
     case PortKind::Serial: return "serial";
     case PortKind::Device: return "dispositivo";
     case PortKind::Path: return "caminho";
+    case PortKind::Refused: return "recusada";
     }
     return "?";
 }
@@ -27,7 +28,9 @@ const char *kindName(PortKind k)
 std::string reading(const PortText &p)
 {
     std::string out = kindName(p.kind);
-    for (const QString &field : {p.host, p.service, p.name, p.path})
+    // A refusal by what it says of the text, the forms that work here left out.
+    const QString why = p.refusal.section(QStringLiteral(" não serve no Linux: "), 1).section(QStringLiteral(". Portas aceitas"), 0, 0);
+    for (const QString &field : {p.host, p.service, p.name, p.path, why})
         if (!field.isEmpty())
             out += " | " + field.toStdString();
     return out;
@@ -45,7 +48,7 @@ TEST(PortTextTest, EachTextReadsAsWhatItNames)
         {"", "nenhuma"},
         {"TCP:192.168.0.100:9100", "tcp | 192.168.0.100 | 9100"},
         {"TCP:impressora", "tcp | impressora | 9100"},
-        {"tcp: impressora:", "tcp | impressora | 9100"},
+        {"tcp: impressora :", "tcp | impressora | 9100"},
         {"TCP:[::1]:9200", "tcp | ::1 | 9200"},
         {"TCP:[fe80::1]", "tcp | fe80::1 | 9100"},
         {"TCP:fe80::1", "tcp | fe80::1 | 9100"},
@@ -64,6 +67,30 @@ TEST(PortTextTest, EachTextReadsAsWhatItNames)
         {"/dev/serial/by-id/usb-Zebra-if00", "dispositivo | /dev/serial/by-id/usb-Zebra-if00"},
         {"/tmp/teste.txt", "caminho | /tmp/teste.txt"},
         {"./saida/etiquetas.prn", "caminho | ./saida/etiquetas.prn"},
+        // Brought from a Windows PC: read as what they mean here, or refused, never a file of that name.
+        {"LPT1:", "paralela | /dev/lp0"},
+        {"lpt2:", "paralela | /dev/lp1"},
+        {"\\\\.\\LPT1", "paralela | /dev/lp0"},
+        {"COM1:", "serial | /dev/ttyS0"},
+        {"\\\\.\\COM10", "serial | /dev/ttyS9"},
+        {"USB001", "recusada | é uma porta USB do Windows; aqui, uma impressora USB é USB:nome (como a janela de configuração a "
+                   "lista) ou a sua fila, RAW:fila"},
+        {"192.168.0.50:9100", "recusada | é o endereço de uma impressora de rede escrito como no Windows; aqui, escreva "
+                              "TCP:192.168.0.50:9100"},
+        {"192.168.0.50", "recusada | é o endereço de uma impressora de rede escrito como no Windows; aqui, escreva TCP:192.168.0.50"},
+        {"IP_192.168.0.50", "recusada | é o endereço de uma impressora de rede escrito como no Windows; aqui, escreva "
+                            "TCP:192.168.0.50"},
+        {"zebra-loja:9100", "recusada | é o endereço de uma impressora de rede escrito como no Windows; aqui, escreva "
+                            "TCP:zebra-loja:9100"},
+        {"C:\\Etiquetas\\saida.prn", "recusada | é um caminho do Windows; aqui, um arquivo como porta é um caminho com /"},
+        {"c:/temp/teste.txt", "recusada | é um caminho do Windows; aqui, um arquivo como porta é um caminho com /"},
+        {"Etiquetas\\saida.prn", "recusada | é um caminho do Windows; aqui, um arquivo como porta é um caminho com /"},
+        {"ZDesigner GC420t (EPL)", "recusada | não é uma porta daqui nem o caminho de um arquivo (um caminho tem /, como "
+                                   "./etiquetas.prn); uma impressora instalada no sistema é RAW:nome-da-fila"},
+        {"etiquetas.prn", "recusada | não é uma porta daqui nem o caminho de um arquivo (um caminho tem /, como "
+                          "./etiquetas.prn); uma impressora instalada no sistema é RAW:nome-da-fila"},
+        {"FILE:", "recusada | não é uma porta daqui nem o caminho de um arquivo (um caminho tem /, como ./etiquetas.prn); "
+                  "uma impressora instalada no sistema é RAW:nome-da-fila"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(reading(parsePortText(QString::fromUtf8(c.porta), QStringLiteral("/dev"))), c.reads) << c.porta;
@@ -71,6 +98,17 @@ TEST(PortTextTest, EachTextReadsAsWhatItNames)
     EXPECT_EQ(reading(parsePortText(QStringLiteral("LPT2"), QStringLiteral("/tmp/dev"))), "paralela | /tmp/dev/lp1");
     EXPECT_EQ(reading(parsePortText(QStringLiteral("/tmp/dev/usb/lp1"), QStringLiteral("/tmp/dev"))), "dispositivo | /tmp/dev/usb/lp1");
     EXPECT_EQ(reading(parsePortText(QStringLiteral("/tmp/device.prn"), QStringLiteral("/tmp/dev"))), "caminho | /tmp/device.prn");
+}
+
+// A refusal names the text and the forms that work here.
+TEST(PortTextTest, ARefusalNamesTheFormsThatWorkHere)
+{
+    EXPECT_EQ(parsePortText(QStringLiteral("USB001"), QStringLiteral("/dev")).refusal,
+              QStringLiteral("A porta \"USB001\" não serve no Linux: é uma porta USB do Windows; aqui, uma impressora USB é "
+                             "USB:nome (como a janela de configuração a lista) ou a sua fila, RAW:fila. Portas aceitas no "
+                             "Linux: RAW:fila (uma fila de impressão do sistema), TCP:endereço ou TCP:endereço:porta, USB:nome, "
+                             "LPT1, COM1, um dispositivo em /dev, ou o caminho de um arquivo com / (como "
+                             "/home/loja/etiquetas.prn). Nada foi enviado à impressora."));
 }
 
 TEST(PortTextTest, TheLogsDescribeThePort)
