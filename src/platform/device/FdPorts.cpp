@@ -1,6 +1,7 @@
 // The ports written through a file descriptor of the system: a plain file, a character device (parallel or USB
 // printer, a terminal line) or a pipe, and a serial line.
 #include "platform/device/Deadline.h"
+#include "platform/device/FileRules.h"
 #include "platform/device/PortKinds.h"
 
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <cstddef>
 #include <fcntl.h>
 #include <optional>
+#include <string>
 #include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -126,7 +128,8 @@ protected:
 };
 
 // A plain file: created when missing, each send appended. A print is done when it is on the disk; a print that
-// fails or is stopped is cut back out of the file, so the next one does not follow half a label.
+// fails or is stopped is cut back out of the file, so the next one does not follow half a label, unless another
+// program changed the file meanwhile (FileRules.h).
 class FilePort : public FdPort
 {
 public:
@@ -141,34 +144,66 @@ public:
     {
         FdPort::beginPrint();
         struct stat st{};
-        m_printStart.reset();
-        m_cutBack = false;
+        m_start.reset();
+        m_stopped.reset();
         if (m_fd >= 0 && ::fstat(m_fd, &st) == 0)
-            m_printStart = st.st_size;
+            m_start = Start{std::uint64_t(st.st_size), head(m_fd, std::uint64_t(st.st_size))};
     }
     void endPrint() override
     {
         if (m_fd >= 0 && ::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS)
             fail(m_porta, QStringLiteral("Erro ao gravar o arquivo de saída"), errno);
-        m_printStart.reset();
+        m_start.reset();
     }
     void abortPrint() noexcept override
     {
-        m_cutBack = m_fd >= 0 && m_printStart && ::ftruncate(m_fd, *m_printStart) == 0;
-        if (m_cutBack)
-            ::fsync(m_fd);
-        m_printStart.reset();
+        if (m_fd >= 0 && m_start) {
+            const StoppedFileReading now = reading();
+            const StoppedFile what = stoppedFile(now);
+            if (what != StoppedFile::CutBack || (::ftruncate(m_fd, off_t(m_start->size)) == 0 && ::fsync(m_fd) == 0))
+                m_stopped = stoppedFileText(what, now);
+        }
+        m_start.reset();
         closeFd();
     }
-    QString droppedWhole() const override
-    {
-        return m_cutBack ? QStringLiteral("A impressão foi interrompida e retirada do arquivo: nada dela ficou nele.")
-                         : QString();
-    }
+    QString droppedWhole() const override { return m_stopped.value_or(QString()); }
 
 private:
-    std::optional<off_t> m_printStart; // the file's size when the print began
-    bool m_cutBack = false;            // the last print abandoned was cut back out of the file
+    // How much of a file's beginning tells whether it still starts as it did.
+    static constexpr std::uint64_t kHeadBytes = 4096;
+
+    struct Start
+    {
+        std::uint64_t size; // the file's size when the print began
+        std::string head;   // its first bytes then
+    };
+
+    static std::string head(int fd, std::uint64_t size)
+    {
+        std::string bytes(size_t(std::min(size, kHeadBytes)), '\0');
+        const ssize_t n = bytes.empty() ? 0 : ::pread(fd, bytes.data(), bytes.size(), 0);
+        bytes.resize(size_t(std::max<ssize_t>(n, 0)));
+        return bytes;
+    }
+
+    // What the file is now, against what it was when the print began.
+    StoppedFileReading reading() const
+    {
+        StoppedFileReading r;
+        r.sizeAtStart = m_start->size;
+        r.written = m_accepted;
+        struct stat open{}, named{};
+        if (::fstat(m_fd, &open) != 0)
+            return r;
+        r.sizeNow = std::uint64_t(open.st_size);
+        r.sameFile = ::stat(QFile::encodeName(m_porta).constData(), &named) == 0 && named.st_dev == open.st_dev &&
+                     named.st_ino == open.st_ino;
+        r.startsAsItDid = head(m_fd, std::min(r.sizeNow, m_start->size)) == m_start->head;
+        return r;
+    }
+
+    std::optional<Start> m_start;     // the file when the print began, while it runs
+    std::optional<QString> m_stopped; // what the last print abandoned left in the file
 };
 
 // A character device (parallel or USB printer, a terminal line) or a pipe: never created, written without

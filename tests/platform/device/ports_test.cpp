@@ -1,6 +1,7 @@
 // Ports whose other side stops or goes away: a path naming a device (a pipe, a pseudo-terminal) whose reader stops
 // or leaves, a file on a disk that fills up, a CUPS job cancelled in the queue or whose scheduler restarts while
 // its document is handed over. Every wait is bounded.
+#include "platform/device/FileRules.h"
 #include "platform/device/TBrsDevice.h"
 #include "platform/format.h"
 #include "loopbacksocket.h"
@@ -373,6 +374,109 @@ TEST(DevicePathTest, AFailedPrintIsCutBackOutOfTheFile)
         d.EnviaString("^XA^XZ\n");
         d.Desativar();
         EXPECT_EQ(readFile(path), before + "^XA^XZ\n");
+    }
+}
+
+// Whether a stopped print is cut back out of its file, by what the file is now.
+TEST(FileRulesTest, OnlyThePrintsOwnBytesAreCutBack)
+{
+    struct Case
+    {
+        const char *name;
+        StoppedFileReading r;
+        StoppedFile what;
+    } cases[] = {
+        {"the file as it was, then the print", {true, 1000, 1700, 700, true}, StoppedFile::CutBack},
+        {"an empty file, then the print", {true, 0, 700, 700, true}, StoppedFile::CutBack},
+        {"emptied during the print", {true, 1000, 300, 700, false}, StoppedFile::LeftChanged},
+        {"emptied, refilled to the same size", {true, 1000, 1700, 700, false}, StoppedFile::LeftChanged},
+        {"another program wrote to it too", {true, 1000, 1706, 700, true}, StoppedFile::LeftChanged},
+        {"replaced or removed", {false, 1000, 1700, 700, true}, StoppedFile::LeftReplaced},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(stoppedFile(c.r), c.what) << c.name;
+}
+
+// A print stopped while another program changed its file: emptied it (the print's later bytes now start the
+// file), replaced or removed it, or wrote to it as well. The file is left as the stop found it, never cut back
+// to its size at the start (which would keep the first labels of the print and half of one more), and the
+// message says what it holds.
+TEST(DevicePathTest, AFileChangedDuringAPrintIsLeftAsItIsAndSaysWhatItHolds)
+{
+    const std::string before(1000, 'A');
+    std::string print;
+    for (int i = 0; i < 200; ++i)
+        print += "^XA^FO10,10^FDetiqueta " + std::to_string(i) + "^FS^XZ\n";
+    enum Change { Emptied, Replaced, Removed, WrittenToo };
+    struct Case
+    {
+        const char *name;
+        Change change;
+        const char *told; // after the reason; %1: the file's size, %2: at most what the print wrote, in bytes
+    } cases[] = {
+        {"emptied", Emptied,
+         "A impressão foi interrompida, mas outro programa mudou o arquivo durante ela (esvaziou, trocou o começo ou também "
+         "gravou nele): o arquivo foi deixado como está, com %1 bytes, dos quais até %2, no fim, podem ser desta impressão."},
+        {"written too", WrittenToo,
+         "A impressão foi interrompida, mas outro programa mudou o arquivo durante ela (esvaziou, trocou o começo ou também "
+         "gravou nele): o arquivo foi deixado como está, com %1 bytes, dos quais até %2, no fim, podem ser desta impressão."},
+        {"replaced", Replaced,
+         "A impressão foi interrompida, mas outro programa trocou ou apagou o arquivo durante ela: o arquivo com esse nome "
+         "foi deixado como está, e nada desta impressão está nele."},
+        {"removed", Removed,
+         "A impressão foi interrompida, mas outro programa trocou ou apagou o arquivo durante ela: o arquivo com esse nome "
+         "foi deixado como está, e nada desta impressão está nele."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("etiquetas.prn"));
+        const QByteArray name = QFile::encodeName(path);
+        testsupport::writeFile(path, before);
+        TBrsDevice d;
+        d.setPorta(path);
+        d.Ativar();
+        std::string atTheStop = "<sem arquivo>";
+        // The other program acts as the print begins; the clerk stops the print when told of it again.
+        Watcher watcher([&](int call) {
+            if (call == 1) {
+                if (c.change == Emptied)
+                    EXPECT_EQ(::truncate(name.constData(), 0), 0);
+                else if (c.change == Removed)
+                    EXPECT_EQ(::unlink(name.constData()), 0);
+                else if (c.change == Replaced) {
+                    testsupport::writeFile(path + QStringLiteral(".novo"), "^XA^FDoutro programa^FS^XZ\n");
+                    EXPECT_EQ(::rename(QFile::encodeName(path + QStringLiteral(".novo")).constData(), name.constData()), 0);
+                } else {
+                    const int other = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+                    EXPECT_EQ(::write(other, "OUTRO\n", 6), 6);
+                    ::close(other);
+                }
+            }
+            if (call == 1)
+                return true;
+            atTheStop = QFile::exists(path) ? readFile(path) : "<sem arquivo>";
+            return false;
+        });
+        size_t sent = 0;
+        const QString message = messageOf([&] {
+            d.beginPrint(&watcher);
+            // A send every 10 ms: the watcher is told again after a few.
+            for (; sent < print.size(); sent += 700) {
+                d.EnviaString(std::string_view(print).substr(sent, 700));
+                ::poll(nullptr, 0, 10);
+            }
+            d.endPrint();
+        });
+        sent = std::min(sent + 700, print.size());
+        const std::string after = QFile::exists(path) ? readFile(path) : "<sem arquivo>";
+        EXPECT_EQ(after, atTheStop);
+        QString told = QString::fromUtf8(c.told);
+        if (told.contains(QLatin1String("%1")))
+            told = told.arg(bytesText(after.size()), bytesText(std::min(after.size(), sent)));
+        EXPECT_EQ(message, QStringLiteral("Impressão cancelada pelo usuário (porta %1)\n").arg(path) + told);
+        EXPECT_LT(sent, print.size());
+        d.Desativar();
     }
 }
 
