@@ -3,14 +3,14 @@
 
 #include <QFile>
 #include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
 namespace platform::device {
 
-// The system's reason in Portuguese for the failures a printer port meets; others as the system says.
+// The system's reason in Portuguese for the failures a printer port meets; any other by its number, never in
+// the system's English.
 QString sysError(int err)
 {
     switch (err) {
@@ -22,16 +22,41 @@ QString sysError(int err)
     case EBUSY: return QStringLiteral("dispositivo em uso");
     case EIO: return QStringLiteral("erro de entrada e saída no dispositivo");
     case ENOSPC: return QStringLiteral("sem espaço no disco");
+    case EDQUOT: return QStringLiteral("a cota de disco do usuário se esgotou");
     case EFBIG: return QStringLiteral("o arquivo passou do tamanho permitido");
+    case EROFS: return QStringLiteral("o disco ou a pasta só permite leitura");
     case EISDIR: return QStringLiteral("é uma pasta");
+    case ENOTDIR: return QStringLiteral("uma parte do caminho não é uma pasta");
+    case ENAMETOOLONG: return QStringLiteral("nome longo demais");
+    case ELOOP: return QStringLiteral("atalhos (links) demais no caminho");
+    case ETXTBSY: return QStringLiteral("o arquivo está em uso por um programa");
+    case EEXIST: return QStringLiteral("já existe");
+    case ESTALE: return QStringLiteral("o arquivo na rede não está mais disponível");
+    case EMFILE:
+    case ENFILE: return QStringLiteral("arquivos abertos demais");
+    case ENOMEM: return QStringLiteral("memória insuficiente");
     case ENOTTY: return QStringLiteral("não é um terminal");
+    case EINVAL: return QStringLiteral("operação não aceita por este dispositivo");
+    case EAGAIN: return QStringLiteral("recurso ocupado no momento");
+    case EINTR: return QStringLiteral("operação interrompida");
+    case EBADF: return QStringLiteral("a porta não está aberta");
     case ECONNREFUSED: return QStringLiteral("conexão recusada");
     case ECONNRESET:
     case EPIPE: return QStringLiteral("conexão encerrada pela impressora");
+    case ECONNABORTED: return QStringLiteral("conexão interrompida");
+    case ENOTCONN: return QStringLiteral("não conectado");
     case ETIMEDOUT: return QStringLiteral("tempo esgotado");
     case EHOSTUNREACH:
     case ENETUNREACH: return QStringLiteral("endereço inalcançável");
-    default: return QString::fromLocal8Bit(std::strerror(err));
+    case EHOSTDOWN: return QStringLiteral("o aparelho de destino está desligado");
+    case ENETDOWN: return QStringLiteral("a rede está desligada");
+    case EADDRNOTAVAIL: return QStringLiteral("endereço não disponível neste computador");
+    case EADDRINUSE: return QStringLiteral("endereço já em uso");
+    case EAFNOSUPPORT: return QStringLiteral("tipo de endereço não suportado");
+    case ENOBUFS: return QStringLiteral("sem memória para a rede");
+    case EPROTO: return QStringLiteral("erro de protocolo");
+    case EOPNOTSUPP: return QStringLiteral("operação não suportada");
+    default: return QStringLiteral("erro do sistema número %1").arg(err);
     }
 }
 

@@ -2,6 +2,7 @@
 // or leaves, a file on a disk that fills up, a CUPS job cancelled in the queue or whose scheduler restarts while
 // its document is handed over. Every wait is bounded.
 #include "platform/device/FileRules.h"
+#include "platform/device/PortKinds.h"
 #include "platform/device/TBrsDevice.h"
 #include "platform/format.h"
 #include "loopbacksocket.h"
@@ -11,7 +12,9 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <future>
@@ -375,6 +378,66 @@ TEST(DevicePathTest, AFailedPrintIsCutBackOutOfTheFile)
         d.Desativar();
         EXPECT_EQ(readFile(path), before + "^XA^XZ\n");
     }
+}
+
+// Every reason of the system a clerk reads is in Portuguese: those the ports meet by name, any other by its
+// number, never the system's English text.
+TEST(SystemErrorTest, EveryReasonIsInPortuguese)
+{
+    struct Case
+    {
+        int err;
+        const char *text;
+    } cases[] = {
+        {EACCES, "permissão negada"},
+        {ENOENT, "não existe"},
+        {ENXIO, "dispositivo não encontrado ou desligado"},
+        {EIO, "erro de entrada e saída no dispositivo"},
+        {ENOSPC, "sem espaço no disco"},
+        {EDQUOT, "a cota de disco do usuário se esgotou"},
+        {EROFS, "o disco ou a pasta só permite leitura"},
+        {EISDIR, "é uma pasta"},
+        {ENOTDIR, "uma parte do caminho não é uma pasta"},
+        {ENAMETOOLONG, "nome longo demais"},
+        {ETXTBSY, "o arquivo está em uso por um programa"},
+        {EMFILE, "arquivos abertos demais"},
+        {ECONNREFUSED, "conexão recusada"},
+        {EPIPE, "conexão encerrada pela impressora"},
+        {EHOSTDOWN, "o aparelho de destino está desligado"},
+        {ENETDOWN, "a rede está desligada"},
+        {EADDRNOTAVAIL, "endereço não disponível neste computador"},
+        {ENOMEDIUM, "erro do sistema número 123"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(sysError(c.err), QString::fromUtf8(c.text)) << c.err;
+    for (int err = 1; err < 134; ++err) {
+        const QString said = sysError(err);
+        const QString system = QString::fromLocal8Bit(std::strerror(err));
+        EXPECT_FALSE(said.isEmpty()) << err;
+        EXPECT_FALSE(said.contains(system, Qt::CaseInsensitive)) << err << ": " << said.toStdString();
+    }
+}
+
+// A file port in a folder that only permits reading (a disk mounted read-only) says so in Portuguese.
+TEST(SystemErrorTest, AReadOnlyFolderIsSaidInPortuguese)
+{
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const std::optional<std::string> seen = testsupport::inChildProcess(
+        [&folder] {
+            return testsupport::unshareAsAllowed(CLONE_NEWNS) && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                   ::mount("tmpfs", folder.constData(), "tmpfs", MS_RDONLY, nullptr) == 0;
+        },
+        [&dir] {
+            TBrsDevice d;
+            d.setPorta(dir.filePath(QStringLiteral("etiquetas.prn")));
+            return messageOf([&] { d.Ativar(); }).toStdString();
+        });
+    if (!seen)
+        GTEST_SKIP() << "no private mount namespace can be made here";
+    EXPECT_EQ(QString::fromStdString(*seen), QStringLiteral("Não foi possível abrir o arquivo de saída (porta %1): o disco ou a "
+                                                            "pasta só permite leitura")
+                                                 .arg(dir.filePath(QStringLiteral("etiquetas.prn"))));
 }
 
 // Whether a stopped print is cut back out of its file, by what the file is now.
