@@ -6,6 +6,7 @@
 #include "platform/net/TcpLink.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -43,6 +44,11 @@ public:
             return;
         if (!c.resolved)
             fail(m_porta, QStringLiteral("Endereço não encontrado: ") + m_host);
+        if (!c.nobodyAt.isEmpty())
+            throw DeviceError(QStringLiteral("Não foi possível conectar à impressora (porta %1): ninguém respondeu pelo "
+                                             "endereço %2 na rede (%3 consultas seguidas sem resposta)")
+                                  .arg(m_porta, c.nobodyAt)
+                                  .arg(c.unanswered));
         if (tcp::failedUnanswered(c.err, c.unanswered))
             throw DeviceError(QStringLiteral("Não foi possível conectar à impressora (porta %1): ").arg(m_porta) +
                               noAnswer(c.unanswered));
@@ -123,6 +129,7 @@ private:
         bool resolved = true; // the printer's name gave addresses
         int err = 0;          // why the last address failed
         int unanswered = 0;   // SYNs left unanswered in a row, the most of any address
+        QString nobodyAt;     // an address whose lookups went unanswered to the bound
     };
 
     // Connects to the first of the printer's addresses that answers; the connection is then m_fd. The print's
@@ -143,16 +150,8 @@ private:
             return c;
         }
         try {
-            for (addrinfo *ai = list; ai && !c.made; ai = ai->ai_next) {
-                m_fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
-                if (m_fd < 0) {
-                    c.err = errno;
-                    continue;
-                }
+            for (addrinfo *ai = list; ai && !c.made; ai = ai->ai_next)
                 c.made = connectTo(ai, c);
-                if (!c.made)
-                    closeFd();
-            }
         } catch (...) {
             closeFd();
             ::freeaddrinfo(list);
@@ -170,25 +169,51 @@ private:
         connectToPrinter();
     }
 
-    // One address: waits as the rules say while its SYNs go unanswered. Counts them into `c`.
+    // One address: waits as the rules say while its SYNs go unanswered, and connects again while nobody answers
+    // the lookups of the address (see tcp::Attempt). Counts them into `c`; the connection is m_fd when made.
     bool connectTo(addrinfo *ai, Connection &c)
     {
-        countTransmissions();
-        if (::connect(m_fd, ai->ai_addr, ai->ai_addrlen) == 0)
-            return true;
-        if (errno != EINPROGRESS) {
-            c.err = errno;
-            return false;
-        }
         const Deadline deadline(m_timeOut);
         tcp::Attempt attempt;
         for (;;) {
-            pollfd p{m_fd, POLLOUT, 0};
-            const int r = pollRetrying(&p, 1, kLookMs);
-            if (r < 0) {
+            m_fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
+            if (m_fd < 0) {
                 c.err = errno;
                 return false;
             }
+            countTransmissions();
+            if (::connect(m_fd, ai->ai_addr, ai->ai_addrlen) == 0)
+                return true;
+            if (errno != EINPROGRESS) {
+                c.err = errno;
+                closeFd();
+                return false;
+            }
+            const tcp::AttemptStep step = awaitAttempt(ai, deadline, attempt);
+            if (step.kind == tcp::AttemptStep::Connected)
+                return true;
+            closeFd();
+            if (step.kind == tcp::AttemptStep::Again) {
+                attempt = tcp::Attempt{};
+                attempt.lookupsBefore = step.unanswered;
+                continue;
+            }
+            c.err = step.err;
+            c.unanswered = std::max(c.unanswered, step.unanswered);
+            if (step.nobodyAtTheAddress)
+                c.nobodyAt = numericAddress(ai->ai_addr);
+            return false;
+        }
+    }
+
+    // Waits for one attempt's end as the rules say, the print's watcher told meanwhile.
+    tcp::AttemptStep awaitAttempt(addrinfo *ai, const Deadline &deadline, tcp::Attempt &attempt)
+    {
+        for (;;) {
+            pollfd p{m_fd, POLLOUT, 0};
+            const int r = pollRetrying(&p, 1, kLookMs);
+            if (r < 0)
+                return {tcp::AttemptStep::Failed, errno};
             // Read before the outcome: once the system gives up, the connection tells nothing more.
             const net::TcpReading info = connectionInfo();
             if (info.state != 0)
@@ -196,15 +221,25 @@ private:
             attempt.ended = r > 0;
             attempt.err = r > 0 ? pendingError() : 0;
             attempt.timedOut = deadline.passed();
+            attempt.lookups = 0;
+            if (attempt.err == EHOSTUNREACH)
+                if (const std::optional<net::NeighbourReading> n = net::readNeighbour(ai->ai_addr); n && n->lookupFailed)
+                    attempt.lookups = n->lookupsPerResolution;
             const tcp::AttemptStep step = tcp::attemptStep(attempt);
-            if (step.kind != tcp::AttemptStep::Wait) {
-                c.err = step.err;
-                c.unanswered = std::max(c.unanswered, step.unanswered);
-                return step.kind == tcp::AttemptStep::Connected;
-            }
+            if (step.kind != tcp::AttemptStep::Wait)
+                return step;
             if (onWait)
                 onWait();
         }
+    }
+
+    static QString numericAddress(const sockaddr *address)
+    {
+        char text[INET6_ADDRSTRLEN] = {};
+        const void *bytes = address->sa_family == AF_INET6
+                                ? static_cast<const void *>(&reinterpret_cast<const sockaddr_in6 *>(address)->sin6_addr)
+                                : static_cast<const void *>(&reinterpret_cast<const sockaddr_in *>(address)->sin_addr);
+        return ::inet_ntop(address->sa_family, bytes, text, sizeof text) ? QString::fromLatin1(text) : QString();
     }
 
     // What the system tells of the connection now, for the rules.

@@ -109,6 +109,12 @@ AttemptStep attemptStep(const Attempt &a)
     if (a.ended) {
         if (a.err == 0)
             return {AttemptStep::Connected};
+        if (a.lookups > 0) {
+            const int inARow = a.lookupsBefore + a.lookups;
+            if (inARow < kUnanswered && !a.timedOut)
+                return {AttemptStep::Again, 0, inARow};
+            return {AttemptStep::Failed, a.err, inARow, true};
+        }
         // The system gave the SYNs up: its own count, at least ours.
         if (a.err == ETIMEDOUT)
             return {AttemptStep::Failed, a.err, std::max(a.syns + 1, kUnanswered)};
@@ -121,7 +127,9 @@ AttemptStep attemptStep(const Attempt &a)
 
 bool failedUnanswered(int err, int unanswered)
 {
-    return unanswered > 0 && (err == ETIMEDOUT || err == EHOSTUNREACH || err == ENETUNREACH);
+    // Unreachable without a lookup of the printer's address gone unanswered: a router said so, or the system
+    // had no way there; its SYNs never left.
+    return unanswered > 0 && err == ETIMEDOUT;
 }
 
 } // namespace platform::device::tcp

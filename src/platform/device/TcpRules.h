@@ -116,22 +116,32 @@ int unanswered(const platform::net::TcpReading &info);
 // had its time) before the count above reaches its bound.
 int unansweredAtTheEnd(const platform::net::TcpReading &info);
 
-// One attempt to connect to one of the printer's addresses, as the port reads it.
+// One attempt to connect to one of the printer's addresses, as the port reads it. A printer on the local network
+// whose address the system must look up first (no neighbour entry: the first print after the computer starts,
+// or after a failed one) gets no SYN before it answers the lookup: the lookups are then the transmissions that
+// go unanswered, and the system gives the attempt up after a few of them (three, a second apart, by default).
+// They count as the SYNs do, in a row across the attempts made again for the address, so that a printer that is
+// dozing (a Wi-Fi printer waking up) is waited for up to the same bound, and an address nobody holds fails at it.
 struct Attempt
 {
     bool ended = false; // the system ended the attempt: connected, or failed with `err`
     int err = 0;
     int syns = 0;       // the attempt's SYNs left unanswered so far
-    bool timedOut = false; // the write time-out passed since the attempt began
+    bool timedOut = false; // the write time-out passed since the first attempt at the address began
+    int lookupsBefore = 0; // lookups of the address left unanswered in a row by the attempts before this one
+    int lookups = 0;    // the attempt ended for want of an answer to the address's lookups: how many it sent
 };
 struct AttemptStep
 {
-    enum Kind { Wait, Connected, Failed } kind = Wait;
+    enum Kind { Wait, Connected, Again, Failed } kind = Wait;
     int err = 0;        // Failed: why
-    int unanswered = 0; // Failed: the SYNs left unanswered, as the message tells them
+    int unanswered = 0; // Failed: the transmissions left unanswered in a row, as the message tells them; Again:
+                        // the lookups left unanswered so far
+    bool nobodyAtTheAddress = false; // Failed: those were lookups of the address: nobody answered for it
 };
 // Waits while the SYNs go unanswered fewer than kUnanswered in a row, and at most the write time-out (a kernel
-// that cannot shorten their back-off sends only five by then).
+// that cannot shorten their back-off sends only five by then); connects again while the address's lookups go
+// unanswered fewer than kUnanswered in a row.
 AttemptStep attemptStep(const Attempt &a);
 // Whether a connection that failed with `err` after `unanswered` SYNs failed for want of an answer: the message
 // then counts them.

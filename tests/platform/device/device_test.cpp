@@ -960,6 +960,84 @@ TEST(DeviceTest, ConnectingCountsTheSynsLeftUnanswered)
     EXPECT_EQ(*seen[3], "Impressão cancelada pelo usuário (porta TCP:10.77.0.2:9100) | 0 | a tempo");
 }
 
+// A printer on the local network whose address the system must look up first (no neighbour entry) and that
+// answers nothing for a while, a Wi-Fi printer dozing: its address lookups go unanswered, and count as SYNs do.
+// One that answers after 7 s or 10 s gets the print whole; an address nobody holds fails once fifteen lookups
+// in a row went unanswered (some 15 s, a second apart), saying nobody answered for it, not a number of SYNs
+// that never left. Meanwhile the watcher is told, and may stop it at once. Over a relayed Ethernet link, each
+// case in a child of its own, all at once.
+TEST(DeviceTest, ConnectingCountsTheAddressLookupsLeftUnanswered)
+{
+    enum Case { Dozes7s, Dozes10s, NobodysAddress, NobodysAddressStopped };
+    class StopsAfterASecond : public PrintMonitor
+    {
+    public:
+        bool keepGoing(const PrintProgress &) override
+        {
+            if (!m_first)
+                m_first = std::chrono::steady_clock::now();
+            return std::chrono::steady_clock::now() - *m_first < std::chrono::seconds(1);
+        }
+
+    private:
+        std::optional<std::chrono::steady_clock::time_point> m_first;
+    };
+    const auto connectOver = [](Case what) {
+        const std::unique_ptr<testsupport::RelayedLink> link =
+            testsupport::RelayedLink::make({}, {}, 1, testsupport::RelayedLink::Medium::Ethernet);
+        if (!link)
+            return std::string("<sem rede>");
+        const int server = link->listen(9100);
+        if (server < 0)
+            return std::string("<sem impressora>");
+        const bool nobody = what == NobodysAddress || what == NobodysAddressStopped;
+        auto printer = std::async(std::launch::async, [server, nobody] {
+            pollfd p{server, POLLIN, 0};
+            if (nobody || ::poll(&p, 1, 25000) != 1)
+                return size_t(0);
+            const int c = ::accept(server, nullptr, nullptr);
+            const size_t got = c < 0 ? 0 : readFrom(c).size();
+            if (c >= 0)
+                ::close(c);
+            return got;
+        });
+        // The printer answers nothing, its address lookups either, for a while.
+        if (what == Dozes7s)
+            link->loseFor(7000);
+        else if (what == Dozes10s)
+            link->loseFor(10000);
+        TBrsDevice d;
+        d.setPorta(QStringLiteral("TCP:%1:9100")
+                       .arg(QLatin1String(nobody ? testsupport::RelayedLink::kNobodysAddress : testsupport::RelayedLink::kPrinterAddress)));
+        StopsAfterASecond clerk;
+        if (what == NobodysAddressStopped)
+            d.watchActivation(&clerk);
+        const auto start = std::chrono::steady_clock::now();
+        const QString message = messageOf([&] {
+            d.Ativar();
+            d.EnviaString(std::string(266, 'L'));
+            d.Desativar();
+        });
+        const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        const size_t got = printer.wait_for(std::chrono::seconds(30)) == std::future_status::ready ? printer.get() : 0;
+        ::close(server);
+        const bool inTime = what == NobodysAddress ? ms >= 12000 && ms < 22000 : what == NobodysAddressStopped ? ms < 5000 : ms < 14000;
+        return firstLine(message).toStdString() + " | " + std::to_string(got) + (inTime ? " | a tempo" : " | " + std::to_string(ms) + " ms");
+    };
+    const std::vector<std::optional<std::string>> seen = testsupport::inChildProcesses(
+        ownNetwork, {[&] { return connectOver(Dozes7s); }, [&] { return connectOver(Dozes10s); },
+                     [&] { return connectOver(NobodysAddress); }, [&] { return connectOver(NobodysAddressStopped); }},
+        90);
+    for (const std::optional<std::string> &one : seen)
+        if (!one || *one == "<sem rede>")
+            GTEST_SKIP() << "no pair of private network namespaces joined by Ethernet tunnel devices can be made here";
+    EXPECT_EQ(*seen[0], "<nenhum erro> | 266 | a tempo");
+    EXPECT_EQ(*seen[1], "<nenhum erro> | 266 | a tempo");
+    EXPECT_EQ(*seen[2], "Não foi possível conectar à impressora (porta TCP:10.77.0.3:9100): ninguém respondeu pelo endereço "
+                        "10.77.0.3 na rede (15 consultas seguidas sem resposta) | 0 | a tempo");
+    EXPECT_EQ(*seen[3], "Impressão cancelada pelo usuário (porta TCP:10.77.0.3:9100) | 0 | a tempo");
+}
+
 namespace {
 
 // Stops the print once the printer has acknowledged `atLeast` bytes, as a clerk's Cancelar.

@@ -174,24 +174,34 @@ TEST(TcpRulesTest, ConnectingCountsTheSyns)
         Attempt a;
         AttemptStep::Kind kind;
         int err, unanswered;
+        bool nobodyAtTheAddress;
     } cases[] = {
-        {"waiting", {false, 0, 3, false}, AttemptStep::Wait, 0, 0},
-        {"connected", {true, 0, 2, false}, AttemptStep::Connected, 0, 0},
-        {"refused", {true, ECONNREFUSED, 0, false}, AttemptStep::Failed, ECONNREFUSED, 0},
-        {"given up by the system", {true, ETIMEDOUT, 7, false}, AttemptStep::Failed, ETIMEDOUT, 15},
-        {"given up by the system after ours", {true, ETIMEDOUT, 15, false}, AttemptStep::Failed, ETIMEDOUT, 16},
-        {"15 unanswered", {false, 0, 15, false}, AttemptStep::Failed, ETIMEDOUT, 15},
-        {"the write time-out", {false, 0, 0, true}, AttemptStep::Failed, ETIMEDOUT, 1},
-        {"the write time-out after 5", {false, 0, 5, true}, AttemptStep::Failed, ETIMEDOUT, 5},
+        {"waiting", {false, 0, 3, false}, AttemptStep::Wait, 0, 0, false},
+        {"connected", {true, 0, 2, false}, AttemptStep::Connected, 0, 0, false},
+        {"refused", {true, ECONNREFUSED, 0, false}, AttemptStep::Failed, ECONNREFUSED, 0, false},
+        {"given up by the system", {true, ETIMEDOUT, 7, false}, AttemptStep::Failed, ETIMEDOUT, 15, false},
+        {"given up by the system after ours", {true, ETIMEDOUT, 15, false}, AttemptStep::Failed, ETIMEDOUT, 16, false},
+        {"15 unanswered", {false, 0, 15, false}, AttemptStep::Failed, ETIMEDOUT, 15, false},
+        {"the write time-out", {false, 0, 0, true}, AttemptStep::Failed, ETIMEDOUT, 1, false},
+        {"the write time-out after 5", {false, 0, 5, true}, AttemptStep::Failed, ETIMEDOUT, 5, false},
+        // Nobody answered the address's lookups: SYNs that never left are not counted, the lookups are.
+        {"3 lookups unanswered", {true, EHOSTUNREACH, 2, false, 0, 3}, AttemptStep::Again, 0, 3, false},
+        {"12 in a row", {true, EHOSTUNREACH, 2, false, 9, 3}, AttemptStep::Again, 0, 12, false},
+        {"15 in a row", {true, EHOSTUNREACH, 2, false, 12, 3}, AttemptStep::Failed, EHOSTUNREACH, 15, true},
+        {"lookups, past the write time-out", {true, EHOSTUNREACH, 0, true, 3, 3}, AttemptStep::Failed, EHOSTUNREACH, 6, true},
+        {"answered after lookups unanswered", {true, 0, 2, false, 6, 0}, AttemptStep::Connected, 0, 0, false},
+        {"unreachable, no lookup of the address", {true, EHOSTUNREACH, 2, false, 0, 0}, AttemptStep::Failed, EHOSTUNREACH, 2, false},
     };
     for (const Case &c : cases) {
         const AttemptStep s = attemptStep(c.a);
         EXPECT_EQ(s.kind, c.kind) << c.name;
         EXPECT_EQ(s.err, c.err) << c.name;
         EXPECT_EQ(s.unanswered, c.unanswered) << c.name;
+        EXPECT_EQ(s.nobodyAtTheAddress, c.nobodyAtTheAddress) << c.name;
     }
     EXPECT_TRUE(failedUnanswered(ETIMEDOUT, 3));
-    EXPECT_TRUE(failedUnanswered(EHOSTUNREACH, 2));
+    // Unreachable otherwise: a router said so; the SYNs never left.
+    EXPECT_FALSE(failedUnanswered(EHOSTUNREACH, 2));
     EXPECT_FALSE(failedUnanswered(ETIMEDOUT, 0));
     EXPECT_FALSE(failedUnanswered(ECONNREFUSED, 4));
 }
