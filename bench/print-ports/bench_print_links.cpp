@@ -26,19 +26,7 @@
 // Needs network namespaces (as root, or unprivileged user namespaces). Build it in a release tree:
 //   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRISVANE_TESTS=OFF -DBRISVANE_BENCH=ON
 //   cmake --build build/release --target bench_print_links && build/release/bench/print-ports/bench_print_links
-// Measured (50 prints per condition, all of a condition at once, kernel 6.18, 8 cores), this tree and, with the
-// same source built on f9ac852 (two or three transmissions unanswered and a second of silence), the old rule:
-//   case     stopped now   stopped before   now: slowest print, or after the cut (s): min median max
-//   loss20     0 of 50        7 of 50        15.9
-//   loss30     0 of 50       28 of 50        31.8
-//   spikes     0 of 50       50 of 50        17.0
-//   pauses     0 of 50        5 of 50        50.2
-//   slow10     0 of 50        0 of 50        15.5
-//   window1k   0 of 50        9 of 50        22.4
-//   gone      50 of 50       50 of 50        17.4 17.5 17.6 after the cut (before: 0.8 0.9 0.9), each count
-//                                            holding what the printer read (50 of 50)
-// A printer is taken as vanished after 15 transmissions in a row unanswered (kUnanswered in
-// src/platform/device/Ports.cpp, with its odds): at 20 % loss each way p^15 = 2.2e-7 a chance, at 30 % 4.1e-5.
+// What it measured, before and after each change of the rules: NOTES.md beside it.
 #include "platform/device/TBrsDevice.h"
 #include "ownnamespaces.h"
 #include "relayedlink.h"

@@ -30,7 +30,7 @@ namespace platform::device::tcp {
 // transmission for its length: a 5 s spike holds six (at 0, 0.2, 0.6, 1.4, 2.6, 3.8 s), a spike must last
 // some 16 s to hold fifteen. A printer switched off is reported some 16 s after its last answer on a local
 // network (0.2 + 0.4 + 0.8 + 12 x 1.2 s, then the fifteenth's time), up to some 19 s on a slow link (1.2 s
-// apart from the first), within the write time-out of 30 s. Measured: bench/print-ports/bench_print_links.
+// apart from the first), within the write time-out of 30 s. Measured: bench/print-ports/NOTES.md.
 inline constexpr int kUnanswered = 15;
 // The longest pause between two retransmissions (or window probes) of a connection to a printer, so that the
 // transmissions above come about a second apart at most instead of backing off to two minutes. Linux 6.15 and
