@@ -108,6 +108,28 @@ public:
     PrivateCups(const PrivateCups &) = delete;
     PrivateCups &operator=(const PrivateCups &) = delete;
 
+    // The queue stops printing, as `cupsdisable` stops it (its jobs wait), or prints again (`cupsenable`).
+    bool pause(const QString &queue) const { return askQueue(IPP_OP_PAUSE_PRINTER, queue); }
+    bool resume(const QString &queue) const { return askQueue(IPP_OP_RESUME_PRINTER, queue); }
+    // From now on the queue holds every new job until it is released, as a queue set up to hold jobs.
+    bool holdNewJobs(const QString &queue) const
+    {
+        return askQueue(IPP_OP_CUPS_ADD_MODIFY_PRINTER, queue, [](ipp_t *request) {
+            ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "job-hold-until-default", nullptr, "indefinite");
+        });
+    }
+    // A held job goes on to print.
+    bool release(int job) const
+    {
+        ipp_t *request = ippNewRequest(IPP_OP_RELEASE_JOB);
+        char uri[HTTP_MAX_URI];
+        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d", job);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+        ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/jobs/"));
+        return cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE;
+    }
+
     // The jobs the queue has had (pending, printing, done or cancelled), by state.
     struct Jobs
     {
@@ -151,6 +173,21 @@ public:
 
 private:
     PrivateCups() = default;
+
+    // An operation on the queue as its administrator, with what `more` adds to the request.
+    static bool askQueue(ipp_op_t op, const QString &queue, void (*more)(ipp_t *) = nullptr)
+    {
+        ipp_t *request = ippNewRequest(op);
+        char uri[HTTP_MAX_URI];
+        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
+                         queue.toUtf8().constData());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+        if (more)
+            more(request);
+        ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/admin/"));
+        return cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE;
+    }
 
     bool launch()
     {

@@ -4,7 +4,9 @@
 // vanishes (switched off, cable pulled). Made in a process that already has a network namespace of its own
 // (see testsupport::inChildProcess): that namespace is the device's side, 10.77.0.1; a second one, made here,
 // is the printer's side, 10.77.0.2. The kernel's own delay and loss queue is not needed, so the link works
-// where it is missing.
+// where it is missing. The link carries IP packets, or, as a local network, Ethernet frames: the systems on its
+// two sides then look each other's addresses up (ARP) over it, and those lookups are delayed, lost and cut as
+// every packet is.
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
@@ -40,18 +42,22 @@ public:
         int lossPercent = 0;
     };
     static constexpr const char *kPrinterAddress = "10.77.0.2";
+    // An address of the printer's network that nobody holds.
+    static constexpr const char *kNobodysAddress = "10.77.0.3";
+    enum class Medium { Ip, Ethernet };
 
     // The link, up and relaying; nullptr when the namespace or the tunnel devices cannot be made here.
-    static std::unique_ptr<RelayedLink> make(Way toPrinter, Way fromPrinter, unsigned seed)
+    static std::unique_ptr<RelayedLink> make(Way toPrinter, Way fromPrinter, unsigned seed, Medium medium = Medium::Ip)
     {
         std::unique_ptr<RelayedLink> link(new RelayedLink(toPrinter, fromPrinter, seed));
+        link->m_ethernet = medium == Medium::Ethernet;
         link->m_deviceNet = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
-        if (link->m_deviceNet < 0 || !bringUp("lo", nullptr) || (link->m_tun[0] = openTunnel("brvdev")) < 0 ||
+        if (link->m_deviceNet < 0 || !bringUp("lo", nullptr) || (link->m_tun[0] = openTunnel("brvdev", link->m_ethernet)) < 0 ||
             !bringUp("brvdev", "10.77.0.1") || ::unshare(CLONE_NEWNET) != 0)
             return nullptr;
         link->m_printerNet = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
         const bool printerSide = link->m_printerNet >= 0 && bringUp("lo", nullptr) &&
-                                 (link->m_tun[1] = openTunnel("brvprn")) >= 0 && bringUp("brvprn", kPrinterAddress);
+                                 (link->m_tun[1] = openTunnel("brvprn", link->m_ethernet)) >= 0 && bringUp("brvprn", kPrinterAddress);
         if (::setns(link->m_deviceNet, CLONE_NEWNET) != 0 || !printerSide)
             return nullptr;
         link->m_stop = ::eventfd(0, EFD_CLOEXEC);
@@ -138,13 +144,13 @@ private:
 
     RelayedLink(Way toPrinter, Way fromPrinter, unsigned seed) : m_way{toPrinter, fromPrinter}, m_random(seed) {}
 
-    static int openTunnel(const char *name)
+    static int openTunnel(const char *name, bool ethernet)
     {
         const int fd = ::open("/dev/net/tun", O_RDWR | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             return -1;
         ifreq req{};
-        req.ifr_flags = IFF_TUN | IFF_NO_PI;
+        req.ifr_flags = short((ethernet ? IFF_TAP : IFF_TUN) | IFF_NO_PI);
         std::strncpy(req.ifr_name, name, IFNAMSIZ - 1);
         if (::ioctl(fd, TUNSETIFF, &req) != 0) {
             ::close(fd);
@@ -243,7 +249,14 @@ private:
     // Nothing of a device out of range passes.
     bool passesRouter(int way, const char *bytes, std::size_t size, std::vector<std::uint8_t> &known)
     {
-        const auto *p = reinterpret_cast<const unsigned char *>(bytes);
+        auto *p = reinterpret_cast<const unsigned char *>(bytes);
+        if (m_ethernet) {
+            // An Ethernet frame: its IP packet after the header; anything else (address lookups) passes.
+            if (size < 14 || p[12] != 0x08 || p[13] != 0x00)
+                return true;
+            p += 14;
+            size -= 14;
+        }
         if (size < 20 || (p[0] >> 4) != 4 || p[9] != IPPROTO_TCP)
             return true;
         const std::size_t tcp = std::size_t(p[0] & 0x0F) * 4;
@@ -271,6 +284,7 @@ private:
     }
 
     Way m_way[2];
+    bool m_ethernet = false;
     std::atomic<int> m_forgets{0};
     std::atomic<int> m_dropped{0};
     std::atomic<int> m_bareAcks{0};

@@ -12,26 +12,21 @@
 //   gone     a clean link cut for good as the printer reaches label 150 (switched off, unplugged)
 //   slow10   10 % lost each way, 300 ms each way
 //   window1k 10 % lost each way, 20 ms each way, the printer's input buffer 1 KB
+// and over a local network (an Ethernet link: the printer's address is looked up first, ARP, as the first print
+// after the computer starts):
+//   lookup20 20 % lost each way, 100 ms each way, address lookups included
+//   doze7    the printer answers nothing, its address lookups either, for the first 7 s (a Wi-Fi printer waking)
+//   doze10   the same for 10 s
+//   nobody   an address nobody holds (a wrong IP): how long until the print is stopped
 // Prints, per condition: prints, prints stopped ("A impressora não respondeu" or any other message), the
 // slowest print, and for "gone" how long after the cut the print was stopped (minimum, median, maximum) and
-// whether every message's count held what the printer read (acknowledged + on its way >= read).
+// whether every message's count held what the printer read (acknowledged + on its way >= read); for "nobody",
+// how long after the print began.
 //   bench_print_links [PRINTS [CONDITION ...]]      (PRINTS default 50; every condition when none is named)
 // Needs network namespaces (as root, or unprivileged user namespaces). Build it in a release tree:
 //   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRISVANE_TESTS=OFF -DBRISVANE_BENCH=ON
 //   cmake --build build/release --target bench_print_links && build/release/bench/print-ports/bench_print_links
-// Measured (50 prints per condition, all of a condition at once, kernel 6.18, 8 cores), this tree and, with the
-// same source built on f9ac852 (two or three transmissions unanswered and a second of silence), the old rule:
-//   case     stopped now   stopped before   now: slowest print, or after the cut (s): min median max
-//   loss20     0 of 50        7 of 50        15.9
-//   loss30     0 of 50       28 of 50        31.8
-//   spikes     0 of 50       50 of 50        17.0
-//   pauses     0 of 50        5 of 50        50.2
-//   slow10     0 of 50        0 of 50        15.5
-//   window1k   0 of 50        9 of 50        22.4
-//   gone      50 of 50       50 of 50        17.4 17.5 17.6 after the cut (before: 0.8 0.9 0.9), each count
-//                                            holding what the printer read (50 of 50)
-// A printer is taken as vanished after 15 transmissions in a row unanswered (kUnanswered in
-// src/platform/device/Ports.cpp, with its odds): at 20 % loss each way p^15 = 2.2e-7 a chance, at 30 % 4.1e-5.
+// What it measured, before and after each change of the rules: NOTES.md beside it.
 #include "platform/device/TBrsDevice.h"
 #include "ownnamespaces.h"
 #include "relayedlink.h"
@@ -63,6 +58,9 @@ struct Condition
     int pauseMs = 0;   // a pause every 100 labels
     bool gone = false; // cut for good at label 150
     int buffer = 8192; // the printer's input buffer
+    bool ethernet = false; // a local network: the printer's address is looked up
+    int dozeMs = 0;    // nothing answers for this long from the start
+    bool nobody = false; // the print goes to an address nobody holds
 };
 
 const Condition kConditions[] = {
@@ -73,6 +71,10 @@ const Condition kConditions[] = {
     {"gone", {20, 0}, 0, 0, true},
     {"slow10", {300, 10}},
     {"window1k", {20, 10}, 0, 0, false, 1024},
+    {"lookup20", {100, 20}, 0, 0, false, 8192, true},
+    {"doze7", {20, 0}, 0, 0, false, 8192, true, 7000},
+    {"doze10", {20, 0}, 0, 0, false, 8192, true, 10000},
+    {"nobody", {20, 0}, 0, 0, false, 8192, true, 0, true},
 };
 
 bool ownNetwork() { return testsupport::unshareAsAllowed(CLONE_NEWNET); }
@@ -80,19 +82,21 @@ bool ownNetwork() { return testsupport::unshareAsAllowed(CLONE_NEWNET); }
 // One print; returns "ok <ms>", or "stopped <ms> <ms after the cut> <count held> <first line>".
 std::string onePrint(const Condition &c, unsigned seed)
 {
-    const std::unique_ptr<testsupport::RelayedLink> link = testsupport::RelayedLink::make(c.way, c.way, seed);
+    const std::unique_ptr<testsupport::RelayedLink> link = testsupport::RelayedLink::make(
+        c.way, c.way, seed, c.ethernet ? testsupport::RelayedLink::Medium::Ethernet : testsupport::RelayedLink::Medium::Ip);
     if (!link)
         return "nonet";
     const int server = link->listen(9100, c.buffer);
     if (server < 0)
         return "nonet";
-    link->setLosing(false);
+    // Lossless while the connection is made, but on a local network, whose address lookups the loss meets too.
+    link->setLosing(c.ethernet);
     std::atomic<size_t> read{0};
     std::atomic<Clock::rep> cutAt{0};
     std::atomic<bool> printEnded{false};
     std::thread printer([&] {
         pollfd p{server, POLLIN, 0};
-        if (::poll(&p, 1, 30000) != 1)
+        if (c.nobody || ::poll(&p, 1, 30000) != 1)
             return;
         const int conn = ::accept(server, nullptr, nullptr);
         const auto start = Clock::now();
@@ -135,8 +139,13 @@ std::string onePrint(const Condition &c, unsigned seed)
         ::close(conn);
     });
     TBrsDevice d;
-    d.setPorta(QStringLiteral("TCP:%1:9100").arg(QLatin1String(testsupport::RelayedLink::kPrinterAddress)));
+    d.setPorta(QStringLiteral("TCP:%1:9100")
+                   .arg(QLatin1String(c.nobody ? testsupport::RelayedLink::kNobodysAddress : testsupport::RelayedLink::kPrinterAddress)));
+    if (c.dozeMs)
+        link->loseFor(c.dozeMs);
     const auto start = Clock::now();
+    if (c.nobody)
+        cutAt = start.time_since_epoch().count();
     QString message;
     try {
         d.Ativar();
@@ -246,8 +255,11 @@ int main(int argc, char **argv)
         std::sort(afterCut.begin(), afterCut.end());
         std::printf("%-7s %6d %8d %10.1f", c.name, ran, stopped, double(slowest) / 1000.0);
         if (!afterCut.empty())
-            std::printf(" %.1f %.1f %.1f; %d of %d", double(afterCut.front()) / 1000.0,
-                        double(afterCut[afterCut.size() / 2]) / 1000.0, double(afterCut.back()) / 1000.0, held, stopped);
+            std::printf(" %.1f %.1f %.1f", double(afterCut.front()) / 1000.0, double(afterCut[afterCut.size() / 2]) / 1000.0,
+                        double(afterCut.back()) / 1000.0);
+        // A print stopped before its connection was made sent nothing to count.
+        if (c.gone)
+            std::printf("; %d of %d", held, stopped);
         std::printf("\n");
         if (!example.empty())
             std::printf("        e.g. %s\n", example.c_str());

@@ -31,15 +31,19 @@ PrintProgress countsAtStop(std::uint64_t written, std::uint64_t taken, std::uint
 
 QString progressText(const PrintProgress &p)
 {
+    // What the print waits on (a queue's job held or stopped), on a line of its own under the counts.
+    const QString espera = p.waitingFor.isEmpty() ? QString() : QLatin1Char('\n') + p.waitingFor;
     if (!countsLabels(p))
         return QStringLiteral("Bytes recebidos pela impressora: %1%2, de %3 enviados até agora")
-            .arg(numero(p.taken), bytesACaminho(p), numero(p.written));
+                   .arg(numero(p.taken), bytesACaminho(p), numero(p.written)) +
+               espera;
     const QString etiquetasACaminho =
         p.labelsOnTheWay > 0 ? QStringLiteral(", mais %1 a caminho").arg(numero(p.labelsOnTheWay)) : QString();
     // The bytes on a line of their own: the window is as wide as its longest line, which must fit a small screen.
     return QStringLiteral("Etiquetas recebidas pela impressora: %1 de %2%3\n(%4 bytes recebidos%5, de %6 enviados até agora)")
-        .arg(numero(p.labelsTaken), numero(p.labelsTotal), etiquetasACaminho, numero(p.taken), bytesACaminho(p),
-             numero(p.written));
+               .arg(numero(p.labelsTaken), numero(p.labelsTotal), etiquetasACaminho, numero(p.taken), bytesACaminho(p),
+                    numero(p.written)) +
+           espera;
 }
 
 QString stoppedText(const PrintProgress &p)

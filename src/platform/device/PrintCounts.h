@@ -21,6 +21,7 @@ PrintProgress countsAtStop(std::uint64_t written, std::uint64_t taken, std::uint
 // caminho", then on a line of its own "(17.408 bytes recebidos, 1.448 a caminho, de 85.000 enviados até
 // agora)"; otherwise the bytes alone: "Bytes recebidos pela impressora: 17.408, 1.448 a caminho, de 85.000
 // enviados até agora". The print's size is known only at its end: bytes count against those sent so far.
+// What the print waits on (PrintProgress::waitingFor: a queue's job held or stopped) follows on a line of its own.
 QString progressText(const PrintProgress &p);
 
 // When it stopped half way, what the printer has of it: "A impressão foi interrompida: a impressora recebeu 40

@@ -185,6 +185,7 @@ void TBrsDevice::report()
     p.written = m_printWritten;
     p.taken = printTaken();
     p.onTheWay = printOnTheWay();
+    p.waitingFor = m_port->waitingFor();
     if (describeProgress)
         describeProgress(p);
     if (!m_monitor->keepGoing(p) && m_printing)

@@ -1,20 +1,22 @@
 #pragma once
-// The printer port under the label printer component. The port text chooses the kind of port:
+// The printer port under the label printer component. The port text chooses the kind of port (PortText.h):
 //   ""                 no device: nothing is opened and sends are discarded
 //   "TCP:host[:port]"  TCP socket, port 9100 when omitted
 //   "USB:name"         a USB printer character device (/dev/usb/lpN) found by name in sysfs, or "USB:lpN"
 //   "RAW:queue"        a raw job on a CUPS queue
 //   "\\host\share"     a raw job on the CUPS queue "share" when host is this machine
-//   "LPTn"             /dev/lp(n-1)
-//   "COMn", "/dev/tty*" serial port, 9600 8N1 (COMn is /dev/ttyS(n-1))
-//   anything else      a plain file, created at activation and appended to on each send; a path that names a
-//                      character device or a pipe when the port is activated is written as a device (USB's
-//                      write time-out, cancel and count)
+//   "LPTn", "LPTn:"    /dev/lp(n-1)
+//   "COMn", "COMn:", "/dev/tty*" serial port, 9600 8N1 (COMn is /dev/ttyS(n-1))
+//   "/dev/..."         a device, never created: one that is not there is a printer unplugged or off
+//   another path with a '/'  a plain file, created at activation and appended to on each send; a path that
+//                      names a character device or a pipe when the port is activated is written as a device
+//                      (USB's write time-out, cancel and count)
+//   anything else      refused before anything is opened (a Windows port or printer name, a Windows path)
 // Ports are behind the Port interface, so tests can capture every job with a fake.
 //
 // A print is what the printer gets between beginPrint and endPrint, however many sends it takes: one job on a
 // CUPS queue, one connection to a network printer. It is done only when the other side has every byte (the
-// network printer acknowledged them, the queue took the document, the serial line drained, the file is on
+// network printer acknowledged them, the queue printed the job, the serial line drained, the file is on
 // disk). A print that fails or is stopped is abandoned at once: the queue's job is cancelled, the network
 // connection reset, so nothing of it comes out later.
 #include "platform/device/DeviceTypes.h"
@@ -80,6 +82,9 @@ struct PrintProgress
     long long labelsTaken = -1; // labels whose every byte the printer took; -1 when nobody counts labels
     long long labelsOnTheWay = 0; // labels past those whose last byte is on its way: they may print
     long long labelsTotal = -1; // labels of the whole print; -1 when not known
+    // What the print waits on, when the port knows (a queue's job held, in a stopped queue, waiting for its
+    // printer), as the person printing reads it; empty otherwise.
+    QString waitingFor;
 };
 
 // Whoever watches a print (a window showing how far it is). Told while the print runs and while it waits for
@@ -120,9 +125,12 @@ public:
     // Of the `written` bytes, those that have left the computer for the printer, taken or not; after
     // abortPrint, those that had left when the print was dropped. Unless the port knows better, what it took.
     virtual std::uint64_t leftFor(std::uint64_t written) const { return taken(written); }
-    // When an abandoned print was taken back whole (a queue's job cancelled, a file cut back to where the print
-    // began), what the person printing is told of it; empty when what the printer took stays taken.
+    // When the port itself knows what became of an abandoned print (a queue's job cancelled, a file cut back to
+    // where the print began or left as another program made it), what the person printing is told of it; empty
+    // when what the printer took stays taken.
     virtual QString droppedWhole() const { return {}; }
+    // What the print waits on while the port waits (see PrintProgress::waitingFor).
+    virtual QString waitingFor() const { return {}; }
 
     // Called by a port while it waits for the printer, several times a second; it may raise to stop the print.
     std::function<void()> onWait;

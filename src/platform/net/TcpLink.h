@@ -4,6 +4,7 @@
 // decide by it (a printer vanished, a terminal gone) are functions of it and are tested without sockets.
 #include <cstdint>
 #include <optional>
+#include <sys/socket.h>
 
 namespace platform::net {
 
@@ -32,6 +33,16 @@ std::optional<TcpReading> readTcp(int fd);
 bool capRetransmissions(int fd, int ms);
 // The connection's cap as the system set it; 0 when the kernel has none.
 int retransmissionCap(int fd);
+
+// What the system's table of neighbours (the addresses on its local networks, found by address lookups: ARP,
+// or neighbour discovery for IPv6) tells of one address.
+struct NeighbourReading
+{
+    bool lookupFailed = false;   // the last lookup of the address went unanswered
+    int lookupsPerResolution = 3; // lookups the system sends for the address before it gives one up
+};
+// None when the address is not in the table (it is not on a local network, or was never looked up).
+std::optional<NeighbourReading> readNeighbour(const sockaddr *address);
 
 // Closing the connection then resets it: nothing the system still holds goes out later, and the peer's
 // place is freed at once. For a peer that is gone, that has to make way, or whose print was dropped.

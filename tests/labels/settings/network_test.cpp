@@ -6,6 +6,7 @@
 #include "labels/ProgressoImpressao.h"
 #include "platform/format.h"
 #include "privatecups.h"
+#include "queueprinter.h"
 
 #include <QRegularExpression>
 
@@ -82,97 +83,26 @@ TEST_F(NetworkTest, APrinterThatDropsThePrintHalfWayFailsIt)
 
 namespace {
 
-// A network printer on 127.0.0.1 that takes any number of connections, one after the other, and keeps what each
-// brought. While `pausado` it takes none, as a printer busy with the first job.
-class ImpressoraDeFila
-{
-public:
-    ImpressoraDeFila()
-    {
-        std::uint16_t livre = 0;
-        m_server = testsupport::boundOnLoopback(livre, 16);
-        if (m_server < 0)
-            return;
-        m_port = livre;
-        m_thread = std::thread([this] { servir(); });
-    }
-    ~ImpressoraDeFila()
-    {
-        m_fim = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        if (m_server >= 0)
-            ::close(m_server);
-    }
-    int port() const { return m_port; }
-    std::atomic<bool> pausado{false};
-    std::vector<std::string> conexoes() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_conexoes;
-    }
-    // Waits (at most 30 s) until `n` connections have ended.
-    bool aguardar(size_t n) const
-    {
-        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (conexoes().size() < n && std::chrono::steady_clock::now() < limite)
-            ::poll(nullptr, 0, 10);
-        return conexoes().size() >= n;
-    }
-
-private:
-    void servir()
-    {
-        while (!m_fim) {
-            if (pausado) {
-                ::poll(nullptr, 0, 5);
-                continue;
-            }
-            pollfd p{m_server, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0)
-                continue;
-            const int c = ::accept4(m_server, nullptr, nullptr, SOCK_CLOEXEC);
-            if (c < 0)
-                continue;
-            std::string recebido;
-            char buf[65536];
-            for (;;) {
-                pollfd q{c, POLLIN, 0};
-                if (::poll(&q, 1, 10000) <= 0)
-                    break;
-                const ssize_t n = ::read(c, buf, sizeof buf);
-                if (n <= 0)
-                    break;
-                recebido.append(buf, size_t(n));
-            }
-            ::close(c);
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_conexoes.push_back(std::move(recebido));
-        }
-    }
-
-    int m_server = -1;
-    int m_port = 0;
-    std::atomic<bool> m_fim{false};
-    std::thread m_thread;
-    mutable std::mutex m_mutex;
-    std::vector<std::string> m_conexoes;
-};
-
 // Watches a print, keeping every report; stops it at its first report unless `seguir`.
 class Vigia : public platform::device::PrintMonitor
 {
 public:
-    explicit Vigia(bool seguir) : m_seguir(seguir) {}
+    explicit Vigia(bool seguir, std::function<void(const platform::device::PrintProgress &)> ve = {})
+        : m_seguir(seguir), m_ve(std::move(ve))
+    {
+    }
     bool keepGoing(const platform::device::PrintProgress &p) override
     {
         vistos.push_back(p);
+        if (m_ve)
+            m_ve(p);
         return m_seguir;
     }
     std::vector<platform::device::PrintProgress> vistos;
 
 private:
     bool m_seguir;
+    std::function<void(const platform::device::PrintProgress &)> m_ve;
 };
 
 } // namespace
@@ -199,7 +129,7 @@ protected:
     }
 
     const QString fila = QStringLiteral("Etiquetas");
-    ImpressoraDeFila impressora;
+    testsupport::QueuePrinter impressora;
     std::string capturado;
     std::unique_ptr<testsupport::PrivateCups> cups;
     std::optional<labels::TConfiguracaoETQ> fila_;
@@ -209,14 +139,20 @@ protected:
 // printer gets it on one connection, byte for byte, even when it is busy while the print is sent.
 TEST_F(CupsQueueTest, APrintOfManyRowsIsOneJob)
 {
-    impressora.pausado = true;
+    // Busy until the print, sent whole, waits for the queue to print it.
+    impressora.paused = true;
+    Vigia liberaAImpressora(true, [&](const platform::device::PrintProgress &p) {
+        if (!p.waitingFor.isEmpty())
+            impressora.paused = false;
+    });
     TImpressao impressao(*fila_, &linhas);
+    impressao.setMonitor(&liberaAImpressora);
     const QString mensagem = testsupport::messageOf([&] { impressao.Etiqueta(4); });
-    impressora.pausado = false;
+    impressora.paused = false;
     EXPECT_EQ(mensagem, kNoError);
     ASSERT_TRUE(cups->idle(fila)) << cups->errorLog().toStdString();
-    ASSERT_TRUE(impressora.aguardar(1));
-    const std::vector<std::string> conexoes = impressora.conexoes();
+    ASSERT_TRUE(impressora.waitForConnections(1));
+    const std::vector<std::string> conexoes = impressora.connections();
     ASSERT_EQ(conexoes.size(), 1u);
     EXPECT_TRUE(conexoes[0] == capturado) << conexoes[0].size() << " de " << capturado.size() << " bytes";
     const testsupport::PrivateCups::Jobs jobs = cups->jobs(fila);
@@ -241,13 +177,13 @@ TEST_F(CupsQueueTest, APrintStoppedHalfWayCancelsItsJob)
     EXPECT_EQ(jobs.all, 1);
     EXPECT_EQ(jobs.cancelled, 1);
     // No job is left to print: the printer never had a connection.
-    EXPECT_TRUE(impressora.conexoes().empty());
+    EXPECT_TRUE(impressora.connections().empty());
 
     // The next print goes through whole.
     TImpressao outra(*fila_, &linhas);
     EXPECT_EQ(testsupport::messageOf([&] { outra.Etiqueta(4); }), kNoError);
-    ASSERT_TRUE(impressora.aguardar(1));
-    EXPECT_TRUE(impressora.conexoes().front() == capturado);
+    ASSERT_TRUE(impressora.waitForConnections(1));
+    EXPECT_TRUE(impressora.connections().front() == capturado);
 }
 
 // The clerk sees how far a print to a slow network printer is, in labels the printer took of the print's, and
@@ -483,6 +419,15 @@ TEST(ProgressoImpressao, SaysWhatIsOnItsWay)
     p.labelsOnTheWay = 0;
     EXPECT_EQ(labels::textoDoProgresso(p),
               QStringLiteral("Etiquetas recebidas pela impressora: 61 de 300\n(17.408 bytes recebidos, de 85.000 enviados até agora)"));
+    // What the print waits on follows, under the counts.
+    p.waitingFor = QStringLiteral("A fila Etiquetas está parada.\nO trabalho 12 será impresso quando ela for reativada.");
+    EXPECT_EQ(labels::textoDoProgresso(p),
+              QStringLiteral("Etiquetas recebidas pela impressora: 61 de 300\n(17.408 bytes recebidos, de 85.000 enviados até agora)\n"
+                             "A fila Etiquetas está parada.\nO trabalho 12 será impresso quando ela for reativada."));
+    p.labelsTotal = -1;
+    EXPECT_EQ(labels::textoDoProgresso(p),
+              QStringLiteral("Bytes recebidos pela impressora: 17.408, de 85.000 enviados até agora\n"
+                             "A fila Etiquetas está parada.\nO trabalho 12 será impresso quando ela for reativada."));
 }
 
 namespace {

@@ -161,6 +161,44 @@ TEST_F(SettingsTest, FailedActivationLeavesTheFileUnchanged)
     EXPECT_EQ(arquivo(), antes);
 }
 
+// A settings file brought from a Windows PC: a port the Linux ports know under another name ("LPT1:") is read as
+// that port; one they do not (a Windows USB port, an address without TCP:, a Windows path, a printer's name)
+// stops the print before anything is sent, naming the forms that work here, and no file of that name is made in
+// the working folder.
+TEST_F(SettingsTest, APortFromAWindowsSettingsFileIsReadOrRefusedNeverAFile)
+{
+    adicionar(linhas, {"1", "7891000315507", 1.0, 1, "ARROZ", "UN"});
+    opcoes(true, false, false, false);
+    QTemporaryDir trabalho; // the working folder, where a refused text would have become a file
+    const QString antes = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(trabalho.path()));
+    struct Caso
+    {
+        const char *porta;
+        const char *comeco; // how the print's message begins
+    } casos[] = {
+        {"LPT1:", "A impressora não está conectada ou está desligada (porta LPT1:): o dispositivo /dev/lp0 não existe"},
+        {"USB001", "A porta \"USB001\" não serve no Linux: é uma porta USB do Windows"},
+        {"192.168.0.50:9100", "A porta \"192.168.0.50:9100\" não serve no Linux: é o endereço de uma impressora de rede "
+                              "escrito como no Windows; aqui, escreva TCP:192.168.0.50:9100. Portas aceitas no Linux: "},
+        {"C:\\Etiquetas\\saida.prn", "A porta \"C:\\Etiquetas\\saida.prn\" não serve no Linux: é um caminho do Windows"},
+        {"ZDesigner GC420t (EPL)", "A porta \"ZDesigner GC420t (EPL)\" não serve no Linux: não é uma porta daqui"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.porta);
+        testsupport::writeFile(labels::brisvaneIniPath(), std::string("[ETQ]\r\nPorta=") + c.porta + "\r\nModelo=3\r\n");
+        labels::TConfiguracaoETQ configuracao; // the real ports
+        TImpressao impressao(configuracao, &linhas);
+        const QString mensagem = testsupport::messageOf([&] { impressao.Etiqueta(0); });
+        EXPECT_TRUE(mensagem.startsWith(QString::fromUtf8(c.comeco))) << mensagem.toStdString();
+        EXPECT_TRUE(mensagem.contains(QStringLiteral("Nada foi enviado à impressora.")) || QByteArray(c.porta) == "LPT1:")
+            << mensagem.toStdString();
+        EXPECT_FALSE(configuracao.BrsETQ().Ativo());
+    }
+    EXPECT_TRUE(testsupport::entriesOf(trabalho.path()).isEmpty()) << testsupport::entriesOf(trabalho.path()).join(" ").toStdString();
+    QDir::setCurrent(antes);
+}
+
 // What makes a print read the settings file again: its content, compared byte for byte with what the program last
 // read or wrote. An edit counts though it keeps the file's size and modification time; a file saved again with the
 // same bytes (a touch, an editor saving without a change) does not. An edited file wins over the settings held

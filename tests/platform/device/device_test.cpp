@@ -883,6 +883,70 @@ TEST(DeviceTest, AFailedPrintSendsNothingMoreWhenTheLinkComesBack)
                      "a tempo | retidos: 0 | depois: 0");
 }
 
+namespace {
+
+// Stops what it watches once told of it for a second.
+class StopsAfterASecond : public PrintMonitor
+{
+public:
+    bool keepGoing(const PrintProgress &) override
+    {
+        if (!m_first)
+            m_first = std::chrono::steady_clock::now();
+        return std::chrono::steady_clock::now() - *m_first < std::chrono::seconds(1);
+    }
+
+private:
+    std::optional<std::chrono::steady_clock::time_point> m_first;
+};
+
+// A print of one short row to `address`:9100, the printer listening on `server` when it `answers` (else the
+// connection is never made), the connection watched by a clerk who stops it after a second when `stopped`.
+struct ShortPrint
+{
+    std::string reason; // the first line of its message
+    size_t got = 0;     // bytes the printer read
+    long long ms = 0;   // how long the print took
+};
+ShortPrint printAShortRow(int server, const char *address, bool answers, bool stopped)
+{
+    // The printer waits for the connection as long as the device may try.
+    auto printer = std::async(std::launch::async, [server, answers] {
+        pollfd p{server, POLLIN, 0};
+        if (!answers || ::poll(&p, 1, 25000) != 1)
+            return size_t(0);
+        const int c = ::accept(server, nullptr, nullptr);
+        const size_t got = c < 0 ? 0 : readFrom(c).size();
+        if (c >= 0)
+            ::close(c);
+        return got;
+    });
+    TBrsDevice d;
+    d.setPorta(QStringLiteral("TCP:%1:9100").arg(QLatin1String(address)));
+    StopsAfterASecond clerk;
+    if (stopped)
+        d.watchActivation(&clerk);
+    const auto start = std::chrono::steady_clock::now();
+    const QString message = messageOf([&] {
+        d.Ativar();
+        d.EnviaString(std::string(266, 'L'));
+        d.Desativar();
+    });
+    ShortPrint out;
+    out.ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    out.got = printer.wait_for(std::chrono::seconds(30)) == std::future_status::ready ? printer.get() : 0;
+    out.reason = reasonOf(message);
+    ::close(server);
+    return out;
+}
+
+std::string said(const ShortPrint &p, bool inTime)
+{
+    return p.reason + " | " + std::to_string(p.got) + (inTime ? " | a tempo" : " | " + std::to_string(p.ms) + " ms");
+}
+
+} // namespace
+
 // Connecting to a network printer counts its SYNs left unanswered, not seconds: SYNs lost for 5 s, or held by a
 // 5 s delay spike, only delay the print, which then goes whole; a printer switched off is reported once fifteen
 // went unanswered, within the write time-out. Meanwhile the print's watcher is told, and may stop it at once.
@@ -890,61 +954,19 @@ TEST(DeviceTest, AFailedPrintSendsNothingMoreWhenTheLinkComesBack)
 TEST(DeviceTest, ConnectingCountsTheSynsLeftUnanswered)
 {
     enum Link { LosesFor5s, SpikeOf5s, Cut, CutAndStopped };
-    // Stops what it watches once told of it for a second.
-    class StopsAfterASecond : public PrintMonitor
-    {
-    public:
-        bool keepGoing(const PrintProgress &) override
-        {
-            if (!m_first)
-                m_first = std::chrono::steady_clock::now();
-            return std::chrono::steady_clock::now() - *m_first < std::chrono::seconds(1);
-        }
-
-    private:
-        std::optional<std::chrono::steady_clock::time_point> m_first;
-    };
     const auto connectThrough = [](Link what) {
         const LinkedPrinter linked = linkedPrinter({}, {});
         if (!linked.missing.empty())
             return linked.missing;
         testsupport::RelayedLink *const link = linked.link.get();
-        const int server = linked.server;
-        // The printer waits for the connection as long as the device may try.
-        auto printer = std::async(std::launch::async, [server, what] {
-            pollfd p{server, POLLIN, 0};
-            if (what >= Cut || ::poll(&p, 1, 20000) != 1)
-                return size_t(0);
-            const int c = ::accept(server, nullptr, nullptr);
-            const size_t got = c < 0 ? 0 : readFrom(c).size();
-            if (c >= 0)
-                ::close(c);
-            return got;
-        });
         if (what == LosesFor5s)
             link->loseFor(5000);
         else if (what == SpikeOf5s)
             link->holdFor(5000);
         else
             link->cut();
-        TBrsDevice d;
-        d.setPorta(QStringLiteral("TCP:%1:9100").arg(QLatin1String(testsupport::RelayedLink::kPrinterAddress)));
-        StopsAfterASecond clerk;
-        if (what == CutAndStopped)
-            d.watchActivation(&clerk);
-        const auto start = std::chrono::steady_clock::now();
-        const QString message = messageOf([&] {
-            d.Ativar();
-            d.EnviaString(std::string(266, 'L'));
-            d.Desativar();
-        });
-        const long long ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-        const size_t got = printer.wait_for(std::chrono::seconds(20)) == std::future_status::ready ? printer.get() : 0;
-        ::close(server);
-        return reasonOf(message) + " | " + std::to_string(got) +
-               (ms < (what == Cut ? kWriteTimeOutMs : what == CutAndStopped ? 5000 : 12000) ? " | a tempo"
-                                                                                            : " | " + std::to_string(ms) + " ms");
+        const ShortPrint p = printAShortRow(linked.server, testsupport::RelayedLink::kPrinterAddress, what < Cut, what == CutAndStopped);
+        return said(p, p.ms < (what == Cut ? kWriteTimeOutMs : what == CutAndStopped ? 5000 : 12000));
     };
     const std::vector<std::optional<std::string>> seen = testsupport::inChildProcesses(
         ownNetwork, {[&] { return connectThrough(LosesFor5s); }, [&] { return connectThrough(SpikeOf5s); },
@@ -958,6 +980,47 @@ TEST(DeviceTest, ConnectingCountsTheSynsLeftUnanswered)
     EXPECT_EQ(*seen[2], "Não foi possível conectar à impressora (porta TCP:10.77.0.2:9100): 15+ envios seguidos sem "
                         "resposta | 0 | a tempo");
     EXPECT_EQ(*seen[3], "Impressão cancelada pelo usuário (porta TCP:10.77.0.2:9100) | 0 | a tempo");
+}
+
+// A printer on the local network whose address the system must look up first (no neighbour entry) and that
+// answers nothing for a while, a Wi-Fi printer dozing: its address lookups go unanswered, and count as SYNs do.
+// One that answers after 7 s or 10 s gets the print whole; an address nobody holds fails once fifteen lookups
+// in a row went unanswered (some 15 s, a second apart), saying nobody answered for it, not a number of SYNs
+// that never left. Meanwhile the watcher is told, and may stop it at once. Over a relayed Ethernet link, each
+// case in a child of its own, all at once.
+TEST(DeviceTest, ConnectingCountsTheAddressLookupsLeftUnanswered)
+{
+    enum Case { Dozes7s, Dozes10s, NobodysAddress, NobodysAddressStopped };
+    const auto connectOver = [](Case what) {
+        const std::unique_ptr<testsupport::RelayedLink> link =
+            testsupport::RelayedLink::make({}, {}, 1, testsupport::RelayedLink::Medium::Ethernet);
+        if (!link)
+            return std::string("<sem rede>");
+        const int server = link->listen(9100);
+        if (server < 0)
+            return std::string("<sem impressora>");
+        // The printer answers nothing, its address lookups either, for a while.
+        if (what == Dozes7s)
+            link->loseFor(7000);
+        else if (what == Dozes10s)
+            link->loseFor(10000);
+        const bool nobody = what == NobodysAddress || what == NobodysAddressStopped;
+        const ShortPrint p = printAShortRow(server, nobody ? testsupport::RelayedLink::kNobodysAddress : testsupport::RelayedLink::kPrinterAddress,
+                                            !nobody, what == NobodysAddressStopped);
+        return said(p, what == NobodysAddress ? p.ms >= 12000 && p.ms < 22000 : what == NobodysAddressStopped ? p.ms < 5000 : p.ms < 14000);
+    };
+    const std::vector<std::optional<std::string>> seen = testsupport::inChildProcesses(
+        ownNetwork, {[&] { return connectOver(Dozes7s); }, [&] { return connectOver(Dozes10s); },
+                     [&] { return connectOver(NobodysAddress); }, [&] { return connectOver(NobodysAddressStopped); }},
+        90);
+    for (const std::optional<std::string> &one : seen)
+        if (!one || *one == "<sem rede>")
+            GTEST_SKIP() << "no pair of private network namespaces joined by Ethernet tunnel devices can be made here";
+    EXPECT_EQ(*seen[0], "<nenhum erro> | 266 | a tempo");
+    EXPECT_EQ(*seen[1], "<nenhum erro> | 266 | a tempo");
+    EXPECT_EQ(*seen[2], "Não foi possível conectar à impressora (porta TCP:10.77.0.3:9100): ninguém respondeu pelo endereço "
+                        "10.77.0.3 na rede (15 consultas seguidas sem resposta) | 0 | a tempo");
+    EXPECT_EQ(*seen[3], "Impressão cancelada pelo usuário (porta TCP:10.77.0.3:9100) | 0 | a tempo");
 }
 
 namespace {
@@ -1224,8 +1287,9 @@ TEST(DeviceTest, ParallelPortMapsLptToDevice)
     d.Desativar();
     EXPECT_EQ(readFile(dev.filePath("lp1")), "PPLA");
     d.setPorta("LPT1"); // /dev/lp0 is never created
-    EXPECT_EQ(messageOf([&] { d.Ativar(); }).left(55),
-              QStringLiteral("Não foi possível abrir o dispositivo ") + dev.filePath("lp0").left(18));
+    EXPECT_EQ(messageOf([&] { d.Ativar(); }),
+              QStringLiteral("A impressora não está conectada ou está desligada (porta LPT1): o dispositivo %1 não existe")
+                  .arg(dev.filePath("lp0")));
 }
 
 // A parallel printer that stops taking bytes (here a pipe nobody reads) fails the send once the busy
