@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 #include <chrono>
 #include <csignal>
@@ -26,6 +27,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -127,6 +129,17 @@ inline QStringList entriesOf(const QString &folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// The threads of this process whose name begins with `name`.
+inline int threadsNamed(const char *name)
+{
+    int count = 0;
+    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/") + task + QStringLiteral("/comm"));
+        count += comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith(name);
+    }
+    return count;
+}
+
 // Runs each of `bodies` in a child process of its own, all at once, once `enter` has made each child what the
 // test needs (namespaces, mounts), and returns what each body returned, in order; nullopt for a child whose
 // `enter` failed, that is, where no such child can be made here. Each child is given at most `limitS` seconds.
@@ -134,6 +147,17 @@ inline std::vector<std::optional<std::string>> inChildProcesses(const std::funct
                                                                 const std::vector<std::function<std::string()>> &bodies,
                                                                 int limitS = 60)
 {
+    // A child has only the thread that forked it, but every lock of the process as it was at that moment. A
+    // thread that is ending while we fork can leave a lock of the sanitizers' allocator or of their record of
+    // ended threads held in the child, whose own threads then hang at their next allocation or as they end: the
+    // child is killed at its limit with nothing said. Qt's pool threads end by themselves 30 s after their last
+    // work (image scaling in the window tests), at a moment of their own, which on a busy machine can fall among
+    // the forks. They are ended first, and waited for until they have left the process: Qt's wait returns while
+    // the system thread is still on its way out.
+    QThreadPool::globalInstance()->waitForDone();
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         threadsNamed("Thread (pooled)") > 0 && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     struct Child
     {
         pid_t pid = -1;

@@ -8,6 +8,7 @@
 // the live terminals taken, the scans answered and lost, and the BUSY answers the device got.
 //
 // Run: build/release/bench/quelvar/soak_terminal_loss [minutes=6] [loss% ...]
+#include "OwnNetworks.h"
 #include "priceterminal/simterm/SimulatedTerminal.h"
 #include "priceterminal/vp/Protocol.h"
 #include "priceterminal/vp/TerminalServer.h"
@@ -20,12 +21,9 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <sched.h>
 #include <set>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -175,40 +173,18 @@ int main(int argc, char **argv)
                 "um aparelho insiste ao lado; limite de %d transmissões sem resposta; %d min por taxa\n",
                 Terminals, ScanEveryS, DelayMs, vp::protocol::UnansweredProbes, minutes);
     std::fflush(stdout);
-    std::vector<std::pair<int, int>> children; // rate, pipe read end
-    std::vector<pid_t> pids;
-    for (const int rate : rates) {
-        int p[2];
-        if (::pipe(p) != 0)
-            return 1;
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::close(p[0]);
-            Figures f;
-            if (::unshare(CLONE_NEWNET) != 0)
-                f.taken = -1;
-            else
-                f = run(rate, minutes);
-            [[maybe_unused]] const ssize_t n = ::write(p[1], &f, sizeof f);
-            ::_exit(0);
-        }
-        ::close(p[1]);
-        children.push_back({rate, p[0]});
-        pids.push_back(pid);
-    }
+    const auto figures = quelvarbench::inOwnNetworks<Figures>(int(rates.size()), [&](int i) { return run(rates[std::size_t(i)], minutes); });
     int status = 0;
-    for (std::size_t i = 0; i < children.size(); ++i) {
-        Figures f;
-        const bool got = ::read(children[i].second, &f, sizeof f) == sizeof f;
-        ::waitpid(pids[i], nullptr, 0);
-        if (!got || f.taken < 0) {
-            std::printf("%d %%: sem rede própria (é preciso poder criar namespaces de rede e dispositivos tun)\n", children[i].first);
+    for (std::size_t i = 0; i < rates.size(); ++i) {
+        if (!figures[i] || figures[i]->taken < 0) {
+            std::printf("%d %%: sem rede própria (é preciso poder criar namespaces de rede e dispositivos tun)\n", rates[i]);
             status = 1;
             continue;
         }
+        const Figures &f = *figures[i];
         std::printf("%d %% de perda de cada lado: %d terminais vivos tomados em %d min (%.2f por hora); %d leituras "
                     "respondidas, %d sem resposta em 15 s; %d BUSY ao aparelho\n",
-                    children[i].first, f.taken, minutes, f.taken * 60.0 / minutes, f.answered, f.lost, f.busy);
+                    rates[i], f.taken, minutes, f.taken * 60.0 / minutes, f.answered, f.lost, f.busy);
     }
     return status;
 }

@@ -130,6 +130,7 @@ public:
                     } else if (n > 0 && c.awaiting && std::string_view(buffer, std::size_t(n)).find("NOTFOUND") != std::string_view::npos) {
                         c.awaiting = false;
                         --m_awaiting;
+                        ++m_answered;
                     } else if (n > 0 && c.awaiting && m_scansAgainWhenBusy) {
                         c.scanAgainAt = now + std::chrono::milliseconds(m_pause(m_random)); // BUSY
                     } else if (n > 0 && c.opening) {
@@ -163,6 +164,8 @@ public:
     int resets() const { return m_resets; }
     // Its connections greeted and open whose scan has not been answered yet.
     int awaiting() const { return m_awaiting; }
+    // Its scans answered so far.
+    int answered() const { return m_answered; }
 
 private:
     struct Conn
@@ -216,22 +219,30 @@ private:
     bool m_scansAgainWhenBusy = false;
     std::atomic<int> m_resets{0};
     std::atomic<int> m_awaiting{0};
+    std::atomic<int> m_answered{0};
     std::mt19937 m_random{20261213};
     std::uniform_int_distribution<int> m_pause{250, 750};
 };
 
-// Quelvar looking the scans up, one every `pollMs` (its poll's 100 ms by default), each answered NOTFOUND,
-// while it runs.
+// Quelvar looking the scans up, each answered NOTFOUND, while it runs: one every `pollMs` (its poll's 100 ms
+// by default), or, AsTheyCome, every scan queued at each turn, a turn every millisecond, as with an ERP that
+// answers at once. So they are answered as they come on any machine: one scan a turn would be the machine's
+// pace, as a pause of a millisecond lasts tens of them on a busy one (a host's 1,440 scans took a minute).
 class Quelvar
 {
 public:
+    static constexpr int AsTheyCome = 0;
+
     explicit Quelvar(vp::TerminalServer &server, int pollMs = 100) : m_server(server)
     {
         m_thread = std::thread([this, pollMs] {
             while (!m_stop) {
-                if (const auto scan = m_server.receive())
+                while (const auto scan = m_server.receive()) {
                     m_server.sendNotFound(scan->ip);
-                std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
+                    if (pollMs != AsTheyCome)
+                        break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(std::max(pollMs, 1)));
             }
         });
     }
@@ -391,7 +402,7 @@ std::string oneAddressBesideAFullTable()
     if (!host.fill(server))
         return "o host não se conectou";
     IdleHost one(1, 200, true, "127.2.");
-    Quelvar quelvar(server, 1);
+    Quelvar quelvar(server, Quelvar::AsTheyCome);
     const bool settled = one.fill(server);
     quelvar.stop();
     const int held = connectionsAt(server, "127.2.0.1");
@@ -426,6 +437,10 @@ TEST(SharedTable, OneAddressHoldsNoMoreThanItsShareOfAFullTable)
 constexpr int ShopScansEveryMs[] = {2000, 4000};
 constexpr int ShopScanWithinMs = 10000;
 constexpr int SteadyWatchS = 30;
+// The host's scans are answered at the pace the machine allows: it is waited for while they are, until none
+// has been answered for HostQuietS (a host that no longer gets in), or HostSettlesWithinS have passed.
+constexpr int HostQuietS = 15;
+constexpr int HostSettlesWithinS = 120;
 
 struct ShopTally
 {
@@ -441,7 +456,7 @@ std::string scanningShopsBesideAnsweredHost(const HostCase &c)
     if (const std::string error = startWithShops(server, std::vector<int>(std::begin(ShopSizes), std::end(ShopSizes)), shops);
         !error.empty())
         return error;
-    Quelvar quelvar(server, 1);
+    Quelvar quelvar(server, Quelvar::AsTheyCome);
     std::atomic<bool> stop{false}, watching{false};
     std::atomic<int> scannedAgain{0};
     ShopTally before, steady;
@@ -474,7 +489,21 @@ std::string scanningShopsBesideAnsweredHost(const HostCase &c)
     IdleHost host(c.addresses, c.perAddress, true, "127.1.", true);
     std::thread hostThread([&] { host.fill(server, [&] { return stop.load(); }, 180); });
     // Every scan of the host answered, with the table full.
-    const bool settled = looptest::waitUntil([&] { return connections(server) == TabSockSlots && host.awaiting() == 0; }, 60000);
+    const auto hostStart = Clock::now();
+    auto answeredAt = hostStart;
+    int answered = 0;
+    bool settled = false;
+    looptest::waitUntil([&] {
+        if (connections(server) == TabSockSlots && host.awaiting() == 0)
+            return settled = true;
+        if (const int now = host.answered(); now != answered) {
+            answered = now;
+            answeredAt = Clock::now();
+        }
+        return Clock::now() - answeredAt > std::chrono::seconds(HostQuietS);
+    }, HostSettlesWithinS * 1000);
+    const double settledS = std::chrono::duration<double>(Clock::now() - hostStart).count();
+    const int hostAnswered = host.answered();
     watching = true;
     const auto watchStart = Clock::now();
     looptest::waitUntil([&] { return steady.lost > 0 || steady.reconnected > 0; }, SteadyWatchS * 1000);
@@ -485,9 +514,11 @@ std::string scanningShopsBesideAnsweredHost(const HostCase &c)
     hostThread.join();
     quelvar.stop();
     std::fprintf(stderr,
-                 "%s, lojas lendo a cada 2 a 4 s: %s; antes, %d leituras, %d perdidas, %d reconexões; em %.1f s de regime, %d "
-                 "leituras, %d perdidas, %d reconexões; o host teve %d conexões tomadas\n",
-                 c.name, settled ? "todas as leituras do host respondidas" : "o host não assentou", before.scans.load(),
+                 "%s, lojas lendo a cada 2 a 4 s: %s em %.1f s (%d leituras do host respondidas); antes, %d leituras, %d "
+                 "perdidas, %d reconexões; em %.1f s de regime, %d leituras, %d perdidas, %d reconexões; o host teve %d "
+                 "conexões tomadas\n",
+                 c.name, settled ? "todas as leituras do host respondidas" : "o host não assentou", settledS, hostAnswered,
+                 before.scans.load(),
                  before.lost.load(), before.reconnected.load(), watchedS, steady.scans.load(), steady.lost.load(),
                  steady.reconnected.load(), host.resets());
     if (!settled)
@@ -503,7 +534,8 @@ TEST(SharedTable, ShopTerminalsThatKeepScanningKeepTheirPlacesBesideAHostWhoseSc
     for (const HostCase &c : cases)
         bodies.push_back([c] { return scanningShopsBesideAnsweredHost(c); });
     const std::vector<std::optional<std::string>> seen = testsupport::inChildProcesses(
-        [] { return testsupport::unshareAsAllowed(CLONE_NEWNET) && testsupport::setLoopbackUp(true); }, bodies, 150);
+        [] { return testsupport::unshareAsAllowed(CLONE_NEWNET) && testsupport::setLoopbackUp(true); }, bodies,
+        HostSettlesWithinS + 2 * SteadyWatchS + 60);
     if (std::any_of(seen.begin(), seen.end(), [](const auto &s) { return !s || *s == NoRoom; }))
         GTEST_SKIP() << "no private network namespace, or not enough open files, can be had here; shops scanning beside "
                         "a host whose scans were answered are not tested";

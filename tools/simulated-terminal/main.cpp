@@ -6,8 +6,10 @@
 // status 0 only when every scan was answered (a price or NOTFOUND; BUSY and ERR are refusals). Without
 // barcodes it stays connected and prints what the server sends (display messages) until it is interrupted:
 // it keeps trying while nothing listens yet, and when its connection ends it connects again, as a terminal
-// does. Told BUSY or refused, it tries again too; scanning, within the time-out. Each try again waits a
-// random pause (ReconnectPause), so that terminals kept out together do not all come back at once.
+// does, also when the server's reset was lost on the way: its keepalive finds that out
+// (SimulatedTerminal::stayConnected). Told BUSY or refused, it tries again too; scanning, within the
+// time-out. Each try again waits a random pause (ReconnectPause), so that terminals kept out together do not
+// all come back at once.
 #include "platform/codepage.h"
 #include "priceterminal/simterm/SimulatedTerminal.h"
 #include "priceterminal/vp/Protocol.h"
@@ -111,20 +113,20 @@ int main(int argc, char **argv)
     };
     // Staying connected it tries for as long as it takes: the shop's PC may boot after its terminals, or
     // Quelvar be restarting. Before it has once been in, an address it cannot use at all ends it.
-    const auto stayIn = [&](bool wasIn) {
-        for (bool pause = wasIn;; pause = true) {
-            if (pause)
+    const auto stayIn = [&] {
+        for (bool first = true;; first = false) {
+            if (!first)
                 terminal.pauseBeforeConnectingAgain();
             if (terminal.tryConnect(host, std::uint16_t(port), from, timeoutMs)) {
                 lastError.clear();
                 return true;
             }
-            if (!wasIn && !terminal.mayTryAgain())
+            if (!terminal.mayTryAgain())
                 return false;
             failedTry();
         }
     };
-    const bool in = staying ? stayIn(false) : terminal.connectRetryingBusy(host, std::uint16_t(port), from, timeoutMs, failedTry);
+    const bool in = staying ? stayIn() : terminal.connectRetryingBusy(host, std::uint16_t(port), from, timeoutMs, failedTry);
     if (!in) {
         std::fprintf(stderr, "falha ao conectar a %s:%lu: %s\n", host.c_str(), port, terminal.error().c_str());
         return 1;
@@ -135,8 +137,9 @@ int main(int argc, char **argv)
     };
     connected();
 
-    const auto ended = [] {
-        std::printf("conexão encerrada pelo servidor; conectando de novo\n");
+    const auto ended = [&] {
+        std::printf(terminal.endedInSilence() ? "conexão perdida: o servidor não responde; conectando de novo\n"
+                                              : "conexão encerrada pelo servidor; conectando de novo\n");
         std::fflush(stdout);
     };
     simterm::SimulatedTerminal::ScanEvents events;
@@ -164,18 +167,19 @@ int main(int argc, char **argv)
         }
         std::fflush(stdout);
     }
-    // Until interrupted: a connection that ends (the server restarted, or reset it) is made again, however
-    // long the server takes to come back.
-    while (staying) {
-        while (terminal.connected()) {
-            if (const auto reply = terminal.readReply(60000)) {
-                std::printf("%s\n", readable(*reply).c_str());
-                std::fflush(stdout);
-            }
-        }
-        ended();
-        stayIn(true);
-        connected();
+    // Until interrupted: a connection that ends (the server restarted, or reset it, and its keepalive finds
+    // that out when the reset was lost) is made again, however long the server takes to come back.
+    if (staying) {
+        simterm::SimulatedTerminal::ScanEvents stay = events;
+        stay.other = [](const std::vector<std::string> &line) {
+            std::printf("%s\n", readable(line).c_str());
+            std::fflush(stdout);
+        };
+        stay.greeted = [&] {
+            lastError.clear();
+            connected();
+        };
+        terminal.stayConnected(timeoutMs, stay);
     }
     return failures ? 1 : 0;
 }

@@ -102,6 +102,31 @@ int requestConnection(const sockaddr_in &server, const std::string &localAddress
     return fd;
 }
 
+// The terminal's keepalive (SimulatedTerminal::KeepaliveIdleSeconds). A terminal that stays connected and idle
+// hears nothing of a connection the server ended while the reset or FIN was lost on the way (a lossy link, a
+// cable out for a moment, the server restarted meanwhile): without a probe of its own it would wait for its
+// next scan, hours away, out of the server's table and of Quelvar's list, and deaf to display messages.
+// Idle 30 s: it is so back within about half a minute of its last exchange (30 to 32 s: the system runs a
+// timer that long up to 2 s late). Not much less, as each probe costs the server more than its answer: a
+// segment its system does not take, it has that connection probed for the next 10 s (an idle terminal is sent
+// 26 segments in 95 s instead of 1: bench/quelvar/NOTES.md). Unanswered probes a few seconds apart, 20 in a row
+// before it gives up, as the server counts 20 unanswered transmissions before it takes a terminal for gone: on
+// a link that loses 30 % of its packets each way a probe's round trip fails with p = 0.51, twenty in a row with
+// p^20 = 1.4e-6, so a live connection is not given up for loss; a server whose PC went off without a word is
+// given up after 30 + 20 x 5 = 130 s, and the terminal tries to connect again until the PC is back. A server
+// that no longer holds the connection answers the first probe that reaches it with a reset.
+void keepAlive(int fd)
+{
+    const int on = 1;
+    const int idle = SimulatedTerminal::KeepaliveIdleSeconds;
+    const int interval = SimulatedTerminal::KeepaliveIntervalSeconds;
+    const int probes = SimulatedTerminal::KeepaliveProbes;
+    ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+}
+
 // Closes a request that another beat: with a reset, so that a server that took it already frees its place at
 // once (one still unanswered is just forgotten).
 void dropRequest(int fd)
@@ -157,6 +182,7 @@ bool SimulatedTerminal::connect(const std::string &host, std::uint16_t port, con
     close();
     m_busy = false;
     m_mayTryAgain = false;
+    m_endedInSilence = false;
     m_host = host;
     m_port = port;
     m_localAddress = localAddress;
@@ -247,6 +273,7 @@ bool SimulatedTerminal::connect(const std::string &host, std::uint16_t port, con
     const int handshakeMs = int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - made->sent).count());
     const int one = 1;
     ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    keepAlive(m_fd);
     const auto hello = readReply(remainingMs(deadline));
     std::uint16_t number = 0;
     if (!hello || hello->size() != 2 || (*hello)[0] != proto::Hello || !parseNumber((*hello)[1], number)) {
@@ -276,6 +303,33 @@ bool SimulatedTerminal::connectRetryingBusy(const std::string &host, std::uint16
         if (remainingMs(deadline) <= pauseMs)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    }
+}
+
+void SimulatedTerminal::stayConnected(int timeoutMs, const ScanEvents &events, const std::function<bool()> &stop)
+{
+    const auto stopped = [&] { return stop && stop(); };
+    // Reads in short turns only when it may be stopped.
+    const int turnMs = stop ? 100 : 60000;
+    while (!stopped()) {
+        if (connected()) {
+            if (const auto reply = readReply(turnMs); reply && events.other)
+                events.other(*reply);
+            continue;
+        }
+        if (events.ended)
+            events.ended();
+        for (;;) {
+            pauseBeforeConnectingAgain();
+            if (stopped())
+                return;
+            if (tryConnect(m_host, m_port, m_localAddress, timeoutMs))
+                break;
+            if (events.failedTry)
+                events.failedTry();
+        }
+        if (events.greeted)
+            events.greeted();
     }
 }
 
@@ -328,6 +382,8 @@ std::optional<std::string> SimulatedTerminal::readLine(int timeoutMs)
         if (n > 0) {
             m_buffer.append(chunk, std::size_t(n));
         } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+            m_endedInSilence = n < 0 && errno == ETIMEDOUT;
+            m_error = n == 0 ? "o servidor encerrou a conexão" : std::strerror(errno);
             ::close(m_fd);
             m_fd = -1;
         }

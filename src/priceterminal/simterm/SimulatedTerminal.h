@@ -19,6 +19,14 @@ public:
     // The bounds of a connection request (see tryConnect()).
     static constexpr int FirstRequestBoundMs = 3000;
     static constexpr int LongestRequestBoundMs = 12000;
+    // The terminal's own TCP keepalive on every connection it makes, as a terminal's network stack keeps one:
+    // after KeepaliveIdleSeconds without a word from the server, a probe, which the server's system answers
+    // with an acknowledgement, or with a reset when it no longer holds the connection (the reset or FIN that
+    // ended it was lost on the way); unanswered, another every KeepaliveIntervalSeconds, and the connection is
+    // given up once KeepaliveProbes in a row went unanswered. Why these, in SimulatedTerminal.cpp.
+    static constexpr int KeepaliveIdleSeconds = 30;
+    static constexpr int KeepaliveIntervalSeconds = 5;
+    static constexpr int KeepaliveProbes = 20;
 
     SimulatedTerminal() = default;
     ~SimulatedTerminal();
@@ -57,6 +65,9 @@ public:
     bool vanish();
     bool connected() const { return m_fd >= 0; }
     const std::string &error() const { return m_error; }
+    // Whether the last connection ended in silence: its keepalive probes went unanswered (the server's PC, or
+    // the link, gone), not closed or reset by the server.
+    bool endedInSilence() const { return m_endedInSilence; }
     // The connection number the server greeted us with.
     std::uint16_t connectionNumber() const { return m_number; }
 
@@ -108,6 +119,12 @@ public:
     // scan that met ended connections twice is given up, so that none is sent without end. A scan sent twice
     // may be looked up twice; that is harmless.
     ScanOutcome scanAndAwait(std::string_view barcode, int timeoutMs, const ScanEvents &events = {});
+    // Stays connected as a terminal does, from a connection made with connect() or tryConnect(), until `stop`
+    // says so (never when empty): every line the server sends goes to `events.other`. A connection that ends
+    // (the server closed or reset it, or the keepalive found it gone: see KeepaliveIdleSeconds) is made again,
+    // after a random pause, however long that takes, each try bounded by `timeoutMs`: `events.ended` is
+    // called when it ends, `events.failedTry` after each failed try, `events.greeted` once in again.
+    void stayConnected(int timeoutMs, const ScanEvents &events, const std::function<bool()> &stop = {});
 
 private:
     bool connect(const std::string &host, std::uint16_t port, const std::string &localAddress, int timeoutMs, int requestMs);
@@ -119,6 +136,7 @@ private:
     std::string m_error;
     bool m_busy = false;
     bool m_mayTryAgain = false;
+    bool m_endedInSilence = false;
     ReconnectPause m_pause;
     // The server of the last connect, and the local address it was made from.
     std::string m_host;
