@@ -294,6 +294,10 @@ bool mesmoValor(const QString &chave, const std::optional<QString> &noArquivo, c
 {
     if (!noArquivo)
         return false;
+    // The shelf-label window reads "Modelo" as text: "0" as written, and only it, turns it to the report
+    // templates, so "00" is not yet what a save of "0" means.
+    if (chave == ChaveETQ::Modelo && (*noArquivo == QLatin1String("0")) != (valor == QLatin1String("0")))
+        return false;
     const bool lista = std::any_of(std::begin(kChavesDeLista), std::end(kChavesDeLista),
                                    [&](const ChaveDeLista &c) { return c.chave == chave; });
     if (!lista && chave != ChaveETQ::Memoria)

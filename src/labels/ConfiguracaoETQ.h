@@ -51,7 +51,8 @@ QString valoresAceitos(const QString &chave);
 
 // Whether key `chave`, holding `noArquivo` in the file (nothing: the key is missing), already holds `valor` as
 // the settings read it: the same text, or for the lists and "Memoria" the same number ("03" is 3, any number
-// but 0 a checked box). Its line then stays as it is.
+// but 0 a checked box), except that "Modelo" is "0" only as written so (what the shelf-label window takes for
+// the report templates). Its line then stays as it is.
 bool mesmoValor(const QString &chave, const std::optional<QString> &noArquivo, const QString &valor);
 
 // The settings as the window's controls hold them. Lists hold their index (-1: nothing selected); the four

@@ -654,6 +654,9 @@ TEST_F(SettingsTest, AKeysLineIsKeptWhenItReadsAsTheValueWritten)
         {"Modelo", "4", "3", false},
         {"Modelo", "", "0", false}, // empty reads as a missing key
         {"Modelo", "x", "0", false},
+        {"Modelo", "0", "0", true},
+        {"Modelo", "00", "0", false}, // only "0" as written turns the shelf-label window to the reports
+        {"Modelo", "+0", "0", false},
         {"DPI", "-1", "-1", true},
         {"PaginaDeCodigo", "2", "6", false},
         {"Origem", std::nullopt, "1", false},

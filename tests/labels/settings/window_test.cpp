@@ -783,3 +783,16 @@ TEST_F(WindowTest, ATestPrintWithoutAModelIsRefused)
     EXPECT_FALSE(janela->BrsETQ().Ativo());
     EXPECT_EQ(testsupport::readFile(labels::brisvaneIniPath()), salvo);
 }
+
+// "Salvar" with "etqNenhum" shown for a hand-written "Modelo=00" stores "0", the one text the shelf-label window
+// takes for the report templates, as the refusal of a print with "00" tells the clerk.
+TEST_F(WindowTest, SalvarWithoutAModelStoresTheZeroOfTheReports)
+{
+    testsupport::writeFile(labels::brisvaneIniPath(), "[ETQ]\r\nPorta=LPT1\r\nModelo=00\r\n");
+    janela = std::make_unique<TFConfiguracao>();
+    ASSERT_EQ(combo("cbModelo")->currentIndex(), int(etqNenhum));
+    ASSERT_EQ(labels::lerModeloETQ(), "00");
+    clicar("bConfSalvar");
+    EXPECT_EQ(labels::lerModeloETQ(), "0");
+    EXPECT_TRUE(servicos.messages.empty());
+}
