@@ -80,15 +80,12 @@ using labels::Recusa;
 // whole print passes the limit. Returns the print's labels.
 long long contarEtiquetas(const LayoutEtiqueta &layout, MemDataset &linhas, const ColunasEtiqueta &colunas)
 {
-    long long total = 0;
     labels::ContagemEtiquetas contagem;
     for (linhas.first(); !linhas.eof(); linhas.next()) {
         const DadosLinha d = colunas.ler();
-        const long long etiquetas = etiquetasDaLinha(layout.execucao, d);
-        contagem.adicionar(produtoDaLinha(d), etiquetas);
-        total += etiquetas;
+        contagem.adicionar(produtoDaLinha(d), etiquetasDaLinha(layout.execucao, d));
     }
-    return total;
+    return contagem.total();
 }
 
 // Holds every row's job of a per-row layout against the copies the printer language takes. Each row goes out
