@@ -508,7 +508,7 @@ TEST(ReportBarcode, ACodeTheFieldMayHaveCutGetsNoBars)
     const Esperado esperados[] = {{"7891234567895", Symbology::Ean13},   {"96385074", Symbology::Ean8},
                                   {"789 1234 567895", Symbology::None},  {"789123456789512", Symbology::None},
                                   {"7891234567895", Symbology::None},    {"17891234567892", Symbology::Code128}};
-    for (size_t i = 0; i < barras.size(); ++i) {
+    for (qsizetype i = 0; i < barras.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(barras[i]->text, QString::fromLatin1(esperados[i].texto));
         EXPECT_EQ(barras[i]->symbology, esperados[i].kind);
