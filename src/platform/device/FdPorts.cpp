@@ -5,6 +5,7 @@
 #include "platform/device/PortKinds.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -384,6 +385,20 @@ bool namesADevice(const QString &path)
 {
     struct stat st{};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
+}
+
+bool landsInDevices(const QString &path, const QString &devRoot)
+{
+    // A link that names no file yet (a device's node gone) is where the file would be made.
+    QString target = QFileInfo(path).absoluteFilePath();
+    for (int hops = 0; hops < 40 && QFileInfo(target).isSymLink(); ++hops)
+        target = QFileInfo(target).symLinkTarget();
+    const QString folder = QFileInfo(QFileInfo(target).absolutePath()).canonicalFilePath();
+    const auto within = [&folder](const QString &root) {
+        const QString canonical = QFileInfo(root).canonicalFilePath();
+        return !canonical.isEmpty() && (folder == canonical || folder.startsWith(canonical + QLatin1Char('/')));
+    };
+    return !folder.isEmpty() && (within(QStringLiteral("/dev")) || within(devRoot));
 }
 
 std::unique_ptr<Port> filePort(const QString &porta, int timeOutMs) { return std::make_unique<FilePort>(porta, timeOutMs); }

@@ -11,6 +11,7 @@
 #include "testsupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <chrono>
@@ -247,11 +248,21 @@ TEST(DevicePathTest, AMissingDeviceIsAPrinterNotConnectedNeverAFile)
     const QString sys = dir.filePath(QStringLiteral("sys/class/usbmisc/lp1/device"));
     ASSERT_TRUE(QDir().mkpath(sys));
     testsupport::writeFile(sys + QStringLiteral("/ieee1284_id"), "MFG:Zebra;MDL:ZD220;CMD:ZPL;");
+    // A link of the shop's own to the printer's node, left pointing at nothing while the printer is off.
+    const QString link = dir.filePath(QStringLiteral("zebra"));
+    ASSERT_TRUE(QFile::link(dev + QStringLiteral("/usb/lp1"), link));
+    const auto missing = [](const QString &porta) {
+        return QStringLiteral("A impressora não está conectada ou está desligada (porta %1): o dispositivo %1 não existe").arg(porta);
+    };
     struct Case
     {
         QString porta;
         QString message;
     } cases[] = {
+        // Not written as a path in the devices' folder, but a file made there all the same.
+        {link, missing(link)},
+        {QLatin1Char('/') + dev + QStringLiteral("/usb/lp1"), missing(QLatin1Char('/') + dev + QStringLiteral("/usb/lp1"))},
+        {dev + QStringLiteral("/usb/../usb/lp1"), missing(dev + QStringLiteral("/usb/../usb/lp1"))},
         {dev + QStringLiteral("/usb/lp1"),
          QStringLiteral("A impressora não está conectada ou está desligada (porta %1): o dispositivo %1 não existe")
              .arg(dev + QStringLiteral("/usb/lp1"))},
