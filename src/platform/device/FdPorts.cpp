@@ -219,11 +219,7 @@ public:
     }
     void open() override
     {
-        m_fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (m_fd < 0 && deviceMissing(errno))
-            failMissingDevice(m_porta, m_path, errno);
-        if (m_fd < 0)
-            fail(m_porta, QStringLiteral("Não foi possível abrir o dispositivo ") + m_path, errno);
+        openDevice(O_WRONLY, QStringLiteral("Não foi possível abrir o dispositivo "));
         m_holds = holdsOf(m_fd);
         termios tio{};
         if (m_holds != Holds::Nothing && m_holds != Holds::Pipe && ::tcgetattr(m_fd, &tio) == 0 && (tio.c_oflag & OPOST)) {
@@ -286,6 +282,17 @@ public:
     }
 
 protected:
+    // Opens the device at m_path as m_fd (`access`: O_WRONLY or O_RDWR), never creating it and never blocking; one
+    // that is not there is a printer not connected, any other failure is `what` followed by the path.
+    void openDevice(int access, const QString &what)
+    {
+        m_fd = ::open(QFile::encodeName(m_path).constData(), access | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (m_fd < 0 && deviceMissing(errno))
+            failMissingDevice(m_porta, m_path, errno);
+        if (m_fd < 0)
+            fail(m_porta, what + m_path, errno);
+    }
+
     // What the driver holds for the printer, and how it is seen.
     enum class Holds {
         Nothing, // the driver takes what the printer takes (parallel, USB) or does not tell
@@ -342,11 +349,7 @@ public:
     using CharDevicePort::CharDevicePort;
     void open() override
     {
-        m_fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (m_fd < 0 && deviceMissing(errno))
-            failMissingDevice(m_porta, m_path, errno);
-        if (m_fd < 0)
-            fail(m_porta, QStringLiteral("Não foi possível abrir a porta serial ") + m_path, errno);
+        openDevice(O_RDWR, QStringLiteral("Não foi possível abrir a porta serial "));
         termios tio{};
         if (::tcgetattr(m_fd, &tio) != 0) {
             const int err = errno;
