@@ -726,6 +726,45 @@ TEST_F(CupsJobTest, ASchedulerRestartedDuringTheHandOverIsNamedAndItsJobNotLeftU
     }
 }
 
+// The scheduler goes away while the print waits for its job in a stopped queue: the print does not wait for ever
+// for news that cannot come. It fails within the bound, saying it could not learn of the job and that the job may
+// have stayed in the queue, and nothing reaches the printer.
+TEST_F(CupsJobTest, ASchedulerThatGoesAwayWhileTheJobWaitsEndsTheWait)
+{
+    d.Desativar();
+    d.setBusyTimeOut(1500);
+    d.Ativar();
+    ASSERT_TRUE(cups->pause(queue));
+    int job = 0;
+    bool stopped = false;
+    JobWatcher watcher([&](const PrintProgress &p) {
+        if (!job)
+            job = cups->activeJob(queue);
+        const QString waits = QStringLiteral("A fila Etiquetas está parada.\nO trabalho %1 será impresso quando ela for reativada.");
+        if (!stopped && job && p.waitingFor == waits.arg(job)) {
+            cups->stop();
+            stopped = true;
+        }
+        return true;
+    });
+    const auto start = Clock::now();
+    const QString message = print(watcher);
+    ASSERT_TRUE(stopped);
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Não foi possível saber do trabalho de impressão %1 na fila Etiquetas: a "
+                                                  "conexão com o serviço de impressão (CUPS) foi perdida")
+                                       .arg(job)))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("; o trabalho de impressão %1 pode ter ficado na fila Etiquetas: o serviço de "
+                                                "impressão não respondeu ao pedido para cancelá-lo (porta RAW:Etiquetas)\n")
+                                     .arg(job)))
+        << message.toStdString();
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+    ASSERT_TRUE(cups->restart());
+    cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.toUtf8().constData(), job, 0);
+    ASSERT_TRUE(cups->idle(queue));
+    EXPECT_FALSE(printerWasCalled());
+}
+
 // A print is done when the queue has printed its job, not when the job is handed over: a job that waits in a
 // stopped queue, held, or for a printer that is off keeps the print waiting, and its watcher is told why. When
 // the queue goes on, the print ends once the printer has it, whole and once; when the watcher stops it
