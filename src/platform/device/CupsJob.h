@@ -25,6 +25,8 @@ struct JobReading
     QStringList reasons; // the job's state reasons (IPP keywords)
     QueueState queue = QueueState::Unknown;
     QString backendMessage; // the last message of the queue's backend about the job, as CUPS words it
+
+    bool operator==(const JobReading &) const = default;
 };
 
 struct JobFate

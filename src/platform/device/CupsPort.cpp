@@ -93,6 +93,9 @@ private:
     static constexpr int kCancelMs = 2000;
     // How often a scheduler that did not answer is asked again, and a job waiting in the queue looked at.
     static constexpr int kAskAgainMs = 100;
+    // A job the queue says the same of, time after time, is looked at less often, down to once a second: a job may
+    // wait for hours (held, or for a printer that is off) with its scheduler asked twenty times a second.
+    static constexpr int kAskAtMostEveryMs = 1000;
 
     QString queueName() const { return QString::fromUtf8(m_queue); }
 
@@ -152,28 +155,39 @@ private:
         return why;
     }
 
-    // Waits until the queue has printed the job, looking at it ten times a second and telling the print's
-    // watcher what it waits on; fails as the job's fate says, the job cancelled. A scheduler that stops
-    // answering (restarting) is asked again for up to the bound.
+    // Waits until the queue has printed the job, looking at it ten times a second, less often while the queue
+    // says the same of it, and telling the print's watcher what it waits on ten times a second; fails as the
+    // job's fate says, the job cancelled. A scheduler that stops answering (restarting) is asked again for up to
+    // the bound.
     void awaitJob()
     {
         Deadline silence(m_answerMs);
+        Deadline look(0);
+        int lookMs = kAskAgainMs;
+        std::optional<cups::JobReading> last;
         for (;;) {
-            if (const std::optional<cups::JobReading> r = readJob()) {
-                silence.renew();
-                m_onItsWay = m_onItsWay || cups::onItsWay(*r);
-                const cups::JobFate fate = cups::fateOf(*r, m_onItsWay, m_job, queueName());
-                m_waitingFor = fate.kind == cups::JobFate::Waiting ? fate.text : QString();
-                if (fate.kind == cups::JobFate::Done) {
-                    m_completed = true;
-                    closeJobConnection();
-                    m_job = 0;
-                    return;
+            if (look.passed()) {
+                if (const std::optional<cups::JobReading> r = readJob()) {
+                    silence.renew();
+                    lookMs = r == last ? std::min(2 * lookMs, kAskAtMostEveryMs) : kAskAgainMs;
+                    look = Deadline(lookMs);
+                    last = r;
+                    m_onItsWay = m_onItsWay || cups::onItsWay(*r);
+                    const cups::JobFate fate = cups::fateOf(*r, m_onItsWay, m_job, queueName());
+                    m_waitingFor = fate.kind == cups::JobFate::Waiting ? fate.text : QString();
+                    if (fate.kind == cups::JobFate::Done) {
+                        m_completed = true;
+                        closeJobConnection();
+                        m_job = 0;
+                        return;
+                    }
+                    if (fate.kind == cups::JobFate::Failed)
+                        dropAndFail(fate.text); // a job stopped or taken back would print once its queue starts again
+                } else if (silence.passed()) {
+                    failJob(QStringLiteral("Não foi possível saber do trabalho de impressão %1 na fila %2: ")
+                                .arg(m_job)
+                                .arg(queueName()));
                 }
-                if (fate.kind == cups::JobFate::Failed)
-                    dropAndFail(fate.text); // a job stopped or taken back would print once its queue starts again
-            } else if (silence.passed()) {
-                failJob(QStringLiteral("Não foi possível saber do trabalho de impressão %1 na fila %2: ").arg(m_job).arg(queueName()));
             }
             if (onWait)
                 onWait();

@@ -5,6 +5,7 @@
 #include "platform/device/PortKinds.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -218,11 +219,7 @@ public:
     }
     void open() override
     {
-        m_fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (m_fd < 0 && deviceMissing(errno))
-            failMissingDevice(m_porta, m_path, errno);
-        if (m_fd < 0)
-            fail(m_porta, QStringLiteral("Não foi possível abrir o dispositivo ") + m_path, errno);
+        openDevice(O_WRONLY, QStringLiteral("Não foi possível abrir o dispositivo "));
         m_holds = holdsOf(m_fd);
         termios tio{};
         if (m_holds != Holds::Nothing && m_holds != Holds::Pipe && ::tcgetattr(m_fd, &tio) == 0 && (tio.c_oflag & OPOST)) {
@@ -285,6 +282,17 @@ public:
     }
 
 protected:
+    // Opens the device at m_path as m_fd (`access`: O_WRONLY or O_RDWR), never creating it and never blocking; one
+    // that is not there is a printer not connected, any other failure is `what` followed by the path.
+    void openDevice(int access, const QString &what)
+    {
+        m_fd = ::open(QFile::encodeName(m_path).constData(), access | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (m_fd < 0 && deviceMissing(errno))
+            failMissingDevice(m_porta, m_path, errno);
+        if (m_fd < 0)
+            fail(m_porta, what + m_path, errno);
+    }
+
     // What the driver holds for the printer, and how it is seen.
     enum class Holds {
         Nothing, // the driver takes what the printer takes (parallel, USB) or does not tell
@@ -341,11 +349,7 @@ public:
     using CharDevicePort::CharDevicePort;
     void open() override
     {
-        m_fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (m_fd < 0 && deviceMissing(errno))
-            failMissingDevice(m_porta, m_path, errno);
-        if (m_fd < 0)
-            fail(m_porta, QStringLiteral("Não foi possível abrir a porta serial ") + m_path, errno);
+        openDevice(O_RDWR, QStringLiteral("Não foi possível abrir a porta serial "));
         termios tio{};
         if (::tcgetattr(m_fd, &tio) != 0) {
             const int err = errno;
@@ -384,6 +388,20 @@ bool namesADevice(const QString &path)
 {
     struct stat st{};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
+}
+
+bool landsInDevices(const QString &path, const QString &devRoot)
+{
+    // A link that names no file yet (a device's node gone) is where the file would be made.
+    QString target = QFileInfo(path).absoluteFilePath();
+    for (int hops = 0; hops < 40 && QFileInfo(target).isSymLink(); ++hops)
+        target = QFileInfo(target).symLinkTarget();
+    const QString folder = QFileInfo(QFileInfo(target).absolutePath()).canonicalFilePath();
+    const auto within = [&folder](const QString &root) {
+        const QString canonical = QFileInfo(root).canonicalFilePath();
+        return !canonical.isEmpty() && (folder == canonical || folder.startsWith(canonical + QLatin1Char('/')));
+    };
+    return !folder.isEmpty() && (within(QStringLiteral("/dev")) || within(devRoot));
 }
 
 std::unique_ptr<Port> filePort(const QString &porta, int timeOutMs) { return std::make_unique<FilePort>(porta, timeOutMs); }

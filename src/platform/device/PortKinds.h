@@ -41,6 +41,9 @@ std::unique_ptr<Port> charDevicePort(const QString &porta, const QString &path, 
 std::unique_ptr<Port> serialPort(const QString &porta, const QString &path, int timeOutMs);
 // Whether `path` names a character device or a pipe, maybe through a link (FdPorts.cpp).
 bool namesADevice(const QString &path);
+// Whether a file made at `path` would land in the system's devices folder or in `devRoot`, however the path is
+// written: through a link, or spelled another way ("//dev/usb/lp1") (FdPorts.cpp).
+bool landsInDevices(const QString &path, const QString &devRoot);
 
 // A raw TCP connection to `host`:`service` (TcpPort.cpp).
 std::unique_ptr<Port> tcpPort(const QString &porta, const QString &host, const QString &service, int writeTimeOutMs);

@@ -60,6 +60,8 @@ std::unique_ptr<Port> createPort(const QString &porta, const PortSettings &setti
     case PortKind::Path:
         if (namesADevice(p.path))
             return charDevicePort(porta, p.path, busyTimeOut(settings));
+        if (landsInDevices(p.path, settings.devRoot))
+            failMissingDevice(porta, p.path);
         return filePort(porta, settings.timeOutMs);
     }
     return nullptr;

@@ -11,6 +11,7 @@
 #include "testsupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <chrono>
@@ -247,11 +248,21 @@ TEST(DevicePathTest, AMissingDeviceIsAPrinterNotConnectedNeverAFile)
     const QString sys = dir.filePath(QStringLiteral("sys/class/usbmisc/lp1/device"));
     ASSERT_TRUE(QDir().mkpath(sys));
     testsupport::writeFile(sys + QStringLiteral("/ieee1284_id"), "MFG:Zebra;MDL:ZD220;CMD:ZPL;");
+    // A link of the shop's own to the printer's node, left pointing at nothing while the printer is off.
+    const QString link = dir.filePath(QStringLiteral("zebra"));
+    ASSERT_TRUE(QFile::link(dev + QStringLiteral("/usb/lp1"), link));
+    const auto missing = [](const QString &porta) {
+        return QStringLiteral("A impressora não está conectada ou está desligada (porta %1): o dispositivo %1 não existe").arg(porta);
+    };
     struct Case
     {
         QString porta;
         QString message;
     } cases[] = {
+        // Not written as a path in the devices' folder, but a file made there all the same.
+        {link, missing(link)},
+        {QLatin1Char('/') + dev + QStringLiteral("/usb/lp1"), missing(QLatin1Char('/') + dev + QStringLiteral("/usb/lp1"))},
+        {dev + QStringLiteral("/usb/../usb/lp1"), missing(dev + QStringLiteral("/usb/../usb/lp1"))},
         {dev + QStringLiteral("/usb/lp1"),
          QStringLiteral("A impressora não está conectada ou está desligada (porta %1): o dispositivo %1 não existe")
              .arg(dev + QStringLiteral("/usb/lp1"))},
@@ -713,6 +724,45 @@ TEST_F(CupsJobTest, ASchedulerRestartedDuringTheHandOverIsNamedAndItsJobNotLeftU
         ASSERT_TRUE(cups->idle(queue));
         EXPECT_FALSE(printerWasCalled());
     }
+}
+
+// The scheduler goes away while the print waits for its job in a stopped queue: the print does not wait for ever
+// for news that cannot come. It fails within the bound, saying it could not learn of the job and that the job may
+// have stayed in the queue, and nothing reaches the printer.
+TEST_F(CupsJobTest, ASchedulerThatGoesAwayWhileTheJobWaitsEndsTheWait)
+{
+    d.Desativar();
+    d.setBusyTimeOut(1500);
+    d.Ativar();
+    ASSERT_TRUE(cups->pause(queue));
+    int job = 0;
+    bool stopped = false;
+    JobWatcher watcher([&](const PrintProgress &p) {
+        if (!job)
+            job = cups->activeJob(queue);
+        const QString waits = QStringLiteral("A fila Etiquetas está parada.\nO trabalho %1 será impresso quando ela for reativada.");
+        if (!stopped && job && p.waitingFor == waits.arg(job)) {
+            cups->stop();
+            stopped = true;
+        }
+        return true;
+    });
+    const auto start = Clock::now();
+    const QString message = print(watcher);
+    ASSERT_TRUE(stopped);
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Não foi possível saber do trabalho de impressão %1 na fila Etiquetas: a "
+                                                  "conexão com o serviço de impressão (CUPS) foi perdida")
+                                       .arg(job)))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("; o trabalho de impressão %1 pode ter ficado na fila Etiquetas: o serviço de "
+                                                "impressão não respondeu ao pedido para cancelá-lo (porta RAW:Etiquetas)\n")
+                                     .arg(job)))
+        << message.toStdString();
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+    ASSERT_TRUE(cups->restart());
+    cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.toUtf8().constData(), job, 0);
+    ASSERT_TRUE(cups->idle(queue));
+    EXPECT_FALSE(printerWasCalled());
 }
 
 // A print is done when the queue has printed its job, not when the job is handed over: a job that waits in a

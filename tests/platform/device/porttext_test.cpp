@@ -91,6 +91,18 @@ TEST(PortTextTest, EachTextReadsAsWhatItNames)
                           "./etiquetas.prn); uma impressora instalada no sistema é RAW:nome-da-fila"},
         {"FILE:", "recusada | não é uma porta daqui nem o caminho de um arquivo (um caminho tem /, como ./etiquetas.prn); "
                   "uma impressora instalada no sistema é RAW:nome-da-fila"},
+        {"COM3:", "serial | /dev/ttyS2"},
+        {"\\\\servidor\\share", "compartilhamento | servidor | share"},
+        {"NUL", "recusada | não é uma porta daqui nem o caminho de um arquivo (um caminho tem /, como ./etiquetas.prn); "
+                "uma impressora instalada no sistema é RAW:nome-da-fila"},
+        {"nul:", "recusada | não é uma porta daqui nem o caminho de um arquivo (um caminho tem /, como ./etiquetas.prn); "
+                "uma impressora instalada no sistema é RAW:nome-da-fila"},
+        {"PRN", "recusada | não é uma porta daqui nem o caminho de um arquivo (um caminho tem /, como ./etiquetas.prn); "
+                "uma impressora instalada no sistema é RAW:nome-da-fila"},
+        {"prn:", "recusada | não é uma porta daqui nem o caminho de um arquivo (um caminho tem /, como ./etiquetas.prn); "
+                "uma impressora instalada no sistema é RAW:nome-da-fila"},
+        {"CON", "recusada | não é uma porta daqui nem o caminho de um arquivo (um caminho tem /, como ./etiquetas.prn); "
+                "uma impressora instalada no sistema é RAW:nome-da-fila"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(reading(parsePortText(QString::fromUtf8(c.porta), QStringLiteral("/dev"))), c.reads) << c.porta;
