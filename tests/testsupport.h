@@ -153,10 +153,11 @@ inline std::vector<std::optional<std::string>> inChildProcesses(const std::funct
     // child is killed at its limit with nothing said. Qt's pool threads end by themselves 30 s after their last
     // work (image scaling in the window tests), at a moment of their own, which on a busy machine can fall among
     // the forks. They are ended first, and waited for until they have left the process: Qt's wait returns while
-    // the system thread is still on its way out.
-    QThreadPool::globalInstance()->waitForDone();
-    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-         threadsNamed("Thread (pooled)") > 0 && std::chrono::steady_clock::now() < until;)
+    // the system thread is still on its way out. Both waits together for 10 s at most: a pool task that never
+    // ends leaves the children to their own limit, never the test hanging here.
+    const auto poolGoneBy = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    QThreadPool::globalInstance()->waitForDone(10000);
+    while (threadsNamed("Thread (pooled)") > 0 && std::chrono::steady_clock::now() < poolGoneBy)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     struct Child
     {

@@ -106,15 +106,9 @@ int requestConnection(const sockaddr_in &server, const std::string &localAddress
 // hears nothing of a connection the server ended while the reset or FIN was lost on the way (a lossy link, a
 // cable out for a moment, the server restarted meanwhile): without a probe of its own it would wait for its
 // next scan, hours away, out of the server's table and of Quelvar's list, and deaf to display messages.
-// Idle 30 s: it is so back within about half a minute of its last exchange (30 to 32 s: the system runs a
-// timer that long up to 2 s late). Not much less, as each probe costs the server more than its answer: a
-// segment its system does not take, it has that connection probed for the next 10 s (an idle terminal is sent
-// 26 segments in 95 s instead of 1: bench/quelvar/NOTES.md). Unanswered probes a few seconds apart, 20 in a row
-// before it gives up, as the server counts 20 unanswered transmissions before it takes a terminal for gone: on
-// a link that loses 30 % of its packets each way a probe's round trip fails with p = 0.51, twenty in a row with
-// p^20 = 1.4e-6, so a live connection is not given up for loss; a server whose PC went off without a word is
-// given up after 30 + 20 x 5 = 130 s, and the terminal tries to connect again until the PC is back. A server
-// that no longer holds the connection answers the first probe that reaches it with a reset.
+// Idle not much less than 30 s, as each probe has the server probe that connection for the next 10 s; 20
+// probes unanswered in a row, as the server counts 20 unanswered transmissions before it takes a terminal for
+// gone (the rule: PROTOCOL.md, "What a terminal does"; its cost and odds: bench/quelvar/NOTES.md).
 void keepAlive(int fd)
 {
     const int on = 1;

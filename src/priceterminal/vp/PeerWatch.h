@@ -78,13 +78,12 @@ struct Probing
 };
 
 // When the server last did each of its looks that run at a fixed rate, however busy it is: an address's
-// connections probed again (at most once a second, however many newcomers are told BUSY there), the probed
-// connections looked at for one gone, and every connection looked at for segments TCP did not take.
+// connections probed again (at most once a second, however many newcomers are told BUSY there), and every
+// connection looked at, for segments TCP did not take and, while probed, for one gone.
 struct ProbeSchedule
 {
     std::unordered_map<std::uint32_t, std::chrono::steady_clock::time_point> addressProbedAt;
-    std::chrono::steady_clock::time_point goneCheckedAt{};
-    std::chrono::steady_clock::time_point strayCheckedAt{};
+    std::chrono::steady_clock::time_point lookedAt{};
 
     // Whether a look last done at `last` is due at `now` (never done is due); if so, `last` becomes `now`.
     static bool due(std::chrono::steady_clock::time_point &last, std::chrono::steady_clock::time_point now,

@@ -40,13 +40,14 @@ constexpr int AcceptsPerTurn = 64;
 // How long the loop waits for something to happen: also the step of its housekeeping.
 constexpr int PollMs = 100;
 // An address whose newcomer was told BUSY has its connections probed again at most this often, so a host
-// that keeps connecting costs the server little; probed connections are looked at for one gone as often.
+// that keeps connecting costs the server little.
 constexpr auto ProbeEvery = std::chrono::seconds(1);
 // How long probing lasts after its last cause (a newcomer told BUSY, a segment TCP did not take): longer
 // than the longest pause a terminal makes between two tries, or it would start again from nothing each try.
 constexpr auto ProbingOutlastsBusy = std::chrono::seconds(10);
-// How often every connection is looked at for segments TCP received but did not take.
-constexpr auto StrayCheckEvery = std::chrono::seconds(1);
+// How often every connection is looked at, in one reading of what TCP tells of it: for segments TCP received
+// but did not take, and, while it is probed, for its terminal gone.
+constexpr auto LookEvery = std::chrono::seconds(1);
 
 // One terminal's connection, by concern.
 struct Connection
@@ -203,13 +204,15 @@ struct TerminalServer::State
         scans.end(c.id);
     }
 
-    // What TCP has seen of the connection's terminal now; the counts to remember are kept.
-    static PeerLife lifeNow(Connection &c)
+    // What TCP has seen of the connection's terminal, by `reading`; the counts to remember are kept.
+    static PeerLife lifeFrom(Connection &c, const std::optional<platform::net::TcpReading> &reading)
     {
-        const PeerLife life = lifeOf(platform::net::readTcp(c.fd), c.probing.heard);
+        const PeerLife life = lifeOf(reading, c.probing.heard);
         c.probing.heard = life.heard;
         return life;
     }
+
+    static PeerLife lifeNow(Connection &c) { return lifeFrom(c, platform::net::readTcp(c.fd)); }
 
     void send(Connection &c, const std::string &line)
     {
@@ -371,46 +374,41 @@ struct TerminalServer::State
 
     // A connection that received a segment its TCP took as nothing is probed: most likely a terminal back from
     // a power flicker connecting again from the very port pair, which nothing else would show (PROTOCOL.md,
-    // "Finding a terminal gone").
-    void lookForStraySegments(Clock::time_point now)
+    // "Finding a terminal gone"). `in` was read at `at`.
+    void lookForStraySegments(Connection &c, const std::optional<platform::net::TcpReading> &in, Clock::time_point at,
+                              Clock::time_point now)
     {
-        table.forEach([&](Connection &c) {
-            if (c.ending)
-                return;
-            const auto at = Clock::now();
-            const std::optional<platform::net::TcpReading> in = platform::net::readTcp(c.fd);
-            if (!in || !in->segmentsIn)
-                return;
-            Probing &p = c.probing;
-            const auto sinceLook = std::uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(at - p.segmentsSeenAt).count());
-            if (strayArrived(*in, p.segmentsSeen, sinceLook))
-                probe(c, now);
-            p.segmentsSeen = *in->segmentsIn;
-            p.segmentsSeenAt = at;
-        });
+        if (!in || !in->segmentsIn)
+            return;
+        Probing &p = c.probing;
+        const auto sinceLook = std::uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(at - p.segmentsSeenAt).count());
+        if (strayArrived(*in, p.segmentsSeen, sinceLook))
+            probe(c, now);
+        p.segmentsSeen = *in->segmentsIn;
+        p.segmentsSeenAt = at;
     }
 
-    // A probed connection taken as gone is reset at once, not only when a newcomer needs its place: that frees
-    // its pair of ports for a terminal connecting again from them. Probing ends only when its time is up, not
-    // when the terminal is heard from: TCP's clock ticks in milliseconds, and going back early could cancel a
-    // probe that never left; it is the silence through the probing that shows a terminal gone.
-    void settleProbes(Clock::time_point now)
+    // A probed connection taken as gone, by `reading`, is reset at once, not only when a newcomer needs its
+    // place: that frees its pair of ports for a terminal connecting again from them. Its life is read only when
+    // no scan of it waits: such a connection is never taken.
+    bool resetIfGone(Connection &c, const std::optional<platform::net::TcpReading> &reading)
     {
-        const bool lookForGone = ProbeSchedule::due(probes.goneCheckedAt, now, ProbeEvery);
-        table.forEach([&](Connection &c) {
-            if (!c.probing.fast || c.ending)
-                return;
-            // Its life is read only when no scan of it waits: such a connection is never taken.
-            if (lookForGone && !scanWaiting(c) && takenAsGone(lifeNow(c), false, c.probing.timings.unansweredProbes)) {
-                platform::net::resetOnClose(c.fd);
-                end(c);
-                return;
-            }
-            if (now < c.probing.until)
-                return;
-            probeAsUsual(c.fd, c.probing);
-            c.probing.fast = false;
-        });
+        if (!c.probing.fast || scanWaiting(c) || !takenAsGone(lifeFrom(c, reading), false, c.probing.timings.unansweredProbes))
+            return false;
+        platform::net::resetOnClose(c.fd);
+        end(c);
+        return true;
+    }
+
+    // Probing ends only when its time is up, not when the terminal is heard from: TCP's clock ticks in
+    // milliseconds, and going back early could cancel a probe that never left; it is the silence through the
+    // probing that shows a terminal gone.
+    static void endProbingWhenDue(Connection &c, Clock::time_point now)
+    {
+        if (!c.probing.fast || now < c.probing.until)
+            return;
+        probeAsUsual(c.fd, c.probing);
+        c.probing.fast = false;
     }
 
     // --- the loop, step by step ---
@@ -480,14 +478,24 @@ struct TerminalServer::State
         }
     }
 
-    // What runs at a fixed rate, whatever comes in: the look for segments TCP did not take, and the probed
-    // connections' settling.
+    // What runs at a fixed rate, whatever comes in: every connection looked at, once a second, in one reading
+    // of TCP; and the probing whose time is up ended.
     void housekeeping()
     {
         const auto now = Clock::now();
-        if (ProbeSchedule::due(probes.strayCheckedAt, now, StrayCheckEvery))
-            lookForStraySegments(now);
-        settleProbes(now);
+        const bool look = ProbeSchedule::due(probes.lookedAt, now, LookEvery);
+        table.forEach([&](Connection &c) {
+            if (c.ending)
+                return;
+            if (look) {
+                const auto at = Clock::now();
+                const std::optional<platform::net::TcpReading> reading = platform::net::readTcp(c.fd);
+                lookForStraySegments(c, reading, at, now);
+                if (resetIfGone(c, reading))
+                    return;
+            }
+            endProbingWhenDue(c, now);
+        });
     }
 
     // Sends what waits, and closes the connections that ended: the one place where they close.
